@@ -1,0 +1,63 @@
+#include "util/files.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "temp_dir.hpp"
+
+namespace vantrel {
+namespace {
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  EXPECT_EQ(::stat(p.c_str(), &st), 0) << p;
+  return st.st_mode & 07777;
+}
+
+TEST(WriteFileAtomic, CreatesPrivateFoldersAndFiles) {
+  TempDir tmp;
+  fs::path file = tmp.path() / "a" / "b" / "state.json";
+  ASSERT_TRUE(write_file_atomic(file, "{}").ok());
+  EXPECT_EQ(mode_of(file), 0600u);
+  EXPECT_EQ(mode_of(tmp.path() / "a"), 0700u);
+  EXPECT_EQ(mode_of(tmp.path() / "a" / "b"), 0700u);
+  EXPECT_EQ(read_file_limited(file, 100).value(), "{}");
+}
+
+TEST(WriteFileAtomic, ReplacesWholeAndLeavesNoTemporaryFiles) {
+  TempDir tmp;
+  fs::path file = tmp.path() / "f";
+  ASSERT_TRUE(write_file_atomic(file, std::string(1000, 'x')).ok());
+  ASSERT_TRUE(write_file_atomic(file, "short").ok());
+  EXPECT_EQ(read_file_limited(file, 10000).value(), "short");
+  int entries = 0;
+  for ([[maybe_unused]] auto& e : fs::directory_iterator(tmp.path())) ++entries;
+  EXPECT_EQ(entries, 1);
+}
+
+TEST(WriteFileAtomic, FailsWhereAFolderStandsInTheWay) {
+  TempDir tmp;
+  fs::create_directory(tmp.path() / "taken");
+  auto r = write_file_atomic(tmp.path() / "taken", "x");
+  EXPECT_FALSE(r.ok());
+  // A file where a folder should be.
+  std::ofstream(tmp.path() / "plain") << "x";
+  EXPECT_FALSE(write_file_atomic(tmp.path() / "plain" / "child", "x").ok());
+  EXPECT_TRUE(fs::is_directory(tmp.path() / "taken"));
+}
+
+TEST(ReadFileLimited, EnforcesTheLimitAndTheKind) {
+  TempDir tmp;
+  std::ofstream(tmp.path() / "ten") << "0123456789";
+  EXPECT_EQ(read_file_limited(tmp.path() / "ten", 10).value(), "0123456789");
+  EXPECT_FALSE(read_file_limited(tmp.path() / "ten", 9).ok());
+  EXPECT_FALSE(read_file_limited(tmp.path(), 100).ok());
+  auto missing = read_file_limited(tmp.path() / "missing", 100);
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error(), "No such file or directory");
+}
+
+}  // namespace
+}  // namespace vantrel
