@@ -1,0 +1,94 @@
+import type { ApiOperation, OperationReply } from './contract';
+import { connection_info, type ApiConnection } from './connection';
+import { toApiError, wrap_fetch_failure } from './errors';
+import { subscribe_events, type EventSubscription, type SubscribeOptions } from './events/subscribe';
+import { approvals_methods } from './methods/approvals';
+import { automations_methods } from './methods/automations';
+import { builds_methods } from './methods/builds';
+import { chats_methods } from './methods/chats';
+import { extensions_methods } from './methods/extensions';
+import { memory_methods } from './methods/memory';
+import { models_methods } from './methods/models';
+import { repos_methods } from './methods/repos';
+import { sessions_methods } from './methods/sessions';
+import { system_methods } from './methods/system';
+import { tasks_methods } from './methods/tasks';
+import type { ApiCaller, CallArgs } from './methods/types';
+import { workers_methods } from './methods/workers';
+import { build_path, build_query } from './request';
+
+export type FetchLike = (input: string, init: RequestInit) => Promise<Response>;
+
+interface ApiCore extends ApiCaller {
+  readonly connection: ApiConnection;
+  /** The connection's base URL without trailing "/". */
+  readonly baseUrl: string;
+  subscribe(options: SubscribeOptions): EventSubscription;
+}
+
+function named_methods(c: ApiCaller) {
+  return {
+    ...system_methods(c),
+    ...tasks_methods(c),
+    ...approvals_methods(c),
+    ...sessions_methods(c),
+    ...chats_methods(c),
+    ...models_methods(c),
+    ...workers_methods(c),
+    ...repos_methods(c),
+    ...memory_methods(c),
+    ...automations_methods(c),
+    ...builds_methods(c),
+    ...extensions_methods(c),
+  };
+}
+
+/** The one way the page reaches the Supervisor. It keeps no state beyond its connection. */
+export type ApiClient = ApiCore & ReturnType<typeof named_methods>;
+
+/**
+ * Builds the client. Boot calls it without arguments; tests hand in a
+ * connection and a stand-in for `fetch`.
+ */
+export function make_api_client(
+  connection: ApiConnection = connection_info(),
+  fetchImpl?: FetchLike,
+): ApiClient {
+  const baseUrl = connection.baseUrl.replace(/\/+$/, '');
+  const send: FetchLike = async (url, init) => {
+    try {
+      return await (fetchImpl ?? globalThis.fetch)(url, init);
+    } catch (failure) {
+      throw wrap_fetch_failure(failure, url);
+    }
+  };
+  const url_of = (operation: ApiOperation, args: CallArgs) =>
+    `${baseUrl}/api/v1${build_path(operation.path, args.params)}${build_query(args.query)}`;
+  const authorization = `Bearer ${connection.token}`;
+
+  const core: ApiCore = {
+    connection,
+    baseUrl,
+    async call<Op extends ApiOperation>(operation: Op, args: CallArgs = {}) {
+      const url = url_of(operation, args);
+      const headers: Record<string, string> = { authorization };
+      const init: RequestInit = { method: operation.method, headers };
+      if (args.body !== undefined) {
+        headers['content-type'] = 'application/json';
+        init.body = JSON.stringify(args.body);
+      }
+      const response = await send(url, init);
+      if (!response.ok) throw await toApiError(response);
+      const value: unknown = operation.raw ? await response.text() : await response.json();
+      return operation.response.parse(value) as OperationReply<Op>;
+    },
+    async bytes(operation, args = {}) {
+      const url = url_of(operation, args);
+      const response = await send(url, { method: operation.method, headers: { authorization } });
+      if (!response.ok) throw await toApiError(response);
+      return new Uint8Array(await response.arrayBuffer());
+    },
+    subscribe: (options) => subscribe_events(baseUrl, connection.token, options),
+  };
+  return { ...core, ...named_methods(core) };
+}

@@ -1,0 +1,113 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { FakeWebSocket, live_delta, state_changed } from './events.fixture';
+import { event_stream_url, subscribe_events, type SubscribeOptions } from './subscribe';
+
+beforeEach(() => {
+  FakeWebSocket.opened = [];
+  vi.stubGlobal('WebSocket', FakeWebSocket);
+});
+afterEach(() => {
+  vi.unstubAllGlobals();
+});
+
+function open(options: Partial<SubscribeOptions> = {}) {
+  const onEvent = vi.fn();
+  const onError = vi.fn();
+  const subscription = subscribe_events('http://127.0.0.1:4000', 'via-proxy', { onEvent, onError, ...options });
+  const socket = FakeWebSocket.opened.at(-1)!;
+  return { subscription, socket, onEvent, onError };
+}
+
+describe('the stream address', () => {
+  it.each([
+    ['http://127.0.0.1:4000', undefined, false, 'ws://127.0.0.1:4000/api/v1/events'],
+    ['http://127.0.0.1:4000', 0, false, 'ws://127.0.0.1:4000/api/v1/events?since=0'],
+    ['https://example.test', 41, true, 'wss://example.test/api/v1/events?since=41&live=1'],
+    ['http://h', undefined, true, 'ws://h/api/v1/events?live=1'],
+  ])('from %s with since %s and live %s', (base, since, live, url) => {
+    expect(event_stream_url(base, since, live)).toBe(url);
+  });
+
+  it('offers the stream protocol and the token as a protocol item', () => {
+    const { socket } = open({ since: 7, onLive: vi.fn() });
+    expect(socket.url).toBe('ws://127.0.0.1:4000/api/v1/events?since=7&live=1');
+    expect(socket.protocols).toEqual(['vantrel.v1', 'vantrel-token.via-proxy']);
+  });
+});
+
+describe('incoming frames', () => {
+  it('passes validated events on with defaults filled and unknown members dropped', () => {
+    const { socket, onEvent, onError } = open();
+    socket.receive({ ...state_changed(1), extra: true });
+    socket.receive({ seq: 2, at: '2025-03-01T10:00:01Z', type: 'task.paused', data: { taskId: 't1', by: 'owner', from: 'in_progress' } });
+    socket.receive({ seq: 3, at: '2025-03-01T10:00:02Z', type: 'workers.changed', data: { state: { workers: [], allPaused: false } } });
+    expect(onError).not.toHaveBeenCalled();
+    expect(onEvent.mock.calls.map(([event]) => event)).toEqual([
+      state_changed(1),
+      expect.objectContaining({ data: expect.objectContaining({ how: 'pause' }) }),
+      expect.objectContaining({ data: { state: { workers: [], allPaused: false }, by: null } }),
+    ]);
+  });
+
+  it('routes live frames to onLive and drops a live frame that does not read, silently', () => {
+    const onLive = vi.fn();
+    const { socket, onEvent, onError } = open({ onLive });
+    socket.receive(live_delta('Hel'));
+    socket.receive(live_delta('x'.repeat(4001)));
+    expect(onLive).toHaveBeenCalledTimes(1);
+    expect(onLive.mock.calls[0]?.[0]).toEqual(live_delta('Hel'));
+    expect(onEvent).not.toHaveBeenCalled();
+    expect(onError).not.toHaveBeenCalled();
+  });
+
+  it.each([
+    ['text that is not JSON', '{nope'],
+    ['a seq of 0', state_changed(0)],
+    ['an event type outside the list', { seq: 5, at: '2025-03-01T10:00:00Z', type: 'task.deleted', data: {} }],
+    ['a date-time with an offset', { ...state_changed(5), at: '2025-03-01T10:00:00+02:00' }],
+  ])('reports %s and keeps the socket open', (_case, frame) => {
+    const { socket, onEvent, onError } = open();
+    socket.receive(frame);
+    socket.receive(state_changed(6));
+    expect(onError).toHaveBeenCalledTimes(1);
+    expect(onError.mock.calls[0]?.[0]).toBeInstanceOf(Error);
+    expect(onEvent).toHaveBeenCalledTimes(1);
+    expect(socket.closed).toBe(false);
+  });
+
+  it('reports a failure of the event handler itself, wrapping a thrown text', () => {
+    const { socket, onError } = open({
+      onEvent: () => {
+        throw 'handler broke';
+      },
+    });
+    socket.receive(state_changed(1));
+    expect(onError.mock.calls[0]?.[0]).toEqual(new Error('handler broke'));
+  });
+});
+
+describe('the end of the socket', () => {
+  it('calls onOpen when the socket opens', () => {
+    const onOpen = vi.fn();
+    const { socket } = open({ onOpen });
+    socket.onopen?.({});
+    expect(onOpen).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    ['an error followed by its close', (s: FakeWebSocket) => (s.onerror?.({}), s.onclose?.({ wasClean: false }))],
+    ['a clean close by the Supervisor', (s: FakeWebSocket) => s.onclose?.({ wasClean: true })],
+  ])('reports %s once as "Event stream error"', (_case, end) => {
+    const { socket, onError } = open();
+    end(socket);
+    expect(onError).toHaveBeenCalledTimes(1);
+    expect(onError.mock.calls[0]?.[0]).toEqual(new Error('Event stream error'));
+  });
+
+  it('stays quiet when the caller closes it', () => {
+    const { subscription, socket, onError } = open();
+    subscription.close();
+    expect(socket.closed).toBe(true);
+    expect(onError).not.toHaveBeenCalled();
+  });
+});

@@ -1,0 +1,12 @@
+import { ApiContract as ops } from '../contract';
+import type { ApiCaller, Query } from './types';
+
+/** Named calls of the builds area, one per operation the page uses. */
+export function builds_methods(c: ApiCaller) {
+  return {
+    listBuilds: (query: Query<'listBuilds'> = {}) => c.call(ops.listBuilds, { query }),
+    listDeployments: (query: Query<'listDeployments'> = {}) =>
+      c.call(ops.listDeployments, { query }),
+    listEnvironments: () => c.call(ops.listEnvironments),
+  };
+}

@@ -1,0 +1,17 @@
+import { ApiContract as ops } from '../contract';
+import type { ApiCaller } from './types';
+
+/** Named calls of the workers area, one per operation the page uses. */
+export function workers_methods(c: ApiCaller) {
+  return {
+    getActivity: () => c.call(ops.getActivity),
+    listWorkers: () => c.call(ops.listWorkers),
+    pauseAllWorkers: () => c.call(ops.pauseAllWorkers),
+    resumeAllWorkers: () => c.call(ops.resumeAllWorkers),
+    pauseWorker: (slot: string | number) => c.call(ops.pauseWorker, { params: { slot } }),
+    resumeWorker: (slot: string | number) => c.call(ops.resumeWorker, { params: { slot } }),
+    listRoster: () => c.call(ops.listRoster),
+    pauseNamedWorker: (worker: string) => c.call(ops.pauseNamedWorker, { params: { worker } }),
+    resumeNamedWorker: (worker: string) => c.call(ops.resumeNamedWorker, { params: { worker } }),
+  };
+}
