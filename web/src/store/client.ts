@@ -1,0 +1,64 @@
+import { ApiError, type ApiClient, type SubscribeOptions } from '../api';
+
+// What the store needs of the API client. The client may lack operations
+// (tests and other hosts give smaller ones), so every operation is looked up
+// by name and a missing one fails with a clear message.
+
+export type StreamOptions = SubscribeOptions;
+
+type Methods = Omit<ApiClient, 'connection' | 'baseUrl' | 'subscribe' | 'call' | 'bytes'>;
+export type MethodName = keyof Methods;
+export type StoreClient = Pick<ApiClient, 'subscribe' | 'call'> & Partial<Methods>;
+
+/** An operation of an area the client does not know yet, reached by name only. */
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+export type Operation = (...args: any[]) => Promise<any>;
+
+export function find_operation(client: StoreClient, name: string): Operation | null {
+  const fn = (client as unknown as Record<string, unknown>)[name];
+  return typeof fn === 'function' ? (fn.bind(client) as Operation) : null;
+}
+
+export function has_operation(client: StoreClient, name: string): boolean {
+  return find_operation(client, name) !== null;
+}
+
+export function operation<K extends MethodName>(client: StoreClient, name: K): Methods[K];
+export function operation(client: StoreClient, name: string): Operation;
+export function operation(client: StoreClient, name: string): Operation {
+  const fn = find_operation(client, name);
+  if (!fn) throw new Error(`This client cannot call ${name}`);
+  return fn;
+}
+
+/** Client methods whose operation in the contract carries another name. */
+export const METHOD_OPERATIONS: Readonly<Record<string, string>> = {
+  sessionGoal: 'getSessionGoal',
+  sessionLoops: 'listSessionLoops',
+  artifactContent: 'getArtifactContent',
+  artifactBytes: 'getArtifactContent',
+  taskFilesZip: 'getFilesZip',
+  ticketAttachment: 'getTicketAttachment',
+};
+
+// ---- errors as the store reads them ----
+
+/** The status of a non-2xx reply; null for any other failure. */
+export function api_status(error: unknown): number | null {
+  return error instanceof ApiError ? error.status : null;
+}
+
+/** A reply that broke its schema: the validation error with its issues. */
+export function schema_issues(error: unknown): { path: PropertyKey[]; message: string }[] | null {
+  if (error && typeof error === 'object' && Array.isArray((error as { issues?: unknown }).issues)) {
+    return (error as { issues: { path: PropertyKey[]; message: string }[] }).issues;
+  }
+  return null;
+}
+
+export function error_text(error: unknown, unreachable: string): string {
+  if (api_status(error) !== null) return (error as Error).message;
+  if (error instanceof TypeError) return unreachable;
+  if (error instanceof Error) return error.message;
+  return String(error);
+}
