@@ -3,9 +3,15 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <thread>
 
+#include "app/startup.hpp"
 #include "context/application_context.hpp"
+#include "supervisor/control.hpp"
+#include "supervisor/launch_plan.hpp"
+#include "util/clock.hpp"
 #include "util/log.hpp"
 
 namespace vantrel {
@@ -39,15 +45,59 @@ std::optional<ApplicationContext> build_context_on_big_stack() {
   return std::move(job.result);
 }
 
+// The application's resource directory, when the executable can be found.
+std::optional<fs::path> application_resource_dir(const ApplicationContext& context) {
+  auto executable = current_executable();
+  if (!executable) return std::nullopt;
+  return resource_dir(*executable, context.package.name, std::getenv("APPDIR"));
+}
+
+// What start-up hands on to the setup hook and the run-event handler.
+struct StartedApp {
+  fs::path home;
+  std::shared_ptr<SupervisorControl> control;
+  UpdaterConfig updater_config;
+  std::string version;
+  std::shared_ptr<UpdaterCell> updater_cell;
+  std::optional<RestartMarker> restart_marker;
+};
+
 }  // namespace
 
 int run() {
+  fs::path home = home_dir();
   auto context = build_context_on_big_stack();
   if (!context) {
     log_line("creating the application context failed");
     return 101;
   }
   log_fmt("Vantrel {} ({})", context->package.version.text(), build_info().commit);
+
+  StartedApp app;
+  auto plan = choose_launch_plan(application_resource_dir(*context));
+  app.control = SupervisorControl::create(home, std::move(plan));
+  app.home = app.control->home();
+  // The window registry of the detached windows is created here too, with the
+  // shell core.
+  app.updater_config = updater_config_endpoints(context->configuration.plugins);
+  app.version = context->package.version.text();
+  app.updater_cell = std::make_shared<UpdaterCell>();
+
+  // The single-instance check always runs, before the restart marker is
+  // touched: only the launch that goes on to run may consume the marker, so a
+  // second launch soon after an update cannot start a second shell.
+  if (another_instance_runs(app.home)) {
+    log_line("Vantrel is already open: asking it to show its window");
+    ask_running_instance_to_show(app.home);
+    return 0;
+  }
+  app.restart_marker = take_restart_marker(app.home, now_ms());
+  if (app.restart_marker && app.restart_marker->restart_supervisor)
+    std::thread(restart_supervisor_after_update, app.control).detach();
+
+  write_first_heartbeat(app.home);
+  // The plug-ins, menu, handlers, setup hook and event loop follow here with
+  // the shell core; they take `app` and `context`.
   return 0;
 }
 

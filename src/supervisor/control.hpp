@@ -1,0 +1,54 @@
+#pragma once
+
+// The one shared object through which the shell finds, starts, watches and
+// stops the Supervisor. Created on the main thread at start-up and shared by
+// reference counting; home, log file and plan never change and are read
+// without a lock. The child handle and the last error sit behind
+// "supervisor lock", held for a whole status computation and a whole start.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "supervisor/launch_plan.hpp"
+#include "util/poison_mutex.hpp"
+#include "util/process.hpp"
+
+namespace vantrel {
+
+namespace fs = std::filesystem;
+
+// The mutable part, behind "supervisor lock".
+struct SupervisorChild {
+  // The last failed start, or the early exit of the child.
+  std::optional<std::string> last_error;
+  // The Supervisor this shell started and has not yet seen end.
+  std::optional<ChildProcess> child;
+};
+
+class SupervisorControl {
+ public:
+  static std::shared_ptr<SupervisorControl> create(fs::path home, std::optional<LaunchPlan> launch);
+
+  SupervisorControl(const SupervisorControl&) = delete;
+  SupervisorControl& operator=(const SupervisorControl&) = delete;
+
+  const fs::path& home() const { return m_home; }
+  // home/logs/desktop-supervisor.log: the output of a Supervisor this shell started.
+  const fs::path& log_file() const { return m_log_file; }
+  const std::optional<LaunchPlan>& launch() const { return m_launch; }
+
+  // Takes "supervisor lock"; a poisoned lock is fatal.
+  PoisonMutex<SupervisorChild>::Guard lock() { return m_locked.lock(); }
+
+ private:
+  SupervisorControl(fs::path home, std::optional<LaunchPlan> launch);
+
+  fs::path m_home;
+  fs::path m_log_file;
+  std::optional<LaunchPlan> m_launch;
+  PoisonMutex<SupervisorChild> m_locked{"supervisor lock"};
+};
+
+}  // namespace vantrel

@@ -1,0 +1,173 @@
+#include "supervisor/discovery.hpp"
+
+#include <signal.h>
+
+#include <array>
+#include <boost/url/parse.hpp>
+#include <cerrno>
+#include <fmt/format.h>
+#include <system_error>
+
+#include "util/files.hpp"
+#include "util/strict_json.hpp"
+#include "util/utf8.hpp"
+
+namespace vantrel {
+namespace {
+
+// The discovery and ownership records are a few dozen bytes; a token file is
+// one line.
+constexpr size_t k_max_record = 64 * 1024;
+constexpr size_t k_max_token = 64 * 1024;
+constexpr size_t k_max_cmdline = 64 * 1024;
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<Json> read_json_file(const fs::path& file) {
+  auto bytes = read_file_limited(file, k_max_record);
+  if (!bytes) return std::nullopt;
+  auto json = parse_strict_json(*bytes);
+  if (!json) return std::nullopt;
+  return std::move(*json);
+}
+
+bool pid_in_range(int64_t pid) { return pid >= 1 && pid <= 2147483647; }
+
+}  // namespace
+
+std::optional<LoopbackEndpoint> loopback_http_endpoint(std::string_view url) {
+  auto parsed = boost::urls::parse_uri(url);
+  if (!parsed) return std::nullopt;
+  const auto& u = *parsed;
+  if (!equals_ignoring_case(u.scheme(), "http") || !u.has_authority()) return std::nullopt;
+  LoopbackEndpoint endpoint;
+  switch (u.host_type()) {
+    case boost::urls::host_type::ipv4: {
+      auto address = u.host_ipv4_address();
+      if (address.to_bytes()[0] != 127) return std::nullopt;
+      endpoint.host = address.to_string();
+      break;
+    }
+    case boost::urls::host_type::ipv6: {
+      auto address = u.host_ipv6_address();
+      if (!address.is_loopback()) return std::nullopt;
+      endpoint.host = "[" + address.to_string() + "]";
+      break;
+    }
+    case boost::urls::host_type::name:
+      if (!equals_ignoring_case(u.encoded_host(), "localhost")) return std::nullopt;
+      endpoint.host = "localhost";
+      break;
+    default:
+      return std::nullopt;
+  }
+  endpoint.port = 80;
+  if (u.has_port() && !u.port().empty()) {
+    unsigned long port = 0;
+    for (char c : u.port()) {
+      port = port * 10 + static_cast<unsigned long>(c - '0');  // the grammar allows digits only
+      if (port > 65535) return std::nullopt;
+    }
+    if (port == 0) return std::nullopt;
+    endpoint.port = static_cast<uint16_t>(port);
+  }
+  return endpoint;
+}
+
+std::optional<Discovery> parse_discovery(const fs::path& file) {
+  auto json = read_json_file(file);
+  if (!json) return std::nullopt;
+  static constexpr std::array<RecordField, 3> fields{{{"url"}, {"pid"}, {"version"}}};
+  auto record = read_record(*json, fields, RecordRules{UnknownKeys::ignore, ArrayForm::refuse});
+  if (!record) return std::nullopt;
+  auto url = json_string(*(*record)[0]);
+  auto pid = json_i64(*(*record)[1]);
+  auto version = json_string(*(*record)[2]);
+  if (!url || !pid || !version) return std::nullopt;
+  if (!loopback_http_endpoint(*url)) return std::nullopt;
+  if (!pid_in_range(*pid) || !process_exists(static_cast<pid_t>(*pid))) return std::nullopt;
+  return Discovery{std::move(*url), *pid, std::move(*version)};
+}
+
+std::optional<SupervisorConnection> read_discovery(const fs::path& home) {
+  auto discovery = parse_discovery(home / k_discovery_file);
+  if (!discovery) return std::nullopt;
+  auto token = read_file_limited(home / k_token_file, k_max_token);
+  if (!token || !is_valid_utf8(*token)) return std::nullopt;
+  auto endpoint = loopback_http_endpoint(discovery->url);
+  if (!endpoint) return std::nullopt;
+  return SupervisorConnection{std::move(discovery->url), std::move(endpoint->host), endpoint->port,
+                              std::string(trim_white_space(*token))};
+}
+
+std::optional<int64_t> discovery_pid(const fs::path& home) {
+  auto discovery = parse_discovery(home / k_discovery_file);
+  if (!discovery) return std::nullopt;
+  return discovery->pid;
+}
+
+std::optional<int64_t> owned_pid(const fs::path& home) {
+  auto json = read_json_file(home / k_owned_file);
+  if (!json) return std::nullopt;
+  static constexpr std::array<RecordField, 1> fields{{{"pid"}}};
+  auto record = read_record(*json, fields, RecordRules{UnknownKeys::ignore, ArrayForm::refuse});
+  if (!record) return std::nullopt;
+  return json_i64(*(*record)[0]);
+}
+
+std::string serialize_pid_field(int64_t pid) { return fmt::format("\"pid\":{}", pid); }
+
+Status write_owned_pid(const fs::path& home, int64_t pid) {
+  return write_file_atomic(home / k_owned_file, "{" + serialize_pid_field(pid) + "}");
+}
+
+void remove_owned_pid(const fs::path& home) {
+  std::error_code ec;
+  fs::remove(home / k_owned_file, ec);
+}
+
+bool process_exists(pid_t pid) {
+  if (pid <= 0) return false;
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+bool process_running(pid_t pid) {
+  if (!process_exists(pid)) return false;
+  auto stat = read_file_limited(fmt::format("/proc/{}/stat", pid), k_max_cmdline);
+  if (!stat) return true;
+  // "pid (comm) S ...": the state follows the last parenthesis.
+  auto close = stat->rfind(')');
+  return close == std::string::npos || close + 2 >= stat->size() || (*stat)[close + 2] != 'Z';
+}
+
+bool is_supervisor_command_line(std::string_view cmdline) {
+  std::vector<std::string_view> args;
+  while (!cmdline.empty()) {
+    auto end = cmdline.find('\0');
+    args.push_back(cmdline.substr(0, end));
+    if (end == std::string_view::npos) break;
+    cmdline.remove_prefix(end + 1);
+  }
+  // argv[0] is the runtime; the script and "serve" follow, after any runtime options.
+  for (size_t i = 1; i + 1 < args.size(); ++i) {
+    const std::string name = fs::path(args[i]).filename().native();
+    if ((name == "vantrel.js" || name == "vantrel.mjs") && args[i + 1] == "serve") return true;
+  }
+  return false;
+}
+
+bool process_is_supervisor(pid_t pid) {
+  if (pid <= 0) return false;
+  // /proc files report a size of 0, so read_file_limited reads to the end.
+  auto cmdline = read_file_limited(fmt::format("/proc/{}/cmdline", pid), k_max_cmdline);
+  return cmdline && is_supervisor_command_line(*cmdline);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,92 @@
+#include "supervisor/stop.hpp"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "supervisor/discovery.hpp"
+#include "util/log.hpp"
+
+namespace vantrel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::string_view k_kill_line = "the Supervisor did not stop in time; killing it";
+
+// A failing question counts as still running.
+bool child_has_ended(ChildProcess& child) {
+  auto ended = child.try_wait();
+  return ended.ok() && ended->has_value();
+}
+
+void stop_child(SupervisorControl& control, ChildProcess& child) {
+  remove_owned_pid(control.home());
+  if (child_has_ended(child)) return;
+  log_line("stopping the Supervisor this app started");
+  (void)child.signal(SIGTERM);
+  const auto deadline = Clock::now() + k_stop_grace;
+  while (Clock::now() < deadline) {
+    if (child_has_ended(child)) return;
+    std::this_thread::sleep_for(k_stop_poll);
+  }
+  log_line(k_kill_line);
+  (void)child.signal(SIGKILL);
+  // Agents it started share its group; they must not outlive it. The child is
+  // not reaped yet, so its group id cannot belong to anybody else.
+  (void)child.signal_group(SIGKILL);
+  (void)child.wait();
+}
+
+// Gone unless kill(pid, 0) succeeds or fails with EPERM. A zombie has ended
+// too: it only waits for its own parent to collect its status.
+bool still_there(pid_t pid) { return process_running(pid); }
+
+void stop_earlier_run(SupervisorControl& control) {
+  auto running = discovery_pid(control.home());
+  auto recorded = owned_pid(control.home());
+  if (!running || !recorded || *running != *recorded) return;
+  const auto pid = static_cast<pid_t>(*running);
+  // The pid may have been reused since the record was written, and a process
+  // of another user is not ours to signal.
+  if (::kill(pid, 0) != 0 || !process_is_supervisor(pid)) return;
+
+  log_line("stopping the Supervisor an earlier run of this app started");
+  ::kill(pid, SIGTERM);
+  const auto deadline = Clock::now() + k_stop_grace;
+  bool gone = false;
+  while (!gone && Clock::now() < deadline) {
+    gone = !still_there(pid);
+    if (!gone) std::this_thread::sleep_for(k_stop_poll);
+  }
+  if (!gone) {
+    log_line(k_kill_line);
+    if (process_is_supervisor(pid)) {
+      const bool leads_group = ::getpgid(pid) == pid;
+      ::kill(pid, SIGKILL);
+      if (leads_group) ::kill(-pid, SIGKILL);
+    }
+  }
+  // Not our child: nothing to wait for.
+  remove_owned_pid(control.home());
+}
+
+}  // namespace
+
+void stop_supervisor(SupervisorControl& control) {
+  std::optional<ChildProcess> child;
+  {
+    auto locked = control.lock();
+    child = std::move(locked->child);
+    locked->child.reset();
+  }
+  if (child) {
+    stop_child(control, *child);
+    return;
+  }
+  stop_earlier_run(control);
+}
+
+}  // namespace vantrel

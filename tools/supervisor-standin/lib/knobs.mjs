@@ -1,0 +1,33 @@
+// Fault and data knobs, read once from the environment. Tests set them on the
+// process they start; every knob is off when its variable is unset or empty.
+
+function text(name) {
+  const value = process.env[name];
+  return value === undefined || value === '' ? null : value;
+}
+
+function count(name) {
+  const value = text(name);
+  if (value === null) return null;
+  if (!/^\d{1,9}$/.test(value)) throw new Error(`${name} must be a whole number, not "${value}"`);
+  return Number(value);
+}
+
+export function readKnobs() {
+  return {
+    // Milliseconds to wait after listening before the discovery files are written.
+    startDelayMs: count('VANTREL_STANDIN_START_DELAY_MS') ?? 0,
+    // Exit at once with this code, after printing VANTREL_STANDIN_LOG_LINES lines.
+    exitCode: count('VANTREL_STANDIN_EXIT_CODE'),
+    logLines: count('VANTREL_STANDIN_LOG_LINES') ?? 0,
+    // Keep running on SIGTERM (only SIGKILL ends it).
+    ignoreSigterm: text('VANTREL_STANDIN_IGNORE_SIGTERM') !== null,
+    // API paths (after /api/v1, without the query) with a scripted fault.
+    hangPath: text('VANTREL_STANDIN_HANG_PATH'),         // never answers
+    closePath: text('VANTREL_STANDIN_CLOSE_PATH'),       // closes mid-body
+    stallPath: text('VANTREL_STANDIN_STALL_PATH'),       // sends the head and part of the body, then stalls
+    bigBodyPath: text('VANTREL_STANDIN_BIG_BODY_PATH'),  // answers 2 MiB
+    // Tasks reported in an active state by GET /tasks.
+    busyTasks: count('VANTREL_STANDIN_BUSY_TASKS') ?? 0,
+  };
+}
