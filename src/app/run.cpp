@@ -7,6 +7,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/event_loop.hpp"
 #include "app/startup.hpp"
 #include "context/application_context.hpp"
 #include "supervisor/control.hpp"
@@ -96,9 +97,8 @@ int run() {
     std::thread(restart_supervisor_after_update, app.control).detach();
 
   write_first_heartbeat(app.home);
-  // The plug-ins, menu, handlers, setup hook and event loop follow here with
-  // the shell core; they take `app` and `context`.
-  return 0;
+  run_event_loop(*context, ShellStart{app.home, app.control, app.updater_config, app.version,
+                                      app.updater_cell, app.restart_marker});
 }
 
 }  // namespace vantrel

@@ -1,5 +1,7 @@
 #include "app/startup.hpp"
 
+#include "app/single_instance.hpp"
+
 #include <cstdlib>
 #include <system_error>
 
@@ -83,8 +85,8 @@ void restart_supervisor_after_update(const std::shared_ptr<SupervisorControl>& c
 }
 
 // The shell core's single instance and heartbeat plug in here.
-bool another_instance_runs(const fs::path&) { return false; }
-void ask_running_instance_to_show(const fs::path&) {}
-void write_first_heartbeat(const fs::path&) {}
+bool another_instance_runs(const fs::path& home) { return find_running_instance(home); }
+void ask_running_instance_to_show(const fs::path& home) { send_show_request(home); }
+void write_first_heartbeat(const fs::path& home) { write_app_heartbeat(home); }
 
 }  // namespace vantrel

@@ -1,0 +1,52 @@
+#include "app/event_loop.hpp"
+
+#include <cstdio>
+#include <unistd.h>
+
+#include "app/loopback_seam.hpp"
+#include "app/page_probe.hpp"
+#include "app/run_events.hpp"
+#include "app/setup_app.hpp"
+#include "context/application_context.hpp"
+#include "platform/app.hpp"
+#include "util/log.hpp"
+#include "window/main_window.hpp"
+
+namespace vantrel {
+
+bool window_state_filter(std::string_view label) { return label == k_main_window_label; }
+
+void run_event_loop(const ApplicationContext& context, ShellStart start) {
+  auto setup = std::make_shared<SetupInputs>();
+  setup->home = start.home;
+  setup->control = start.control;
+  setup->updater_config = start.updater_config;
+  setup->version = start.version;
+  setup->updater_cell = start.updater_cell;
+  setup->restart_marker = start.restart_marker;
+  setup->assets = context.assets;
+  setup->server = make_loopback_server();
+
+  RunEventContext exit_context{start.home, start.updater_cell, start.control};
+  platform::AppHooks hooks;
+  hooks.window_state_filter = window_state_filter;
+  hooks.on_window_event = [home = start.home](platform::Window& window,
+                                              platform::WindowEvent& event) {
+    on_main_window_event(home, window, event);
+  };
+  hooks.on_run_event = [exit_context](platform::RunEvent event) {
+    on_run_event(exit_context, event);
+  };
+  hooks.setup = [setup] { return setup_app(*setup); };
+
+  platform::App& app = platform::App::get();
+  if (auto built = app.init(context, std::move(hooks)); !built) {
+    log_fmt("error while building the Vantrel app: {}", built.error());
+    std::fflush(stderr);
+    ::_exit(101);
+  }
+  watch_main_page_boot();
+  app.run();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,88 @@
+#include "app/server_adapters.hpp"
+
+#include "supervisor/control.hpp"
+#include "supervisor/discovery.hpp"
+#include "supervisor/start.hpp"
+#include "supervisor/status.hpp"
+#include "updater/update_control.hpp"
+#include "util/log.hpp"
+#include "window/desktop_settings.hpp"
+
+namespace vantrel {
+namespace {
+
+class ShellDesktopHost final : public server::DesktopHost {
+ public:
+  explicit ShellDesktopHost(std::shared_ptr<SupervisorControl> control)
+      : m_control(std::move(control)) {}
+
+  nlohmann::ordered_json supervisor_status() override {
+    return vantrel::supervisor_status(*m_control).to_json();
+  }
+  nlohmann::ordered_json start_supervisor() override {
+    return vantrel::start_supervisor(*m_control).to_json();
+  }
+  std::optional<std::string> read_last_state() override {
+    return vantrel::read_last_state(m_control->home());
+  }
+  Status write_last_state(std::string_view body) override {
+    return vantrel::write_last_state(m_control->home(), body);
+  }
+  void clear_last_state() override { vantrel::clear_last_state(m_control->home()); }
+  bool keep_running() override { return vantrel::keep_running(m_control->home()); }
+  bool set_keep_running(bool on) override {
+    // The interface has no error side yet: answer the value actually stored.
+    KeepRunningChange change = vantrel::set_keep_running(m_control->home(), on);
+    if (!change.error.empty()) log_fmt("keep-running not saved: {}", change.error);
+    return change.in_force;
+  }
+
+ private:
+  std::shared_ptr<SupervisorControl> m_control;
+};
+
+class DiscoverySource final : public server::UpstreamSource {
+ public:
+  explicit DiscoverySource(std::filesystem::path home) : m_home(std::move(home)) {}
+  std::optional<server::SupervisorConnection> current() override {
+    auto found = read_discovery(m_home);
+    if (!found) return std::nullopt;
+    return server::SupervisorConnection{found->host, found->port, found->token};
+  }
+
+ private:
+  std::filesystem::path m_home;
+};
+
+class UpdateControlAdapter final : public server::UpdateControl {
+ public:
+  explicit UpdateControlAdapter(std::shared_ptr<UpdaterControl> control)
+      : m_control(std::move(control)) {}
+  nlohmann::json status() override { return m_control->status(); }
+  nlohmann::json check() override { return m_control->check(); }
+  Result<nlohmann::json> install() override { return m_control->install(); }
+  nlohmann::json cancel() override { return m_control->cancel(); }
+  Status restart() override { return m_control->restart(); }
+  Result<nlohmann::json> settings(std::string_view body) override {
+    return m_control->settings(body);
+  }
+
+ private:
+  std::shared_ptr<UpdaterControl> m_control;
+};
+
+}  // namespace
+
+std::shared_ptr<server::DesktopHost> make_desktop_host(std::shared_ptr<SupervisorControl> control) {
+  return std::make_shared<ShellDesktopHost>(std::move(control));
+}
+
+std::shared_ptr<server::UpstreamSource> make_upstream_source(std::filesystem::path home) {
+  return std::make_shared<DiscoverySource>(std::move(home));
+}
+
+std::shared_ptr<server::UpdateControl> make_update_control(std::shared_ptr<UpdaterControl> control) {
+  return std::make_shared<UpdateControlAdapter>(std::move(control));
+}
+
+}  // namespace vantrel

@@ -1,0 +1,91 @@
+#include "app/setup_app.hpp"
+
+#include <boost/url/parse.hpp>
+
+#include <fmt/format.h>
+
+#include <thread>
+
+#include "app/signals.hpp"
+#include "app/single_instance.hpp"
+#include "app/tray_seam.hpp"
+#include "platform/app.hpp"
+#include "server/session.hpp"
+#include "supervisor/start.hpp"
+#include "updater/update_control.hpp"
+#include "util/log.hpp"
+#include "window/app_flags.hpp"
+#include "window/main_window.hpp"
+#include "window/window_builder.hpp"
+
+namespace vantrel {
+namespace {
+
+std::shared_ptr<UpdaterControl> build_update_control(const SetupInputs& in) {
+  if (const std::string* reason = in.updater_config.off_reason())
+    return std::make_shared<DisabledUpdateControl>(in.version, *reason, in.home);
+  // The enabled control needs the updater's services wired in app/; until
+  // then a build with a feed reports updates as off too.
+  return std::make_shared<DisabledUpdateControl>(in.version, "the updater is not wired into this build",
+                                                 in.home);
+}
+
+// Restores the remembered windows after the first page of "main" that is
+// not the session link itself, so the cookie is set by then.
+void restore_after_main_loads(std::function<void()> restore) {
+  if (!restore) return;
+  auto pending = std::make_shared<std::function<void()>>(std::move(restore));
+  platform::App::get().add_window_event_listener(
+      [pending](platform::Window& window, platform::WindowEvent& event) {
+        if (!*pending || window.label() != k_main_window_label ||
+            event.kind != platform::WindowEventKind::page_loaded)
+          return;
+        auto url = boost::urls::parse_uri(event.url);
+        if (!url || url->path() == server::k_session_path) return;
+        auto run = std::move(*pending);
+        *pending = nullptr;
+        run();
+      });
+}
+
+}  // namespace
+
+std::string loopback_base_url(uint16_t port) { return fmt::format("http://127.0.0.1:{}/", port); }
+
+Status setup_app(SetupInputs& in) {
+  auto waiter = SignalWaiter::create();
+  if (!waiter) return std::move(waiter).take_error();
+  std::thread(signal_thread, std::move(*waiter)).detach();
+
+  if (in.control) std::thread(ensure_supervisor, in.control).detach();
+
+  auto update_control = build_update_control(in);
+
+  if (!in.server) return fail("no loopback server");
+  auto port = in.server->start(ServerWiring{in.home, in.assets, in.control, update_control});
+  if (!port) return std::move(port).take_error();
+  std::string base_url = loopback_base_url(*port);
+  if (!boost::urls::parse_uri(base_url)) return fail("the base URL does not parse");
+
+  if (auto tray = start_tray(in.home); !tray) {
+    log_fmt("no tray item: {}", tray.error());
+  } else {
+    set_tray_ready();
+  }
+
+  std::thread(heartbeat_thread, in.home).detach();
+
+  std::string link = in.server->new_session_link();
+  std::string main_url = base_url;
+  main_url.append(link.starts_with("/") ? link.substr(1) : link);
+  if (!boost::urls::parse_uri(main_url)) return fail("the main window URL does not parse");
+  platform::WindowOptions options = build_window(k_main_window_label, main_url, base_url);
+  options.inner_size = {1280, 820};
+  options.min_inner_size = platform::Size{880, 560};
+  restore_after_main_loads(std::move(in.restore_windows));
+  auto window = platform::App::get().create_window(std::move(options));
+  if (!window) return std::move(window).take_error();
+  return {};
+}
+
+}  // namespace vantrel

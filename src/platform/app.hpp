@@ -1,0 +1,94 @@
+#pragma once
+
+// The application object: GTK set-up, the main loop, run events, windows by
+// label on one shared web context, and the exit sequence. The loop's own
+// thread is the main thread; exit() may be called from any thread.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/window.hpp"
+#include "platform/window_state.hpp"
+#include "util/result.hpp"
+
+typedef struct _WebKitWebContext WebKitWebContext;
+
+namespace vantrel {
+struct ApplicationContext;
+}
+
+namespace vantrel::platform {
+
+enum class RunEvent { exit_requested, exit };
+
+struct AppHooks {
+  // Runs once on the main thread when the loop is ready; an error ends the
+  // process with status 101.
+  std::function<Status()> setup;
+  // Every run event, on the main thread. Exit runs after the loop has ended,
+  // with the windows already hidden; the process ends when it returns.
+  std::function<void(RunEvent)> on_run_event;
+  // Every event of every window, on the main thread.
+  std::function<void(Window&, WindowEvent&)> on_window_event;
+  // Every new window before it is shown: where the application menu goes in.
+  std::function<void(Window&)> on_window_created;
+  // Labels whose geometry is restored at creation and saved as it changes.
+  std::function<bool(std::string_view label)> window_state_filter;
+};
+
+class App {
+ public:
+  static App& get();
+
+  // Main thread, once: opens the display and the shared web context. Fails
+  // when there is no display.
+  Status init(const ApplicationContext& context, AppHooks hooks);
+
+  // Runs the main loop, then the exit sequence, then ends the process with
+  // the status given to exit().
+  [[noreturn]] void run();
+
+  // Any thread: ask the loop to end with this status. The first call wins.
+  void exit(int code);
+
+  // Main thread: one more handler for every window event, after the hooks'.
+  void add_window_event_listener(std::function<void(Window&, WindowEvent&)> listener);
+
+  // Main thread. Labels are unique; a taken label is an error.
+  Result<Window*> create_window(WindowOptions options);
+  Window* window(std::string_view label);
+  std::vector<Window*> windows();
+  void hide_all_windows();
+
+  WebKitWebContext* web_context() const { return m_context; }
+
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+ private:
+  App() = default;
+  friend class Window;
+  friend struct Window::Signals;
+
+  void dispatch(Window& window, WindowEvent event, bool* prevent = nullptr);
+  void window_destroyed(Window& window);
+  void remember(const Window& window);
+  void save_window_states();
+
+  AppHooks m_hooks;
+  std::vector<std::function<void(Window&, WindowEvent&)>> m_listeners;
+  WebKitWebContext* m_context = nullptr;
+  std::map<std::string, std::unique_ptr<Window>, std::less<>> m_windows;
+  std::filesystem::path m_state_file;
+  WindowStates m_states;
+  std::atomic<int> m_exit_code{0};
+  std::atomic<bool> m_exit_asked{false};
+};
+
+}  // namespace vantrel::platform

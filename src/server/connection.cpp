@@ -1,0 +1,258 @@
+#include "server/connection.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "server/router.hpp"
+
+namespace vantrel::server {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = boost::beast::http;
+using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+using Parser = http::request_parser<http::buffer_body>;
+
+// The socket and its deadline. A passed deadline cancels what is pending
+// rather than closing the socket, so a last reply (408) can still go out.
+// Moving a deadline is only a store: the timer wakes at most every `period`
+// (the shortest limit) and re-checks, so requests cost no timer operations.
+struct Wire {
+  using Clock = asio::steady_timer::clock_type;
+  Wire(tcp::socket s, std::chrono::milliseconds shortest)
+      : socket(std::move(s)), timer(socket.get_executor()), period(shortest) {}
+  tcp::socket socket;
+  asio::steady_timer timer;
+  std::chrono::milliseconds period;
+  Clock::time_point deadline = Clock::time_point::max();
+  bool waiting = false;  // a timer wait is pending
+  bool expired = false;
+};
+
+void wait_for_deadline(const std::shared_ptr<Wire>& wire) {
+  wire->waiting = true;
+  wire->timer.expires_at(std::min(wire->deadline, Wire::Clock::now() + wire->period));
+  wire->timer.async_wait([weak = std::weak_ptr<Wire>(wire)](error_code ec) {
+    std::shared_ptr<Wire> w = weak.lock();
+    if (!w || ec == asio::error::operation_aborted) return;
+    w->waiting = false;
+    if (w->deadline == Wire::Clock::time_point::max()) return;  // disarmed
+    if (Wire::Clock::now() >= w->deadline) {
+      w->expired = true;
+      w->deadline = Wire::Clock::time_point::max();
+      error_code ignored;
+      w->socket.cancel(ignored);
+      return;
+    }
+    wait_for_deadline(w);
+  });
+}
+
+void arm(const std::shared_ptr<Wire>& wire, std::chrono::milliseconds after) {
+  wire->expired = false;
+  wire->deadline = Wire::Clock::now() + after;
+  if (wire->waiting && wire->timer.expiry() <= wire->deadline) return;
+  wait_for_deadline(wire);  // replaces a wait that would wake too late
+}
+
+void disarm(Wire& wire) { wire.deadline = Wire::Clock::time_point::max(); }
+
+// Bodies stream without a deadline: the proxy forwards uploads of any
+// duration, and every reader caps the bytes it takes.
+class SocketBody final : public RequestBody {
+ public:
+  SocketBody(Wire& wire, beast::flat_buffer& buffer, Parser& parser)
+      : m_wire(wire), m_buffer(buffer), m_parser(parser) {}
+
+  asio::awaitable<Result<size_t>> read_some(std::span<char> into) override {
+    if (m_parser.is_done() || into.empty()) co_return size_t{0};
+    if (!m_continued) {
+      m_continued = true;
+      std::optional<std::string_view> expect = first_header(m_parser.get(), "expect");
+      if (expect && beast::iequals(*expect, "100-continue")) {
+        static constexpr std::string_view k_continue = "HTTP/1.1 100 Continue\r\n\r\n";
+        auto [ec, n] = co_await asio::async_write(m_wire.socket, asio::buffer(k_continue), use_tuple);
+        if (ec) co_return fail(ec.message());
+      }
+    }
+    while (!m_parser.is_done()) {
+      http::buffer_body::value_type& body = m_parser.get().body();
+      body.data = into.data();
+      body.size = into.size();
+      auto [ec, n] = co_await http::async_read_some(m_wire.socket, m_buffer, m_parser, use_tuple);
+      size_t got = into.size() - body.size;
+      body.data = nullptr;
+      if (ec && ec != http::error::need_buffer) co_return fail(ec.message());
+      if (got > 0) co_return got;
+    }
+    co_return size_t{0};
+  }
+
+  bool complete() const override { return m_parser.is_done(); }
+
+ private:
+  Wire& m_wire;
+  beast::flat_buffer& m_buffer;
+  Parser& m_parser;
+  bool m_continued = false;
+};
+
+class SocketWire final : public ClientWire {
+ public:
+  SocketWire(Wire& wire, beast::flat_buffer& buffer) : m_wire(wire), m_buffer(buffer) {}
+  tcp::socket& socket() override { return m_wire.socket; }
+  Upgrade take_upgrade() override {
+    disarm(m_wire);
+    std::string already_read = beast::buffers_to_string(m_buffer.data());
+    m_buffer.consume(m_buffer.size());
+    return Upgrade{std::move(m_wire.socket), std::move(already_read)};
+  }
+
+ private:
+  Wire& m_wire;
+  beast::flat_buffer& m_buffer;
+};
+
+bool says_close(const Reply& reply) {
+  const std::string* connection = reply.header("connection");
+  return connection && beast::iequals(*connection, "close");
+}
+
+// A reply to HEAD goes out without its body, with the length GET would have.
+asio::awaitable<bool> write_reply(const std::shared_ptr<Wire>& wire, Reply& reply, bool head_only,
+                                  bool keep_alive, const Limits& limits) {
+  http::response_header<> header;
+  header.version(11);
+  header.result(reply.status);
+  for (const Header& h : reply.headers) header.insert(h.name, h.value);
+  if (!keep_alive && !says_close(reply)) header.insert(http::field::connection, "close");
+  header.insert(http::field::content_length, std::to_string(reply.body.size()));
+
+  arm(wire, limits.write_timeout);
+  error_code ec;
+  if (head_only) {
+    http::response<http::empty_body> message(std::move(header));
+    std::tie(ec, std::ignore) = co_await http::async_write(wire->socket, message, use_tuple);
+  } else {
+    http::response<http::string_body> message(std::move(header), std::move(reply.body));
+    std::tie(ec, std::ignore) = co_await http::async_write(wire->socket, message, use_tuple);
+  }
+  disarm(*wire);
+  co_return !ec;
+}
+
+// Half-closes, then reads off what the peer still sends for a moment, so
+// that unread bytes do not turn the close into a reset that loses the
+// reply. Nothing read here is parsed.
+asio::awaitable<void> close_connection(const std::shared_ptr<Wire>& wire, bool drain,
+                                       const Limits& limits) {
+  error_code ignored;
+  wire->socket.shutdown(tcp::socket::shutdown_send, ignored);
+  if (drain) {
+    arm(wire, limits.linger_timeout);
+    std::array<char, 4096> scratch;
+    size_t total = 0;
+    while (total < limits.linger_bytes) {
+      auto [ec, n] = co_await wire->socket.async_read_some(asio::buffer(scratch), use_tuple);
+      if (ec) break;
+      total += n;
+    }
+    disarm(*wire);
+  }
+  wire->socket.close(ignored);
+}
+
+std::optional<Reply> head_failure_reply(error_code ec, bool expired) {
+  if (ec == http::error::header_limit)
+    return json_error(431, ErrorCode::too_large, "The request head is too large");
+  if (expired) return json_error(408, ErrorCode::bad_request, "The request head did not arrive in time");
+  if (ec == http::error::end_of_stream || ec == http::error::partial_message) return std::nullopt;
+  if (ec.category() == http::make_error_code(http::error::bad_method).category())
+    return json_error(400, ErrorCode::bad_request, "Malformed request");
+  return std::nullopt;  // the socket failed; nobody to answer
+}
+
+}  // namespace
+
+asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const ServerState> state,
+                                       asio::any_io_executor blocking, Limits limits) {
+  auto wire = std::make_shared<Wire>(
+      std::move(socket), std::min({limits.head_timeout, limits.idle_timeout, limits.write_timeout}));
+  // Room for the largest head and some pipelined bytes behind it.
+  beast::flat_buffer buffer(limits.max_request_head + 64 * 1024);
+  bool first = true;
+  for (;;) {
+    if (buffer.size() == 0) {
+      arm(wire, first ? limits.head_timeout : limits.idle_timeout);
+      auto [ec, n] = co_await wire->socket.async_read_some(buffer.prepare(4096), use_tuple);
+      disarm(*wire);
+      if (ec) break;
+      buffer.commit(n);
+    }
+    first = false;
+
+    Parser parser;
+    parser.header_limit(static_cast<uint32_t>(limits.max_request_head));
+    // Bodies are read by the handlers, each with its own limit.
+    parser.body_limit(boost::none);
+    // A head that is already buffered whole is parsed in place.
+    error_code ec;
+    buffer.consume(parser.put(buffer.data(), ec));
+    bool expired = false;
+    if (ec == http::error::need_more) {
+      arm(wire, limits.head_timeout);
+      std::tie(ec, std::ignore) =
+          co_await http::async_read_header(wire->socket, buffer, parser, use_tuple);
+      expired = wire->expired;
+      disarm(*wire);
+    }
+    if (ec) {
+      if (std::optional<Reply> reply = head_failure_reply(ec, expired))
+        co_await write_reply(wire, *reply, false, false, limits);
+      co_await close_connection(wire, true, limits);
+      co_return;
+    }
+
+    SocketBody body(*wire, buffer, parser);
+    SocketWire client(*wire, buffer);
+    Request request{parser.get(), body, blocking, &client};
+    Reply reply = co_await route_request(state, request);
+    if (reply.wire == ReplyWire::taken) co_return;
+
+    // An unread body would be parsed as the next request: close instead.
+    const bool keep_alive = parser.get().version() == 11 && parser.get().keep_alive() &&
+                            parser.is_done() && !says_close(reply);
+    if (reply.wire == ReplyWire::pending) {
+      bool head_only = parser.get().method() == http::verb::head;
+      if (!co_await write_reply(wire, reply, head_only, keep_alive, limits)) break;
+    }
+    if (!keep_alive) {
+      co_await close_connection(wire, !parser.is_done() || buffer.size() > 0, limits);
+      co_return;
+    }
+  }
+  error_code ignored;
+  wire->socket.close(ignored);
+}
+
+}  // namespace vantrel::server

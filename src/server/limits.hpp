@@ -1,0 +1,28 @@
+#pragma once
+
+// Limits of the loopback server. The web application is the only client, so
+// these are generous for it and tight for anything that lingers.
+
+#include <chrono>
+#include <cstddef>
+
+namespace vantrel::server {
+
+struct Limits {
+  size_t max_request_head = 16 * 1024;
+  // A request head must arrive whole within this time of its first byte
+  // (or of the accept).
+  std::chrono::milliseconds head_timeout = std::chrono::seconds(30);
+  // An idle keep-alive connection is closed after this.
+  std::chrono::milliseconds idle_timeout = std::chrono::seconds(120);
+  // A reply the peer does not take within this time ends the connection.
+  std::chrono::milliseconds write_timeout = std::chrono::seconds(60);
+  // Further accepts wait while this many connections are open.
+  size_t max_connections = 512;
+  // After an early reply the unread rest is drained for a moment, so the
+  // reply is not lost to a reset.
+  std::chrono::milliseconds linger_timeout = std::chrono::seconds(2);
+  size_t linger_bytes = 256 * 1024;
+};
+
+}  // namespace vantrel::server

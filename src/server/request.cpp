@@ -1,0 +1,61 @@
+#include "server/request.hpp"
+
+#include <boost/beast/core/string.hpp>
+
+#include <algorithm>
+#include <cstring>
+
+namespace vantrel::server {
+
+boost::asio::awaitable<Result<size_t>> BufferedBody::read_some(std::span<char> into) {
+  size_t n = std::min(into.size(), m_rest.size());
+  if (n > 0) std::memcpy(into.data(), m_rest.data(), n);
+  m_rest.remove_prefix(n);
+  co_return n;
+}
+
+boost::asio::awaitable<Result<std::string>> read_body(RequestBody& body, size_t limit) {
+  constexpr size_t k_chunk = 16 * 1024;
+  std::string out;
+  // One byte past the limit is enough to know the body is too large.
+  while (out.size() <= limit) {
+    size_t want = std::min(k_chunk, limit + 1 - out.size());
+    size_t had = out.size();
+    out.resize(had + want);
+    Result<size_t> got = co_await body.read_some(std::span<char>(out.data() + had, want));
+    if (!got.ok()) co_return fail(got.error());
+    out.resize(had + *got);
+    if (*got == 0) co_return out;
+  }
+  co_return fail("too large");
+}
+
+std::optional<std::string_view> first_header(const RequestHead& head, std::string_view name) {
+  for (const auto& field : head)
+    if (boost::beast::iequals(field.name_string(), name)) return field.value();
+  return std::nullopt;
+}
+
+std::vector<std::string_view> header_values(const RequestHead& head, std::string_view name) {
+  std::vector<std::string_view> values;
+  for (const auto& field : head)
+    if (boost::beast::iequals(field.name_string(), name)) values.push_back(field.value());
+  return values;
+}
+
+std::optional<RequestUri> parse_request_uri(std::string_view target) {
+  if (target.empty() || target.front() != '/') return std::nullopt;
+  for (char c : target) {
+    auto b = static_cast<unsigned char>(c);
+    if (b <= 0x20 || b == 0x7f) return std::nullopt;
+  }
+  if (size_t hash = target.find('#'); hash != std::string_view::npos) target = target.substr(0, hash);
+  RequestUri uri;
+  size_t q = target.find('?');
+  uri.path = std::string(target.substr(0, q));
+  if (q != std::string_view::npos) uri.query = std::string(target.substr(q + 1));
+  uri.target = std::string(target);
+  return uri;
+}
+
+}  // namespace vantrel::server

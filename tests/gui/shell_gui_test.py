@@ -1,0 +1,230 @@
+#!/usr/bin/python3
+"""Scenarios for the real shell on a private desktop; one per CTest entry.
+
+usage: shell_gui_test.py <scenario>
+"""
+
+import json
+import os
+import signal
+import sys
+
+from harness import (APP_IDENTIFIER, Desktop, Shell, close_window, geometry, minimise,
+                     painted, position, process_gone, viewable, wait_until, write_json)
+
+NO_BRIDGE = "boot=ready webkit=undefined handlers=0"
+NOTICE_TITLE = "Vantrel is still running"
+NOTICE_BODY = ("It keeps working in the background. Open it again from its icon in the tray or "
+               "menu bar; choose Quit Vantrel there to stop it.")
+
+
+def started_supervisor_pid(shell):
+    return int(shell.wait_line(r"^started the Supervisor \(pid (\d+)\)").group(1))
+
+
+def start_shows_the_main_window_with_the_page_from_the_loopback_server(desktop):
+    shell = Shell(desktop)
+    port, booted = shell.wait_ready()
+    # The page runs with no native bridge at all: no script-message handler.
+    assert booted == NO_BRIDGE, booted
+    wid = shell.wait_window("main")
+    assert viewable(wid)
+    width, height = geometry(wid)
+    assert (width, height) == (1280, 820), (width, height)
+    # The page paints a moment after it boots.
+    wait_until(lambda: painted(desktop.screenshot("main-window-content", window=wid)),
+               "the page to paint")
+    desktop.screenshot("main-window")
+    assert f"vantrel_session_{port}" not in "".join(shell.log()), "a cookie reached the log"
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+    # Website data persists per user; the session cookie never reaches the disk.
+    stored = [os.path.join(d, f) for base in (desktop.xdg["data"], desktop.xdg["cache"])
+              for d, _, files in os.walk(base) for f in files]
+    assert any(os.sep + APP_IDENTIFIER + os.sep in path for path in stored), stored
+    assert not any("cookie" in os.path.basename(path).lower() for path in stored), stored
+
+
+def second_launch_defers_to_the_running_instance(desktop):
+    first = Shell(desktop)
+    first.wait_ready()
+    wid = first.wait_window("main")
+    minimise(wid)
+    wait_until(lambda: not viewable(wid), "the main window to minimise")
+
+    second = Shell(desktop)
+    assert second.wait_exit() == 0
+    log = second.log()
+    expected = ["Vantrel home: " + desktop.home, "Vantrel is already open: asking it to show its window"]
+    positions = [next(i for i, line in enumerate(log) if line == want) for want in expected]
+    assert positions == sorted(positions), log
+    assert not any(line.startswith("serving the UI") for line in log), log
+    assert not any("Supervisor" in line and "started" in line for line in log), log
+    # The running instance took the request and showed its window again.
+    wait_until(lambda: viewable(wid), "the main window to come back")
+    wait_until(lambda: not os.path.exists(desktop.home_file("desktop-show")), "the request to be taken")
+    first.send(signal.SIGTERM)
+    assert first.wait_exit() == 0
+
+
+def a_show_request_file_brings_the_main_window_back(desktop):
+    shell = Shell(desktop)
+    shell.wait_ready()
+    wid = shell.wait_window("main")
+    minimise(wid)
+    wait_until(lambda: not viewable(wid), "the main window to minimise")
+    with open(desktop.home_file("desktop-show"), "w") as f:
+        f.write("1")
+    wait_until(lambda: viewable(wid), "the main window to come back", timeout=30)
+    assert not os.path.exists(desktop.home_file("desktop-show"))
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
+def quits_in_order_on(sig):
+    def scenario(desktop):
+        shell = Shell(desktop)
+        supervisor = started_supervisor_pid(shell)
+        shell.wait_ready()
+        wait_until(lambda: os.path.exists(desktop.home_file("supervisor.json")), "the Supervisor")
+        assert os.path.exists(desktop.home_file("desktop-app.json"))
+        shell.send(sig)
+        assert shell.wait_exit(timeout=60) == 0
+        assert f"received signal {int(sig)}; quitting" in shell.log(), shell.log()
+        assert not os.path.exists(desktop.home_file("desktop-app.json"))
+        wait_until(lambda: process_gone(supervisor), "the Supervisor to stop", timeout=30)
+    return scenario
+
+
+def a_signal_leaves_an_attached_supervisor_running(desktop):
+    standin = desktop.start_standin()
+    shell = Shell(desktop)
+    shell.wait_line(r"^a Supervisor already runs: using it$")
+    shell.wait_ready()
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit(timeout=60) == 0
+    assert standin.poll() is None, "the attached Supervisor was stopped"
+    assert not os.path.exists(desktop.home_file("desktop-app.json"))
+
+
+def closing_with_a_tray_hides_the_app_and_notices_once(desktop):
+    shell = Shell(desktop)
+    shell.wait_ready()
+    assert not any(line.startswith("no tray item") for line in shell.log()), shell.log()
+    wid = shell.wait_window("main")
+    close_window(wid)
+    wait_until(lambda: not viewable(wid), "the main window to hide")
+    wait_until(lambda: desktop.notifications(), "the close notice")
+    settings = desktop.read_home_file("desktop.json")
+    assert settings == '{\n  "keepRunning": true,\n  "closeNoticeShown": true\n}', settings
+    notices = desktop.notifications()
+    assert len(notices) == 1, notices
+    assert NOTICE_TITLE in notices[0] and NOTICE_BODY in notices[0], notices[0]
+    assert shell.alive()
+
+    # Back through a show request, closed again: hidden, and no second notice.
+    with open(desktop.home_file("desktop-show"), "w") as f:
+        f.write("1")
+    wait_until(lambda: viewable(wid), "the main window to come back")
+    close_window(wid)
+    wait_until(lambda: not viewable(wid), "the main window to hide again")
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+    assert len(desktop.notifications()) == 1, desktop.notifications()
+
+
+def closing_quits_when(prepare):
+    def scenario(desktop):
+        prepare(desktop)
+        shell = Shell(desktop)
+        supervisor = started_supervisor_pid(shell)
+        shell.wait_ready()
+        close_window(shell.wait_window("main"))
+        assert shell.wait_exit(timeout=60) == 0
+        assert desktop.notifications() == []
+        assert not os.path.exists(desktop.home_file("desktop-app.json"))
+        wait_until(lambda: process_gone(supervisor), "the Supervisor to stop", timeout=30)
+    return scenario
+
+
+def keep_running_off(desktop):
+    write_json(desktop.home_file("desktop.json"), {"keepRunning": False})
+
+
+def links_leave_the_app_and_other_schemes_are_blocked(desktop):
+    shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_FIXTURE"])
+    port, booted = shell.wait_ready()
+    # The page saw its frozen globals, and every window.open got null back:
+    # it never holds a window of its own.
+    assert booted == NO_BRIDGE, booted
+    wait_until(lambda: len(desktop.opened()) >= 2, "both outside links to reach xdg-open")
+    assert sorted(desktop.opened()) == [
+        "1 https://example.com/verify?code=one-time-secret",
+        "1 https://example.org/popup?code=one-time-secret",
+    ], desktop.opened()
+    # The same-origin window.open became an application window of its own.
+    popup = shell.wait_window("view-1")
+    assert geometry(popup) == (900, 700), geometry(popup)
+    log = shell.log()
+    assert log.count("blocked navigation to mailto") == 1, log
+    assert not any("one-time-secret" in line for line in log), log
+    assert shell.window_with_role("view-2") is None, "the /api/ address opened a window"
+    assert sorted(desktop.opened()) == [
+        "1 https://example.com/verify?code=one-time-secret",
+        "1 https://example.org/popup?code=one-time-secret",
+    ], "the popup's own page followed links: " + repr(desktop.opened())
+    desktop.screenshot("links")
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
+def a_remembered_window_comes_back_shown_and_on_screen(desktop):
+    # Remembered hidden, and at a place no monitor covers any more.
+    state_dir = os.path.join(desktop.xdg["config"], APP_IDENTIFIER)
+    os.makedirs(state_dir)
+    write_json(os.path.join(state_dir, ".window-state.json"), {"main": {
+        "width": 1000, "height": 700, "x": 5000, "y": 4000, "visible": False}})
+    shell = Shell(desktop)
+    shell.wait_ready()
+    wid = shell.wait_window("main")
+    assert viewable(wid)
+    assert geometry(wid) == (1000, 700), geometry(wid)
+    x, y = position(wid)
+    assert 0 <= x <= 1600 - 1000 and 0 <= y <= 1000 - 700, (x, y)
+    close_window(wid)  # no tray: this quits, and the geometry is saved
+    assert shell.wait_exit() == 0
+    with open(os.path.join(state_dir, ".window-state.json")) as f:
+        saved = json.load(f)["main"]
+    assert (saved["width"], saved["height"], saved["visible"]) == (1000, 700, True), saved
+
+
+SCENARIOS = {
+    "start": (start_shows_the_main_window_with_the_page_from_the_loopback_server, False),
+    "second_launch": (second_launch_defers_to_the_running_instance, False),
+    "show_request": (a_show_request_file_brings_the_main_window_back, False),
+    "sigterm": (quits_in_order_on(signal.SIGTERM), False),
+    "sigint": (quits_in_order_on(signal.SIGINT), False),
+    "sighup": (quits_in_order_on(signal.SIGHUP), False),
+    "attached_supervisor": (a_signal_leaves_an_attached_supervisor_running, False),
+    "close_with_tray": (closing_with_a_tray_hides_the_app_and_notices_once, True),
+    "close_keep_running_off": (closing_quits_when(keep_running_off), True),
+    "close_without_tray": (closing_quits_when(lambda desktop: None), False),
+    "links": (links_leave_the_app_and_other_schemes_are_blocked, False),
+    "restored_window": (a_remembered_window_comes_back_shown_and_on_screen, False),
+}
+
+
+def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in SCENARIOS:
+        sys.exit(__doc__ + "scenarios: " + ", ".join(SCENARIOS))
+    scenario, tray_host = SCENARIOS[sys.argv[1]]
+    desktop = Desktop(tray_host=tray_host)
+    try:
+        scenario(desktop)
+    finally:
+        desktop.close()
+    print(f"{sys.argv[1]}: passed")
+
+
+if __name__ == "__main__":
+    main()

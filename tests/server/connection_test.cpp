@@ -1,0 +1,233 @@
+// The listener and the connection loop through raw sockets: what is
+// accepted where, what a child process inherits, keep-alive, early replies
+// and the limits.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <latch>
+#include <thread>
+
+#include "server/raw_client.hpp"
+#include "server/test_server.hpp"
+
+namespace vantrel::server::testing {
+namespace {
+
+std::string header_of(const RawResponse& reply, const char* name) {
+  const std::string* value = reply.header(name);
+  return value ? *value : "(absent)";
+}
+
+std::string with_cookie(const TestServer& server, const std::string& line, const std::string& rest = "") {
+  return http_request(line + "|Host: 127.0.0.1:" + std::to_string(server.port()) +
+                      "|Cookie: " + server.cookie() + rest);
+}
+
+TEST(Listener, AcceptsOnTheIpv4LoopbackAddressOnly) {
+  TestServer server;
+  EXPECT_EQ(RawClient::try_connect(server.port(), "127.0.0.1"), 0);
+  EXPECT_NE(RawClient::try_connect(server.port(), "127.0.0.2"), 0);
+  EXPECT_NE(RawClient::try_connect(server.port(), "::1"), 0);
+}
+
+TEST(Listener, HandsNoSocketToAChildProcess) {
+  TestServer server;
+  RawClient client(server.port());
+  client.send(with_cookie(server, "GET / HTTP/1.1"));
+  ASSERT_TRUE(client.read_response());  // the connection is accepted and open
+  FILE* child = ::popen("ls -l /proc/self/fd", "r");
+  ASSERT_NE(child, nullptr);
+  std::string listing;
+  char line[512];
+  while (std::fgets(line, sizeof line, child)) listing += line;
+  ::pclose(child);
+  EXPECT_NE(listing.find("/proc/"), std::string::npos) << "listing ran";
+  EXPECT_EQ(listing.find("socket:"), std::string::npos) << listing;
+}
+
+TEST(SessionLink, AdmitsOnceAndSetsTheCookieForEveryPath) {
+  TestServer server;
+  const std::string host = "|Host: 127.0.0.1:" + std::to_string(server.port());
+  std::string link = new_session_link(server.session());
+
+  RawClient client(server.port());
+  client.send(http_request("GET " + link + " HTTP/1.1" + host));
+  auto redirect = client.read_response();
+  ASSERT_TRUE(redirect);
+  EXPECT_EQ(redirect->status, 303u);
+  EXPECT_EQ(redirect->body, "");
+  ASSERT_EQ(redirect->headers.size(), 4u);
+  EXPECT_EQ(redirect->headers[0], std::make_pair(std::string("location"), std::string("/")));
+  EXPECT_EQ(redirect->headers[1], std::make_pair(std::string("cache-control"), std::string("no-store")));
+  EXPECT_EQ(redirect->headers[2].first, "set-cookie");
+  const std::string& set_cookie = redirect->headers[2].second;
+  EXPECT_EQ(set_cookie, server.cookie() + "; Path=/; HttpOnly; SameSite=Strict");
+
+  client.send(http_request("GET /assets/index-Ab12Cd34.js HTTP/1.1" + host + "|Cookie: " +
+                           set_cookie.substr(0, set_cookie.find(';'))));
+  auto page = client.read_response();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200u);
+
+  client.send(http_request("GET " + link + " HTTP/1.1" + host));
+  auto again = client.read_response();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 403u);
+  EXPECT_EQ(again->body,
+            R"({"error":"forbidden","message":"This link has already been used. Reopen the Vantrel window."})");
+
+  // Any method redeems a fresh link.
+  client.send(http_request("POST " + new_session_link(server.session()) + " HTTP/1.1" + host +
+                           "|Content-Length: 0"));
+  auto posted = client.read_response();
+  ASSERT_TRUE(posted);
+  EXPECT_EQ(posted->status, 303u);
+}
+
+TEST(SessionLink, GivesExactlyOneRedirectToParallelRedemptions) {
+  TestServer server;
+  const std::string request = http_request("GET " + new_session_link(server.session()) +
+                                           " HTTP/1.1|Host: 127.0.0.1");
+  constexpr int k_clients = 16;
+  std::latch start(k_clients);
+  std::vector<unsigned> statuses(k_clients);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < k_clients; ++i) {
+    threads.emplace_back([&, i] {
+      RawClient client(server.port());
+      start.arrive_and_wait();
+      client.send(request);
+      auto reply = client.read_response();
+      statuses[static_cast<size_t>(i)] = reply ? reply->status : 0;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 303u), 1);
+  EXPECT_EQ(std::count(statuses.begin(), statuses.end(), 403u), k_clients - 1);
+}
+
+TEST(Connection, AnswersPipelinedRequestsInOrderAndHeadWithoutABody) {
+  TestServer server;
+  RawClient client(server.port());
+  client.send(with_cookie(server, "HEAD / HTTP/1.1") + with_cookie(server, "GET /notes.txt HTTP/1.1") +
+              with_cookie(server, "GET / HTTP/1.1"));
+  auto head = client.read_response(true);
+  auto notes = client.read_response();
+  auto page = client.read_response();
+  ASSERT_TRUE(head && notes && page);
+  EXPECT_EQ(head->status, 200u);
+  EXPECT_EQ(header_of(*head, "content-length"), std::to_string(page->body.size()));
+  EXPECT_EQ(header_of(*notes, "content-type"), "text/plain");
+  EXPECT_EQ(head->headers, page->headers);
+  EXPECT_TRUE(page->body.starts_with("<!doctype html>"));
+  EXPECT_TRUE(client.silent_for(50)) << "the connection stays open";
+}
+
+TEST(Connection, ClosesAfterAReplySentBeforeTheBodyWasRead) {
+  struct Case {
+    const char* label;
+    std::string first;  // sent with the session cookie
+    unsigned status;
+  };
+  const Case cases[] = {
+      {"asset refusal", "POST / HTTP/1.1|Content-Length: 10||0123456789", 405},
+      {"oversized settings",
+       "POST /__vantrel/shell/update/settings HTTP/1.1|Content-Length: 5000||" + std::string(5000, 'x'), 413},
+      {"action that takes no body", "POST /__vantrel/shell/update/check HTTP/1.1|Content-Length: 3||abc", 200},
+      {"body on a GET", "GET / HTTP/1.1|Content-Length: 4||GET ", 200},
+  };
+  for (const Case& c : cases) {
+    TestServer server;
+    RawClient client(server.port());
+    std::string first = c.first;
+    first.insert(first.find('|'), "|Host: 127.0.0.1|Cookie: " + server.cookie());
+    // The second request rides right behind the unread body.
+    client.send(http_request(first) + with_cookie(server, "GET /notes.txt HTTP/1.1"));
+    auto reply = client.read_response();
+    ASSERT_TRUE(reply) << c.label;
+    EXPECT_EQ(reply->status, c.status) << c.label;
+    EXPECT_EQ(header_of(*reply, "connection"), "close") << c.label;
+    EXPECT_EQ(client.read_to_close(), std::optional<std::string>("")) << c.label << ": answered again";
+  }
+}
+
+TEST(Connection, SendsContinueBeforeReadingABodyThatAsksForIt) {
+  TestServer server;
+  RawClient client(server.port());
+  client.send(with_cookie(server, "POST /__vantrel/shell/update/settings HTTP/1.1",
+                          "|Expect: 100-continue|Content-Length: 2"));
+  auto interim = client.read_response();
+  ASSERT_TRUE(interim);
+  EXPECT_EQ(interim->status, 100u);
+  client.send("{}");
+  auto reply = client.read_response();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200u);
+  EXPECT_EQ(server.updates().settings_body, "{}");
+}
+
+TEST(Limits, RefusesARequestHeadOverSixteenKibibytes) {
+  TestServer server;
+  RawClient fits(server.port());
+  fits.send(with_cookie(server, "GET / HTTP/1.1", "|X-Pad: " + std::string(15 * 1024, 'a')));
+  auto ok = fits.read_response();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->status, 200u);
+
+  RawClient large(server.port());
+  large.send(with_cookie(server, "GET / HTTP/1.1", "|X-Pad: " + std::string(16 * 1024, 'a')));
+  auto refused = large.read_response();
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->status, 431u);
+  EXPECT_EQ(refused->body, R"({"error":"too_large","message":"The request head is too large"})");
+  EXPECT_EQ(large.read_to_close(), std::optional<std::string>(""));
+}
+
+TEST(Limits, AnswersASlowHeadWith408AndClosesASilentConnection) {
+  Limits limits;
+  limits.head_timeout = std::chrono::milliseconds(200);
+  TestServer server(limits);
+
+  RawClient slow(server.port());
+  slow.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  auto reply = slow.read_response();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 408u);
+  EXPECT_EQ(reply->body, R"({"error":"bad_request","message":"The request head did not arrive in time"})");
+  EXPECT_EQ(slow.read_to_close(), std::optional<std::string>(""));
+
+  RawClient silent(server.port());
+  EXPECT_EQ(silent.read_to_close(), std::optional<std::string>(""));
+}
+
+TEST(Limits, ClosesAnIdleKeepAliveConnection) {
+  Limits limits;
+  limits.idle_timeout = std::chrono::milliseconds(200);
+  TestServer server(limits);
+  RawClient client(server.port());
+  client.send(with_cookie(server, "GET /notes.txt HTTP/1.1"));
+  auto reply = client.read_response();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(header_of(*reply, "connection"), "(absent)");
+  EXPECT_EQ(client.read_to_close(), std::optional<std::string>(""));
+}
+
+TEST(Limits, MakesFurtherAcceptsWaitWhileTheConnectionsAreOpen) {
+  Limits limits;
+  limits.max_connections = 2;
+  TestServer server(limits);
+  auto first = std::make_unique<RawClient>(server.port());
+  RawClient second(server.port());
+  RawClient third(server.port());  // the kernel queues it; the server does not take it yet
+  third.send(with_cookie(server, "GET /notes.txt HTTP/1.1"));
+  EXPECT_TRUE(third.silent_for(300));
+
+  first.reset();
+  auto reply = third.read_response();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200u);
+}
+
+}  // namespace
+}  // namespace vantrel::server::testing
