@@ -1,36 +1,31 @@
-import { act, render, screen } from '@testing-library/react';
+import { act } from '@testing-library/react';
 import type { Root } from 'react-dom/client';
-import { afterEach, describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { boot, VantrelRoot } from './boot';
+import type { ApiClient } from '../api';
+import { fake_client } from '../store/fake-client';
+import { boot } from './boot';
 
 afterEach(() => {
   delete document.documentElement.dataset.vantrelBoot;
-});
-
-describe('VantrelRoot', () => {
-  it('shows the product name', () => {
-    render(<VantrelRoot />);
-    expect(screen.getByText('Vantrel')).toBeInTheDocument();
-  });
-
-  it('marks the document as booted once it has mounted', () => {
-    expect(document.documentElement.dataset.vantrelBoot).toBeUndefined();
-    render(<VantrelRoot />);
-    expect(document.documentElement).toHaveAttribute('data-vantrel-boot', 'ready');
-  });
+  vi.unstubAllGlobals();
 });
 
 describe('boot', () => {
-  it('renders the root into the given container', () => {
+  it('starts the store, renders the themed frame and marks the document as booted', async () => {
+    vi.stubGlobal('matchMedia', undefined);
+    const client = fake_client({ listEndpoints: () => ({ endpoints: [{ name: 'ollama' }] }) });
     const container = document.createElement('div');
     document.body.append(container);
     let root: Root | undefined;
-    act(() => {
-      root = boot(container);
+    await act(async () => {
+      root = boot(container, client as unknown as ApiClient);
     });
-    expect(container).toHaveTextContent('Vantrel');
     expect(document.documentElement.dataset.vantrelBoot).toBe('ready');
+    expect(document.getElementById('vantrel-tokens')?.textContent).toContain('--v-bg:');
+    expect(document.documentElement.dataset.theme).toBe('forest');
+    expect(container.querySelector('.app.app--calm')).toHaveAttribute('data-view', 'conversation');
+    expect(client.count('listTasks')).toBeGreaterThan(0);
     act(() => root?.unmount());
     container.remove();
   });

@@ -1,22 +1,52 @@
 import { StrictMode, useEffect } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 
+import { make_api_client, type ApiClient } from '../api';
+import { shell_info } from '../desktop/shell';
+import { StoreProvider } from '../store/hooks';
+import { VantrelStore } from '../store/store';
+import { App } from './app/app';
+import { ApiClientProvider, GuestClientProvider } from './client-context';
+import { ThemeProvider, TokensStyle } from './theme';
+
 // Tests (unit and in a browser) wait for this marker on <html> before they look.
 export const BOOT_MARKER = 'ready';
 
-export function VantrelRoot() {
+export function VantrelRoot({ store, client }: { store: VantrelStore; client: ApiClient }) {
   useEffect(() => {
     document.documentElement.dataset.vantrelBoot = BOOT_MARKER;
   }, []);
-  return <main className="boot">Vantrel</main>;
+  return (
+    <ThemeProvider>
+      <TokensStyle />
+      <StoreProvider store={store}>
+        <ApiClientProvider client={client}>
+          <GuestClientProvider client={client}>
+            <App />
+          </GuestClientProvider>
+        </ApiClientProvider>
+      </StoreProvider>
+    </ThemeProvider>
+  );
 }
 
-// The page's entry calls this once with the mount element of index.html.
-export function boot(container: HTMLElement): Root {
+export function make_store(client: ApiClient): VantrelStore {
+  return new VantrelStore(client, {
+    unreachableMessage: 'Cannot reach the Vantrel dev server',
+    retryMs: 150,
+    maxRetryMs: 5000,
+    appVersion: shell_info()?.version ?? null,
+  });
+}
+
+/** The page's entry, run once: client, then the started store, then the render. */
+export function boot(container: HTMLElement, client: ApiClient = make_api_client()): Root {
+  const store = make_store(client);
+  store.start();
   const root = createRoot(container);
   root.render(
     <StrictMode>
-      <VantrelRoot />
+      <VantrelRoot store={store} client={client} />
     </StrictMode>,
   );
   return root;

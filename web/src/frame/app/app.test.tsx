@@ -1,0 +1,143 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { fake_client } from '../../store/fake-client';
+import { StoreProvider } from '../../store/hooks';
+import { VantrelStore } from '../../store/store';
+import { ThemeProvider } from '../theme';
+import { App } from './app';
+
+let store: VantrelStore | null = null;
+
+function go(hash: string) {
+  act(() => {
+    history.replaceState(null, '', hash);
+    window.dispatchEvent(new HashChangeEvent('hashchange'));
+  });
+}
+
+async function show(hash: string, { online = false, endpoints = [] as string[] } = {}) {
+  history.replaceState(null, '', hash);
+  store = new VantrelStore(
+    fake_client({ listEndpoints: () => ({ endpoints: endpoints.map((name) => ({ name })) }) }),
+    { retryMs: 150, maxRetryMs: 5000 },
+  );
+  const view = render(
+    <ThemeProvider>
+      <StoreProvider store={store}>
+        <App />
+      </StoreProvider>
+    </ThemeProvider>,
+  );
+  if (online) {
+    await act(async () => {
+      store?.start();
+    });
+    await vi.waitFor(() => expect(store?.getState().status).toBe('online'));
+  }
+  return view;
+}
+
+const frame = () => document.querySelector('.app') as HTMLElement;
+const needs = () => document.querySelector('fieldset.app__needs-supervisor') as HTMLFieldSetElement;
+
+beforeEach(() => vi.stubGlobal('matchMedia', undefined));
+afterEach(() => {
+  store?.stop();
+  store = null;
+  vi.unstubAllGlobals();
+  localStorage.clear();
+  history.replaceState(null, '', '#/');
+});
+
+describe('App frame', () => {
+  it.each([
+    ['#/', false],
+    ['#/appearance', false],
+    ['#/inbox', true],
+    ['#/settings/crew', true],
+  ])('while offline, %s is disabled: %s', async (hash, disabled) => {
+    await show(hash);
+    expect(needs().disabled).toBe(disabled);
+  });
+
+  it('enables every screen once the store is online', async () => {
+    await show('#/inbox', { online: true, endpoints: ['ollama'] });
+    expect(needs().disabled).toBe(false);
+  });
+
+  it('shows the main window with the sidebar, its splitter and the view', async () => {
+    await show('#/agents?task=t1');
+    expect(frame()).toHaveAttribute('data-view', 'agents');
+    expect(frame()).not.toHaveAttribute('data-window');
+    expect(frame()).toHaveAttribute('data-statusbar', 'off');
+    expect(frame().style.getPropertyValue('--sidebar-w')).toBe('280px');
+    expect(screen.getByRole('region', { name: 'Sidebar' })).toBeInTheDocument();
+    fireEvent.keyDown(screen.getByRole('separator', { name: 'Resize the sidebar' }), { key: 'ArrowRight' });
+    expect(frame().style.getPropertyValue('--sidebar-w')).toBe('296px');
+  });
+
+  it('drops the sidebar in a detached window', async () => {
+    await show('#/window/task/t1');
+    expect(frame()).toHaveAttribute('data-window', 'alone');
+    expect(screen.queryByRole('region', { name: 'Sidebar' })).toBeNull();
+    expect(screen.queryByRole('separator')).toBeNull();
+  });
+
+  it('holds the appearance settings on the appearance view', async () => {
+    await show('#/appearance');
+    expect(screen.getByRole('heading', { name: 'Themes & appearance' })).toBeInTheDocument();
+    expect(screen.getByRole('heading', { name: 'Appearance' })).toBeInTheDocument();
+  });
+
+  it('opens the setup guide once on a first start with only the claude endpoint', async () => {
+    await show('#/', { online: true, endpoints: ['claude'] });
+    await vi.waitFor(() => expect(location.hash).toBe('#/setup'));
+    go('#/');
+    await act(async () => store?.retryNow());
+    expect(location.hash).toBe('#/');
+  });
+
+  it('does not redirect once a local endpoint exists', async () => {
+    await show('#/', { online: true, endpoints: ['claude', 'ollama'] });
+    expect(location.hash).toBe('#/');
+  });
+
+  it('follows the menu commands', async () => {
+    await show('#/tasks/t1');
+    const command = (detail: string) => act(() => void window.dispatchEvent(new CustomEvent('vantrel:shell-command', { detail })));
+    command('toggle-mission-control');
+    expect(location.hash).toBe('#/agents?task=t1');
+    go(location.hash);
+    command('toggle-mission-control');
+    expect(location.hash).toBe('#/tasks/t1');
+    go(location.hash);
+    command('open-about');
+    go(location.hash);
+    expect(location.hash).toBe('#/settings/advanced?task=t1&setting=settings-card-about');
+    command('open-folder');
+    expect(screen.queryByRole('region', { name: 'Open folder' })).toBeNull();
+  });
+
+  it('acts on the global keys', async () => {
+    await show('#/inbox?task=t2');
+    fireEvent.keyDown(window, { key: 'Escape' });
+    expect(location.hash).toBe('#/tasks/t2');
+    go(location.hash);
+    fireEvent.keyDown(window, { key: 'm', ctrlKey: true });
+    expect(location.hash).toBe('#/agents?task=t2');
+    go(location.hash);
+    fireEvent.keyDown(window, { key: '/' });
+    expect(screen.getByRole('region', { name: 'Search' })).toBeInTheDocument();
+  });
+
+  it('cycles the prompt mode with Shift+Tab, skipping nothing while settings are unknown', async () => {
+    await show('#/');
+    const cycle = () => fireEvent.keyDown(window, { key: 'Tab', shiftKey: true });
+    expect(frame()).toHaveAttribute('data-mode', 'auto_edit');
+    cycle();
+    expect(frame()).toHaveAttribute('data-mode', 'autonomous');
+    cycle();
+    expect(frame()).toHaveAttribute('data-mode', 'plan');
+  });
+});

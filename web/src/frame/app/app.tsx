@@ -1,0 +1,246 @@
+import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
+
+import { task_session_id } from '../../api/records/task';
+import { persist_last_state } from '../../desktop/last-state';
+import { on_shell_command } from '../../desktop/commands';
+import { ApprovalNotifications, AutomationToasts } from '../../desktop/desktop-notices';
+import { StartupLineBar } from '../../desktop/startup-line-bar';
+import { update_status_store } from '../../desktop/update-status';
+import { store_window_size } from '../../desktop/windows';
+import { allow_autonomous, next_mode } from '../../model/modes';
+import type { TaskMode } from '../../model/records';
+import { useStoreSelector, useVantrelStore } from '../../store/hooks';
+import { useKeyedQuery } from '../../store/keyed-query';
+import { Splitter } from '../../ui';
+import { read_local_json } from '../local-storage';
+import { parse_route, type Route } from '../routes/route';
+import { useRoute } from '../routes/use-route';
+import { focus_prompt, newest_turn, open_conversation, toggle_agents } from './app-actions';
+import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
+import { Screen } from './screens';
+import { Slot } from './slot';
+import { read_tab, session_order, setup_settled, should_redirect_to_setup, tab_for_route, write_tab } from './tab';
+
+const SIDEBAR = { initial: 280, min: 200, max: 480 } as const;
+const RESIZE_SETTLE_MS = 400;
+/** Views that work without a Supervisor. */
+const WORKS_OFFLINE = new Set(['conversation', 'appearance']);
+const PROJECT_OPERATIONS = ['inspectFolder', 'openFolder', 'createProject'];
+
+type Dialog = 'shortcuts' | 'palette' | 'kill-switch' | null;
+const DIALOG_NAMES = { shortcuts: 'Shortcuts', palette: 'Search', 'kill-switch': 'Stop all agents' } as const;
+
+function status_bar_on(): boolean {
+  const prefs = read_local_json('vantrel.shell') as { statusBar?: unknown } | undefined;
+  return prefs?.statusBar === true;
+}
+
+export function App() {
+  const { route, navigate } = useRoute();
+  const store = useVantrelStore();
+  const status = useStoreSelector((s) => s.status);
+  const tasks = useStoreSelector((s) => s.tasks);
+  const endpoints = useStoreSelector((s) => s.endpoints);
+  const killSwitch = useStoreSelector((s) => s.killSwitch);
+  const detached = route.window === true;
+  const openTaskId = route.taskId ?? null;
+  const online = status === 'online';
+
+  const [dialog, setDialog] = useState<Dialog>(null);
+  const [projectDialog, setProjectDialog] = useState<'open' | 'new' | null>(null);
+  const [openFile, setOpenFile] = useState<unknown>(null);
+  const [sidebarWidth, setSidebarWidth] = useState<number>(SIDEBAR.initial);
+  const [statusBar] = useState(status_bar_on);
+
+  // Keeps the shell's copy of tasks and projects fresh for the next start.
+  const openTaskRef = useRef(openTaskId);
+  openTaskRef.current = openTaskId;
+  useEffect(() => persist_last_state(store, () => openTaskRef.current), [store]);
+
+  // Prompt mode of the home composer.
+  const [pickedMode, setPickedMode] = useState<TaskMode | null>(null);
+  // The conversation screen will report its task's mode here; until then the default holds.
+  const reportedMode: TaskMode | null = null;
+  const mode: TaskMode = pickedMode ?? reportedMode ?? 'auto_edit';
+  const settings = useKeyedQuery(online ? 'settings' : null, async (s) => s.settings());
+  const cycleMode = useCallback(
+    () => setPickedMode(next_mode(mode, allow_autonomous(settings.data?.current))),
+    [mode, settings.data],
+  );
+
+  // Tabs: a chat or task route decides; elsewhere the stored tab holds.
+  const [storedTab, setStoredTab] = useState<Tab>(read_tab);
+  const tab = tab_for_route(route, tasks, storedTab);
+  const onConversation = route.view === 'conversation' && Boolean(route.taskId || route.chat);
+  useEffect(() => {
+    if (onConversation && tab !== storedTab) {
+      setStoredTab(tab);
+      write_tab(tab);
+    }
+  }, [onConversation, tab, storedTab]);
+  const chooseTab = useCallback(
+    (next: Tab) => {
+      setStoredTab(next);
+      write_tab(next);
+      navigate({ view: 'conversation', taskId: null });
+      focus_prompt();
+    },
+    [navigate],
+  );
+
+  // A new installation lands on the setup guide, checked once after first going online.
+  const firstRunChecked = useRef(false);
+  useEffect(() => {
+    if (detached || !online || firstRunChecked.current) return;
+    firstRunChecked.current = true;
+    if (should_redirect_to_setup(route, endpoints.map((e) => e.name), setup_settled())) navigate({ view: 'setup' });
+  }, [detached, online, route, endpoints, navigate]);
+
+  // A detached window remembers its size for the next one.
+  useEffect(() => {
+    if (!detached) return;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const resized = () => {
+      clearTimeout(timer);
+      timer = setTimeout(() => store_window_size(window.outerWidth, window.outerHeight), RESIZE_SETTLE_MS);
+    };
+    window.addEventListener('resize', resized);
+    return () => {
+      clearTimeout(timer);
+      window.removeEventListener('resize', resized);
+    };
+  }, [detached]);
+
+  // Handlers read the latest route through a ref, so listeners stay installed.
+  const latest = useRef({ route, tasks, tab, navigate, chooseTab, cycleMode, detached });
+  latest.current = { route, tasks, tab, navigate, chooseTab, cycleMode, detached };
+
+  useEffect(
+    () =>
+      on_shell_command((command) => {
+        const { route: r, navigate: go } = latest.current;
+        if (command === 'toggle-mission-control') go(toggle_agents(r));
+        else if (command === 'open-about' || command === 'check-updates') {
+          go({ ...parse_route('#/settings/about'), taskId: r.taskId ?? null });
+          if (command === 'check-updates') void update_status_store.act('check');
+        } else if (PROJECT_OPERATIONS.every((name) => has_operation(store, name))) {
+          setProjectDialog(command === 'open-folder' ? 'open' : 'new');
+        }
+      }),
+    [store],
+  );
+
+  useEffect(() => {
+    const opened = (event: Event) => setOpenFile((event as CustomEvent<unknown>).detail ?? true);
+    window.addEventListener('vantrel:open-file', opened);
+    return () => window.removeEventListener('vantrel:open-file', opened);
+  }, []);
+
+  useEffect(() => {
+    const perform = (action: KeyAction) => {
+      const { route: r, tasks: list, tab: t, navigate: go } = latest.current;
+      switch (action.type) {
+        case 'kill-switch':
+          return setDialog('kill-switch');
+        case 'pause-resume':
+          return pause_or_resume(r);
+        case 'palette':
+          return setDialog('palette');
+        case 'shortcuts':
+          return setDialog('shortcuts');
+        case 'focus-prompt':
+          if (r.view !== 'conversation') go(open_conversation(r));
+          return focus_prompt();
+        case 'new-session':
+          go({ view: 'conversation', taskId: null });
+          return focus_prompt();
+        case 'toggle-agents':
+          return go(toggle_agents(r));
+        case 'settings':
+          return go({ view: 'settings', taskId: r.taskId ?? null });
+        case 'tab':
+          return latest.current.chooseTab(action.tab);
+        case 'cycle-mode':
+          return latest.current.cycleMode();
+        case 'home':
+          return go(open_conversation(r));
+        case 'session': {
+          const open = r.view === 'conversation' && r.taskId ? list.find((x) => x.id === r.taskId) : undefined;
+          const next = step_session(session_order(list, t), open ? task_session_id(open) : null, action.step);
+          if (next !== null) go({ view: 'conversation', taskId: newest_turn(list, next) });
+        }
+      }
+    };
+    const pause_or_resume = (r: Route) => {
+      const task = latest.current.tasks.find((x) => x.id === r.taskId);
+      if (!task) return;
+      const done = task.pausedAt != null ? store.resumeTask(task.id) : store.pauseTask(task.id);
+      done.catch(() => {});
+    };
+    const keydown = (event: KeyboardEvent) => {
+      const { route: r, detached: alone } = latest.current;
+      const action = global_key_action(event, { detached: alone, view: r.view, focus: focus_place(document.activeElement) });
+      if (!action) return;
+      event.preventDefault();
+      perform(action);
+    };
+    window.addEventListener('keydown', keydown);
+    return () => window.removeEventListener('keydown', keydown);
+  }, [store]);
+
+  const disabled = !online && !WORKS_OFFLINE.has(route.view);
+  const style = { '--sidebar-w': `${sidebarWidth}px` } as CSSProperties;
+  return (
+    <div
+      className="app app--calm"
+      data-view={route.view}
+      data-window={detached ? 'alone' : undefined}
+      data-statusbar={statusBar ? 'on' : 'off'}
+      data-mode={mode}
+      style={style}
+    >
+      {killSwitch?.engaged && <Slot name="Stop banner" />}
+      {!detached && (
+        <>
+          <aside className="app__sidebar" id="app-sidebar" data-vantrel-sidebar>
+            <Slot name="Sidebar" detail={`Tab: ${tab}`} />
+          </aside>
+          <Splitter
+            label="Resize the sidebar"
+            controls="app-sidebar"
+            value={sidebarWidth}
+            min={SIDEBAR.min}
+            max={SIDEBAR.max}
+            onChange={setSidebarWidth}
+            onReset={() => setSidebarWidth(SIDEBAR.initial)}
+          />
+        </>
+      )}
+      <div className="app__main">
+        {!detached && <StartupLineBar />}
+        <fieldset className="app__needs-supervisor" disabled={disabled}>
+          <Screen route={route} tab={tab} />
+        </fieldset>
+      </div>
+      {!detached && statusBar && <Slot name="Status line" />}
+      {dialog && <Slot name={DIALOG_NAMES[dialog]} onClose={() => setDialog(null)} />}
+      {projectDialog && <Slot name={projectDialog === 'open' ? 'Open folder' : 'New project'} onClose={() => setProjectDialog(null)} />}
+      {openFile !== null && <Slot name="File viewer" onClose={() => setOpenFile(null)} />}
+      {!detached && (
+        <>
+          <AutomationToasts />
+          <ApprovalNotifications />
+        </>
+      )}
+    </div>
+  );
+}
+
+function has_operation(store: ReturnType<typeof useVantrelStore>, name: string): boolean {
+  try {
+    store.screenApi(name);
+    return true;
+  } catch {
+    return false;
+  }
+}

@@ -1,0 +1,46 @@
+import type { Route, ViewId } from '../routes/route';
+import { AppearancePage } from './appearance-page';
+import type { Tab } from './global-keys';
+import { Slot } from './slot';
+
+// The screens of the other views, by the name users know them by.
+const SCREEN_NAMES: Readonly<Record<Exclude<ViewId, 'conversation' | 'appearance'>, string>> = {
+  agents: 'Agents',
+  activity: 'Activity',
+  routing: 'Routing and roles',
+  automations: 'Automations',
+  tickets: 'Tickets',
+  ship: 'Builds and deploys',
+  guests: 'Guests',
+  models: 'Models',
+  usage: 'Usage',
+  ads: 'Ads',
+  revenue: 'Revenue',
+  content: 'Content',
+  business: 'Business',
+  autonomy: 'Autonomous mode',
+  'business-setup': 'Business setup',
+  'business-crews': 'Business crews',
+  inbox: 'Inbox',
+  review: 'Review',
+  code: 'Code',
+  settings: 'Settings',
+  setup: 'Setup guide',
+  design: 'Design',
+};
+
+function detail_of(route: Route): string | undefined {
+  if (route.view === 'settings' && route.section) return route.setting ? `${route.section} › ${route.setting}` : route.section;
+  if (route.view === 'code' && route.code?.repo) return [route.code.repo, route.code.path].filter(Boolean).join('/');
+  const named = route.design ?? route.ticket ?? route.automation;
+  return named ?? undefined;
+}
+
+export function Screen({ route, tab }: { route: Route; tab: Tab }) {
+  if (route.view === 'appearance') return <AppearancePage />;
+  if (route.view === 'conversation') {
+    if (tab === 'chat' || route.chat) return <Slot name="Chat" detail={route.chat} />;
+    return <Slot name="Session" detail={route.taskId ?? undefined} />;
+  }
+  return <Slot name={SCREEN_NAMES[route.view]} detail={detail_of(route)} />;
+}

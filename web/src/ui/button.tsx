@@ -1,0 +1,14 @@
+import type { ButtonHTMLAttributes } from 'react';
+
+import { cx } from './class-names';
+
+export interface ButtonProps extends ButtonHTMLAttributes<HTMLButtonElement> {
+  variant?: 'primary' | 'secondary' | 'ghost' | 'danger';
+  size?: 'md' | 'sm';
+}
+
+export function Button({ variant = 'secondary', size = 'md', type = 'button', className, ...rest }: ButtonProps) {
+  return (
+    <button {...rest} type={type} className={cx('v-btn', `v-btn--${variant}`, size === 'sm' && 'v-btn--sm', className)} />
+  );
+}

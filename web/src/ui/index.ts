@@ -1,0 +1,10 @@
+export { Badge, Dot, ModelBadge, type ModelKind, type Tone } from './badges';
+export { Button, type ButtonProps } from './button';
+export { cx } from './class-names';
+export { Icon } from './icon';
+export type { IconName } from './icon-paths';
+export { Meter } from './meter';
+export { SegmentedControl, type SegmentedOption } from './segmented-control';
+export { Spinner } from './spinner';
+export { Splitter } from './splitter';
+export { Card, EmptyState, Kbd, Stat } from './surfaces';

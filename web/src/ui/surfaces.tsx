@@ -1,0 +1,68 @@
+import type { ReactNode } from 'react';
+
+import { cx } from './class-names';
+
+export interface CardProps {
+  title?: ReactNode;
+  actions?: ReactNode;
+  tone?: 'default' | 'accent' | 'danger';
+  className?: string;
+  id?: string;
+  children?: ReactNode;
+}
+
+export function Card({ title, actions, tone = 'default', className, id, children }: CardProps) {
+  return (
+    <section id={id} className={cx('v-card', tone !== 'default' && `v-card--${tone}`, className)}>
+      {(title || actions) && (
+        <header className="v-card__header">
+          {title && <h3 className="v-card__title">{title}</h3>}
+          {actions && <div className="v-card__actions">{actions}</div>}
+        </header>
+      )}
+      {children}
+    </section>
+  );
+}
+
+export interface EmptyStateProps {
+  title?: ReactNode;
+  body?: ReactNode;
+  action?: ReactNode;
+  art?: ReactNode;
+  className?: string;
+}
+
+export function EmptyState({ title, body, action, art, className }: EmptyStateProps) {
+  return (
+    <div className={cx('v-empty', className)}>
+      {art && <div className="v-empty__art">{art}</div>}
+      {title && <p className="v-empty__title">{title}</p>}
+      {body && <div className="v-empty__body">{body}</div>}
+      {action && <div className="v-empty__action">{action}</div>}
+    </div>
+  );
+}
+
+export function Kbd({ children }: { children?: ReactNode }) {
+  return <kbd className="v-kbd">{children}</kbd>;
+}
+
+export interface StatProps {
+  label: string;
+  value?: ReactNode;
+  detail?: ReactNode;
+  children?: ReactNode;
+  className?: string;
+}
+
+export function Stat({ label, value, detail, children, className }: StatProps) {
+  return (
+    <div role="group" aria-label={label} className={cx('v-stat', className)}>
+      <span className="v-stat__label">{label}</span>
+      <span className="v-stat__value">{value}</span>
+      {detail && <span className="v-stat__detail">{detail}</span>}
+      {children}
+    </div>
+  );
+}
