@@ -41,14 +41,14 @@ TEST_F(SupervisorRequest, SendsExactlyTheHostAndAuthorizationHeaders) {
   auto reply = request(connection, verb::get, "/health");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
-  EXPECT_EQ(nlohmann::json::parse(reply->body)["status"], "ok");
+  EXPECT_EQ(nlohmann::json::parse(reply->body)["ok"], true);
 
   reply = request(connection, verb::get, "/approvals?status=pending");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, R"({"approvals":[]})");
   reply = request(connection, verb::post, "/killswitch");
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->body, R"({"engaged":true})");
+  EXPECT_EQ(nlohmann::json::parse(reply->body)["engaged"], true);
 
   auto requests = recorded(connection);
   ASSERT_EQ(requests.size(), 3u);
@@ -79,7 +79,7 @@ TEST_F(SupervisorRequest, ReturnsEveryStatusAsAReply) {
   EXPECT_EQ(reply->status, 404);
   reply = request(connection, verb::delete_, "/killswitch");
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->body, R"({"engaged":false})");
+  EXPECT_EQ(nlohmann::json::parse(reply->body)["engaged"], false);
 
   // A host name is resolved; the host header keeps the name.
   auto by_name = connection;

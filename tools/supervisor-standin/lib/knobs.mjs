@@ -13,6 +13,12 @@ function count(name) {
   return Number(value);
 }
 
+function oneOf(name, values) {
+  const value = text(name);
+  if (value !== null && !values.includes(value)) throw new Error(`${name} must be one of ${values.join(', ')}, not "${value}"`);
+  return value;
+}
+
 export function readKnobs() {
   return {
     // Milliseconds to wait after listening before the discovery files are written.
@@ -27,7 +33,13 @@ export function readKnobs() {
     closePath: text('VANTREL_STANDIN_CLOSE_PATH'),       // closes mid-body
     stallPath: text('VANTREL_STANDIN_STALL_PATH'),       // sends the head and part of the body, then stalls
     bigBodyPath: text('VANTREL_STANDIN_BIG_BODY_PATH'),  // answers 2 MiB
-    // Tasks reported in an active state by GET /tasks.
+    malformedPath: text('VANTREL_STANDIN_MALFORMED_PATH'),  // answers 200 with a body that is not JSON
+    // Tasks reported in an active state by GET /tasks, and pending approvals by GET /approvals.
     busyTasks: count('VANTREL_STANDIN_BUSY_TASKS') ?? 0,
+    pendingApprovals: count('VANTREL_STANDIN_PENDING_APPROVALS') ?? 0,
+    // The world a fresh home starts with: quiet (default), demo or empty.
+    world: oneOf('VANTREL_STANDIN_WORLD', ['quiet', 'demo', 'empty']) ?? 'quiet',
+    // Milliseconds between two beats of the scripted agent.
+    stepMs: count('VANTREL_STANDIN_STEP_MS') ?? 400,
   };
 }

@@ -4,18 +4,25 @@ import { randomBytes } from 'node:crypto';
 import { createServer } from 'node:http';
 import { homedir } from 'node:os';
 import { join } from 'node:path';
-import { WebSocketServer } from 'ws';
 
+import { Agent } from './agent.mjs';
 import { createApi } from './api.mjs';
+import { loadContract } from './contract.mjs';
+import { createControl } from './control.mjs';
 import { removeDiscovery, writeDiscovery } from './discovery.mjs';
 import { readKnobs } from './knobs.mjs';
+import { DEFAULT_BODY_LIMIT, errorReply, json } from './router.mjs';
+import { seedWorld } from './seed.mjs';
+import { createEventStream } from './stream.mjs';
+import { World } from './world.mjs';
 
 const VERSION = '0.0.0-standin';
 const API = '/api/v1';
 // Test-only control API, under a prefix the real engine never uses.
 const CONTROL = '/__standin';
-const MAX_BODY = 1024 * 1024;
+const CONTROL_BODY_LIMIT = 1024 * 1024;
 const MAX_RECORDS = 1000;
+const LOOPBACK_ORIGIN = /^http:\/\/(127\.0\.0\.1|localhost|\[::1\])(:\d{1,5})?$/;
 
 function log(text) {
   process.stdout.write(`[stand-in] ${text}\n`);
@@ -35,14 +42,59 @@ export function main(args) {
     return;
   }
   const home = process.env.VANTREL_HOME || join(homedir(), '.vantrel');
-  serve(home, knobs);
+  loadContract().then((contract) => serve(home, knobs, contract), (error) => {
+    process.stderr.write(`[stand-in] cannot load the API contract: ${error.message}\n`);
+    process.exit(1);
+  });
 }
 
-function serve(home, knobs) {
+// A loopback page (the browser tests' direct mode) may call the API across origins.
+function corsHeaders(req) {
+  const origin = req.headers.origin;
+  if (typeof origin !== 'string' || !LOOPBACK_ORIGIN.test(origin)) return {};
+  return { 'access-control-allow-origin': origin, vary: 'origin', 'access-control-expose-headers': 'content-disposition' };
+}
+
+function serve(home, knobs, contract) {
   const token = randomBytes(32).toString('hex');
-  const answer = createApi({ version: VERSION, knobs });
   const records = [];
-  const sockets = new Set();
+  const faults = [];
+  const reposDir = join(home, 'standin', 'repos');
+  const standin = { records, faults, world: null, agent: null };
+
+  const validateEvent = (event) => {
+    const parsed = contract.supervisorEventSchema.safeParse(event);
+    if (parsed.success) return null;
+    const issue = parsed.error.issues[0];
+    return `${issue?.path?.join('.') ?? ''}: ${issue?.message ?? 'invalid'}`;
+  };
+  const taskOfEvent = (event) => contract.event_task_id(event) ?? null;
+
+  let api;
+  const open = () => {
+    const world = new World({ home, log, validateEvent, taskOfEvent });
+    const agent = new Agent(world, { stepMs: knobs.stepMs, log });
+    standin.world = world;
+    standin.agent = agent;
+    if (world.load()) {
+      log(`loaded the saved world (event ${world.data.seq})`);
+      agent.resumeAll();
+    } else {
+      seedWorld(world, agent, knobs.world, reposDir);
+      world.save();
+      log(`seeded the ${knobs.world} world`);
+    }
+    api = createApi({ contract, world, agent, knobs, version: VERSION, repoRoot: (name) => join(reposDir, name), log });
+  };
+  standin.reset = (kind) => {
+    standin.agent.stopAll();
+    standin.world.data.runs = {};
+    seedWorld(standin.world, standin.agent, kind, reposDir);
+    standin.world.save();
+    log(`reset to the ${kind} world`);
+  };
+  open();
+  const control = createControl({ standin, contract });
 
   const record = (req, bodyLength) => {
     if (records.length >= MAX_RECORDS) records.shift();
@@ -54,42 +106,69 @@ function serve(home, knobs) {
   };
   const authorized = (req) => req.headers.authorization === `Bearer ${token}`;
 
+  const send = (res, reply, extra = {}) => {
+    const body = reply.body ?? Buffer.alloc(0);
+    res.writeHead(reply.status, { ...reply.headers, ...extra, 'content-length': body.length });
+    res.end(body);
+  };
+  const unauthorized = errorReply(401, 'unauthorized', 'A valid bearer token is required');
+
+  // The fault a test asked for on this call, used up when it has a count.
+  const takeFault = (method, path, name) => {
+    const index = faults.findIndex((f) => (f.method === null || f.method === method) &&
+      (f.operation !== null ? f.operation === name : f.path === path));
+    if (index < 0) return null;
+    const fault = faults[index];
+    if (fault.times !== null && --fault.times === 0) faults.splice(index, 1);
+    return fault.fault;
+  };
+
   const server = createServer((req, res) => {
+    const url = new URL(req.url, 'http://stand-in');
+    const cors = corsHeaders(req);
+    const isApi = url.pathname === API || url.pathname.startsWith(`${API}/`);
+    const path = url.pathname.slice(API.length) || '/';
+    const found = isApi ? api.match(req.method, path) : null;
+    const limit = url.pathname.startsWith(`${CONTROL}/`) ? CONTROL_BODY_LIMIT
+      : found?.route?.op.bodyLimit ?? DEFAULT_BODY_LIMIT;
+
     const chunks = [];
     let length = 0;
+    let refused = false;
+    const tooLarge = () => {
+      refused = true;
+      record(req, length);
+      res.setHeader('connection', 'close');
+      send(res, errorReply(413, 'too_large', `The request body is larger than ${limit} bytes`), cors);
+      res.on('finish', () => req.destroy());
+    };
+    const declared = Number(req.headers['content-length'] ?? 0);
+    if (declared > limit) return tooLarge();
     req.on('data', (chunk) => {
+      if (refused) return;
       length += chunk.length;
-      if (length <= MAX_BODY) chunks.push(chunk);
+      if (length > limit) return tooLarge();
+      chunks.push(chunk);
     });
-    req.on('end', () => handle(req, res, length));
-  });
-  server.on('connection', (socket) => {
-    sockets.add(socket);
-    socket.on('close', () => sockets.delete(socket));
+    req.on('end', () => {
+      if (!refused) handle(req, res, url, { isApi, path, found, cors }, Buffer.concat(chunks));
+    });
   });
 
-  const send = (res, { status, type, body }) => {
-    const bytes = Buffer.isBuffer(body) ? body : Buffer.from(body, 'utf8');
-    res.writeHead(status, { 'content-type': type, 'content-length': bytes.length });
-    res.end(bytes);
-  };
-  const unauthorized = { status: 401, type: 'application/json',
-    body: JSON.stringify({ error: 'unauthorized', message: 'A valid bearer token is required' }) };
-
-  function handle(req, res, bodyLength) {
-    const url = new URL(req.url, 'http://stand-in');
-    if (url.pathname.startsWith(`${CONTROL}/`)) return control(req, res, url.pathname);
-    record(req, bodyLength);
-    if (url.pathname !== API && !url.pathname.startsWith(`${API}/`)) {
-      return send(res, { status: 404, type: 'application/json',
-        body: JSON.stringify({ error: 'not_found', message: 'No such endpoint' }) });
+  function handle(req, res, url, { isApi, path, found, cors }, body) {
+    if (url.pathname.startsWith(`${CONTROL}/`)) {
+      if (!authorized(req)) return send(res, unauthorized);
+      return send(res, control(req.method, url.pathname.slice(CONTROL.length), body.toString('utf8')));
     }
-    if (!authorized(req)) return send(res, unauthorized);
-    if (bodyLength > MAX_BODY) {
-      return send(res, { status: 413, type: 'application/json',
-        body: JSON.stringify({ error: 'too_large', message: 'The request body is too large' }) });
+    record(req, body.length);
+    if (!isApi) return send(res, errorReply(404, 'not_found', 'No such endpoint'));
+    if (req.method === 'OPTIONS') {
+      return send(res, { status: 204, headers: {} }, {
+        ...cors, 'access-control-allow-methods': 'GET, POST, PUT, DELETE',
+        'access-control-allow-headers': 'authorization, content-type', 'access-control-max-age': '600',
+      });
     }
-    const path = url.pathname.slice(API.length) || '/';
+    if (!authorized(req)) return send(res, unauthorized, cors);
     if (path === knobs.hangPath) return;  // the socket stays open, unanswered
     if (path === knobs.closePath) {
       res.writeHead(200, { 'content-type': 'application/json', 'content-length': 1000 });
@@ -103,43 +182,69 @@ function serve(home, knobs) {
       return;
     }
     if (path === knobs.bigBodyPath) {
-      return send(res, { status: 200, type: 'application/octet-stream', body: Buffer.alloc(2 * MAX_BODY, 0x61) });
+      return send(res, { status: 200, headers: { 'content-type': 'application/octet-stream' }, body: Buffer.alloc(2 * DEFAULT_BODY_LIMIT, 0x61) });
     }
-    send(res, answer(req.method, path));
+    if (path === knobs.malformedPath) {
+      return send(res, { status: 200, headers: { 'content-type': 'application/json' }, body: Buffer.from('{"malformed": [1, 2') }, cors);
+    }
+    if (path === '/events') {
+      return send(res, errorReply(400, 'upgrade_required', 'The event stream is a WebSocket'), cors);
+    }
+    if (!found) {
+      log(`no operation in the contract for ${req.method} ${path}`);
+      return send(res, errorReply(404, 'not_found', `No operation ${req.method} ${path}`), cors);
+    }
+    if (found.wrongMethod) {
+      log(`no operation in the contract for ${req.method} ${path} (the path takes another method)`);
+      return send(res, errorReply(405, 'method_not_allowed', `${req.method} is not allowed on ${path}`), cors);
+    }
+    switch (takeFault(req.method, path, found.route.name)) {
+      case '503': return send(res, errorReply(503, 'unavailable', 'The stand-in was told to be unavailable'), cors);
+      case '500': return send(res, errorReply(500, 'internal', 'The stand-in was told to fail'), cors);
+      case 'hang': return undefined;
+      case 'drop': return req.socket.destroy();
+      case 'break': return send(res, json(200, { standinBrokeThisReply: true }), cors);
+      case 'malformed': return send(res, { status: 200, headers: { 'content-type': 'application/json' }, body: Buffer.from('{"malformed": [1, 2') }, cors);
+      default: break;
+    }
+    send(res, api.answer(found, url.searchParams, body), cors);
   }
 
-  function control(req, res, path) {
-    if (!authorized(req)) return send(res, unauthorized);
-    if (path === `${CONTROL}/requests` && req.method === 'GET') {
-      return send(res, { status: 200, type: 'application/json', body: JSON.stringify({ requests: records }) });
-    }
-    if (path === `${CONTROL}/requests` && req.method === 'DELETE') {
-      records.length = 0;
-      return send(res, { status: 200, type: 'application/json', body: '{"requests":[]}' });
-    }
-    send(res, { status: 404, type: 'application/json',
-      body: JSON.stringify({ error: 'not_found', message: 'No such control endpoint' }) });
-  }
-
-  const events = new WebSocketServer({
-    noServer: true,
-    maxPayload: MAX_BODY,
-    handleProtocols: (protocols) => (protocols.has('vantrel.v1') ? 'vantrel.v1' : false),
-  });
-  server.on('upgrade', (req, socket, head) => {
-    const url = new URL(req.url, 'http://stand-in');
-    const refuse = (status, text) => {
-      socket.end(`HTTP/1.1 ${status} ${text}\r\nconnection: close\r\ncontent-length: 0\r\n\r\n`);
-    };
-    record(req, 0);
-    if (url.pathname !== `${API}/events`) return refuse(404, 'Not Found');
-    if (!authorized(req)) return refuse(401, 'Unauthorized');
-    events.handleUpgrade(req, socket, head, (ws) => {
-      ws.on('message', () => {});  // the stream only talks one way
-    });
+  const sockets = new Set();
+  server.on('connection', (socket) => {
+    sockets.add(socket);
+    socket.on('close', () => sockets.delete(socket));
   });
 
+  const stream = createEventStream({ server, token, standin, record, log, api: API });
+  standin.dropStreams = () => stream.dropAll();
+
+  let port = 0;
   let stopping = false;
+  const closeAll = (done) => {
+    standin.agent.stopAll();
+    standin.world.save();
+    stream.dropAll();
+    for (const socket of sockets) socket.destroy();
+    server.close(done);
+  };
+  const listen = (after) => {
+    server.listen(port, '127.0.0.1', () => {
+      port = server.address().port;
+      after(`http://127.0.0.1:${port}`);
+    });
+  };
+  standin.restart = () => {
+    log('restarting');
+    closeAll(() => {
+      open();
+      listen((url) => {
+        writeDiscovery(home, { url, token, version: VERSION });
+        log(`restarted on ${url}`);
+      });
+    });
+  };
+
   const stop = (signal) => {
     if (signal === 'SIGTERM' && knobs.ignoreSigterm) {
       log('ignoring SIGTERM');
@@ -149,16 +254,12 @@ function serve(home, knobs) {
     stopping = true;
     log(`${signal}: stopping`);
     removeDiscovery(home);
-    for (const client of events.clients) client.terminate();
-    for (const socket of sockets) socket.destroy();
-    server.close(() => process.exit(0));
+    closeAll(() => process.exit(0));
   };
   process.on('SIGTERM', () => stop('SIGTERM'));
   process.on('SIGINT', () => stop('SIGINT'));
 
-  server.listen(0, '127.0.0.1', () => {
-    const { port } = server.address();
-    const url = `http://127.0.0.1:${port}`;
+  listen((url) => {
     log(`listening on ${url} (pid ${process.pid})`);
     setTimeout(() => {
       if (stopping) return;

@@ -1,0 +1,68 @@
+// Loads the web application's API contract. The TypeScript sources are bundled
+// once with the rolldown that comes with the web toolchain; the bundle is kept
+// under .cache/ and named by a hash of every source it is made from, so a
+// changed contract is picked up at the next start.
+import { createHash } from 'node:crypto';
+import { mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+const ROOT = resolve(HERE, '..');
+const ENTRY = join(ROOT, 'contract', 'entry.ts');
+const WEB = resolve(ROOT, '..', '..', 'web');
+const API_SOURCES = join(WEB, 'src', 'api');
+const CACHE = join(ROOT, '.cache');
+
+function sourceFiles(dir, out = []) {
+  for (const name of readdirSync(dir).sort()) {
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) sourceFiles(path, out);
+    else if (/\.ts$/.test(name) && !/\.test\.ts$/.test(name)) out.push(path);
+  }
+  return out;
+}
+
+function sourceHash() {
+  const hash = createHash('sha256');
+  const zodPackage = join(WEB, 'node_modules', 'zod', 'package.json');
+  for (const path of [ENTRY, zodPackage, ...sourceFiles(API_SOURCES)]) {
+    hash.update(path).update('\0').update(readFileSync(path)).update('\0');
+  }
+  return hash.digest('hex').slice(0, 16);
+}
+
+async function bundle(target) {
+  const require = createRequire(join(WEB, 'package.json'));
+  let rolldown;
+  try {
+    rolldown = await import(pathToFileURL(require.resolve('rolldown')).href);
+  } catch (error) {
+    throw new Error(`the contract cannot be bundled without web/node_modules (run "npm ci" in web/): ${error.message}`);
+  }
+  mkdirSync(CACHE, { recursive: true });
+  // Written beside the target and renamed, so stand-ins starting together never read half a file.
+  const temp = `${target}.${process.pid}.tmp.mjs`;
+  await rolldown.build({
+    input: ENTRY,
+    platform: 'node',
+    logLevel: 'warn',
+    output: { file: temp, format: 'esm', codeSplitting: false },
+  });
+  renameSync(temp, target);
+  // Bundles of older sources are never read again.
+  for (const name of readdirSync(CACHE)) {
+    if (/^contract-[0-9a-f]+\.mjs$/.test(name) && join(CACHE, name) !== target) rmSync(join(CACHE, name), { force: true });
+  }
+}
+
+export async function loadContract() {
+  const target = join(CACHE, `contract-${sourceHash()}.mjs`);
+  try {
+    statSync(target);
+  } catch {
+    await bundle(target);
+  }
+  return import(pathToFileURL(target).href);
+}

@@ -1,0 +1,118 @@
+// The control API for tests, under a prefix the engine never uses. Every
+// call needs the bearer token, like the API itself.
+import { errorReply, json } from './router.mjs';
+import { newTask } from './operations.mjs';
+import { WORLDS } from './seed.mjs';
+
+export const FAULTS = ['503', '500', 'hang', 'drop', 'break', 'malformed'];
+
+export function createControl({ standin, contract }) {
+  const { world, records, faults } = standin;
+
+  const invalid = (message) => errorReply(400, 'invalid_request', message);
+  const check = (schema, value, what) => {
+    const parsed = schema.safeParse(value);
+    if (parsed.success) return null;
+    const issue = parsed.error.issues[0];
+    return `${what}: ${issue?.path?.join('.') ?? ''} ${issue?.message ?? 'invalid'}`.trim();
+  };
+
+  const routes = {
+    'GET /requests': () => json(200, { requests: records }),
+    'DELETE /requests': () => {
+      records.length = 0;
+      return json(200, { requests: [] });
+    },
+    'POST /reset': (body) => {
+      const kind = body?.world ?? 'quiet';
+      if (!WORLDS.includes(kind)) return invalid(`world must be one of ${WORLDS.join(', ')}`);
+      standin.reset(kind);
+      return json(200, { world: kind, seq: world.data.seq });
+    },
+    // Records merged over the stand-in's defaults, each checked against the page's schema.
+    'POST /seed': (body) => {
+      const tasks = [];
+      for (const given of body?.tasks ?? []) {
+        const task = { ...newTask(world, given), ...given };
+        const problem = check(contract.taskSchema, task, 'task');
+        if (problem) return invalid(problem);
+        tasks.push(task);
+      }
+      const approvals = [];
+      for (const given of body?.approvals ?? []) {
+        const approval = {
+          id: world.nextId('approval'), chatId: null, action: 'run_command', risk: 'medium', summary: 'Seeded approval',
+          status: 'pending', reason: null, decidedBy: null, decidedAt: null, createdAt: world.now(), ...given,
+        };
+        const problem = check(contract.approvalSchema, approval, 'approval');
+        if (problem) return invalid(problem);
+        approvals.push(approval);
+      }
+      for (const task of tasks) {
+        world.addTask(task);
+        if (body.run) standin.agent.start(task);
+      }
+      for (const approval of approvals) world.putApproval(approval, 'approval.requested');
+      return json(200, { tasks, approvals });
+    },
+    // A numbered event, checked; or { raw: text } sent as it is, to test the page's own checks.
+    'POST /events': (body) => {
+      if (typeof body?.raw === 'string') {
+        world.sendRaw(body.raw);
+        return json(200, { sent: true });
+      }
+      const event = world.emit(body?.type, body?.data);
+      return event ? json(200, event) : invalid('the event breaks its schema (see the log)');
+    },
+    'POST /live': (body) => {
+      const frame = { live: true, at: world.now(), type: 'step.progress', ...body };
+      const problem = check(contract.liveMessageSchema, frame, 'live frame');
+      if (problem) return invalid(problem);
+      world.sendLive(frame);
+      return json(200, frame);
+    },
+    'GET /faults': () => json(200, { faults }),
+    // { operation | path, method?, fault, times? }: the next matching calls fail that way.
+    'POST /faults': (body) => {
+      if (!FAULTS.includes(body?.fault)) return invalid(`fault must be one of ${FAULTS.join(', ')}`);
+      if (typeof body.operation !== 'string' && typeof body.path !== 'string') return invalid('name an operation or a path');
+      if (body.operation !== undefined && !(body.operation in contract.ApiContract)) {
+        return invalid(`no operation ${body.operation} in the contract`);
+      }
+      const times = body.times ?? null;
+      if (times !== null && !(Number.isInteger(times) && times > 0)) return invalid('times must be a positive integer');
+      const fault = { operation: body.operation ?? null, path: body.path ?? null, method: body.method ?? null, fault: body.fault, times };
+      faults.push(fault);
+      return json(200, fault);
+    },
+    'DELETE /faults': () => {
+      faults.length = 0;
+      return json(200, { faults: [] });
+    },
+    'POST /pace': (body) => {
+      if (!Number.isInteger(body?.stepMs) || body.stepMs < 1 || body.stepMs > 60_000) return invalid('stepMs: 1 to 60000');
+      standin.agent.stepMs = body.stepMs;
+      return json(200, { stepMs: body.stepMs });
+    },
+    'POST /streams/drop': () => json(200, { dropped: standin.dropStreams() }),
+    // Closes everything and starts again from the saved world, on the same port.
+    'POST /restart': () => {
+      setTimeout(() => standin.restart(), 50);  // after this reply has gone out
+      return json(202, { restarting: true });
+    },
+  };
+
+  return function control(method, path, bodyText) {
+    const route = routes[`${method} ${path}`];
+    if (!route) return errorReply(404, 'not_found', 'No such control endpoint');
+    let body = null;
+    if (bodyText.trim() !== '') {
+      try {
+        body = JSON.parse(bodyText);
+      } catch {
+        return errorReply(400, 'invalid_json', 'The request body is not JSON');
+      }
+    }
+    return route(body);
+  };
+}

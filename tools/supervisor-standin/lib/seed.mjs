@@ -1,0 +1,91 @@
+// The seeded worlds. "quiet" (the default) has finished work only, so nothing
+// waits for the user; "demo" adds a task that waits for an approval.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+
+import { newTask } from './operations.mjs';
+
+export const WORLDS = ['quiet', 'demo', 'empty'];
+
+const REPO_FILES = {
+  web: { 'README.md': '# web\n\nThe storefront.\n', 'src/index.ts': 'export const done = false;\n' },
+  api: { 'README.md': '# api\n\nThe order service.\n', 'src/server.ts': 'export const port = 8080;\n' },
+  docs: { 'README.md': '# docs\n\nThe handbook.\n', 'guide/start.md': '# Getting started\n' },
+};
+
+function endpoint(name, style, baseUrl, models) {
+  return {
+    name, baseUrl, style, tags: ['local'], maxConcurrent: 2, billing: 'self_hosted', selfHosted: true,
+    health: { ok: true, latencyMs: 12, models, checkedAt: new Date().toISOString() },
+  };
+}
+
+function preset(name, label, base, description) {
+  return {
+    name, label, description, base, tiers: 'off', builtin: true,
+    subagents: { enabled: false, frontier: 'never', split: false, best_of: 1, max_depth: 2, max_parallel: 2, max_per_task: 8 },
+  };
+}
+
+export function writeRepos(reposDir) {
+  for (const [repo, files] of Object.entries(REPO_FILES)) {
+    for (const [path, text] of Object.entries(files)) {
+      const file = join(reposDir, repo, path);
+      mkdirSync(dirname(file), { recursive: true });
+      writeFileSync(file, text);
+    }
+  }
+}
+
+export function seedWorld(world, agent, kind, reposDir) {
+  world.clear();
+  if (kind === 'empty') return;
+  const data = world.data;
+  writeRepos(reposDir);
+  data.repos = Object.keys(REPO_FILES);
+  data.endpoints = [
+    endpoint('local', 'ollama', 'http://127.0.0.1:11434', ['qwen2.5-coder', 'llama3.2']),
+    endpoint('lab', 'openai-chat', 'http://127.0.0.1:8000/v1', ['mistral-small']),
+  ];
+  data.presets = [
+    preset('balanced', 'Balanced', 'balanced', 'Local models first, the cloud for the hard parts'),
+    preset('frugal', 'Frugal', 'frugal', 'The cheapest model that can do it'),
+    preset('offline', 'Local only', 'offline', 'Never leaves this machine'),
+  ];
+  data.preset = 'balanced';
+
+  const finished = world.addTask(newTask(world, { prompt: 'Add a dark mode toggle to the settings page', repo: 'web' }));
+  agent.runToEnd(finished);
+  const second = world.addTask(newTask(world, { prompt: 'Make the toggle remember its choice', repo: 'web' },
+    { sessionId: finished.id, turn: 2, branch: finished.branch }));
+  agent.runToEnd(second);
+  const failed = world.addTask(newTask(world, { prompt: 'Fix the flaky checkout test', repo: 'api' }));
+  world.setState(failed.id, 'failed', 'The tests kept failing after three attempts');
+  const cancelled = world.addTask(newTask(world, { prompt: 'Rewrite the getting started guide', repo: 'docs' }));
+  world.setState(cancelled.id, 'cancelled', 'Cancelled by the owner');
+  world.putApproval({
+    id: world.nextId('approval'), taskId: finished.id, chatId: null, action: 'deliver_branch', risk: 'low',
+    summary: 'Deliver the branch vantrel/dark-mode', status: 'approved', reason: null, decidedBy: 'owner',
+    decidedAt: world.now(), createdAt: world.now(),
+  }, 'approval.decided');
+
+  const chatId = world.nextId('chat');
+  data.chats.push({
+    id: chatId, title: 'What does the order service do?', model: 'local:qwen2.5-coder', modelName: 'qwen2.5-coder',
+    replying: false, tools: false, thinking: 'normal', activity: null, messages: 2, source: null, archivedAt: null,
+    createdAt: world.now(), updatedAt: world.now(),
+  });
+  for (const [role, text] of [['user', 'What does the order service do?'], ['assistant', 'It takes orders from the storefront and stores them.']]) {
+    data.messages.push({
+      id: world.nextId('message'), chatId, role, text, model: role === 'assistant' ? 'local:qwen2.5-coder' : null,
+      thinking: null, status: 'done', error: null, offerModel: null, attachments: [], toolCalls: [], files: [], memory: [],
+      inputTokens: 0, outputTokens: 0, costUsd: 0, createdAt: world.now(), endedAt: world.now(),
+    });
+  }
+
+  if (kind === 'demo') {
+    const waiting = world.addTask(newTask(world, { prompt: 'Upgrade the test runner (ask for approval before running it)', repo: 'api' }));
+    agent.start(waiting);
+  }
+  world.changed();
+}

@@ -1,0 +1,273 @@
+// The loopback server of the browser tests. It serves the built application
+// (and the store probe page) with the shell's content security policy, in one
+// of two modes:
+//   direct: the page talks to the stand-in itself (__VANTREL_CONNECTION__),
+//           so the policy also admits the stand-in's origin;
+//   shell:  the page talks to its own origin, as in the desktop shell: a
+//           session cookie, the shell endpoints under /__vantrel/shell and
+//           /api/v1 (requests and the event socket) forwarded to the
+//           stand-in with its bearer token in place of the page's placeholder.
+import { randomBytes } from 'node:crypto';
+import { readFile, stat } from 'node:fs/promises';
+import { createServer, request as httpRequest } from 'node:http';
+import { connect } from 'node:net';
+import { extname, join, resolve, sep } from 'node:path';
+
+const MIME_TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript',
+  '.mjs': 'text/javascript',
+  '.css': 'text/css',
+  '.json': 'application/json',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.ico': 'image/vnd.microsoft.icon',
+  '.woff': 'font/woff',
+  '.woff2': 'font/woff2',
+};
+const SHELL_BODY_LIMIT = 512 * 1024;
+const HOP_BY_HOP = new Set(['connection', 'keep-alive', 'proxy-connection', 'transfer-encoding', 'te', 'trailer', 'upgrade']);
+const COOKIE = 'vantrel_session';
+
+export const PROBE_PAGE = '/__e2e/store.html';
+const PROBE_SCRIPT = '/__e2e/store-probe.js';
+const PROBE_HTML = `<!doctype html>
+<html lang="en"><head><meta charset="utf-8"><title>Store probe</title></head>
+<body><script type="module" src="${PROBE_SCRIPT}"></script></body></html>
+`;
+
+function policy(port, extraConnect) {
+  return [
+    "default-src 'self'",
+    "script-src 'self'",
+    "style-src 'self' 'unsafe-inline'",
+    "img-src 'self' data: blob:",
+    "font-src 'self' data:",
+    `connect-src 'self' ws://127.0.0.1:${port}${extraConnect ? ` ${extraConnect}` : ''}`,
+    "object-src 'none'",
+    "base-uri 'none'",
+    "form-action 'none'",
+    "frame-ancestors 'none'",
+  ].join('; ');
+}
+
+function sendJson(res, status, value) {
+  const body = Buffer.from(JSON.stringify(value));
+  res.writeHead(status, { 'content-type': 'application/json', 'content-length': body.length, 'cache-control': 'no-store' });
+  res.end(body);
+}
+
+function readBody(req, limit) {
+  return new Promise((resolveBody, reject) => {
+    const chunks = [];
+    let length = 0;
+    req.on('data', (chunk) => {
+      length += chunk.length;
+      if (length > limit) {
+        reject(Object.assign(new Error('too large'), { status: 413 }));
+        req.destroy();
+      } else chunks.push(chunk);
+    });
+    req.on('end', () => resolveBody(Buffer.concat(chunks)));
+    req.on('error', reject);
+  });
+}
+
+function hasSession(req, session) {
+  return String(req.headers.cookie ?? '').split(';').some((part) => part.trim() === `${COOKIE}=${session}`);
+}
+
+// { mode, distDir, probeScript (text), standin () => { url, token } | null, home }
+export async function startTestServer({ mode, distDir, probeScript, standin, home }) {
+  const session = randomBytes(16).toString('hex');
+  const shellState = { keepRunning: true, lastState: null, notifications: [], windows: [] };
+  const problems = [];
+
+  async function findFile(urlPath) {
+    let relative;
+    try {
+      relative = decodeURIComponent(urlPath).replace(/^\/+/, '');
+    } catch {
+      return null;
+    }
+    const candidate = resolve(distDir, relative);
+    if (candidate !== distDir && !candidate.startsWith(distDir + sep)) return null;
+    try {
+      if ((await stat(candidate)).isFile()) return candidate;
+    } catch {
+      // the page, as the shell's asset lookup does
+    }
+    return join(distDir, 'index.html');
+  }
+
+  function pageHeaders(type, length) {
+    const port = server.address().port;
+    const upstream = standin();
+    const extra = mode === 'direct' && upstream ? `${upstream.url} ${upstream.url.replace('http:', 'ws:')}` : '';
+    const headers = {
+      'content-type': type,
+      'content-length': length,
+      'content-security-policy': policy(port, extra),
+      'cache-control': 'no-store',
+    };
+    if (mode === 'shell') headers['set-cookie'] = `${COOKIE}=${session}; Path=/; HttpOnly; SameSite=Strict`;
+    return headers;
+  }
+
+  async function shellEndpoint(req, res, path) {
+    const upstream = standin();
+    const status = () => ({
+      state: upstream ? 'running' : 'stopped', ownedByApp: true, home, canStart: true, error: null,
+      logFile: null, logTail: [], attached: false,
+    });
+    const route = `${req.method} ${path}`;
+    let body = null;
+    if (req.method === 'POST' || req.method === 'PUT') {
+      const bytes = await readBody(req, SHELL_BODY_LIMIT);
+      if (bytes.length > 0) {
+        try {
+          body = JSON.parse(bytes.toString('utf8'));
+        } catch {
+          return sendJson(res, 400, { error: 'bad_request', message: 'The body is not JSON' });
+        }
+      }
+    }
+    switch (route) {
+      case 'GET /supervisor': return sendJson(res, 200, status());
+      case 'POST /supervisor/start': return sendJson(res, 202, status());
+      case 'GET /keep-running': return sendJson(res, 200, { keepRunning: shellState.keepRunning });
+      case 'PUT /keep-running':
+        if (typeof body?.keepRunning !== 'boolean') return sendJson(res, 400, { error: 'bad_request', message: 'keepRunning is a boolean' });
+        shellState.keepRunning = body.keepRunning;
+        return sendJson(res, 200, { keepRunning: shellState.keepRunning });
+      case 'GET /last-state':
+        if (shellState.lastState === null) return sendJson(res, 404, { error: 'not_found', message: 'Nothing stored' });
+        return sendJson(res, 200, shellState.lastState);
+      case 'PUT /last-state':
+        shellState.lastState = body;
+        return sendJson(res, 200, { ok: true });
+      case 'POST /notify':
+        shellState.notifications.push(body);
+        return sendJson(res, 200, { ok: true });
+      case 'POST /window':
+        shellState.windows.push(body);
+        return sendJson(res, 200, { ok: true });
+      case 'POST /pick-folder': return sendJson(res, 200, { path: null });
+      case 'GET /update': return sendJson(res, 503, { error: 'updates_unavailable', message: 'This shell does not update itself' });
+      default: return sendJson(res, 404, { error: 'not_found', message: `No shell endpoint ${route}` });
+    }
+  }
+
+  // The request headers for the stand-in: the page's credentials are swapped
+  // for the engine's bearer token, as the shell's proxy does.
+  function upstreamHeaders(req, upstream) {
+    const headers = {};
+    for (const [name, value] of Object.entries(req.headers)) {
+      if (HOP_BY_HOP.has(name) || ['host', 'cookie', 'authorization', 'sec-websocket-protocol'].includes(name)) continue;
+      headers[name] = value;
+    }
+    headers.host = new URL(upstream.url).host;
+    headers.authorization = `Bearer ${upstream.token}`;
+    return headers;
+  }
+
+  function proxy(req, res, upstream) {
+    const target = new URL(req.url, upstream.url);
+    const forward = httpRequest(target, { method: req.method, headers: upstreamHeaders(req, upstream) }, (reply) => {
+      const headers = {};
+      for (const [name, value] of Object.entries(reply.headers)) if (!HOP_BY_HOP.has(name)) headers[name] = value;
+      res.writeHead(reply.statusCode, headers);
+      reply.pipe(res);
+    });
+    // The shell's own proxy has no time limit; a test's stand-in that goes quiet this long is broken.
+    forward.setTimeout(60_000, () => forward.destroy(new Error('the stand-in went quiet')));
+    forward.on('error', () => {
+      if (!res.headersSent) {
+        sendJson(res, 503, { error: 'supervisor_unavailable',
+          message: 'No Vantrel Supervisor is running. Start it from the app, or run: vantrel serve' });
+      } else res.destroy();
+    });
+    req.pipe(forward);
+  }
+
+  const server = createServer(async (req, res) => {
+    const path = new URL(req.url ?? '/', 'http://127.0.0.1').pathname;
+    try {
+      if (mode === 'shell' && (path.startsWith('/api/v1') || path.startsWith('/__vantrel/shell/'))) {
+        if (!hasSession(req, session)) {
+          return sendJson(res, 401, { error: 'unauthorized', message: "Only the Vantrel app's own window can use this server." });
+        }
+        if (path.startsWith('/__vantrel/shell/')) return await shellEndpoint(req, res, path.slice('/__vantrel/shell'.length));
+        const upstream = standin();
+        if (!upstream) {
+          return sendJson(res, 503, { error: 'supervisor_unavailable',
+            message: 'No Vantrel Supervisor is running. Start it from the app, or run: vantrel serve' });
+        }
+        return proxy(req, res, upstream);
+      }
+      if (path === PROBE_PAGE || path === PROBE_SCRIPT) {
+        const body = Buffer.from(path === PROBE_PAGE ? PROBE_HTML : probeScript);
+        res.writeHead(200, pageHeaders(path === PROBE_PAGE ? MIME_TYPES['.html'] : MIME_TYPES['.js'], body.length));
+        return res.end(body);
+      }
+      const file = await findFile(path);
+      if (!file) return res.writeHead(400).end('Bad path');
+      if (path.startsWith('/assets/') && file === join(distDir, 'index.html')) problems.push(`missing asset: ${path}`);
+      const body = await readFile(file);
+      res.writeHead(200, pageHeaders(MIME_TYPES[extname(file)] ?? 'application/octet-stream', body.length));
+      res.end(req.method === 'HEAD' ? undefined : body);
+    } catch (error) {
+      if (!res.headersSent) sendJson(res, error.status ?? 500, { error: 'internal', message: String(error.message ?? error) });
+    }
+  });
+
+  // The event socket in shell mode: the upgrade goes on to the stand-in with
+  // the bearer token and only the subprotocols that are not a token.
+  server.on('upgrade', (req, socket, head) => {
+    const refuse = (status, text) => socket.end(`HTTP/1.1 ${status} ${text}\r\nconnection: close\r\ncontent-length: 0\r\n\r\n`);
+    const upstream = standin();
+    if (mode !== 'shell' || !req.url.startsWith('/api/v1/events')) return refuse(404, 'Not Found');
+    if (!hasSession(req, session)) return refuse(401, 'Unauthorized');
+    if (!upstream) return refuse(503, 'Service Unavailable');
+    const offered = String(req.headers['sec-websocket-protocol'] ?? '').split(',').map((p) => p.trim())
+      .filter((p) => p !== '' && !p.startsWith('vantrel-token.'));
+    const headers = upstreamHeaders(req, upstream);
+    headers.connection = 'Upgrade';
+    headers.upgrade = req.headers.upgrade ?? 'websocket';
+    if (offered.length > 0) headers['sec-websocket-protocol'] = offered.join(', ');
+    const { hostname, port } = new URL(upstream.url);
+    const peer = connect({ host: hostname, port: Number(port) });
+    const lines = [`GET ${req.url} HTTP/1.1`, ...Object.entries(headers).map(([k, v]) => `${k}: ${v}`), '', ''];
+    peer.setTimeout(10_000, () => peer.destroy());
+    peer.once('connect', () => {
+      peer.setTimeout(0);
+      peer.write(lines.join('\r\n'));
+      if (head.length > 0) peer.write(head);
+      // Streamed both ways unchanged, the stand-in's switching reply included.
+      peer.pipe(socket);
+      socket.pipe(peer);
+    });
+    const close = () => {
+      peer.destroy();
+      socket.destroy();
+    };
+    peer.on('error', close);
+    socket.on('error', close);
+    peer.on('close', close);
+    socket.on('close', close);
+  });
+
+  await new Promise((resolveListen, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolveListen);
+  });
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    shellState,
+    problems,
+    close: () => new Promise((r) => {
+      server.closeAllConnections?.();
+      server.close(() => r());
+    }),
+  };
+}
