@@ -3,6 +3,7 @@
 #include <boost/url/parse.hpp>
 #include <fmt/format.h>
 
+#include "app/desktop_capabilities.hpp"
 #include "app/server_adapters.hpp"
 #include "context/asset_table.hpp"
 #include "platform/runtime.hpp"
@@ -31,6 +32,7 @@ class ShellServer final : public LoopbackServer {
         port, make_upstream_source(wiring.home), std::make_shared<server::EmbeddedAssetSource>(assets),
         make_desktop_host(wiring.control), m_session));
     if (wiring.update_control) state->update_control = make_update_control(wiring.update_control);
+    install_desktop_capabilities(*state, wiring.home, base_text);
     platform::Runtime& runtime = platform::Runtime::get();
     server::spawn_server(runtime.io().get_executor(), std::move(*listener), std::move(state),
                          runtime.blocking_pool().get_executor(), *base);

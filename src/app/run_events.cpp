@@ -2,6 +2,7 @@
 
 #include "app/single_instance.hpp"
 #include "app/startup.hpp"
+#include "app/updater_wiring.hpp"
 #include "supervisor/stop.hpp"
 #include "updater/update_install.hpp"
 #include "window/app_flags.hpp"
@@ -16,6 +17,8 @@ void on_run_event(const RunEventContext& context, platform::RunEvent event) {
     if (auto state = context.updater_cell->get()) install_on_quit(state);
   }
   if (context.control) stop_supervisor(*context.control);
+  // A restart into an installed update takes over the process only now.
+  run_pending_restart();
 }
 
 }  // namespace vantrel

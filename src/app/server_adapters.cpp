@@ -5,7 +5,6 @@
 #include "supervisor/start.hpp"
 #include "supervisor/status.hpp"
 #include "updater/update_control.hpp"
-#include "util/log.hpp"
 #include "window/desktop_settings.hpp"
 
 namespace vantrel {
@@ -30,11 +29,9 @@ class ShellDesktopHost final : public server::DesktopHost {
   }
   void clear_last_state() override { vantrel::clear_last_state(m_control->home()); }
   bool keep_running() override { return vantrel::keep_running(m_control->home()); }
-  bool set_keep_running(bool on) override {
-    // The interface has no error side yet: answer the value actually stored.
+  server::KeepRunningWrite set_keep_running(bool on) override {
     KeepRunningChange change = vantrel::set_keep_running(m_control->home(), on);
-    if (!change.error.empty()) log_fmt("keep-running not saved: {}", change.error);
-    return change.in_force;
+    return {change.in_force, std::move(change.error)};
   }
 
  private:

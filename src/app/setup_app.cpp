@@ -6,9 +6,12 @@
 
 #include <thread>
 
+#include "app/app_menu.hpp"
+#include "app/desktop_capabilities.hpp"
 #include "app/signals.hpp"
 #include "app/single_instance.hpp"
 #include "app/tray_seam.hpp"
+#include "app/updater_wiring.hpp"
 #include "platform/app.hpp"
 #include "server/session.hpp"
 #include "supervisor/start.hpp"
@@ -24,10 +27,12 @@ namespace {
 std::shared_ptr<UpdaterControl> build_update_control(const SetupInputs& in) {
   if (const std::string* reason = in.updater_config.off_reason())
     return std::make_shared<DisabledUpdateControl>(in.version, *reason, in.home);
-  // The enabled control needs the updater's services wired in app/; until
-  // then a build with a feed reports updates as off too.
-  return std::make_shared<DisabledUpdateControl>(in.version, "the updater is not wired into this build",
-                                                 in.home);
+  std::optional<std::string> updated_from;
+  if (in.restart_marker) updated_from = in.restart_marker->from;
+  return start_shell_updater(
+      ShellUpdaterInputs{in.home, in.control, *in.updater_config.endpoints(), in.version,
+                         std::move(updated_from), feed_trust(), appimage_from_environment()},
+      *in.updater_cell);
 }
 
 // Restores the remembered windows after the first page of "main" that is
@@ -82,6 +87,8 @@ Status setup_app(SetupInputs& in) {
   platform::WindowOptions options = build_window(k_main_window_label, main_url, base_url);
   options.inner_size = {1280, 820};
   options.min_inner_size = platform::Size{880, 560};
+  if (!in.restore_windows) in.restore_windows = restore_conversation_windows;
+  if (auto menu = install_app_menu(); !menu) return menu;
   restore_after_main_loads(std::move(in.restore_windows));
   auto window = platform::App::get().create_window(std::move(options));
   if (!window) return std::move(window).take_error();

@@ -50,7 +50,9 @@ WebKitWebContext* make_web_context(std::string_view identifier) {
   return context;
 }
 
-std::vector<Rect> work_areas() {
+}  // namespace
+
+std::vector<Rect> monitor_work_areas() {
   std::vector<Rect> out;
   GdkDisplay* display = gdk_display_get_default();
   if (display == nullptr) return out;
@@ -61,8 +63,6 @@ std::vector<Rect> work_areas() {
   }
   return out;
 }
-
-}  // namespace
 
 App& App::get() {
   static App* app = new App();
@@ -135,7 +135,7 @@ Result<Window*> App::create_window(WindowOptions options) {
     options.inner_size = size;
     options.position.reset();
     if (state->position) {
-      auto areas = work_areas();
+      auto areas = monitor_work_areas();
       options.position = clamp_to_work_areas(
           Rect{state->position->x, state->position->y, size.width, size.height}, areas);
     }
@@ -150,6 +150,7 @@ Result<Window*> App::create_window(WindowOptions options) {
     if (state->fullscreen) gtk_window_fullscreen(GTK_WINDOW(raw->native()));
   }
   if (m_hooks.on_window_created) m_hooks.on_window_created(*raw);
+  for (size_t i = 0, n = m_created_listeners.size(); i < n; ++i) m_created_listeners[i](*raw);
   // A remembered window is never restored hidden: a start must show a window.
   raw->show();
   return raw;
@@ -176,10 +177,15 @@ void App::add_window_event_listener(std::function<void(Window&, WindowEvent&)> l
   m_listeners.push_back(std::move(listener));
 }
 
+void App::add_window_created_listener(std::function<void(Window&)> listener) {
+  m_created_listeners.push_back(std::move(listener));
+}
+
 void App::dispatch(Window& window, WindowEvent event, bool* prevent) {
   if (m_hooks.on_window_event) m_hooks.on_window_event(window, event);
   // A listener may add listeners; iterate over what is there now.
   for (size_t i = 0, n = m_listeners.size(); i < n; ++i) m_listeners[i](window, event);
+  for (size_t i = 0, n = window.m_listeners.size(); i < n; ++i) window.m_listeners[i](window, event);
   if (prevent != nullptr) *prevent = event.prevent_close;
 }
 

@@ -42,6 +42,9 @@ struct AppHooks {
   std::function<bool(std::string_view label)> window_state_filter;
 };
 
+// Main thread: the work area of every monitor, in logical pixels.
+std::vector<Rect> monitor_work_areas();
+
 class App {
  public:
   static App& get();
@@ -59,6 +62,10 @@ class App {
 
   // Main thread: one more handler for every window event, after the hooks'.
   void add_window_event_listener(std::function<void(Window&, WindowEvent&)> listener);
+
+  // Main thread: called for every new window before it is shown, after the
+  // hooks' on_window_created.
+  void add_window_created_listener(std::function<void(Window&)> listener);
 
   // Main thread. Labels are unique; a taken label is an error.
   Result<Window*> create_window(WindowOptions options);
@@ -83,6 +90,7 @@ class App {
 
   AppHooks m_hooks;
   std::vector<std::function<void(Window&, WindowEvent&)>> m_listeners;
+  std::vector<std::function<void(Window&)>> m_created_listeners;
   WebKitWebContext* m_context = nullptr;
   std::map<std::string, std::unique_ptr<Window>, std::less<>> m_windows;
   std::filesystem::path m_state_file;

@@ -222,6 +222,19 @@ void Window::request_close() {
   if (m_window != nullptr) gtk_window_close(GTK_WINDOW(m_window));
 }
 
+std::optional<Rect> Window::logical_geometry() const {
+  if (m_window == nullptr || !gtk_widget_get_realized(m_window)) return std::nullopt;
+  // GTK 3 reports application pixels, which are the logical ones already.
+  int x = 0, y = 0, w = 0, h = 0;
+  gtk_window_get_position(GTK_WINDOW(m_window), &x, &y);
+  gtk_window_get_size(GTK_WINDOW(m_window), &w, &h);
+  return Rect{x, y, w, h};
+}
+
+void Window::add_event_listener(std::function<void(Window&, WindowEvent&)> listener) {
+  m_listeners.push_back(std::move(listener));
+}
+
 void Window::evaluate_script(std::string_view script) {
   if (m_view == nullptr) return;
   webkit_web_view_evaluate_javascript(m_view, script.data(), static_cast<gssize>(script.size()),

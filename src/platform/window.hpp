@@ -69,6 +69,11 @@ class Window {
   // hold the window.
   void evaluate_script(std::string_view script, std::function<void(Result<std::string>)> done);
   const std::string& additional_browser_args() const { return m_browser_args; }
+  // Outer frame position and inner size in logical pixels; nothing while the
+  // window is not realised.
+  std::optional<Rect> logical_geometry() const;
+  // One more handler for this window's events alone, after the app-wide ones.
+  void add_event_listener(std::function<void(Window&, WindowEvent&)> listener);
 
   GtkWidget* native() const { return m_window; }
   // Vertical box holding the web view; a menu bar is packed at its start.
@@ -91,6 +96,7 @@ class Window {
   WebKitWebView* m_view = nullptr;
   std::function<bool(const std::string&)> m_on_navigation;
   std::function<void(const std::string&)> m_on_new_window;
+  std::vector<std::function<void(Window&, WindowEvent&)>> m_listeners;
   Rect m_last{};          // last normal (not maximised) geometry seen
   bool m_focused = false;
   bool m_maximized = false;

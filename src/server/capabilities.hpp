@@ -17,6 +17,12 @@
 
 namespace vantrel::server {
 
+// What a keep-running write left in force.
+struct KeepRunningWrite {
+  bool in_force = true;  // the value stored now; read back when the write failed
+  std::string error;     // empty when the write succeeded
+};
+
 // Supervisor status and start, saved UI state, keep-running switch.
 class DesktopHost {
  public:
@@ -30,8 +36,9 @@ class DesktopHost {
   virtual Status write_last_state(std::string_view body) = 0;
   virtual void clear_last_state() = 0;
   virtual bool keep_running() = 0;
-  // The value now in force: always `on`, even when saving it failed.
-  virtual bool set_keep_running(bool on) = 0;
+  // A failed write reports its error with the value actually in force, so
+  // the page never shows a switch the shell did not keep.
+  virtual KeepRunningWrite set_keep_running(bool on) = 0;
 };
 
 // Where the running Supervisor listens, and its bearer token.

@@ -89,7 +89,7 @@ class SocketBody final : public RequestBody {
     if (!m_continued) {
       m_continued = true;
       std::optional<std::string_view> expect = first_header(m_parser.get(), "expect");
-      if (expect && beast::iequals(*expect, "100-continue")) {
+      if (m_parser.get().version() == 11 && expect && beast::iequals(*expect, "100-continue")) {
         static constexpr std::string_view k_continue = "HTTP/1.1 100 Continue\r\n\r\n";
         auto [ec, n] = co_await asio::async_write(m_wire.socket, asio::buffer(k_continue), use_tuple);
         if (ec) co_return fail(ec.message());

@@ -1,13 +1,308 @@
 #include "server/proxy.hpp"
 
-namespace vantrel::server {
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/buffer_body.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/status.hpp>
+#include <boost/beast/http/write.hpp>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
-// Forwarding is not built yet: every API call answers as if no Supervisor
-// were running, which the page already handles.
-boost::asio::awaitable<Reply> proxy_to_supervisor(const ServerState&, Request&, std::string_view,
-                                                  bool is_upgrade) {
-  if (is_upgrade) co_return empty_reply(503);
-  co_return json_error(503, ErrorCode::supervisor_unavailable, k_no_supervisor);
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "server/bridge.hpp"
+#include "server/upstream_connect.hpp"
+#include "server/upstream_headers.hpp"
+#include "util/log.hpp"
+
+namespace vantrel::server {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
+using namespace asio::experimental::awaitable_operators;
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+// Memory per exchange is these buffers, whatever the body size.
+constexpr size_t k_transfer_buffer = 64 * 1024;
+
+using ResponseParser = http::response_parser<http::buffer_body>;
+
+Reply supervisor_unavailable_reply(bool event_stream) {
+  if (event_stream) return empty_reply(503);
+  return json_error(503, ErrorCode::supervisor_unavailable, k_no_supervisor);
+}
+
+// A 101 to anything but the event stream would hand the page a socket to
+// the Supervisor. The error vocabulary has no gateway code, so the body is
+// written here in the usual {error, message} form.
+Reply bad_gateway_reply() {
+  Reply reply = json_error(502, ErrorCode::internal, "");
+  nlohmann::ordered_json body;
+  body["error"] = "bad_gateway";
+  body["message"] = "The Supervisor switched protocols unasked";
+  reply.body = body.dump();
+  return reply;
+}
+
+std::string status_text(unsigned status) {
+  http::status known = http::int_to_status(status);
+  if (known == http::status::unknown) return fmt::format("{} <unknown status code>", status);
+  return fmt::format("{} {}", status, std::string_view(http::obsolete_reason(known)));
+}
+
+void log_proxied(std::string_view target, unsigned status) {
+  debug_fmt("proxied {} -> {}", target, status_text(status));
+}
+
+bool body_forbidden(unsigned status) { return status < 200 || status == 204 || status == 304; }
+
+// One exchange: the Supervisor socket and what both directions need to stop
+// each other.
+struct Exchange {
+  tcp::socket upstream;
+  Request& request;
+  std::string target;
+  bool event_stream = false;
+  bool upload_done = false;
+  bool client_read_failed = false;
+};
+
+// Streams the request up. Ends when the body has gone, when the Supervisor
+// stops taking it (its answer may still come), or when the page's body
+// fails, which also cuts the Supervisor off.
+asio::awaitable<void> send_request(Exchange& ex, http::request<http::buffer_body>& up,
+                                   bool has_body) {
+  http::request_serializer<http::buffer_body> serializer(up);
+  // The head goes first, so the Supervisor can answer it before any body.
+  auto [head_ec, head_n] = co_await http::async_write_header(ex.upstream, serializer, use_tuple);
+  if (head_ec) {
+    ex.upload_done = true;
+    co_return;
+  }
+  std::vector<char> buffer(has_body ? k_transfer_buffer : 0);
+  for (;;) {
+    size_t n = 0;
+    if (has_body) {
+      Result<size_t> got = co_await ex.request.body.read_some(std::span<char>(buffer));
+      if (!got.ok()) {
+        ex.client_read_failed = true;
+        error_code ignored;
+        ex.upstream.shutdown(tcp::socket::shutdown_both, ignored);
+        break;
+      }
+      n = *got;
+    }
+    up.body().data = n ? buffer.data() : nullptr;
+    up.body().size = n;
+    up.body().more = n > 0;
+    auto [ec, written] = co_await http::async_write(ex.upstream, serializer, use_tuple);
+    if (ec && ec != http::error::need_buffer) break;
+    if (n == 0) break;
+  }
+  ex.upload_done = true;
+}
+
+// The head and fields of a non-bridged answer: hop-by-hop gone, the raw
+// content of agents sandboxed.
+http::response_header<> downstream_head(const ResponseParser& parser, const Exchange& ex) {
+  http::response_header<> head;
+  head.version(11);
+  head.result(parser.get().result_int());
+  for (const auto& field : parser.get()) head.insert(field.name_string(), field.value());
+  strip_hop_by_hop(head);
+  if (is_raw_content_path(ex.target)) {
+    head.set("content-security-policy", "sandbox");
+    head.set("x-content-type-options", "nosniff");
+  }
+  return head;
+}
+
+// Streams the answer to the page as it arrives, one buffer at a time, so a
+// slow page slows the Supervisor down instead of filling memory.
+asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser, beast::flat_buffer& buffer) {
+  tcp::socket& client = ex.request.wire->socket();
+  const RequestHead& in = ex.request.head;
+  const bool head_only = in.method() == http::verb::head;
+  const unsigned status = parser.get().result_int();
+  const bool no_body = head_only || body_forbidden(status);
+  const bool http11 = in.version() == 11;
+
+  http::response<http::buffer_body> down(downstream_head(parser, ex));
+  bool close_after = !http11 || !ex.request.body.complete();
+  for (std::string_view value : header_values(in, "connection"))
+    if (beast::iequals(value, "close")) close_after = true;
+  if (!no_body && !parser.get().has_content_length()) {
+    if (http11) {
+      down.chunked(true);
+    } else {
+      close_after = true;  // the end of the body is the close
+    }
+  }
+  if (close_after && http11) down.set(http::field::connection, "close");
+
+  Reply reply;
+  reply.status = status;
+  reply.wire = ReplyWire::written;
+  auto cut_off = [&reply] {
+    reply.add_header("connection", "close");
+    return reply;
+  };
+  if (close_after) reply.add_header("connection", "close");
+
+  // The head goes out at once, before any of the body has arrived.
+  http::response_serializer<http::buffer_body> serializer(down);
+  auto [head_ec, head_n] = co_await http::async_write_header(client, serializer, use_tuple);
+  if (head_ec) co_return cut_off();
+  if (no_body) co_return reply;
+  std::vector<char> chunk(k_transfer_buffer);
+  for (;;) {
+    bool failed = false;
+    size_t got = 0;
+    if (!parser.is_done()) {
+      parser.get().body().data = chunk.data();
+      parser.get().body().size = chunk.size();
+      auto [ec, n] = co_await http::async_read_some(ex.upstream, buffer, parser, use_tuple);
+      got = chunk.size() - parser.get().body().size;
+      failed = ec && ec != http::error::need_buffer;
+      if (got == 0 && !failed && !parser.is_done()) continue;
+    }
+    if (failed && got == 0) co_return cut_off();
+    // What arrived before a failure still reaches the page.
+    down.body().data = got ? chunk.data() : nullptr;
+    down.body().size = got;
+    down.body().more = failed || !parser.is_done();
+    auto [ec, n] = co_await http::async_write(client, serializer, use_tuple);
+    if (ec && ec != http::error::need_buffer) co_return cut_off();
+    if (failed) co_return cut_off();
+    if (serializer.is_done()) co_return reply;
+  }
+}
+
+// Waits for the final answer's head, passing over interim ones.
+asio::awaitable<error_code> read_final_head(Exchange& ex, beast::flat_buffer& buffer,
+                                            std::optional<ResponseParser>& parser) {
+  for (;;) {
+    parser.emplace();
+    parser->body_limit(boost::none);
+    if (ex.request.head.method() == http::verb::head) parser->skip(true);
+    auto [ec, n] = co_await http::async_read_header(ex.upstream, buffer, *parser, use_tuple);
+    if (ec) co_return ec;
+    unsigned status = parser->get().result_int();
+    if (status >= 200 || status == 101) co_return error_code{};
+  }
+}
+
+// The event stream's handshake was accepted: the 101 goes to the page as the
+// Supervisor sent it, then both sockets belong to the bridge.
+asio::awaitable<Reply> start_bridge(Exchange& ex, ResponseParser& parser, beast::flat_buffer& buffer) {
+  http::response<http::empty_body> switching(parser.get().base());
+  auto [ec, n] = co_await http::async_write(ex.request.wire->socket(), switching, use_tuple);
+  Reply reply;
+  reply.status = 101;
+  reply.wire = ReplyWire::written;
+  if (ec) {
+    reply.add_header("connection", "close");
+    co_return reply;
+  }
+  Upgrade client = ex.request.wire->take_upgrade();
+  Upgrade supervisor{std::move(ex.upstream), beast::buffers_to_string(buffer.data())};
+  asio::any_io_executor executor = client.socket.get_executor();
+  asio::co_spawn(executor, bridge_upgraded(std::move(client), std::move(supervisor)), asio::detached);
+  reply.wire = ReplyWire::taken;
+  co_return reply;
+}
+
+asio::awaitable<Reply> receive(Exchange& ex) {
+  beast::flat_buffer buffer;
+  std::optional<ResponseParser> parser;
+  error_code ec = co_await read_final_head(ex, buffer, parser);
+  Reply reply;
+  if (ec) {
+    log_proxied(ex.target, 503);
+    reply = supervisor_unavailable_reply(ex.event_stream);
+  } else if (parser->get().result_int() == 101 && ex.event_stream) {
+    log_proxied(ex.target, 101);
+    reply = co_await start_bridge(ex, *parser, buffer);
+  } else if (parser->get().result_int() == 101) {
+    log_proxied(ex.target, 502);
+    reply = bad_gateway_reply();
+  } else {
+    log_proxied(ex.target, parser->get().result_int());
+    reply = co_await stream_back(ex, *parser, buffer);
+  }
+  // An upload the Supervisor never took is stopped, so the page's socket is
+  // ours again; the connection then closes instead of reading on.
+  if (!ex.upload_done) {
+    error_code ignored;
+    if (ex.upstream.is_open()) ex.upstream.close(ignored);
+    ex.request.wire->socket().cancel(ignored);
+  }
+  co_return reply;
+}
+
+bool request_is_chunked(const RequestHead& head) {
+  return !header_values(head, "transfer-encoding").empty();
+}
+
+}  // namespace
+
+asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& request,
+                                           std::string_view request_target, bool is_upgrade) {
+  const bool event_stream = is_event_stream(request_target, is_upgrade);
+  std::optional<SupervisorConnection> connection;
+  if (state.upstream) connection = state.upstream->current();
+  if (!connection) co_return supervisor_unavailable_reply(event_stream);
+
+  const std::string target(request_target);
+  std::optional<UpstreamAddress> address = upstream_address(*connection);
+  if (!address || !request.wire) {
+    log_proxied(target, 503);
+    co_return supervisor_unavailable_reply(event_stream);
+  }
+  Result<tcp::socket> socket = co_await connect_upstream(*address);
+  if (!socket.ok()) {
+    log_proxied(target, 503);
+    co_return supervisor_unavailable_reply(event_stream);
+  }
+  if (!parse_request_uri(target)) {
+    log_proxied(target, 400);
+    co_return json_error(400, ErrorCode::bad_request, "Bad path");
+  }
+
+  http::fields fields = upstream_headers(request.head, address->authority, connection->token);
+  if (!event_stream) strip_hop_by_hop(fields);
+  http::request<http::buffer_body> up(http::request_header<>(std::move(fields)));
+  up.method_string(request.head.method_string());
+  up.target(target);
+  up.version(11);
+  const bool has_body = !event_stream && !request.body.complete();
+  if (has_body && request_is_chunked(request.head)) up.chunked(true);
+
+  Exchange ex{std::move(*socket), request, target, event_stream};
+  if (event_stream) {
+    // No body: the handshake goes up whole before the answer is awaited.
+    co_await send_request(ex, up, false);
+    co_return co_await receive(ex);
+  }
+  // Up and down at once, so a Supervisor that answers before it has read
+  // the body never deadlocks against an upload it does not take.
+  co_return co_await (send_request(ex, up, has_body) && receive(ex));
 }
 
 }  // namespace vantrel::server

@@ -8,6 +8,8 @@
 #include "server/guard.hpp"
 #include "server/proxy.hpp"
 #include "server/session.hpp"
+#include "server/shell_endpoints.hpp"
+#include "server/task_files.hpp"
 #include "server/update_endpoint.hpp"
 #include "util/log.hpp"
 
@@ -66,19 +68,26 @@ Reply no_such_shell_endpoint() {
 boost::asio::awaitable<Reply> shell_reply(const ServerState& state, Request& request,
                                           std::string_view request_path) {
   switch (find_shell_endpoint(request_path)) {
+    case ShellEndpoint::save:
+      co_return co_await save_or_open_task_file(state, request, TaskFileAction::save);
+    case ShellEndpoint::open:
+      co_return co_await save_or_open_task_file(state, request, TaskFileAction::open);
+    case ShellEndpoint::notify:
+      co_return co_await notify_endpoint(state, request);
+    case ShellEndpoint::window:
+      co_return co_await window_endpoint(state, request);
+    case ShellEndpoint::last_state:
+      co_return co_await last_state_endpoint(state, request);
+    case ShellEndpoint::pick_folder:
+      co_return co_await pick_folder_endpoint(state, request);
+    case ShellEndpoint::keep_running:
+      co_return co_await keep_running_endpoint(state, request);
     case ShellEndpoint::update:
       co_return co_await update_endpoint(state, request, request_path);
-    // The other endpoints are not built yet; their paths answer like any
-    // unknown shell path until then.
-    case ShellEndpoint::save:
-    case ShellEndpoint::open:
-    case ShellEndpoint::notify:
-    case ShellEndpoint::window:
-    case ShellEndpoint::last_state:
-    case ShellEndpoint::pick_folder:
-    case ShellEndpoint::keep_running:
     case ShellEndpoint::supervisor:
+      co_return co_await supervisor_status_endpoint(state, request);
     case ShellEndpoint::supervisor_start:
+      co_return co_await supervisor_start_endpoint(state, request);
     case ShellEndpoint::none:
       break;
   }

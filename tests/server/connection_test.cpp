@@ -46,6 +46,33 @@ TEST(Listener, HandsNoSocketToAChildProcess) {
   EXPECT_EQ(listing.find("socket:"), std::string::npos) << listing;
 }
 
+TEST(SpawnServer, LogsTheBaseUrlAndServes) {
+  Result<Listener> listener = Listener::bind(0);
+  ASSERT_TRUE(listener.ok());
+  const uint16_t port = listener->port();
+  auto state = fake_state(port, std::make_shared<EmbeddedAssetSource>(server_fixture_asset_table()),
+                          nullptr);
+  boost::asio::io_context io;
+  boost::asio::thread_pool pool(1);
+  auto url = base_url(port);
+  ASSERT_TRUE(url.ok());
+  ::testing::internal::CaptureStderr();
+  spawn_server(io.get_executor(), std::move(*listener), state, pool.get_executor(), *url);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[vantrel-desktop] serving the UI on http://127.0.0.1:" + std::to_string(port) + "/\n");
+  std::thread worker([&io] { io.run(); });
+  {
+    RawClient client(port);
+    client.send(http_request("GET / HTTP/1.1|Host: 127.0.0.1|Cookie: " + state->session->cookie_name() +
+                             "=" + state->session->secret()));
+    auto reply = client.read_response();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200u);
+  }
+  io.stop();
+  worker.join();
+}
+
 TEST(SessionLink, AdmitsOnceAndSetsTheCookieForEveryPath) {
   TestServer server;
   const std::string host = "|Host: 127.0.0.1:" + std::to_string(server.port());

@@ -89,7 +89,7 @@ class IdleDesktop final : public DesktopHost {
   Status write_last_state(std::string_view) override { return {}; }
   void clear_last_state() override {}
   bool keep_running() override { return false; }
-  bool set_keep_running(bool on) override { return on; }
+  KeepRunningWrite set_keep_running(bool on) override { return {on, {}}; }
 };
 
 // A state over the given assets with every capability a fake; the update

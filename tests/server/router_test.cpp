@@ -141,7 +141,7 @@ TEST(FindShellEndpoint, AnswersEveryPathWithoutAnEndpointWithNoSuchShellEndpoint
   auto state = fake_state(k_port, std::make_shared<NoAssets>(), nullptr);
   RouteHarness harness;
   for (const char* target : {"/__vantrel/shell", "/__vantrel/shell?x=1", "/__vantrel/shell/nope",
-                             "/__vantrel/shell/updates", "/__vantrel/shell/notify"}) {
+                             "/__vantrel/shell/updates", "/__vantrel/shell/Notify"}) {
     Reply reply = harness.route(state, get(*state, target, "POST"));
     EXPECT_EQ(reply.status, 404u) << target;
     EXPECT_EQ(reply.body, R"({"error":"not_found","message":"No such shell endpoint"})") << target;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,9 @@ namespace {
 constexpr const char* k_status = R"({"channel":"stable","enabled":true,"phase":"idle"})";
 constexpr const char* k_no_session =
     R"({"error":"unauthorized","message":"Only the Vantrel app's own window can use this server."})";
+
+constexpr const char* k_link_used =
+    R"({"error":"forbidden","message":"This link has already been used. Reopen the Vantrel window."})";
 
 std::string refused(const std::string& reason) {
   return R"({"error":"forbidden","message":"Refused by the desktop proxy: )" + reason + R"("})";
@@ -34,10 +39,24 @@ struct Row {
   bool closes = false;  // the server must close the connection after the reply
 };
 
-std::string expand(std::string text, TestServer& server) {
+// {nonce} is the pending nonce; {NONCE} the same in capitals, {nonce-} one
+// character short, {nonce%} with its first character percent-encoded.
+void PrintTo(const Row& row, std::ostream* out) { *out << row.rule; }
+
+std::string expand(std::string text, TestServer& server, const std::string& nonce = "") {
   auto put = [&](const std::string& key, const std::string& value) {
     for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, key.size(), value);
   };
+  if (!nonce.empty()) {
+    std::string upper = nonce;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    char encoded[4];
+    std::snprintf(encoded, sizeof encoded, "%%%02X", static_cast<unsigned char>(nonce[0]));
+    put("{nonce-}", nonce.substr(1));
+    put("{nonce%}", encoded + nonce.substr(1));
+    put("{NONCE}", upper);
+    put("{nonce}", nonce);
+  }
   put("{port1}", std::to_string(server.port() + 1));
   put("{port}", std::to_string(server.port()));
   put("{cookie}", server.cookie());
@@ -107,6 +126,31 @@ const std::vector<Row>& rows() {
        R"({"error":"supervisor_unavailable","message":"No Vantrel Supervisor is running. Start it from the app, or run: vantrel serve"})"},
       {"session_path_with_slash_needs_cookie", "GET /__vantrel/session/ HTTP/1.1|Host: 127.0.0.1:{port}",
        401, k_no_session},
+      // The one-time link.
+      {"link_redeems", "GET /__vantrel/session?nonce={nonce} HTTP/1.1|Host: 127.0.0.1:{port}", 303, "",
+       {{"location", "/"},
+        {"cache-control", "no-store"},
+        {"set-cookie", "{cookie}; Path=/; HttpOnly; SameSite=Strict"},
+        {"content-type", nullptr}}},
+      {"link_redeems_by_any_method", "DELETE /__vantrel/session?nonce={nonce} HTTP/1.1|Host: 127.0.0.1", 303, ""},
+      {"link_redeems_on_an_upgrade",
+       "GET /__vantrel/session?nonce={nonce} HTTP/1.1|Host: 127.0.0.1|Upgrade: websocket|Connection: Upgrade",
+       303, ""},
+      {"link_nonce_after_another_item", "GET /__vantrel/session?a=1&nonce={nonce} HTTP/1.1|Host: 127.0.0.1",
+       303, ""},
+      {"link_first_nonce_item_decides", "GET /__vantrel/session?nonce=00&nonce={nonce} HTTP/1.1|Host: 127.0.0.1",
+       403, k_link_used},
+      {"link_nonce_not_decoded", "GET /__vantrel/session?nonce={nonce%} HTTP/1.1|Host: 127.0.0.1", 403,
+       k_link_used},
+      {"link_nonce_case_matters", "GET /__vantrel/session?nonce={NONCE} HTTP/1.1|Host: 127.0.0.1", 403,
+       k_link_used},
+      {"link_key_case_matters", "GET /__vantrel/session?NONCE={nonce} HTTP/1.1|Host: 127.0.0.1", 403,
+       k_link_used},
+      {"link_nonce_one_longer", "GET /__vantrel/session?nonce={nonce}0 HTTP/1.1|Host: 127.0.0.1", 403,
+       k_link_used},
+      {"link_nonce_one_shorter", "GET /__vantrel/session?nonce={nonce-} HTTP/1.1|Host: 127.0.0.1", 403,
+       k_link_used},
+      {"link_without_query", "GET /__vantrel/session HTTP/1.1|Host: 127.0.0.1", 403, k_link_used},
       {"session_link_refuses_foreign_host", "GET /__vantrel/session?nonce=00 HTTP/1.1|Host: evil", 403,
        R"({"error":"forbidden","message":"Refused"})"},
       {"cookie_in_second_header", "GET / HTTP/1.1|Host: 127.0.0.1|Cookie: theme=dark|Cookie: {cookie}", 200, "*"},
@@ -171,7 +215,9 @@ TEST_P(SecurityTable, HoldsItsRule) {
   const Row& row = GetParam();
   TestServer server;
   RawClient client(server.port());
-  std::string request = expand(http_request(row.request), server);
+  std::string nonce = new_session_link(server.session());
+  nonce.erase(0, nonce.find('=') + 1);
+  std::string request = expand(http_request(row.request), server, nonce);
   client.send(request);
   std::optional<RawResponse> reply = client.read_response(request.starts_with("HEAD "));
   ASSERT_TRUE(reply) << "no reply";

@@ -1,0 +1,25 @@
+#pragma once
+
+// A fresh TCP connection to the Supervisor, for one proxied exchange or one
+// task-file fetch. Nothing is pooled or reused.
+
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include <chrono>
+
+#include "server/upstream_headers.hpp"
+#include "util/result.hpp"
+
+namespace vantrel::server {
+
+// A Supervisor that does not accept within this time counts as not running.
+inline constexpr std::chrono::seconds k_upstream_connect_timeout{5};
+
+// Resolves the host (an IP literal directly, a name through the system
+// resolver) and tries the addresses in turn, all within the connect timeout;
+// TCP_NODELAY is set on success. Runs on the awaiting coroutine's executor.
+boost::asio::awaitable<Result<boost::asio::ip::tcp::socket>> connect_upstream(
+    const UpstreamAddress& address);
+
+}  // namespace vantrel::server

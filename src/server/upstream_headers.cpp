@@ -1,0 +1,118 @@
+#include "server/upstream_headers.hpp"
+
+#include <boost/beast/core/string.hpp>
+#include <fmt/format.h>
+
+#include <array>
+
+#include "server/reply.hpp"
+
+namespace vantrel::server {
+namespace {
+
+constexpr std::array<std::string_view, 7> k_hop_by_hop{
+    "connection", "keep-alive", "proxy-connection", "transfer-encoding", "te", "trailer", "upgrade"};
+
+constexpr std::array<std::string_view, 4> k_replaced{"host", "cookie", "authorization",
+                                                     "sec-websocket-protocol"};
+
+bool is_one_of(std::string_view name, auto const& names) {
+  for (std::string_view n : names)
+    if (boost::beast::iequals(name, n)) return true;
+  return false;
+}
+
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::vector<std::string_view> split_path(std::string_view path) {
+  std::vector<std::string_view> pieces;
+  for (;;) {
+    size_t at = path.find('/');
+    pieces.push_back(path.substr(0, at));
+    if (at == std::string_view::npos) return pieces;
+    path.remove_prefix(at + 1);
+  }
+}
+
+}  // namespace
+
+std::optional<UpstreamAddress> upstream_address(const SupervisorConnection& connection) {
+  if (connection.host.empty() || connection.port == 0) return std::nullopt;
+  UpstreamAddress address;
+  address.host = connection.host;
+  if (address.host.size() >= 2 && address.host.front() == '[' && address.host.back() == ']')
+    address.host = address.host.substr(1, address.host.size() - 2);
+  address.port = connection.port;
+  address.connect = fmt::format("{}:{}", connection.host, connection.port);
+  // The Supervisor is always reached over plain http, whose default port a
+  // URL leaves out.
+  address.authority = connection.port == 80 ? connection.host : address.connect;
+  return address;
+}
+
+bool is_event_stream(std::string_view request_target, bool is_upgrade) {
+  return is_upgrade && path_has_prefix(request_target, k_events_path);
+}
+
+bool is_valid_header_value(std::string_view value) {
+  for (char c : value) {
+    auto b = static_cast<unsigned char>(c);
+    if ((b < 0x20 && b != '\t') || b == 0x7f) return false;
+  }
+  return true;
+}
+
+std::vector<std::string> filter_subprotocols(const RequestHead& head) {
+  std::vector<std::string> items;
+  for (std::string_view value : header_values(head, "sec-websocket-protocol")) {
+    if (!is_header_text(value)) continue;
+    for (;;) {
+      size_t comma = value.find(',');
+      std::string_view item = trim(value.substr(0, comma));
+      if (!item.empty() && !item.starts_with(k_token_subprotocol)) items.emplace_back(item);
+      if (comma == std::string_view::npos) break;
+      value.remove_prefix(comma + 1);
+    }
+  }
+  return items;
+}
+
+boost::beast::http::fields upstream_headers(const RequestHead& head, std::string_view authority,
+                                            std::string_view token) {
+  boost::beast::http::fields out;
+  for (const auto& field : head)
+    if (!is_one_of(field.name_string(), k_replaced)) out.insert(field.name_string(), field.value());
+  if (is_valid_header_value(authority)) out.insert("host", authority);
+  const std::string bearer = fmt::format("Bearer {}", token);
+  if (is_valid_header_value(bearer)) out.insert("authorization", bearer);
+  std::vector<std::string> items = filter_subprotocols(head);
+  if (!items.empty()) {
+    std::string joined;
+    for (const std::string& item : items) joined += (joined.empty() ? "" : ", ") + item;
+    if (is_valid_header_value(joined)) out.insert("sec-websocket-protocol", joined);
+  }
+  return out;
+}
+
+void strip_hop_by_hop(boost::beast::http::fields& fields) {
+  for (std::string_view name : k_hop_by_hop) fields.erase(name);
+}
+
+bool is_raw_content_path(std::string_view request_target) {
+  std::string_view path = request_target.substr(0, request_target.find('?'));
+  constexpr std::string_view k_api = "/api/v1/";
+  if (!path.starts_with(k_api)) return false;
+  std::vector<std::string_view> p = split_path(path.substr(k_api.size()));
+  auto id = [](std::string_view piece) { return !piece.empty(); };
+  if (p.size() == 3 && id(p[1])) {
+    return (p[0] == "artifacts" && p[2] == "content") || (p[0] == "tasks" && p[2] == "files.zip") ||
+           (p[0] == "chats" && p[2] == "file");
+  }
+  return p.size() == 4 && p[0] == "tickets" && id(p[1]) && p[2] == "attachments" && id(p[3]);
+}
+
+}  // namespace vantrel::server

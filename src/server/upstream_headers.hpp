@@ -1,0 +1,57 @@
+#pragma once
+
+// The decisions the reverse proxy makes about headers and paths, kept pure
+// so they are tested from tables.
+
+#include <boost/beast/http/fields.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/capabilities.hpp"
+#include "server/request.hpp"
+
+namespace vantrel::server {
+
+inline constexpr std::string_view k_events_path = "/api/v1/events";
+// The page's placeholder credential inside the offered subprotocols.
+inline constexpr std::string_view k_token_subprotocol = "vantrel-token.";
+
+// Where to connect and what to send as "host".
+struct UpstreamAddress {
+  std::string host;       // for the resolver: brackets of an IPv6 literal removed
+  uint16_t port = 0;
+  std::string connect;    // "{host}:{port}" as the URL writes the host
+  std::string authority;  // the host, with ":{port}" unless the port is http's default
+};
+
+std::optional<UpstreamAddress> upstream_address(const SupervisorConnection& connection);
+
+// An upgrade whose target is the event stream's path (or below it, or with
+// a query).
+bool is_event_stream(std::string_view request_target, bool is_upgrade);
+
+// No byte below 0x20 other than tab, and no 0x7F.
+bool is_valid_header_value(std::string_view value);
+
+// The subprotocol items to offer the Supervisor: split at ",", trimmed,
+// empty items and the page's token items dropped.
+std::vector<std::string> filter_subprotocols(const RequestHead& head);
+
+// The incoming headers less host, cookie, authorization and the
+// subprotocols, then host, authorization and the filtered subprotocols.
+boost::beast::http::fields upstream_headers(const RequestHead& head, std::string_view authority,
+                                            std::string_view token);
+
+// Removes every value of the hop-by-hop names.
+void strip_hop_by_hop(boost::beast::http::fields& fields);
+
+// Paths whose bytes the agents made (artifact content, task zips, chat files,
+// ticket attachments): they are answered with a sandbox policy so that they
+// can never run as a page of the shell's origin.
+bool is_raw_content_path(std::string_view request_target);
+
+}  // namespace vantrel::server

@@ -1,0 +1,182 @@
+// The proxy's and the task files' pure decisions, from tables.
+
+#include <gtest/gtest.h>
+
+#include <boost/beast/http/message.hpp>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "server/task_files.hpp"
+#include "server/upstream_headers.hpp"
+
+namespace vantrel::server {
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+RequestHead head_with(const Fields& fields) {
+  RequestHead head;
+  for (const auto& [name, value] : fields) head.insert(name, value);
+  return head;
+}
+
+Fields as_list(const boost::beast::http::fields& fields) {
+  Fields out;
+  for (const auto& f : fields) out.emplace_back(f.name_string(), f.value());
+  return out;
+}
+
+TEST(FilterSubprotocols, DropsTokenItemsAndEmptyItemsAndKeepsTheOrder) {
+  struct Case {
+    Fields in;
+    std::vector<std::string> out;
+  };
+  const std::vector<Case> cases{
+      {{{"Sec-WebSocket-Protocol", "vantrel.v1, vantrel-token.x"}}, {"vantrel.v1"}},
+      {{{"Sec-WebSocket-Protocol", "vantrel-token.via-proxy"}}, {}},
+      {{{"Sec-WebSocket-Protocol", "vantrel-token."}}, {}},
+      {{{"Sec-WebSocket-Protocol", " b ,, a ,"}, {"sec-websocket-protocol", "c"}}, {"b", "a", "c"}},
+      // Case matters for the prefix.
+      {{{"Sec-WebSocket-Protocol", "Vantrel-Token.x"}}, {"Vantrel-Token.x"}},
+      // A value that is not header text is skipped whole.
+      {{{"Sec-WebSocket-Protocol", "caf\xc3\xa9"}, {"Sec-WebSocket-Protocol", "ok"}}, {"ok"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(filter_subprotocols(head_with(c.in)), c.out);
+}
+
+TEST(UpstreamHeaders, ReplacesThePagesCredentialsAndAppendsTheSupervisors) {
+  RequestHead head = head_with({{"Host", "127.0.0.1:5000"},
+                                {"Accept", "application/json"},
+                                {"Cookie", "vantrel_session_5000=secret"},
+                                {"Authorization", "Bearer via-proxy"},
+                                {"X-Twice", "1"},
+                                {"Sec-WebSocket-Protocol", "vantrel.v1, vantrel-token.via-proxy"},
+                                {"X-Twice", "2"}});
+  EXPECT_EQ(as_list(upstream_headers(head, "127.0.0.1:7000", "tok")),
+            (Fields{{"Accept", "application/json"},
+                    {"X-Twice", "1"},
+                    {"X-Twice", "2"},
+                    {"host", "127.0.0.1:7000"},
+                    {"authorization", "Bearer tok"},
+                    {"sec-websocket-protocol", "vantrel.v1"}}));
+}
+
+TEST(UpstreamHeaders, LeavesOutABuiltValueThatIsNotValid) {
+  RequestHead head = head_with({{"Sec-WebSocket-Protocol", "vantrel-token.x"}});
+  EXPECT_EQ(as_list(upstream_headers(head, "h:1", "line\r\nX-Evil: 1")), (Fields{{"host", "h:1"}}));
+  // Bytes above 0x7F are valid in a built value.
+  EXPECT_EQ(as_list(upstream_headers(head, "h:1", "t\xc3\xa9")),
+            (Fields{{"host", "h:1"}, {"authorization", "Bearer t\xc3\xa9"}}));
+}
+
+TEST(StripHopByHop, RemovesEveryValueOfTheListedNamesOnly) {
+  boost::beast::http::fields fields;
+  for (const auto& [n, v] : Fields{{"Connection", "keep-alive, X-Named"},
+                                   {"Keep-Alive", "5"},
+                                   {"Proxy-Connection", "x"},
+                                   {"Transfer-Encoding", "chunked"},
+                                   {"TE", "trailers"},
+                                   {"Trailer", "X"},
+                                   {"Upgrade", "websocket"},
+                                   {"Connection", "close"},
+                                   {"Content-Length", "3"},
+                                   {"X-Named", "stays"}})
+    fields.insert(n, v);
+  strip_hop_by_hop(fields);
+  EXPECT_EQ(as_list(fields), (Fields{{"Content-Length", "3"}, {"X-Named", "stays"}}));
+}
+
+TEST(UpstreamAddress, WritesTheConnectAddressAndTheAuthority) {
+  struct Case {
+    SupervisorConnection in;
+    std::string host, connect, authority;
+  };
+  const std::vector<Case> cases{
+      {{"127.0.0.1", 7000, "t"}, "127.0.0.1", "127.0.0.1:7000", "127.0.0.1:7000"},
+      {{"[::1]", 7000, "t"}, "::1", "[::1]:7000", "[::1]:7000"},
+      {{"localhost", 80, "t"}, "localhost", "localhost:80", "localhost"},
+  };
+  for (const Case& c : cases) {
+    auto address = upstream_address(c.in);
+    ASSERT_TRUE(address) << c.in.host;
+    EXPECT_EQ(address->host, c.host);
+    EXPECT_EQ(address->connect, c.connect);
+    EXPECT_EQ(address->authority, c.authority);
+  }
+  EXPECT_FALSE(upstream_address({"127.0.0.1", 0, "t"}));
+  EXPECT_FALSE(upstream_address({"", 7000, "t"}));
+}
+
+TEST(EventStream, IsAnUpgradeToTheEventsPathItsSubPathsOrItsQuery) {
+  EXPECT_TRUE(is_event_stream("/api/v1/events", true));
+  EXPECT_TRUE(is_event_stream("/api/v1/events?since=4", true));
+  EXPECT_TRUE(is_event_stream("/api/v1/events/x", true));
+  EXPECT_FALSE(is_event_stream("/api/v1/eventsx", true));
+  EXPECT_FALSE(is_event_stream("/api/v1/events", false));
+}
+
+TEST(RawContent, CoversTheOperationsThatServeAgentBytes) {
+  for (const char* yes : {"/api/v1/artifacts/a1/content", "/api/v1/artifacts/a1/content?download=1",
+                          "/api/v1/tasks/t1/files.zip", "/api/v1/chats/c1/file?name=x.html",
+                          "/api/v1/tickets/k1/attachments/a2"})
+    EXPECT_TRUE(is_raw_content_path(yes)) << yes;
+  for (const char* no : {"/api/v1/artifacts/a1", "/api/v1/tasks/t1/files", "/api/v1/tasks//files.zip",
+                         "/api/v1/tickets/k1/attachments", "/api/v1/artifacts/a1/content/x"})
+    EXPECT_FALSE(is_raw_content_path(no)) << no;
+}
+
+TEST(TaskFilePath, AcceptsOnlyATaskZipOrAnArtifactsContentWithASafeId) {
+  struct Case {
+    const char* path;
+    bool accepted;
+  };
+  const std::vector<Case> cases{
+      {"/api/v1/tasks/t-1_%20A/files.zip", true},
+      {"/api/v1/artifacts/a1/content", true},
+      {"/api/v1/tasks/t1/files.zip?x=1", true},
+      {"/api/v1/tasks/t1/files.zip/", false},
+      {"/api/v1/tasks//files.zip", false},
+      {"/api/v1/tasks/t.1/files.zip", false},
+      {"/api/v1/artifacts/a1/files.zip", false},
+      {"/api/v1/tasks/t1/content", false},
+      {"/api/v1/Tasks/t1/files.zip", false},
+      {"api/v1/tasks/t1/files.zip", false},
+      {"/api/v1/tasks/t1", false},
+      {"/api/v2/tasks/t1/files.zip", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(is_task_file_path(c.path), c.accepted) << c.path;
+}
+
+TEST(SanitizeFileName, KeepsTheLastPieceWithoutReservedOrControlCharacters) {
+  struct Case {
+    std::string in, out;
+  };
+  const std::vector<Case> cases{
+      {"../../x", "x"},
+      {"a\\b/c", "c"},
+      {"..", "download"},
+      {"dir/", "download"},
+      {" . x . ", " x "},
+      {"a:b*c?.txt", "a_b_c_.txt"},
+      {"\tname\x01", "_name_"},
+      {"  ..report.pdf..  ", "report.pdf"},
+      {"caf\xc3\xa9\xc2\x85.txt", "caf\xc3\xa9_.txt"},
+      {std::string(250, 'n'), std::string(200, 'n')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sanitize_file_name(c.in), c.out) << c.in;
+}
+
+TEST(RunsAsProgram, ByTypeOrByFirstBytes) {
+  for (const char* name : {"x.desktop", "run.SH", "a.AppImage", "b.jar", "c.exe", "d.run", "e.bin"})
+    EXPECT_TRUE(runs_as_program(name, "")) << name;
+  EXPECT_TRUE(runs_as_program("notes", "\x7f" "ELF"));
+  EXPECT_TRUE(runs_as_program("notes", "#!/b"));
+  EXPECT_TRUE(runs_as_program("notes", "MZ\x90"));
+  EXPECT_FALSE(runs_as_program("report.pdf", "%PDF"));
+  EXPECT_FALSE(runs_as_program("files.zip", "PK\x03\x04"));
+}
+
+}  // namespace
+}  // namespace vantrel::server
