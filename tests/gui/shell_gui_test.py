@@ -7,6 +7,7 @@ usage: shell_gui_test.py <scenario>
 import json
 import os
 import signal
+import subprocess
 import sys
 
 from harness import (APP_IDENTIFIER, Desktop, Shell, close_window, geometry, minimise,
@@ -198,6 +199,59 @@ def a_remembered_window_comes_back_shown_and_on_screen(desktop):
     assert (saved["width"], saved["height"], saved["visible"]) == (1000, 700, True), saved
 
 
+def standin_requests(desktop):
+    """What the stand-in recorded (method, target, headers), read with its own token."""
+    import urllib.request
+    with open(desktop.home_file("supervisor.json")) as f:
+        url = json.load(f)["url"].rstrip("/")
+    with open(desktop.home_file("token")) as f:
+        token = f.read().strip()
+    request = urllib.request.Request(url + "/__standin/requests",
+                                     headers={"authorization": "Bearer " + token})
+    with urllib.request.urlopen(request, timeout=10) as reply:
+        return token, json.load(reply)["requests"]
+
+
+def header(entry, name):
+    for key, value in entry.get("headers", []):
+        if key.lower() == name:
+            return value
+    return None
+
+
+def the_booted_frame_is_online_through_the_proxy(desktop):
+    desktop.start_standin()
+    shell = Shell(desktop)
+    shell.wait_ready()
+    wid = shell.wait_window("main")
+    # The page comes online: its health checks and event socket reach the
+    # Supervisor through the shell, with the Supervisor's own token.
+    def online():
+        token, recorded = standin_requests(desktop)
+        calls = [r for r in recorded if r.get("target", "").startswith("/api/v1/health")]
+        socket = [r for r in recorded if r.get("target", "").startswith("/api/v1/events")]
+        return calls and socket and all(
+            header(r, "authorization") == "Bearer " + token for r in calls + socket)
+    wait_until(online, "the page to come online through the proxy")
+    token, recorded = standin_requests(desktop)
+    for entry in recorded:
+        assert "via-proxy" not in json.dumps(entry), entry
+        assert header(entry, "cookie") is None, entry
+    socket = next(r for r in recorded if r.get("target", "").startswith("/api/v1/events"))
+    assert header(socket, "sec-websocket-protocol") == "vantrel.v1", socket
+
+    # The frame paints below the menu bar (a flat colour would mean an empty page).
+    def frame_painted():
+        path = desktop.screenshot("booted-frame", window=wid)
+        spread = subprocess.run(["convert", path, "-crop", "+0+40", "+repage", "-format",
+                                 "%[fx:standard_deviation]", "info:"],
+                                capture_output=True, text=True, check=True)
+        return float(spread.stdout) > 0.01
+    wait_until(frame_painted, "the frame to paint")
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
 SCENARIOS = {
     "start": (start_shows_the_main_window_with_the_page_from_the_loopback_server, False),
     "second_launch": (second_launch_defers_to_the_running_instance, False),
@@ -211,6 +265,7 @@ SCENARIOS = {
     "close_without_tray": (closing_quits_when(lambda desktop: None), False),
     "links": (links_leave_the_app_and_other_schemes_are_blocked, False),
     "restored_window": (a_remembered_window_comes_back_shown_and_on_screen, False),
+    "booted_frame": (the_booted_frame_is_online_through_the_proxy, False),
 }
 
 
