@@ -49,15 +49,9 @@ Reply supervisor_unavailable_reply(bool event_stream) {
 }
 
 // A 101 to anything but the event stream would hand the page a socket to
-// the Supervisor. The error vocabulary has no gateway code, so the body is
-// written here in the usual {error, message} form.
+// the Supervisor.
 Reply bad_gateway_reply() {
-  Reply reply = json_error(502, ErrorCode::internal, "");
-  nlohmann::ordered_json body;
-  body["error"] = "bad_gateway";
-  body["message"] = "The Supervisor switched protocols unasked";
-  reply.body = body.dump();
-  return reply;
+  return json_error(502, ErrorCode::bad_gateway, "The Supervisor switched protocols unasked");
 }
 
 std::string status_text(unsigned status) {

@@ -22,6 +22,7 @@ std::string_view error_code_text(ErrorCode code) {
     case ErrorCode::files_failed: return "files_failed";
     case ErrorCode::update_refused: return "update_refused";
     case ErrorCode::fetch_failed: return "fetch_failed";
+    case ErrorCode::bad_gateway: return "bad_gateway";
   }
   return "internal";
 }

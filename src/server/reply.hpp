@@ -28,6 +28,7 @@ enum class ErrorCode {
   files_failed,
   update_refused,
   fetch_failed,
+  bad_gateway,
 };
 
 std::string_view error_code_text(ErrorCode code);

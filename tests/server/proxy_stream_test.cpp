@@ -92,6 +92,25 @@ TEST(Proxy, ASupervisorThatCannotBeReachedIsUnavailableToo) {
   EXPECT_EQ(reply->body, k_unavailable);
 }
 
+// Each test runs in a process of its own, so the debug switch set here
+// (read once) stays with this test.
+TEST(Proxy, WritesTheDebugLineOnlyOnceASupervisorWasFound) {
+  ::setenv("VANTREL_DESKTOP_DEBUG", "1", 1);
+  ::testing::internal::CaptureStderr();
+  {
+    ProxyServer none(std::nullopt);
+    RawClient client(none.port());
+    client.send(none.head("GET /api/v1/tasks"));
+    ASSERT_TRUE(client.read_response());
+    ProxyServer dead(SupervisorConnection{"127.0.0.1", dead_port(), "t"});
+    RawClient other(dead.port());
+    other.send(dead.head("GET /api/v1/tasks?x=1"));
+    ASSERT_TRUE(other.read_response());
+  }
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log, "[vantrel-desktop] proxied /api/v1/tasks?x=1 -> 503 Service Unavailable\n");
+}
+
 TEST(Proxy, SwapsTheCredentialsAndStripsHopByHopHeadersOnBothLegs) {
   ScriptedSupervisor supervisor([](Peer& peer) {
     peer.send("HTTP/1.1 200 OK\r\nConnection: keep-alive\r\nKeep-Alive: timeout=5\r\n"
