@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/event_loop.hpp"
 #include "app/startup.hpp"
@@ -53,16 +54,6 @@ std::optional<fs::path> application_resource_dir(const ApplicationContext& conte
   return resource_dir(*executable, context.package.name, std::getenv("APPDIR"));
 }
 
-// What start-up hands on to the setup hook and the run-event handler.
-struct StartedApp {
-  fs::path home;
-  std::shared_ptr<SupervisorControl> control;
-  UpdaterConfig updater_config;
-  std::string version;
-  std::shared_ptr<UpdaterCell> updater_cell;
-  std::optional<RestartMarker> restart_marker;
-};
-
 }  // namespace
 
 int run() {
@@ -74,7 +65,7 @@ int run() {
   }
   log_fmt("Vantrel {} ({})", context->package.version.text(), build_info().commit);
 
-  StartedApp app;
+  ShellStart app;
   auto plan = choose_launch_plan(application_resource_dir(*context));
   app.control = SupervisorControl::create(home, std::move(plan));
   app.home = app.control->home();
@@ -97,8 +88,7 @@ int run() {
     std::thread(restart_supervisor_after_update, app.control).detach();
 
   write_first_heartbeat(app.home);
-  run_event_loop(*context, ShellStart{app.home, app.control, app.updater_config, app.version,
-                                      app.updater_cell, app.restart_marker});
+  run_event_loop(*context, std::move(app));
 }
 
 }  // namespace vantrel
