@@ -223,7 +223,10 @@ asio::awaitable<Reply> start_bridge(Exchange& ex, ResponseParser& parser, beast:
 }
 
 asio::awaitable<Reply> receive(Exchange& ex) {
+  // Beast sizes each read by the buffer's free room (512 bytes at the least),
+  // so give it room for whole chunks up front.
   beast::flat_buffer buffer;
+  buffer.reserve(k_transfer_buffer);
   std::optional<ResponseParser> parser;
   error_code ec = co_await read_final_head(ex, buffer, parser);
   Reply reply;

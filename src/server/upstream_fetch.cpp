@@ -35,6 +35,7 @@ asio::awaitable<Fetched> fetch_from_supervisor(const SupervisorConnection& conne
   if (write_ec) co_return Fetched{502, {}};
 
   boost::beast::flat_buffer buffer;
+  buffer.reserve(64 * 1024);  // reads are sized by the free room, else 512 bytes
   http::response_parser<http::string_body> parser;
   parser.body_limit(limit);
   auto [head_ec, head_bytes] = co_await http::async_read_header(*socket, buffer, parser, use_tuple);
