@@ -18,12 +18,7 @@ bool window_state_filter(std::string_view label) { return label == k_main_window
 
 void run_event_loop(const ApplicationContext& context, ShellStart start) {
   auto setup = std::make_shared<SetupInputs>();
-  setup->home = start.home;
-  setup->control = start.control;
-  setup->updater_config = start.updater_config;
-  setup->version = start.version;
-  setup->updater_cell = start.updater_cell;
-  setup->restart_marker = start.restart_marker;
+  static_cast<ShellStart&>(*setup) = start;
   setup->assets = context.assets;
   setup->server = make_loopback_server();
 

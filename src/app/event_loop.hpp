@@ -9,22 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "app/startup.hpp"
-#include "updater/restart_marker.hpp"
+#include "app/setup_app.hpp"
 
 namespace vantrel {
 
 struct ApplicationContext;
-class SupervisorControl;
-
-struct ShellStart {
-  std::filesystem::path home;
-  std::shared_ptr<SupervisorControl> control;
-  UpdaterConfig updater_config;
-  std::string version;
-  std::shared_ptr<UpdaterCell> updater_cell;
-  std::optional<RestartMarker> restart_marker;
-};
 
 // Only the window "main" has its geometry remembered.
 bool window_state_filter(std::string_view label);

@@ -20,13 +20,17 @@ namespace vantrel {
 class SupervisorControl;
 struct AssetTable;
 
-struct SetupInputs {
+// What start-up hands on to the event loop and the setup hook.
+struct ShellStart {
   std::filesystem::path home;
   std::shared_ptr<SupervisorControl> control;
   UpdaterConfig updater_config;
   std::string version;
   std::shared_ptr<UpdaterCell> updater_cell;
   std::optional<RestartMarker> restart_marker;
+};
+
+struct SetupInputs : ShellStart {
   const AssetTable* assets = nullptr;
   std::unique_ptr<LoopbackServer> server;
   // Reopens the remembered detached windows; runs once the main window's
