@@ -32,6 +32,7 @@ void run_event_loop(const ApplicationContext& context, ShellStart start) {
   hooks.on_run_event = [exit_context](platform::RunEvent event) {
     on_run_event(exit_context, event);
   };
+  hooks.on_display_lost = [exit_context] { return on_display_lost(exit_context); };
   hooks.setup = [setup] { return setup_app(*setup); };
 
   platform::App& app = platform::App::get();

@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "context/application_context.hpp"
+#include "platform/display_loss.hpp"
 #include "platform/main_thread.hpp"
 #include "util/files.hpp"
 #include "util/log.hpp"
@@ -73,6 +74,8 @@ Status App::init(const ApplicationContext& context, AppHooks hooks) {
   mark_main_thread();
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   m_hooks = std::move(hooks);
+  // GDK's own handler would end the process before any exit step ran.
+  watch_display_connection([] { App::get().display_lost(); });
   g_set_prgname(context.configuration.identifier.c_str());
   g_set_application_name(context.configuration.product_name.c_str());
   set_default_icon(context);
@@ -106,6 +109,15 @@ void App::run() {
   drain_main_queue();
   if (m_hooks.on_run_event) m_hooks.on_run_event(RunEvent::exit);
   end_process(m_exit_code.load());
+}
+
+void App::display_lost() {
+  // Whoever waits for the main thread now gets an answer at once, and
+  // nothing more is queued for a loop that will never turn again.
+  mark_exit_begun();
+  close_main_queue();
+  m_exit_asked.store(true);
+  end_process(m_hooks.on_display_lost ? m_hooks.on_display_lost() : 1);
 }
 
 void App::exit(int code) {

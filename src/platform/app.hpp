@@ -34,6 +34,11 @@ struct AppHooks {
   // Every run event, on the main thread. Exit runs after the loop has ended,
   // with the windows already hidden; the process ends when it returns.
   std::function<void(RunEvent)> on_run_event;
+  // The X connection broke (a logout, a display server that ended): runs on
+  // the thread that noticed, with GTK unusable, so it calls nothing of GTK,
+  // GDK or WebKit and hands nothing to the main thread. The process ends with
+  // the status it returns.
+  std::function<int()> on_display_lost;
   // Every event of every window, on the main thread.
   std::function<void(Window&, WindowEvent&)> on_window_event;
   // Every new window before it is shown: where the application menu goes in.
@@ -59,6 +64,10 @@ class App {
 
   // Any thread: ask the loop to end with this status. The first call wins.
   void exit(int code);
+
+  // The way out when the display connection broke: runs on_display_lost and
+  // ends the process. Not for other callers.
+  [[noreturn]] void display_lost();
 
   // Main thread: one more handler for every window event, after the hooks'.
   void add_window_event_listener(std::function<void(Window&, WindowEvent&)> listener);

@@ -52,11 +52,13 @@ void mark_exit_begun() { g_exit_begun.store(true); }
 
 bool exit_begun() { return g_exit_begun.load(); }
 
+void close_main_queue() {
+  std::lock_guard lock(g_queue_mutex);
+  g_loop_over = true;
+}
+
 void drain_main_queue() {
-  {
-    std::lock_guard lock(g_queue_mutex);
-    g_loop_over = true;
-  }
+  close_main_queue();
   // Bounded, so work that keeps queueing more work cannot hold up the exit.
   for (int i = 0; i < 1000 && g_main_context_pending(nullptr); ++i)
     g_main_context_iteration(nullptr, FALSE);

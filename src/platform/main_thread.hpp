@@ -29,6 +29,10 @@ void post_to_main(std::function<void()> fn);
 void mark_exit_begun();
 bool exit_begun();
 
+// Refuses every later post_to_main and call_on_main from other threads,
+// without running what is queued: for an exit that cannot turn the loop.
+void close_main_queue();
+
 // Runs the main-loop work already queued; the exit sequence calls it once so
 // that no caller waits forever on work posted just before the loop ended.
 void drain_main_queue();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "supervisor/discovery.hpp"
+#include "supervisor/stop.hpp"
 #include "util/log.hpp"
 #include "util/process.hpp"
 #include "util/utf8.hpp"
@@ -239,6 +240,7 @@ SupervisorStatus start_supervisor(SupervisorControl& control) {
     return before;
   const LaunchPlan plan = *control.launch();
   locked->last_error.reset();
+  (void)stop_unlisted_earlier_supervisor(control);
 
   auto own_path = env_text("PATH");
   auto login_path = login_shell_path(login_shell_program());

@@ -44,15 +44,11 @@ void stop_child(SupervisorControl& control, ChildProcess& child) {
 // too: it only waits for its own parent to collect its status.
 bool still_there(pid_t pid) { return process_running(pid); }
 
-void stop_earlier_run(SupervisorControl& control) {
-  auto running = discovery_pid(control.home());
-  auto recorded = owned_pid(control.home());
-  if (!running || !recorded || *running != *recorded) return;
-  const auto pid = static_cast<pid_t>(*running);
-  // The pid may have been reused since the record was written, and a process
-  // of another user is not ours to signal.
-  if (::kill(pid, 0) != 0 || !process_is_supervisor(pid)) return;
+// The pid may have been reused since the record was written, and a process
+// of another user is not ours to signal.
+bool still_our_supervisor(pid_t pid) { return ::kill(pid, 0) == 0 && process_is_supervisor(pid); }
 
+void stop_recorded(SupervisorControl& control, pid_t pid) {
   log_line("stopping the Supervisor an earlier run of this app started");
   ::kill(pid, SIGTERM);
   const auto deadline = Clock::now() + k_stop_grace;
@@ -73,6 +69,14 @@ void stop_earlier_run(SupervisorControl& control) {
   remove_owned_pid(control.home());
 }
 
+void stop_earlier_run(SupervisorControl& control) {
+  auto running = discovery_pid(control.home());
+  auto recorded = owned_pid(control.home());
+  if (!running || !recorded || *running != *recorded) return;
+  const auto pid = static_cast<pid_t>(*running);
+  if (still_our_supervisor(pid)) stop_recorded(control, pid);
+}
+
 }  // namespace
 
 void stop_supervisor(SupervisorControl& control) {
@@ -87,6 +91,17 @@ void stop_supervisor(SupervisorControl& control) {
     return;
   }
   stop_earlier_run(control);
+}
+
+bool stop_unlisted_earlier_supervisor(SupervisorControl& control) {
+  auto recorded = owned_pid(control.home());
+  if (!recorded || *recorded < 1 || *recorded > 2147483647) return false;
+  const auto pid = static_cast<pid_t>(*recorded);
+  if (discovery_pid(control.home()) == recorded || !still_our_supervisor(pid) ||
+      !process_running(pid))
+    return false;
+  stop_recorded(control, pid);
+  return true;
 }
 
 }  // namespace vantrel

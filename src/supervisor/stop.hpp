@@ -18,4 +18,11 @@ inline constexpr std::chrono::milliseconds k_stop_poll{100};
 // child. Reports nothing; it logs.
 void stop_supervisor(SupervisorControl& control);
 
+// Before a start: the Supervisor that an earlier run recorded in
+// "desktop-owned.json" and that still runs, but that no valid discovery file
+// names (still starting, or its files are gone), can be neither attached to
+// nor left beside a second one for the same home, so it is stopped as at
+// exit. Gives whether one was stopped. Blocks up to the stop's deadline.
+bool stop_unlisted_earlier_supervisor(SupervisorControl& control);
+
 }  // namespace vantrel

@@ -68,14 +68,10 @@ TraySpawn runtime_spawn() {
   };
 }
 
-Result<std::shared_ptr<IndicatorTray>> build_indicator(const TraySetup& setup,
-                                                       const TrayState& initial) {
-  auto lib = IndicatorLibrary::load();
-  if (!lib) return fail(lib.error());
-  auto icons = write_tray_icon_files(setup.icon_base.empty() ? tray_icon_base_dir()
-                                                              : setup.icon_base);
-  if (!icons) return fail(icons.error());
-
+Result<std::shared_ptr<IndicatorTray>> make_indicator(const TraySetup& setup,
+                                                      const TrayState& initial,
+                                                      const IndicatorLibrary& api,
+                                                      const std::filesystem::path& folder) {
   auto handler = std::make_shared<const TrayMenuHandler>(
       [commands = TrayCommands{setup.backend, setup.actions, setup.spawn}](std::string_view id) {
         on_tray_menu_event(commands, id);
@@ -83,11 +79,9 @@ Result<std::shared_ptr<IndicatorTray>> build_indicator(const TraySetup& setup,
   auto menu = build_tray_menu(initial, handler);
   if (!menu) return fail(menu.error());
 
-  const IndicatorLibrary& api = **lib;
   void* indicator =
       api.new_with_path(k_tray_id, tray_icon_name(initial.status.kind).c_str(),
-                        IndicatorLibrary::k_category_application_status,
-                        icons->folder.c_str());
+                        IndicatorLibrary::k_category_application_status, folder.c_str());
   if (indicator == nullptr) return fail("the indicator could not be created");
   auto tray = std::make_shared<IndicatorTray>(api, indicator, std::move(handler));
   tray->show_picture_and_tooltip(initial);
@@ -97,10 +91,26 @@ Result<std::shared_ptr<IndicatorTray>> build_indicator(const TraySetup& setup,
   return tray;
 }
 
+Result<std::shared_ptr<IndicatorTray>> build_indicator(const TraySetup& setup,
+                                                       const TrayState& initial) {
+  auto lib = IndicatorLibrary::load();
+  if (!lib) return fail(lib.error());
+  auto icons = write_tray_icon_files(setup.icon_base);
+  if (!icons) return fail(icons.error());
+  const std::filesystem::path folder = icons->folder;
+  // From here on the exit sequence removes the folder, and so does a failure.
+  keep_tray_icon_folder(std::move(*icons));
+  auto built = make_indicator(setup, initial, **lib, folder);
+  if (!built) remove_tray_icon_folder();
+  return built;
+}
+
 }  // namespace
 
 Status build_tray(TraySetup setup) {
   if (!setup.spawn) setup.spawn = runtime_spawn();
+  if (setup.icon_base.empty()) setup.icon_base = tray_icon_base_dir();
+  remove_stale_tray_icon_folders(setup.icon_base, std::filesystem::file_time_type::clock::now());
   const TrayState initial{TrayStatus::down(), false, setup.actions->main_window_theme()};
   auto state = std::make_shared<SharedTrayState>(initial);
 

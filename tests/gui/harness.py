@@ -43,6 +43,51 @@ def run(args, env=None, check=False):
                           text=True, timeout=30, check=check)
 
 
+def engines_of(home):
+    """Pids of the running engines (real or stand-in) serving this home."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or process_gone(int(entry)):
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                args = f.read().split(b"\0")
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                environ = f.read().split(b"\0")
+        except (FileNotFoundError, ProcessLookupError, PermissionError):
+            continue
+        names = [os.path.basename(a) for a in args]
+        serves = any(n in (b"vantrel.js", b"vantrel.mjs", b"standin.mjs") and
+                     names[i + 1:i + 2] == [b"serve"] for i, n in enumerate(names))
+        if serves and b"VANTREL_HOME=" + os.fsencode(home) in environ:
+            found.append(int(entry))
+    return found
+
+
+class PrivateDisplay:
+    """An X server of the test's own, to end under a running shell."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
+                                      "1280x900x24", "-nolisten", "tcp"], pass_fds=(write,),
+                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            number = f.readline().strip()
+        if not number.isdigit():
+            self.proc.kill()
+            raise AssertionError("the private X server did not start")
+        self.name = ":" + number
+
+    def end(self):
+        """As a logout or a crashed display server: the connection just breaks."""
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(timeout=30)
+
+
 def process_gone(pid):
     try:
         with open(f"/proc/{pid}/stat") as f:
@@ -76,6 +121,7 @@ class Desktop:
             [os.path.join(STANDIN_DIR, "dev-checkout.sh"), os.path.join(self.root, "checkout")],
             stdout=subprocess.PIPE, text=True, check=True).stdout.strip()
         self._children = []
+        self.shells = []
         self._start_window_manager()
         self._start([sys.executable, "-m", "dbusmock", "--session", "--template",
                      "notification_daemon", "-l", self.notify_log])
@@ -179,7 +225,16 @@ class Desktop:
         run(["import", "-window", window, path], check=True)
         return path
 
+    def private_display(self):
+        display = PrivateDisplay()
+        self._children.append(display.proc)
+        return display
+
     def close(self):
+        """Ends what the test left running, then fails the test when an engine
+        of its home outlived it (it would keep running after the suite)."""
+        for shell in self.shells:
+            shell.quit()
         for child in reversed(self._children):
             if child.poll() is None:
                 child.terminate()
@@ -187,7 +242,12 @@ class Desktop:
                     child.wait(timeout=10)
                 except subprocess.TimeoutExpired:
                     child.kill()
+        survivors = engines_of(self.home)
+        for pid in survivors:
+            os.kill(pid, signal.SIGKILL)
         shutil.rmtree(self.root, ignore_errors=True)
+        if survivors:
+            raise AssertionError(f"engines of the test's home outlived it: {survivors}")
 
 
 class Shell:
@@ -199,6 +259,7 @@ class Shell:
         self.proc = subprocess.Popen([binary], env=desktop.env(**env), stdin=subprocess.DEVNULL,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         self.pid = self.proc.pid
+        desktop.shells.append(self)
         self._lines = []
         self._cond = threading.Condition()
         self._reader = threading.Thread(target=self._read, daemon=True)
@@ -267,8 +328,15 @@ class Shell:
     def wait_window(self, role):
         return wait_until(lambda: self.window_with_role(role), f"a window with role {role}")
 
-    def stop(self):
-        if self.alive():
+    def quit(self):
+        """An orderly end if it still runs: SIGTERM, then SIGKILL when the exit
+        sequence (up to 15 s for the engine) does not finish."""
+        if not self.alive():
+            return
+        self.send(signal.SIGTERM)
+        try:
+            self.proc.wait(timeout=45)
+        except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait(timeout=30)
 

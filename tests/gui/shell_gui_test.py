@@ -9,9 +9,10 @@ import os
 import signal
 import subprocess
 import sys
+import time
 
-from harness import (APP_IDENTIFIER, Desktop, Shell, close_window, geometry, minimise,
-                     painted, position, process_gone, viewable, wait_until, write_json)
+from harness import (APP_IDENTIFIER, Desktop, Shell, close_window, engines_of, geometry,
+                     minimise, painted, position, process_gone, viewable, wait_until, write_json)
 
 NO_BRIDGE = "boot=ready webkit=undefined handlers=0"
 NOTICE_TITLE = "Vantrel is still running"
@@ -152,6 +153,61 @@ def keep_running_off(desktop):
     write_json(desktop.home_file("desktop.json"), {"keepRunning": False})
 
 
+def tray_folders(desktop):
+    runtime = desktop.xdg["runtime"]
+    return sorted(name for name in os.listdir(runtime) if name.startswith("vantrel-tray-"))
+
+
+def losing_the_display_ends_in_order_and_the_next_start_runs_one_engine(desktop):
+    display = desktop.private_display()
+    shell = Shell(desktop, DISPLAY=display.name)
+    engine = started_supervisor_pid(shell)
+    shell.wait_ready()
+    wait_until(lambda: os.path.exists(desktop.home_file("supervisor.json")), "the Supervisor")
+    assert tray_folders(desktop), "the tray's pictures were never written"
+
+    display.end()
+    # The exit sequence's deadline for the engine is 15 s.
+    wait_until(lambda: process_gone(engine) and not shell.alive(),
+               "the engine and the shell to end", timeout=20)
+    assert shell.wait_exit() == 0
+    assert "the display went away; quitting" in shell.log(), shell.log()
+    assert "stopping the Supervisor this app started" in shell.log(), shell.log()
+    assert not os.path.exists(desktop.home_file("desktop-app.json"))
+    assert not os.path.exists(desktop.home_file("desktop-owned.json"))
+    assert engines_of(desktop.home) == []
+    assert tray_folders(desktop) == []
+
+    again = Shell(desktop)
+    started_supervisor_pid(again)
+    again.wait_ready()
+    wait_until(lambda: os.path.exists(desktop.home_file("supervisor.json")), "the new Supervisor")
+    assert len(engines_of(desktop.home)) == 1, engines_of(desktop.home)
+    again.send(signal.SIGTERM)
+    assert again.wait_exit() == 0
+
+
+def a_clean_exit_leaves_no_tray_folder_and_a_start_clears_old_ones(desktop):
+    # What a run that never reached its exit left behind two hours ago.
+    left = os.path.join(desktop.xdg["runtime"], "vantrel-tray-Left12")
+    os.makedirs(left, mode=0o700)
+    with open(os.path.join(left, "vantrel-tray-down.png"), "wb") as f:
+        f.write(b"png")
+    two_hours_ago = time.time() - 7200
+    os.utime(left, (two_hours_ago, two_hours_ago))
+
+    shell = Shell(desktop)
+    shell.wait_ready()
+    folders = wait_until(lambda: tray_folders(desktop), "the tray's pictures")
+    assert len(folders) == 1 and folders != ["vantrel-tray-Left12"], folders
+    assert sorted(os.listdir(os.path.join(desktop.xdg["runtime"], folders[0]))) == [
+        "vantrel-tray-all-stopped.png", "vantrel-tray-down.png", "vantrel-tray-needs-you.png",
+        "vantrel-tray-nothing-needed.png"]
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+    assert tray_folders(desktop) == []
+
+
 def links_leave_the_app_and_other_schemes_are_blocked(desktop):
     shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_FIXTURE"])
     port, booted = shell.wait_ready()
@@ -266,6 +322,8 @@ SCENARIOS = {
     "links": (links_leave_the_app_and_other_schemes_are_blocked, False),
     "restored_window": (a_remembered_window_comes_back_shown_and_on_screen, False),
     "booted_frame": (the_booted_frame_is_online_through_the_proxy, False),
+    "display_lost": (losing_the_display_ends_in_order_and_the_next_start_runs_one_engine, False),
+    "tray_folder": (a_clean_exit_leaves_no_tray_folder_and_a_start_clears_old_ones, True),
 }
 
 

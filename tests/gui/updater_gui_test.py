@@ -160,7 +160,7 @@ def finds_installs_and_restarts_into_the_new_version(desktop):
         assert requests.count("/files/Vantrel-0.3.19.AppImage") == 1, requests
     finally:
         if shell is not None:
-            shell.stop()
+            shell.quit()
         feed.close()
 
 

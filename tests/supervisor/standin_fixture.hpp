@@ -66,6 +66,8 @@ class StandinTest : public ::testing::Test {
     ::setenv("SHELL", "/bin/sh", 1);
     ::setenv("VANTREL_NODE", node22().c_str(), 1);
     ::unsetenv("VANTREL_REPO_ROOT");
+    // A knob an earlier test of this process set must not reach this one's stand-ins.
+    ::unsetenv("VANTREL_STANDIN_IGNORE_SIGTERM");
   }
 
   void TearDown() override {

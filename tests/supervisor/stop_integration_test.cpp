@@ -103,6 +103,54 @@ TEST_F(StopSupervisor, StopsTheSupervisorAnEarlierRunStartedAndLeavesAnAttachedO
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a second stop finds nothing";
 }
 
+TEST_F(StopSupervisor, AStartUsesOrStopsTheEarlierRunsSupervisorAndNeverAddsASecondOne) {
+  const fs::path root = make_checkout(m_dir.path() / "checkout");
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> knobs;
+    bool announced;  // its discovery files are there
+  };
+  const std::vector<Case> cases = {
+      {"announced", {}, true},
+      // Still starting, or its files are gone: it cannot be attached to.
+      {"unannounced", {{"VANTREL_STANDIN_START_DELAY_MS", "600000"}}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ChildProcess& earlier = start_by_hand(root / "apps/cli/bin/vantrel.js", c.knobs);
+    ASSERT_TRUE(write_owned_pid(m_home, earlier.pid()).ok());
+    if (c.announced) {
+      ASSERT_TRUE(wait_for_discovery());
+    }
+    auto shell = control(Checkout{root});
+
+    ::testing::internal::CaptureStderr();
+    SupervisorStatus status = start_supervisor(*shell);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    if (c.announced) {
+      EXPECT_EQ(log, "");
+      EXPECT_EQ(status.state, SupervisorState::running);
+      EXPECT_TRUE(status.owned_by_app);
+      EXPECT_FALSE(*earlier.has_ended());
+      stop_supervisor(*shell);
+    } else {
+      EXPECT_TRUE(log.starts_with(
+          "[vantrel-desktop] stopping the Supervisor an earlier run of this app started\n"
+          "[vantrel-desktop] started the Supervisor (pid "))
+          << log;
+      EXPECT_TRUE(*earlier.has_ended()) << "stopped before the new one started";
+      auto recorded = owned_pid(m_home);
+      ASSERT_TRUE(recorded.has_value());
+      EXPECT_NE(*recorded, earlier.pid());
+      EXPECT_EQ(wait_for_state(*shell, SupervisorState::running).state,
+                SupervisorState::running);
+      stop_supervisor(*shell);
+    }
+    EXPECT_TRUE(testing::eventually([&] { return *earlier.has_ended(); }));
+    EXPECT_FALSE(fs::exists(m_home / "desktop-owned.json"));
+  }
+}
+
 TEST_F(StopSupervisor, RecordedPidThatNoLongerRunsTheSupervisorIsNeverSignalled) {
   // The Supervisor is gone and its pid now belongs to an unrelated process.
   SpawnOptions options;
