@@ -1,18 +1,21 @@
 #!/usr/bin/python3
 """Start-up of the shell against its floor, under Xvfb.
 
-    xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \
+    xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- \\
         bench/shell_start/run_bench.py <build dir> [runs]
 
 Measures, alternating the two programs in one run: the time from process
 start to the first finished load of the main page (the shell's debug line
-"main window: first page loaded", the floor's "loaded"), and the resident
-memory a few seconds after that, of the process alone and with its WebKit
-helper processes. The floor is a minimal GTK + WebKitGTK program loading the
-same built page from a local static server. Prints medians and the ratios.
+"main window: first page loaded", the floor's "loaded"), and a few seconds
+after that the proportional memory (Pss of /proc/<pid>/smaps_rollup, which
+shares each library page among the processes that map it) of the program
+and of each of its WebKit helper processes. The floor is a minimal GTK +
+WebKitGTK program loading the same built page from a local static server.
+Prints min / median / max of each figure and the ratio of the medians.
 """
 
 import os
+import shutil
 import statistics
 import subprocess
 import sys
@@ -24,48 +27,56 @@ SOURCE = os.path.dirname(os.path.dirname(HERE))
 SETTLE_S = 3.0
 
 
-def rss_kib(pid):
+def pss_kib(pid):
+    """Proportional set size in KiB; 0 when the process is gone."""
     try:
-        with open(f"/proc/{pid}/status") as f:
+        with open(f"/proc/{pid}/smaps_rollup") as f:
             for line in f:
-                if line.startswith("VmRSS:"):
+                if line.startswith("Pss:"):
                     return int(line.split()[1])
-    except FileNotFoundError:
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
         pass
     return 0
 
 
-def descendants(pid):
+def children_of(pid):
     children = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
             continue
         try:
             with open(f"/proc/{entry}/stat") as f:
-                ppid = int(f.read().split(") ", 1)[1].split()[1])
+                ppid = int(f.read().rsplit(") ", 1)[1].split()[1])
         except (FileNotFoundError, IndexError, ValueError):
             continue
         if ppid == pid:
             children.append(int(entry))
+    return children
+
+
+def descendants(pid):
     out = []
-    for child in children:
+    for child in children_of(pid):
         out += [child] + descendants(child)
     return out
 
 
 def web_helpers(pid):
+    """(name, pid) of the WebKit processes under pid."""
     helpers = []
     for child in descendants(pid):
         try:
             with open(f"/proc/{child}/comm") as f:
-                if f.read().startswith("WebKit"):
-                    helpers.append(child)
+                name = f.read().strip()
         except FileNotFoundError:
-            pass
+            continue
+        if name.startswith("WebKit"):
+            helpers.append((name, child))
     return helpers
 
 
 def measure(args, env, marker):
+    """One start: seconds to the first load and the Pss (KiB) by process kind."""
     start = time.monotonic()
     proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True)
@@ -77,14 +88,38 @@ def measure(args, env, marker):
     if loaded is None:
         raise SystemExit(f"{args[0]} ended before loading its page")
     time.sleep(SETTLE_S)
-    own = rss_kib(proc.pid)
-    total = own + sum(rss_kib(p) for p in web_helpers(proc.pid))
+    memory = {"program": pss_kib(proc.pid)}
+    for name, pid in web_helpers(proc.pid):
+        memory[name] = memory.get(name, 0) + pss_kib(pid)
+    memory["all"] = sum(memory.values())
     proc.terminate()
     try:
         proc.wait(timeout=30)
     except subprocess.TimeoutExpired:
         proc.kill()
-    return loaded, own, total
+        proc.wait()
+    return loaded, memory
+
+
+def spread(values, scale, unit):
+    values = [v * scale for v in values]
+    return (f"{min(values):.1f} / {statistics.median(values):.1f} / {max(values):.1f} {unit}",
+            statistics.median(values))
+
+
+def report(results, runs):
+    print(f"runs: {runs} each, alternated; figures are min / median / max")
+    rows = [("first load", lambda s: s[0], 1000.0, "ms")]
+    kinds = sorted({k for s in results["shell"] + results["floor"] for k in s[1]} - {"all"},
+                   key=lambda k: (k != "program", k))
+    for kind in kinds + ["all"]:
+        label = "Pss " + ("with web processes" if kind == "all" else kind)
+        rows.append((label, lambda s, k=kind: s[1].get(k, 0), 1 / 1024, "MiB"))
+    for label, pick, scale, unit in rows:
+        shell, shell_median = spread([pick(s) for s in results["shell"]], scale, unit)
+        floor, floor_median = spread([pick(s) for s in results["floor"]], scale, unit)
+        ratio = f"{shell_median / floor_median:.2f}" if floor_median else "-"
+        print(f"{label}: shell {shell}; floor {floor}; ratio of medians {ratio}")
 
 
 def main():
@@ -104,12 +139,13 @@ def main():
     results = {"shell": [], "floor": []}
     try:
         for i in range(runs):
-            env = dict(os.environ, NO_AT_BRIDGE="1")
             for name in ("floor", "shell") if i % 2 else ("shell", "floor"):
-                run_env = dict(env, HOME=os.path.join(root, f"user-{name}-{i}"),
-                               XDG_CONFIG_HOME=os.path.join(root, f"config-{name}-{i}"),
-                               XDG_DATA_HOME=os.path.join(root, f"data-{name}-{i}"),
-                               XDG_CACHE_HOME=os.path.join(root, f"cache-{name}-{i}"))
+                private = {var: os.path.join(root, f"{var.lower()}-{name}-{i}")
+                           for var in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
+                                       "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR")}
+                for path in private.values():
+                    os.makedirs(path, mode=0o700)
+                run_env = dict(os.environ, NO_AT_BRIDGE="1", **private)
                 if name == "shell":
                     run_env.update(VANTREL_HOME=os.path.join(root, f"home-{i}"),
                                    VANTREL_DESKTOP_DEBUG="1")
@@ -122,16 +158,8 @@ def main():
     finally:
         server.terminate()
         wm.terminate()
-
-    def med(name, k):
-        return statistics.median(s[k] for s in results[name])
-
-    print(f"runs: {runs}")
-    for label, k, unit, scale in (("first load", 0, "ms", 1000.0), ("RSS alone", 1, "MiB", 1 / 1024),
-                                  ("RSS with web processes", 2, "MiB", 1 / 1024)):
-        shell, floor_value = med("shell", k) * scale, med("floor", k) * scale
-        print(f"{label}: shell {shell:.1f} {unit}, floor {floor_value:.1f} {unit}, "
-              f"ratio {shell / floor_value:.2f}")
+        shutil.rmtree(root, ignore_errors=True)
+    report(results, runs)
 
 
 if __name__ == "__main__":
