@@ -18,7 +18,10 @@ void exit_steps(const RunEventContext& context) {
   if (context.updater_cell) {
     if (auto state = context.updater_cell->get()) install_on_quit(state);
   }
-  if (context.control) stop_supervisor(*context.control);
+  if (context.control) {
+    refuse_further_starts(*context.control);
+    stop_supervisor(*context.control);
+  }
   remove_tray_icon_folder();
 }
 

@@ -25,6 +25,9 @@ struct SupervisorChild {
   std::optional<std::string> last_error;
   // The Supervisor this shell started and has not yet seen end.
   std::optional<ChildProcess> child;
+  // Set once the app exits: a start still on its way (the ensure thread,
+  // a request) must not leave a Supervisor behind the exit's stop.
+  bool closed = false;
 };
 
 class SupervisorControl {

@@ -236,7 +236,7 @@ SupervisorStatus start_supervisor(SupervisorControl& control) {
   auto locked = control.lock();
   SupervisorStatus before = compute_supervisor_status(control, *locked);
   if (before.state == SupervisorState::starting || before.state == SupervisorState::running ||
-      !control.launch())
+      !control.launch() || locked->closed)
     return before;
   const LaunchPlan plan = *control.launch();
   locked->last_error.reset();

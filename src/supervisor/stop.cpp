@@ -93,6 +93,8 @@ void stop_supervisor(SupervisorControl& control) {
   stop_earlier_run(control);
 }
 
+void refuse_further_starts(SupervisorControl& control) { control.lock()->closed = true; }
+
 bool stop_unlisted_earlier_supervisor(SupervisorControl& control) {
   auto recorded = owned_pid(control.home());
   if (!recorded || *recorded < 1 || *recorded > 2147483647) return false;

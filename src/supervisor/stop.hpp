@@ -18,6 +18,10 @@ inline constexpr std::chrono::milliseconds k_stop_poll{100};
 // child. Reports nothing; it logs.
 void stop_supervisor(SupervisorControl& control);
 
+// The exit's first word to Supervisor control: from now on no start spawns
+// anything. Waits for a start in progress, whose child the stop then takes.
+void refuse_further_starts(SupervisorControl& control);
+
 // Before a start: the Supervisor that an earlier run recorded in
 // "desktop-owned.json" and that still runs, but that no valid discovery file
 // names (still starting, or its files are gone), can be neither attached to

@@ -151,6 +151,18 @@ TEST_F(StopSupervisor, AStartUsesOrStopsTheEarlierRunsSupervisorAndNeverAddsASec
   }
 }
 
+TEST_F(StopSupervisor, NoStartSpawnsAnythingOnceTheExitHasBegun) {
+  // The page may ask for a start while the exit stops the Supervisor.
+  auto c = control(Checkout{make_checkout(m_dir.path() / "checkout")});
+  refuse_further_starts(*c);
+  ::testing::internal::CaptureStderr();
+  SupervisorStatus status = start_supervisor(*c);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(status.state, SupervisorState::stopped);
+  EXPECT_FALSE(c->lock()->child.has_value());
+  EXPECT_FALSE(fs::exists(m_home / "desktop-owned.json"));
+}
+
 TEST_F(StopSupervisor, RecordedPidThatNoLongerRunsTheSupervisorIsNeverSignalled) {
   // The Supervisor is gone and its pid now belongs to an unrelated process.
   SpawnOptions options;
