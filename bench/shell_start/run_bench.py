@@ -66,8 +66,9 @@ def web_helpers(pid):
     helpers = []
     for child in descendants(pid):
         try:
-            with open(f"/proc/{child}/comm") as f:
-                name = f.read().strip()
+            # argv[0], since comm is cut to 15 characters ("WebKitNetworkPr").
+            with open(f"/proc/{child}/cmdline", "rb") as f:
+                name = os.path.basename(f.read().split(b"\0")[0]).decode(errors="replace")
         except FileNotFoundError:
             continue
         if name.startswith("WebKit"):
