@@ -357,8 +357,8 @@ describe('knobs for the shell', () => {
       assert.equal(workers.json, null);
       assert.equal((await s.api('GET', '/tasks?state=in_progress')).json.tasks[0].id, 'busy-1');
       // The demo world's own task comes to wait for the user.
-      await waitFor('the demo approval', async () =>
-        (await s.api('GET', '/approvals?status=pending')).json.approvals.length === 3);
+      await waitFor('the demo approval', async () => (await s.api('GET', '/approvals?status=pending')).json.approvals
+        .some((a) => a.action === 'run_command' && !a.id.startsWith('waiting-')));
     } finally {
       await s.stop();
     }
