@@ -1,3 +1,4 @@
+import { accountsOperations } from './accounts';
 import { approvalsOperations } from './approvals';
 import { automationsOperations } from './automations';
 import { buildsOperations } from './builds';
@@ -6,6 +7,7 @@ import { extensionsOperations } from './extensions';
 import { memoryOperations } from './memory';
 import { modelsOperations } from './models';
 import type { ApiOperation } from './operation';
+import { projectsOperations } from './projects';
 import { reposOperations } from './repos';
 import { sessionsOperations } from './sessions';
 import { systemOperations } from './system';
@@ -22,9 +24,9 @@ export const API_AREAS = {
   approvals: approvalsOperations,
   sessions: sessionsOperations,
   chats: chatsOperations,
-  models: modelsOperations,
+  models: { ...modelsOperations, ...accountsOperations },
   workers: workersOperations,
-  repos: reposOperations,
+  repos: { ...reposOperations, ...projectsOperations },
   memory: memoryOperations,
   automations: automationsOperations,
   builds: buildsOperations,
@@ -38,8 +40,10 @@ export const ApiContract = {
   ...sessionsOperations,
   ...chatsOperations,
   ...modelsOperations,
+  ...accountsOperations,
   ...workersOperations,
   ...reposOperations,
+  ...projectsOperations,
   ...memoryOperations,
   ...automationsOperations,
   ...buildsOperations,
