@@ -45,5 +45,5 @@ export function createApi({ contract, world, agent, knobs, version, repoRoot, lo
     return { approvals: [...waiting, ...reply.approvals] };
   };
   const fixtures = createFixtures({ world });
-  return createRouter({ contract: contract.ApiContract, handlers, fixtures, world, log });
+  return { ...createRouter({ contract: contract.ApiContract, handlers, fixtures, world, log }), handlers };
 }

@@ -205,7 +205,7 @@ describe('the scripted agent', () => {
     const detail = (await s.api('GET', `/tasks/${task.id}`)).json;
     assert.equal(detail.task.state, 'done');
     assert.equal(detail.steps[0].state, 'succeeded');
-    const artifact = detail.artifacts[0];
+    const artifact = detail.artifacts.find((a) => a.kind === 'diff');
     const content = await s.api('GET', `/artifacts/${artifact.id}/content`);
     assert.equal(content.headers.get('content-type'), 'text/x-diff');
     assert.equal(content.headers.get('content-security-policy'), 'sandbox');

@@ -150,6 +150,7 @@ function handlers({ world, agent, data, now }) {
     },
     applyDesignComments: ({ params }) => {
       const design = find(params.id);
+      if (design.status === 'working') throw fail.conflict('The design is still working on its last change');
       const open = d().comments.filter((c) => c.designId === design.id && !c.resolved);
       if (open.length === 0) throw fail.invalid('No open comments to apply');
       const reply = work(design, 'comments', open.map((c) => c.text).join('\n'));
