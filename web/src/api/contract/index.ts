@@ -13,6 +13,13 @@ import { sessionsOperations } from './sessions';
 import { systemOperations } from './system';
 import { tasksOperations } from './tasks';
 import { workersOperations } from './workers';
+import { ticketsOperations } from './tickets';
+import { commerceOperations } from './commerce';
+import { businessOperations } from './business';
+import { adsOperations } from './ads';
+import { designsOperations } from './designs';
+import { sharingOperations } from './sharing';
+import { devicesOperations } from './devices';
 
 export type { ApiOperation, HttpMethod, OperationReply } from './operation';
 export { inboxItemSchema, type InboxItem } from './approvals';
@@ -31,6 +38,13 @@ export const API_AREAS = {
   automations: automationsOperations,
   builds: buildsOperations,
   extensions: extensionsOperations,
+  tickets: ticketsOperations,
+  commerce: commerceOperations,
+  business: businessOperations,
+  ads: adsOperations,
+  designs: designsOperations,
+  sharing: sharingOperations,
+  devices: devicesOperations,
 } as const;
 
 export const ApiContract = {
@@ -48,6 +62,13 @@ export const ApiContract = {
   ...automationsOperations,
   ...buildsOperations,
   ...extensionsOperations,
+  ...ticketsOperations,
+  ...commerceOperations,
+  ...businessOperations,
+  ...adsOperations,
+  ...designsOperations,
+  ...sharingOperations,
+  ...devicesOperations,
 } as const satisfies Record<string, ApiOperation>;
 
 export type ApiContract = typeof ApiContract;
