@@ -206,11 +206,22 @@ function discriminatorOf(option, key) {
 // are kept where they fit, missing or unfitting ones take the smallest value
 // their schema accepts. The world keeps its records as the members that
 // matter; the rest follows the page's schema, whatever it grows to.
+// Told of every given value that had to be replaced, for finding where the
+// world's records and the page's schemas part ways (tools only).
+let onMiss = null;
+export function watchMisses(listener) {
+  onMiss = listener;
+}
+
 export function fitValue(schema, given, path = '$', depth = 0) {
   if (given === undefined) return minimalValue(schema, path);
   if (check(schema, given)) return given;
   if (depth > 24) return minimalValue(schema, path);
   const def = defOf(schema);
+  const replaced = () => {
+    onMiss?.(path, given);
+    return minimalValue(schema, path);
+  };
   const next = (inner, value, at = path) => fitValue(inner, value, at, depth + 1);
   switch (def.type) {
     case 'optional':
@@ -228,7 +239,7 @@ export function fitValue(schema, given, path = '$', depth = 0) {
     case 'lazy':
       return next(def.getter(), given);
     case 'object': {
-      if (!isPlain(given)) return minimalValue(schema, path);
+      if (!isPlain(given)) return replaced();
       const out = {};
       for (const [key, member] of Object.entries(def.shape)) {
         const value = next(member, given[key], `${path}.${key}`);
@@ -238,11 +249,13 @@ export function fitValue(schema, given, path = '$', depth = 0) {
       const catchall = defOf(def.catchall)?.type;
       if (catchall && catchall !== 'never') {
         for (const [key, value] of Object.entries(given)) if (!(key in def.shape)) out[key] = value;
+      } else if (onMiss) {
+        for (const key of Object.keys(given)) if (!(key in def.shape)) onMiss(`${path}.${key}`, '(not in the schema)');
       }
       return check(schema, out) ? out : minimalValue(schema, path);
     }
     case 'array': {
-      if (!Array.isArray(given)) return minimalValue(schema, path);
+      if (!Array.isArray(given)) return replaced();
       let items = given.map((item, i) => next(def.element, item, `${path}[${i}]`));
       let max = Infinity;
       for (const c of def.checks ?? []) {
@@ -256,7 +269,7 @@ export function fitValue(schema, given, path = '$', depth = 0) {
       return items;
     }
     case 'record': {
-      if (!isPlain(given)) return minimalValue(schema, path);
+      if (!isPlain(given)) return replaced();
       const out = {};
       for (const [key, value] of Object.entries(given)) {
         if (check(def.keyType, key)) out[key] = next(def.valueType, value, `${path}.${key}`);
@@ -281,15 +294,15 @@ export function fitValue(schema, given, path = '$', depth = 0) {
           // the next option
         }
       }
-      return minimalValue(schema, path);
+      return replaced();
     }
     case 'intersection':
       return { ...next(def.left, given), ...next(def.right, given) };
     case 'tuple':
-      if (!Array.isArray(given)) return minimalValue(schema, path);
+      if (!Array.isArray(given)) return replaced();
       return def.items.map((item, i) => next(item, given[i], `${path}[${i}]`));
     default:
-      return minimalValue(schema, path);
+      return replaced();
   }
 }
 

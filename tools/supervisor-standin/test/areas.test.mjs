@@ -21,12 +21,18 @@ const contract = await loadContract();
 const ops = contract.ApiContract;
 
 // Requests the smallest valid request would not make sensibly.
-const BODIES = { setPreset: { preset: 'frugal' } };
+const BODIES = {
+  setPreset: { preset: 'frugal' },
+  addCard: { label: 'Ads card', number: '4242-4242-4242-4242', expMonth: 12, expYear: 2030, cvc: '123' },
+};
 const QUERIES = { readRepoFile: { path: 'README.md' }, listFileVersions: { path: 'changes.diff' } };
 // The answers that are refusals by design for the request made, with the status they must have.
 const REFUSED = {
   steerTask: 409, pauseTask: 409, stopTask: 409, resumeTask: 409, cancelTask: 409, answerTask: 409,  // the task has ended
   decideApproval: 409,  // decided already
+  editTicketReply: 409, withdrawBusinessRequest: 409,  // the reply was sent, the request approved
+  revertDesign: 409, exportDesign: 409, applyDesignComments: 409,  // the design works on the edit made just before
+  archiveSession: 409, deleteSession: 409,  // the turn continueSession started still works
   rejectExtension: 404,  // approved just before
   getModelPull: 404, cancelModelPull: 404, codexLoginProgress: 404, submitClaudeCode: 404, projectJob: 404,  // made by a call
   getMailboxSignIn: 404, finishMailboxSignIn: 404, cancelMailboxSignIn: 404, getBusinessSignIn: 404, finishBusinessSignIn: 404,
@@ -36,7 +42,8 @@ const REFUSED = {
 describe('every operation', () => {
   let s;
   before(async () => {
-    s = await Standin.start();
+    // Slow beats: what a call sets working (a design) stays so for the calls after it.
+    s = await Standin.start({ VANTREL_STANDIN_STEP_MS: '10000' });
   });
   after(() => s.stop());
 
@@ -237,7 +244,7 @@ describe('business', () => {
     const repo = 'api';
     const semi = { level: 'semi_auto', important: ['spend'], spendOverMicros: null, endsAt: null, poolMicros: 5_000_000, currency: 'usd' };
     const cases = [
-      { body: semi, status: 409 },
+      { body: semi, status: 400 },
       { body: { ...semi, confirm: { level: 'semi_auto', endsAt: null, poolMicros: 9_000_000, currency: 'usd' } }, status: 409 },
       { body: { ...semi, confirm: { level: 'semi_auto', endsAt: null, poolMicros: 5_000_000, currency: 'usd' } }, status: 200 },
       { body: { level: 'ask_first' }, status: 200 },
@@ -281,8 +288,8 @@ describe('business', () => {
 
   test('grants pause, resume and revoke with their events; the ledger backs their spend', () => {
     const { grant, ledger } = w.call('getGrant', { params: { id: 'grant-ads' } }).json;
-    assert.equal(ledger.filter((e) => e.kind === 'spent').reduce((n, e) => n + e.amountMicros, 0), grant.spentMicros);
-    assert.equal(grant.amountMicros - grant.spentMicros, grant.remainingMicros);
+    assert.equal(ledger.filter((e) => e.status === 'spent').reduce((n, e) => n + e.amountMicros, 0), grant.spentTotalMicros);
+    assert.equal(grant.amountMicros - grant.spentInWindowMicros, grant.remainingMicros);
     assert.equal(w.call('pauseGrant', { params: { id: 'grant-ads' }, body: {} }).json.state, 'paused');
     assert.equal(w.call('resumeGrant', { params: { id: 'grant-ads' }, body: {} }).json.state, 'active');
     assert.equal(w.call('pauseAllGrants', { body: {} }).json.paused, 1);

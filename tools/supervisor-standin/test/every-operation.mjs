@@ -66,5 +66,7 @@ const ENDS = /^(engage|cancel|stop|finish|pauseAll|dismiss|reject|approve|decide
 const REMOVES = /^(delete|remove|revoke|wipe|erase|teardown|logout|signOut|clear)/;
 export function callOrder(contract) {
   const rank = ([name, op]) => (op.method === 'GET' ? 0 : REMOVES.test(name) || op.method === 'DELETE' ? 3 : ENDS.test(name) ? 2 : 1);
-  return Object.entries(contract).sort((a, b) => rank(a) - rank(b));
+  // Among removals, what lies under a record goes before the record.
+  const depth = (entry) => (rank(entry) === 3 ? entry[1].path.split('/').length : 0);
+  return Object.entries(contract).sort((a, b) => rank(a) - rank(b) || depth(b) - depth(a));
 }

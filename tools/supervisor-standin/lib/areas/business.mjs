@@ -29,11 +29,23 @@ function seed(world, kind) {
     return { connections: [], signIns: [], profiles: [], opportunities: [], requests: [], grants: [], ledger: [], levels: [],
       crews: [], autonomy: [], cards: [], accounts: {}, actions: [] };
   }
+  const window = { start: ago(15), end: new Date(Date.now() + 15 * DAY).toISOString() };
   const grant = {
-    id: 'grant-ads', repo: 'web', title: 'Ads for the spring launch', style: 'per_spend', state: 'active', amountMicros: 200_000_000,
-    spentMicros: 45_000_000, remainingMicros: 155_000_000, currency: 'usd', period: 'month', requestId: 'request-ads',
-    endsAt: new Date(Date.now() + 20 * DAY).toISOString(), createdAt: ago(10), updatedAt: ago(1),
+    id: 'grant-ads', repo: 'web', requestId: 'request-ads', title: 'Ads for the spring launch', kind: 'funds', style: 'per_spend',
+    state: 'active', amountMicros: 200_000_000, currency: 'usd', period: 'month', startsAt: ago(10),
+    endsAt: new Date(Date.now() + 20 * DAY).toISOString(), scope: { connections: ['google-ads'], actions: ['ads_change'] },
+    funding: { kind: 'account' }, card: null, owner: 'owner', metric: 'Sales from search ads', reviewAt: null, createdAt: ago(10),
+    changedAt: ago(1), changedBy: 'owner', reason: null, windowStart: window.start, windowEnd: window.end,
+    spentInWindowMicros: 45_000_000, spentTotalMicros: 45_000_000, remainingMicros: 155_000_000,
   };
+  const spend = (id, amountMicros, days, description) => ({ id, grantId: 'grant-ads', repo: 'web', connection: 'google-ads', action: 'ads_change',
+    amountMicros, currency: 'usd', status: 'spent', description, taskId: null, approvalId: null, by: 'ads-optimizer', at: ago(days), settledAt: ago(days) });
+  const opportunity = (id, title, kind, needs, status, costMicros, extra = {}) => ({
+    id, repo: 'web', taskId: 'research-web', rank: Number(id.slice(-1)), title, summary: title, kind, evidence: [{ claim: 'Searches a month: 12,000', source: 'Search Console' }],
+    cost: costMicros ? { amountMicros: costMicros, currency: 'usd', period: 'month' } : null, expectedReturn: 'About 20 sales a month',
+    risk: 'low', riskNotes: '', needs: { kind: needs, account: null, detail: '' }, metric: 'Sales', reviewInDays: 14, status, requestId: null,
+    createdAt: ago(12), ...extra,
+  });
   return {
     connections: [
       { id: 'cloudflare', service: 'cloudflare', label: 'Cloudflare', account: 'storefront.example', state: 'connected',
@@ -46,30 +58,31 @@ function seed(world, kind) {
       goals: ['Reach 100 paying customers'], kpis: [{ name: 'MRR', target: '$2,000' }], brand: 'Warm, plain words', legal: '',
       noGo: ['No discounts over 30%'], links: ['https://storefront.example.invalid/'], updatedAt: ago(3) }],
     opportunities: [
-      { id: 'opp-1', repo: 'web', title: 'Run a small search ad test', kind: 'ads', needs: 'funds', status: 'requested',
-        score: 0.8, summary: 'Search ads for "hand-made notebook" cost little', estMicros: 200_000_000, currency: 'usd', createdAt: ago(12) },
-      { id: 'opp-2', repo: 'web', title: 'List the shop on a craft market', kind: 'listing', needs: 'signup', status: 'new',
-        score: 0.6, summary: 'A market with 2M buyers takes new shops', estMicros: 0, currency: 'usd', createdAt: ago(2) },
+      opportunity('opp-1', 'Run a small search ad test', 'ads', 'funds', 'requested', 200_000_000, { requestId: 'request-ads' }),
+      opportunity('opp-2', 'List the shop on a craft market', 'service', 'signup', 'new', 0),
     ],
-    requests: [{ id: 'request-ads', repo: 'web', kind: 'funds', title: 'Ads for the spring launch', status: 'approved',
-      budget: { amountMicros: 200_000_000, currency: 'usd', period: 'month' }, scope: 'Search ads only', style: 'per_spend',
-      opportunityId: 'opp-1', approvalId: null, grantId: 'grant-ads', createdAt: ago(11), updatedAt: ago(10) }],
+    requests: [{ id: 'request-ads', repo: 'web', kind: 'funds', status: 'approved', title: 'Ads for the spring launch',
+      plan: 'Search ads for "hand-made notebook", capped at $200 a month',
+      budget: { amountMicros: 200_000_000, currency: 'usd', period: 'month', endsAt: grant.endsAt }, accounts: ['google-ads'],
+      scope: { connections: ['google-ads'], actions: ['ads_change'] }, metric: 'Sales from search ads', reviewAt: grant.endsAt,
+      style: 'per_spend', funding: { kind: 'account' }, details: {}, risk: 'low', opportunityId: 'opp-1', approvalId: null,
+      grantId: 'grant-ads', createdAt: ago(11), updatedAt: ago(10) }],
     grants: [grant],
     // The grant's spend is the sum of its ledger's spent entries.
-    ledger: [
-      { id: 'ledger-1', repo: 'web', grantId: 'grant-ads', kind: 'spent', amountMicros: 30_000_000, currency: 'usd',
-        title: 'Search ads, week 1', at: ago(8), createdAt: ago(8) },
-      { id: 'ledger-2', repo: 'web', grantId: 'grant-ads', kind: 'spent', amountMicros: 15_000_000, currency: 'usd',
-        title: 'Search ads, week 2', at: ago(1), createdAt: ago(1) },
-    ],
+    ledger: [spend('ledger-2', 15_000_000, 1, 'Search ads, week 2'), spend('ledger-1', 30_000_000, 8, 'Search ads, week 1')],
     levels: [level('web', { level: 'semi_auto', important: ['spend', 'payments'], spendOverMicros: 50_000_000, currency: 'usd',
       startedAt: ago(5), setBy: 'owner' }), level('api')],
-    crews: [{ id: 'bcrew-1', repo: 'web', goal: 'Get the spring launch in front of people', state: 'running', split: 'shared',
-      pool: { amountMicros: 100_000_000, currency: 'usd' },
-      helpers: [{ id: 'social', kind: 'social', name: 'Sol', state: 'running', brief: 'Three posts a week', spentMicros: 0 },
-        { id: 'ads', kind: 'ads', name: 'Ada', state: 'running', brief: 'A small search ad test', spentMicros: 12_000_000 }],
-      spentMicros: 12_000_000, report: null, waitingFor: 'nothing', startedBy: 'owner', createdBy: 'owner', createdAt: ago(1), updatedAt: ago(0) }],
-    autonomy: [{ repo: 'web', enabled: false, cron: '0 9 * * 1', maxRequests: 2, lastRunAt: null, nextAt: null }],
+    crews: [{ id: 'bcrew-1', repo: 'web', goal: 'Get the spring launch in front of people', status: 'running',
+      plan: { goal: 'Get the spring launch in front of people', pool: { amountMicros: 100_000_000, currency: 'usd', split: 'shared' },
+        outward: ['Posts on Bluesky', 'Search ads'], autoStart: { start: false, why: 'It spends money' }, said: [],
+        helpers: [{ id: 'social', name: 'Sol', colour: 'coral', look: 'beanie', kind: 'social', title: 'Social posts', brief: 'Three posts a week', allocationMicros: null },
+          { id: 'ads', name: 'Ada', colour: 'teal', look: 'glasses', kind: 'ads', title: 'Search ads', brief: 'A small search ad test', allocationMicros: null }] },
+      helpers: [{ id: 'social', name: 'Sol', colour: 'coral', look: 'beanie', kind: 'social', title: 'Social posts', brief: 'Three posts a week',
+        allocationMicros: null, state: 'running', taskId: null, spentMicros: 0, asks: [], stub: false, partial: false },
+      { id: 'ads', name: 'Ada', colour: 'teal', look: 'glasses', kind: 'ads', title: 'Search ads', brief: 'A small search ad test',
+        allocationMicros: null, state: 'running', taskId: null, spentMicros: 12_000_000, asks: [], stub: false, partial: false }],
+      report: null, waitingFor: 'nothing', startedBy: 'owner', createdBy: 'owner', createdAt: ago(1), updatedAt: ago(0) }],
+    autonomy: [{ repo: 'web', enabled: false, cron: '0 9 * * 1', maxRequests: 2, lastRunAt: null, nextRunAt: null, lastResearchTaskId: null }],
     cards: [],
     accounts: {},
     actions: [],
@@ -106,7 +119,8 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
     const g = find('grants', id, 'grant');
     if (g.state === 'revoked') throw fail.conflict('This grant was revoked');
     g.state = state;
-    g.updatedAt = now();
+    g.changedAt = now();
+    g.changedBy = 'owner';
     world.changed();
     grantEvent(g, outcome);
     return g;
@@ -227,14 +241,17 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
     requestOpportunity: ({ params, body }) => {
       const o = find('opportunities', params.id, 'opportunity');
       if (o.status !== 'new') throw fail.conflict('This opportunity was already requested or dismissed');
+      const kind = ['funds', 'access', 'signup', 'hire'].includes(o.needs.kind) ? o.needs.kind : 'funds';
+      const r = { id: world.nextId('request'), repo: o.repo, kind, title: o.title, status: 'pending', plan: o.summary,
+        budget: o.cost ? { ...o.cost, endsAt: later(30 * DAY) } : null, accounts: [], scope: { connections: [], actions: [] },
+        metric: o.metric, reviewAt: later(o.reviewInDays * DAY), style: body.style ?? 'propose', funding: { kind: 'account' }, details: {},
+        risk: o.risk, opportunityId: o.id, approvalId: null, grantId: null, createdAt: now(), updatedAt: now() };
       o.status = 'requested';
-      const r = { id: world.nextId('request'), repo: o.repo, kind: o.needs === 'funds' ? 'funds' : 'signup', title: o.title, status: 'pending',
-        budget: { amountMicros: o.estMicros, currency: o.currency, period: 'once' }, scope: o.summary, style: body.style ?? 'propose',
-        opportunityId: o.id, approvalId: null, grantId: null, createdAt: now(), updatedAt: now() };
+      o.requestId = r.id;
       d().requests.unshift(r);
       world.changed();
-      emit('business.grant', { repo: r.repo, grantId: null, requestId: r.id, outcome: 'requested', amountMicros: o.estMicros,
-        currency: o.currency, title: r.title, taskId: null, approvalId: null, by: 'owner' });
+      emit('business.grant', { repo: r.repo, grantId: null, requestId: r.id, outcome: 'requested', amountMicros: o.cost?.amountMicros ?? null,
+        currency: o.cost?.currency ?? null, title: r.title, taskId: null, approvalId: null, by: 'owner' });
       return r;
     },
     runBusinessResearch: ({ params }) => ({ taskId: `research-${params.repo}` }),
@@ -252,8 +269,9 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
       r.status = 'done';
       r.note = body.note ?? '';
       if (body.cost) {
-        d().ledger.unshift({ id: world.nextId('ledger'), repo: r.repo, grantId: null, kind: 'external', amountMicros: body.cost.amountMicros,
-          currency: body.cost.currency, title: r.title, at: now(), createdAt: now() });
+        d().ledger.unshift({ id: world.nextId('ledger'), grantId: null, repo: r.repo, connection: body.connection ?? null, action: null,
+          amountMicros: body.cost.amountMicros, currency: body.cost.currency, status: 'external', description: r.title, taskId: null,
+          approvalId: null, by: 'owner', at: now(), settledAt: now() });
       }
       world.changed();
       return r;
@@ -285,7 +303,7 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
     updateAutonomy: ({ params, body }) => {
       let a = d().autonomy.find((x) => x.repo === params.repo);
       if (!a) {
-        a = { repo: params.repo, enabled: false, cron: '0 9 * * 1', maxRequests: 2, lastRunAt: null, nextAt: null };
+        a = { repo: params.repo, enabled: false, cron: '0 9 * * 1', maxRequests: 2, lastRunAt: null, nextRunAt: null, lastResearchTaskId: null };
         d().autonomy.push(a);
       }
       Object.assign(a, body);
@@ -343,17 +361,17 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
     listBusinessCrews: ({ query }) => ({ crews: d().crews.filter((c) => !query.repo || c.repo === query.repo) }),
     getBusinessCrew: ({ params }) => find('crews', params.id, 'crew'),
     startBusinessCrew: ({ body }) => {
-      const c = { id: world.nextId('bcrew'), repo: body.repo, goal: body.goal, state: 'planning', split: body.split ?? 'shared',
-        pool: body.pool ?? null, helpers: [], spentMicros: 0, report: null, waitingFor: 'plan', startedBy: null, createdBy: 'owner',
-        createdAt: now(), updatedAt: now() };
+      const c = { id: world.nextId('bcrew'), repo: body.repo, goal: body.goal, status: 'planning', plan: null, helpers: [], report: null,
+        waitingFor: 'the plan', startedBy: null, createdBy: 'owner', createdAt: now(), updatedAt: now() };
       d().crews.unshift(c);
       world.changed();
       return c;
     },
     businessCrewAction: ({ params, body }) => {
       const c = find('crews', params.id, 'crew');
-      if (body.action === 'start') Object.assign(c, { state: 'running', startedBy: 'owner', waitingFor: 'nothing' });
-      if (body.action === 'stop') c.state = 'stopped';
+      if (['done', 'stopped', 'failed'].includes(c.status)) throw fail.conflict(`This crew is ${c.status}`);
+      if (body.action === 'start') Object.assign(c, { status: 'running', startedBy: 'owner', waitingFor: 'nothing' });
+      if (body.action === 'stop') Object.assign(c, { status: 'stopped', waitingFor: 'nothing' });
       if (body.action === 'stop_helper') {
         const h = c.helpers.find((x) => x.id === body.id);
         if (!h) throw fail.missing('helper', body.id);
@@ -365,7 +383,7 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
     },
     getBusinessHome: () => {
       const active = d().grants.filter((g) => ['active', 'paused'].includes(g.state));
-      const spent = d().ledger.filter((e) => e.kind === 'spent').reduce((n, e) => n + e.amountMicros, 0);
+      const spent = d().ledger.filter((e) => e.status === 'spent').reduce((n, e) => n + e.amountMicros, 0);
       return {
         at: now(),
         autonomy: { enabled: d().autonomy.filter((a) => a.enabled).map((a) => a.repo), pendingApprovals: [],
@@ -374,7 +392,7 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
             remainingMicros: g.remainingMicros, currency: g.currency, period: g.period, endsAt: g.endsAt })),
           ceiling: null, ledgerMonth: { currency: 'usd', spentMicros: spent, externalMicros: 0, entries: d().ledger.length } },
         opportunities: { taskId: null, reportArtifactId: null, at: null, repo: 'web', total: d().opportunities.length,
-          top: d().opportunities.map((o) => ({ id: o.id, title: o.title, kind: o.kind, needs: o.needs, status: o.status })) },
+          top: d().opportunities.map((o) => ({ id: o.id, title: o.title, kind: o.kind, needs: o.needs.kind, status: o.status })) },
         connections: d().connections.map((c) => ({ id: c.id, service: c.service, area: c.service === 'cloudflare' ? 'cloudflare' : null,
           label: c.label, account: c.account, state: c.state, checkedAt: c.checkedAt, lastError: c.lastError })),
       };
