@@ -4,6 +4,17 @@
 
 const segmenter = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
 
+// Stepping through one text asks for many boundaries in a row; segmenting it once serves them all.
+let lastText: string | null = null;
+let lastSegments: Intl.Segments | null = null;
+function segments_of(text: string): Intl.Segments {
+  if (text !== lastText || lastSegments === null) {
+    lastText = text;
+    lastSegments = segmenter.segment(text);
+  }
+  return lastSegments;
+}
+
 /** The grapheme clusters of a text, in order. */
 export function graphemes(text: string): string[] {
   return Array.from(segmenter.segment(text), (s) => s.segment);
@@ -20,27 +31,27 @@ export function grapheme_count(text: string): number {
 export function cluster_start(text: string, offset: number): number {
   if (offset <= 0) return 0;
   if (offset >= text.length) return text.length;
-  return segmenter.segment(text).containing(offset)?.index ?? offset;
+  return segments_of(text).containing(offset)?.index ?? offset;
 }
 
 /** The offset just after the cluster holding `offset`. */
 export function next_boundary(text: string, offset: number): number {
   if (offset >= text.length) return text.length;
-  const s = segmenter.segment(text).containing(Math.max(0, offset));
+  const s = segments_of(text).containing(Math.max(0, offset));
   return s ? s.index + s.segment.length : text.length;
 }
 
 /** The start of the cluster before `offset`. */
 export function prev_boundary(text: string, offset: number): number {
   if (offset <= 0) return 0;
-  const s = segmenter.segment(text).containing(Math.min(offset, text.length) - 1);
+  const s = segments_of(text).containing(Math.min(offset, text.length) - 1);
   return s ? s.index : 0;
 }
 
 /** The cluster that starts at or holds `offset`, or "" at the end. */
 export function cluster_at(text: string, offset: number): string {
   if (offset < 0 || offset >= text.length) return '';
-  return segmenter.segment(text).containing(offset)?.segment ?? '';
+  return segments_of(text).containing(offset)?.segment ?? '';
 }
 
 /**
