@@ -24,6 +24,7 @@ const ops = contract.ApiContract;
 const BODIES = {
   setPreset: { preset: 'frugal' },
   addCard: { label: 'Ads card', number: '4242-4242-4242-4242', expMonth: 12, expYear: 2030, cvc: '123' },
+  createEmailCampaign: { name: 'Spring', listId: 'list-news', mailbox: 'support', subject: 'Spring is here', body: 'Hello!' },
 };
 const QUERIES = { readRepoFile: { path: 'README.md' }, listFileVersions: { path: 'changes.diff' } };
 // The answers that are refusals by design for the request made, with the status they must have.

@@ -66,7 +66,7 @@ function seed(world, kind) {
       budget: { amountMicros: 200_000_000, currency: 'usd', period: 'month', endsAt: grant.endsAt }, accounts: ['google-ads'],
       scope: { connections: ['google-ads'], actions: ['ads_change'] }, metric: 'Sales from search ads', reviewAt: grant.endsAt,
       style: 'per_spend', funding: { kind: 'account' }, details: {}, risk: 'low', opportunityId: 'opp-1', approvalId: null,
-      grantId: 'grant-ads', createdAt: ago(11), updatedAt: ago(10) }],
+      grantId: 'grant-ads', taskId: null, requestedBy: 'ads-optimizer', createdAt: ago(11), decidedAt: ago(10), decidedBy: 'owner', reason: null }],
     grants: [grant],
     // The grant's spend is the sum of its ledger's spent entries.
     ledger: [spend('ledger-2', 15_000_000, 1, 'Search ads, week 2'), spend('ledger-1', 30_000_000, 8, 'Search ads, week 1')],
@@ -152,7 +152,7 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
       if (d().connections.some((c) => c.id === id)) throw fail.conflict(`A connection named ${id} exists`);
       const oauth = body.service === 'google';
       const c = { id, service: body.service, label: body.label ?? body.service, account: null, state: oauth ? 'needs_sign_in' : 'connected',
-        projects: body.projects ?? [], options: keep(body.options ?? {}), token: body.token ? 'set' : undefined, checkedAt: now(), lastError: null, createdAt: now() };
+        projects: body.projects ?? [], options: keep(body.options ?? {}), token: body.token ? 'set' : null, checkedAt: now(), lastError: null, createdAt: now() };
       d().connections.push(c);
       world.changed();
       return { connection: c, test: oauth ? null : { ok: true, detail: 'The token works', account: 'owner@example.invalid', scopes: ['read'] } };
@@ -245,7 +245,8 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
       const r = { id: world.nextId('request'), repo: o.repo, kind, title: o.title, status: 'pending', plan: o.summary,
         budget: o.cost ? { ...o.cost, endsAt: later(30 * DAY) } : null, accounts: [], scope: { connections: [], actions: [] },
         metric: o.metric, reviewAt: later(o.reviewInDays * DAY), style: body.style ?? 'propose', funding: { kind: 'account' }, details: {},
-        risk: o.risk, opportunityId: o.id, approvalId: null, grantId: null, createdAt: now(), updatedAt: now() };
+        risk: o.risk, opportunityId: o.id, approvalId: null, grantId: null, taskId: null, requestedBy: 'owner', createdAt: now(),
+        decidedAt: null, decidedBy: null, reason: null };
       o.status = 'requested';
       o.requestId = r.id;
       d().requests.unshift(r);
@@ -258,7 +259,8 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
     listBusinessRequests: ({ query }) => ({ requests: d().requests.filter((r) => (!query.repo || r.repo === query.repo)
       && (!query.status || r.status === query.status)).slice(0, query.limit ?? 50) }),
     createBusinessRequest: ({ body }) => {
-      const r = { ...keep(body), id: world.nextId('request'), status: 'pending', approvalId: null, grantId: null, createdAt: now(), updatedAt: now() };
+      const r = { ...keep(body), id: world.nextId('request'), status: 'pending', approvalId: null, grantId: null, requestedBy: 'owner',
+        createdAt: now(), decidedAt: null, decidedBy: null, reason: null };
       d().requests.unshift(r);
       world.changed();
       return r;
@@ -267,7 +269,7 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
       const r = find('requests', params.id, 'request');
       if (r.status !== 'approved') throw fail.conflict('Only an approved request can be marked done');
       r.status = 'done';
-      r.note = body.note ?? '';
+      r.details = { ...r.details, note: body.note ?? '' };
       if (body.cost) {
         d().ledger.unshift({ id: world.nextId('ledger'), grantId: null, repo: r.repo, connection: body.connection ?? null, action: null,
           amountMicros: body.cost.amountMicros, currency: body.cost.currency, status: 'external', description: r.title, taskId: null,

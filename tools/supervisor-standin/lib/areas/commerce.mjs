@@ -40,8 +40,12 @@ function seed(world, kind) {
       lastPollAt: daysAgo(0, 9), lastError: null,
     }],
     mentions: [
-      { id: 'mention-1', account: 'brand', platform: 'bluesky', author: '@kim.example', text: 'Does the dark mode work on phones?', url: 'https://bsky.example.invalid/post/1', status: 'open', at: daysAgo(0, 7), createdAt: daysAgo(0, 7) },
-      { id: 'mention-2', account: 'brand', platform: 'bluesky', author: '@lee.example', text: 'Love the new checkout!', url: 'https://bsky.example.invalid/post/2', status: 'replied', at: daysAgo(1), createdAt: daysAgo(1) },
+      { id: 'mention-1', account: 'brand', platform: 'bluesky', kind: 'mention', authorName: '@kim.example', authorId: 'did:kim',
+        text: 'Does the dark mode work on phones?', url: 'https://bsky.example.invalid/post/1', createdAt: daysAgo(0, 7),
+        receivedAt: daysAgo(0, 7), status: 'open', replyActionId: null },
+      { id: 'mention-2', account: 'brand', platform: 'bluesky', kind: 'comment', authorName: '@lee.example', authorId: 'did:lee',
+        text: 'Love the new checkout!', url: 'https://bsky.example.invalid/post/2', createdAt: daysAgo(1), receivedAt: daysAgo(1),
+        status: 'replied', replyActionId: null },
     ],
     lists: [{ id: 'list-news', name: 'Newsletter', subscribers: 3, unsubscribed: 1, createdAt: daysAgo(30), updatedAt: daysAgo(2) }],
     campaigns: [],
@@ -154,7 +158,9 @@ function handlers({ world, data, now, keep }) {
     replyToMention: ({ params, body }) => {
       const m = d().mentions.find((x) => x.id === params.id);
       if (!m) throw fail.missing('mention', params.id);
-      return action('social.reply', m.account, `Reply to ${m.author}`, { mention: m.id, text: body.text });
+      const a = action('social.reply', m.account, `Reply to ${m.authorName}`, { mention: m.id, text: body.text });
+      m.replyActionId = a.id;
+      return a;
     },
     dismissMention: ({ params }) => {
       const m = d().mentions.find((x) => x.id === params.id);
@@ -180,7 +186,12 @@ function handlers({ world, data, now, keep }) {
     unsubscribeEmail: () => ({ lists: d().lists }),
     listEmailCampaigns: () => ({ campaigns: d().campaigns }),
     createEmailCampaign: ({ body }) => {
-      const campaign = { id: world.nextId('campaign'), ...body, status: 'awaiting_approval', sent: 0, failed: 0, createdAt: now(), updatedAt: now() };
+      const list = d().lists.find((l) => l.id === body.listId);
+      if (!list) throw fail.missing('list', body.listId);
+      const a = action('email.campaign', body.mailbox, body.subject, { listId: list.id, scheduledAt: body.scheduledAt });
+      const campaign = { id: world.nextId('campaign'), name: body.name, listId: list.id, listName: list.name, mailbox: body.mailbox,
+        subject: body.subject, body: body.body, status: 'awaiting_approval', scheduledAt: body.scheduledAt ?? null,
+        recipients: list.subscribers, sent: 0, failed: 0, actionId: a.id, createdAt: now() };
       d().campaigns.unshift(campaign);
       world.changed();
       return campaign;
@@ -188,9 +199,10 @@ function handlers({ world, data, now, keep }) {
     getEmailCampaign: ({ params }) => d().campaigns.find((c) => c.id === params.id) ?? (() => { throw fail.missing('campaign', params.id); })(),
     listPaymentsReports: () => ({ reports: d().reports }),
     createPaymentsReport: ({ body }) => {
-      const s = summaryOf(d());
-      const report = { id: world.nextId('report'), period: body.period ?? 'daily', currency: s.currency, net: s.net30d,
-        summary: `Net ${(s.net30d / 100).toFixed(2)} ${s.currency.toUpperCase()} over 30 days`, createdAt: now() };
+      const period = body.period ?? 'daily';
+      const to = now();
+      const from = new Date(Date.now() - (period === 'daily' ? 1 : 7) * DAY).toISOString();
+      const report = { taskId: world.nextId('report'), period, from, to, createdAt: to };
       d().reports.unshift(report);
       world.changed();
       return report;

@@ -26,8 +26,13 @@ function seed(world) {
     senders: [{ channel: 'chat-bot', senderId: '1001', name: 'Owner phone', approver: true, pairedAt: at, revokedAt: null }],
     chats: [{ channel: 'chat-bot', chatId: '-42', kind: 'group', title: 'Team', enabled: false, sessionId: null, updatedAt: at }],
     mailboxes: [
-      { name: 'support', address: 'support@example.invalid', provider: 'fastmail', state: 'connected', auth: 'password', lastCheckAt: at, error: null, folders: [] },
-      { name: 'owner', address: 'owner@example.invalid', provider: 'gmail', state: 'needs_sign_in', auth: 'oauth', lastCheckAt: null, error: null, folders: [] },
+      { name: 'support', address: 'support@example.invalid', imapHost: 'imap.example.invalid', smtpHost: 'smtp.example.invalid',
+        connected: true, folders: [{ folder: 'INBOX', connected: true, idle: true, lastCheckAt: at, error: null }], automations: [],
+        auth: 'password', oauth: null },
+      { name: 'owner', address: 'owner@example.invalid', imapHost: 'imap.gmail.example.invalid', smtpHost: 'smtp.gmail.example.invalid',
+        connected: false, folders: [], automations: [], auth: 'oauth',
+        oauth: { provider: 'google', clientId: 'standin-client', signedIn: false, account: null, scopes: [], accessTokenExpiresAt: null,
+          refreshable: false, signedInAt: null, lastRefreshAt: null, lastError: null } },
     ],
     signIns: [],
   };
@@ -46,9 +51,11 @@ function handlers({ world, data, emit, now, later, keep }) {
   };
   const signInReply = ({ polls: _p, secretState: _s, ...s }) => s;
   const signedIn = (s) => {
+    const m = mailbox(s.mailbox);
     s.state = 'signed_in';
-    s.account = mailbox(s.mailbox).address;
-    mailbox(s.mailbox).state = 'connected';
+    s.account = m.address;
+    m.connected = true;
+    if (m.oauth) Object.assign(m.oauth, { signedIn: true, account: m.address, refreshable: true, signedInAt: now() });
   };
   const sender = (params) => d().senders.find((s) => s.channel === params.channel && s.senderId === params.senderId)
     ?? (() => { throw fail.missing('paired person', params.senderId); })();
@@ -111,15 +118,15 @@ function handlers({ world, data, emit, now, later, keep }) {
     // The password goes to the vault; the world only notes that one was given.
     addMailbox: ({ body }) => {
       if (d().mailboxes.some((m) => m.name === body.name)) throw fail.conflict(`A mailbox named ${body.name} exists`);
-      const kept = keep(body);
-      d().mailboxes.push({ name: body.name, address: body.address, provider: body.provider ?? 'custom', state: 'unchecked',
-        auth: body.oauth ? 'oauth' : 'password', lastCheckAt: null, error: null, folders: [], password: kept.password });
+      d().mailboxes.push({ name: body.name, address: body.address, imapHost: body.imapHost ?? '', smtpHost: body.smtpHost ?? '',
+        connected: false, folders: [], automations: [], auth: body.oauth ? 'oauth' : 'password', oauth: null,
+        passwordStored: body.password !== undefined });
       world.changed();
-      return { appended: true, secret: kept.password === 'set' ? `mailbox-${body.name}` : null, restartRequired: true };
+      return { appended: `[[mailboxes]]\nname = "${body.name}"\naddress = "${body.address}"\n`, secret: `mailbox-${body.name}`, restartRequired: true };
     },
     checkMailbox: ({ params }) => {
       const m = mailbox(params.name);
-      m.lastCheckAt = now();
+      for (const f of m.folders) f.lastCheckAt = now();
       world.changed();
       return m;
     },

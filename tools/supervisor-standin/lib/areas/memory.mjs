@@ -37,7 +37,7 @@ function handlers({ world, data, now }) {
       const entries = d().entries.filter((e) => e.about === b.about && e.project === b.project && e.state !== 'rejected');
       return { ...b, entries, usedChars: entries.reduce((n, e) => n + e.text.length, 0), capChars: 2200, autoAccept: Boolean(d().autoAccept[b.project]) };
     });
-    return { books, pending: d().entries.filter((e) => e.state === 'proposed').length };
+    return { books, pending: d().entries.filter((e) => e.state === 'proposed') };
   };
   const withoutText = ({ text: _t, ...h }) => h;
   return {

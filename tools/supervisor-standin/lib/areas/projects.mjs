@@ -10,7 +10,7 @@ function access(repo) {
 }
 
 function trust(repo) {
-  return { repo, level: 'sandbox', projectSetting: null, folders: [], autonomous: false, lent: [], browser: 'off' };
+  return { repo, level: 'sandbox', projectSetting: false, folders: [], autonomous: false, lent: [], browser: 'off' };
 }
 
 function seed(world, kind) {
