@@ -28,7 +28,8 @@ function sourceFiles(dir, out = []) {
 function sourceHash() {
   const hash = createHash('sha256');
   const zodPackage = join(WEB, 'node_modules', 'zod', 'package.json');
-  for (const path of [ENTRY, zodPackage, ...sourceFiles(API_SOURCES)]) {
+  // This file too: how the bundle is made is part of what it is.
+  for (const path of [fileURLToPath(import.meta.url), ENTRY, zodPackage, ...sourceFiles(API_SOURCES)]) {
     hash.update(path).update('\0').update(readFileSync(path)).update('\0');
   }
   return hash.digest('hex').slice(0, 16);
@@ -39,9 +40,11 @@ function sourceHash() {
 // as they land, without naming each export.
 function writeEntry(target) {
   const lines = [`export * from ${JSON.stringify(ENTRY)};`];
-  for (const path of sourceFiles(RECORD_SOURCES)) {
+  // The record modules, and the readers of reports kept as artifacts wherever they live under api/.
+  const reports = sourceFiles(API_SOURCES).filter((path) => !path.startsWith(`${RECORD_SOURCES}/`) && /reports?\.ts$/.test(path));
+  for (const path of [...sourceFiles(RECORD_SOURCES), ...reports]) {
     if (/\.fixture\.ts$/.test(path)) continue;
-    const name = path.slice(RECORD_SOURCES.length + 1).replace(/\.ts$/, '').replace(/[^A-Za-z0-9]/g, '_');
+    const name = path.slice(API_SOURCES.length + 1).replace(/\.ts$/, '').replace(/[^A-Za-z0-9]/g, '_');
     lines.push(`export * as records_${name} from ${JSON.stringify(path)};`);
   }
   writeFileSync(target, `${lines.join('\n')}\n`);
