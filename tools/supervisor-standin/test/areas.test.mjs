@@ -11,10 +11,10 @@ import { createRequire } from 'node:module';
 import { pathToFileURL } from 'node:url';
 
 import { loadContract } from '../lib/contract.mjs';
-import { fit, minimalReply } from '../lib/minimal.mjs';
+import { fit, minimalReply, watchMisses } from '../lib/minimal.mjs';
 import { reportSchema } from '../lib/reports.mjs';
 import { Standin } from './harness.mjs';
-import { callOrder, requestFor, worldIds } from './every-operation.mjs';
+import { callOrder, requestFor, requestParts, worldIds } from './every-operation.mjs';
 import { openWorld, until } from './inprocess.mjs';
 
 const contract = await loadContract();
@@ -95,6 +95,31 @@ describe('values made from schemas', () => {
     assert.deepEqual(fit(schema, { id: 'k', count: -3, tags: ['a', 'b', 'c'], change: { kind: 'b' }, extra: true, when: null }),
       { id: 'k', count: 0, tags: ['a', 'b'], change: { kind: 'b', y: 0 }, when: null });
     assert.throws(() => fit(z.object({ a: z.string() }).refine(() => false, 'never'), { a: 'x' }), /never/);
+  });
+});
+
+describe('the world\'s records', () => {
+  // The business services come from the page's own table, which carries more than the reply shows.
+  const FROM_THE_PAGE = new Set(['listBusinessServices']);
+
+  test('reach every reply whole: no member the areas keep is replaced or dropped to fit', () => {
+    const w = openWorld(contract);
+    const misses = [];
+    let current = null;
+    watchMisses((path) => {
+      if (!FROM_THE_PAGE.has(current)) misses.push(`${current} ${path}`);
+    });
+    try {
+      const ids = { '/tasks/:id': w.world.data.tasks.find((t) => t.state === 'done').id, '/designs/:id': w.world.data.areas.designs.designs[0].id };
+      for (const [name, op] of callOrder(ops)) {
+        current = name;
+        w.call(name, requestParts(name, op, ids, BODIES, QUERIES));
+      }
+    } finally {
+      watchMisses(null);
+      w.close();
+    }
+    assert.deepEqual([...new Set(misses)], []);
   });
 });
 

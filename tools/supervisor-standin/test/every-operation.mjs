@@ -51,12 +51,19 @@ function queryText(value) {
   return text ? `?${text}` : '';
 }
 
-// The request for one operation: its path with parameters filled in, its query and its body.
+// The parts of the request for one operation: path parameters, query and body.
+export function requestParts(name, op, ids, bodies = {}, queries = {}) {
+  return {
+    params: paramsFor(op, ids),
+    query: op.query ? { ...minimalValue(op.query), ...queries[name] } : {},
+    body: name in bodies ? bodies[name] : op.body ? minimalValue(op.body) : undefined,
+  };
+}
+
+// The same request as a method, a path with its query, and a body.
 export function requestFor(name, op, ids, bodies = {}, queries = {}) {
-  const params = paramsFor(op, ids);
+  const { params, query, body } = requestParts(name, op, ids, bodies, queries);
   const path = op.path.replace(/:([A-Za-z]+)/g, (_, key) => encodeURIComponent(params[key]));
-  const query = op.query ? { ...minimalValue(op.query), ...queries[name] } : undefined;
-  const body = name in bodies ? bodies[name] : op.body ? minimalValue(op.body) : undefined;
   return { method: op.method, path: `${path}${queryText(query)}`, body };
 }
 

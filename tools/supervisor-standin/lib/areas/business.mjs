@@ -27,7 +27,7 @@ function level(repo, extra = {}) {
 function seed(world, kind) {
   if (kind === 'empty') {
     return { connections: [], signIns: [], profiles: [], opportunities: [], requests: [], grants: [], ledger: [], levels: [],
-      crews: [], autonomy: [], cards: [], accounts: {}, actions: [] };
+      crews: [], autonomy: [], cards: [], accounts: {}, actions: [], credentials: {} };
   }
   const window = { start: ago(15), end: new Date(Date.now() + 15 * DAY).toISOString() };
   const grant = {
@@ -86,6 +86,8 @@ function seed(world, kind) {
     cards: [],
     accounts: {},
     actions: [],
+    // Which connections have a credential in the vault; never the credential.
+    credentials: { cloudflare: 'set' },
   };
 }
 
@@ -101,7 +103,11 @@ function raisesLimits(before, next) {
 }
 
 function handlers({ world, data, emit, now, later, keep, contract }) {
-  const d = () => data('business');
+  const d = () => {
+    const area = data('business');
+    area.credentials ??= {};
+    return area;
+  };
   const find = (list, id, what) => d()[list].find((x) => x.id === id) ?? (() => { throw fail.missing(what, id); })();
   const levelOf = (repo) => {
     let found = d().levels.find((l) => l.repo === repo);
@@ -152,8 +158,9 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
       if (d().connections.some((c) => c.id === id)) throw fail.conflict(`A connection named ${id} exists`);
       const oauth = body.service === 'google';
       const c = { id, service: body.service, label: body.label ?? body.service, account: null, state: oauth ? 'needs_sign_in' : 'connected',
-        projects: body.projects ?? [], options: keep(body.options ?? {}), token: body.token ? 'set' : null, checkedAt: now(), lastError: null, createdAt: now() };
+        projects: body.projects ?? [], options: keep(body.options ?? {}), checkedAt: now(), lastError: null, createdAt: now() };
       d().connections.push(c);
+      if (body.token) d().credentials[id] = 'set';
       world.changed();
       return { connection: c, test: oauth ? null : { ok: true, detail: 'The token works', account: 'owner@example.invalid', scopes: ['read'] } };
     },

@@ -35,11 +35,17 @@ function seed(world) {
           refreshable: false, signedInAt: null, lastRefreshAt: null, lastError: null } },
     ],
     signIns: [],
+    // Which mailboxes have a password in the vault; never the password.
+    passwords: { support: 'set' },
   };
 }
 
 function handlers({ world, data, emit, now, later, keep }) {
-  const d = () => data('extensions');
+  const d = () => {
+    const area = data('extensions');
+    area.passwords ??= {};
+    return area;
+  };
   const extEvent = (extensionId, version, change, pendingId = null) => emit('extension.changed', { extensionId, version, change, pendingId, by: 'owner' });
   const pendingOf = (id) => d().pending.find((p) => p.id === id) ?? (() => { throw fail.missing('pending extension', id); })();
   const mailbox = (name) => d().mailboxes.find((m) => m.name === name) ?? (() => { throw fail.missing('mailbox', name); })();
@@ -119,8 +125,8 @@ function handlers({ world, data, emit, now, later, keep }) {
     addMailbox: ({ body }) => {
       if (d().mailboxes.some((m) => m.name === body.name)) throw fail.conflict(`A mailbox named ${body.name} exists`);
       d().mailboxes.push({ name: body.name, address: body.address, imapHost: body.imapHost ?? '', smtpHost: body.smtpHost ?? '',
-        connected: false, folders: [], automations: [], auth: body.oauth ? 'oauth' : 'password', oauth: null,
-        passwordStored: body.password !== undefined });
+        connected: false, folders: [], automations: [], auth: body.oauth ? 'oauth' : 'password', oauth: null });
+      if (body.password !== undefined) d().passwords[body.name] = 'set';
       world.changed();
       return { appended: `[[mailboxes]]\nname = "${body.name}"\naddress = "${body.address}"\n`, secret: `mailbox-${body.name}`, restartRequired: true };
     },
