@@ -37,6 +37,7 @@ const REFUSED = {
   rejectExtension: 404,  // approved just before
   getModelPull: 404, cancelModelPull: 404, codexLoginProgress: 404, submitClaudeCode: 404, projectJob: 404,  // made by a call
   getMailboxSignIn: 404, finishMailboxSignIn: 404, cancelMailboxSignIn: 404, getBusinessSignIn: 404, finishBusinessSignIn: 404,
+  getMcpLogin: 404, finishMcpLogin: 404, cancelMcpLogin: 404,
   getBusinessAccount: 404, removeCard: 404, getCommerceAction: 404, cancelCommerceAction: 404, getEmailCampaign: 404,
 };
 
@@ -359,6 +360,7 @@ describe('ads and designs', () => {
 
   test('a new design works, refuses changes meanwhile, then is ready with a page that runs a script', async () => {
     assert.equal(w.call('listDesigns').json.designs.length, 2);
+    w.agent.stepMs = 100;  // working for three beats: long enough to be refused changes meanwhile
     const design = w.call('createDesign', { body: { brief: 'A pricing page' } }).json;
     assert.equal(design.status, 'working');
     assert.equal(w.call('editDesign', { params: { id: design.id }, body: { instruction: 'Bigger' } }).status, 409);
@@ -415,10 +417,25 @@ describe('sharing, devices and progress', () => {
     assert.ok(w.world.data.repos.includes('notes'));
   });
 
-  test('a mailbox sign-in is signed in after two polls', () => {
-    const started = w.call('startMailboxSignIn', { params: { name: 'owner' }, body: { flow: 'browser' } }).json;
-    const poll = () => w.call('getMailboxSignIn', { params: { name: 'owner', id: started.id } }).json.state;
-    assert.deepEqual([poll(), poll()], ['pending', 'signed_in']);
+  test('mailbox and MCP sign-ins: signed in after two polls, a finish must carry their state', () => {
+    const cases = [
+      { start: 'startMailboxSignIn', get: 'getMailboxSignIn', finish: 'finishMailboxSignIn', cancel: 'cancelMailboxSignIn',
+        params: { name: 'owner' }, key: 'id', body: { flow: 'browser' }, done: 'signed_in' },
+      { start: 'startMcpLogin', get: 'getMcpLogin', finish: 'finishMcpLogin', cancel: 'cancelMcpLogin',
+        params: { name: 'docs-search' }, key: 'login', body: {}, done: 'logged_in' },
+    ];
+    for (const c of cases) {
+      const one = w.call(c.start, { params: c.params, body: c.body }).json;
+      const poll = () => w.call(c.get, { params: { ...c.params, [c.key]: one.id } }).json.state;
+      assert.deepEqual([poll(), poll(), poll()], ['pending', c.done, c.done], c.start);
+
+      const other = w.call(c.start, { params: c.params, body: c.body }).json;
+      const at = { ...c.params, [c.key]: other.id };
+      const finish = (redirectUrl) => w.call(c.finish, { params: at, body: { redirectUrl } }).status;
+      assert.equal(finish('http://127.0.0.1:9/callback?state=not-this-one&code=1'), 400, c.finish);
+      assert.equal(finish(`http://127.0.0.1:9/callback?${new URL(other.url).searchParams}&code=1`), 200, c.finish);
+      assert.equal(w.call(c.cancel, { params: at }).json.state, c.done, `${c.cancel} leaves a finished sign-in alone`);
+    }
   });
 });
 

@@ -13,7 +13,8 @@ const SEEDED = [
   [/^\/host-activity\/:id/, 'id', 'host-1'], [/^\/social\/mentions\/:id/, 'id', 'mention-1'],
   [/^\/email\/lists\/:id/, 'id', 'list-news'], [/^\/mailboxes\/:name/, 'name', 'owner'], [/^\/demo\/codes\/:name/, 'name', 'friends'],
   [/^\/coordinators\/:name/, 'name', 'ci-bot'], [/^\/claude\/accounts\/:name/, 'name', 'work'], [/^\/repos\/:name/, 'name', 'web'],
-  [/^\/presets\/:name/, 'name', 'frugal'], [/^\/howtos\/:slug/, 'slug', 'release-web'], [/./, 'repo', 'web'], [/./, 'project', 'web'],
+  [/^\/presets\/:name/, 'name', 'frugal'], [/^\/mcp\/servers\/:name/, 'name', 'docs-search'],
+  [/^\/howtos\/:slug/, 'slug', 'release-web'], [/./, 'repo', 'web'], [/./, 'project', 'web'],
   [/./, 'version', '1'], [/./, 'commentId', 'comment-1'], [/./, 'messageId', 'ticket-1002-m3'], [/./, 'attachmentId', 'attachment-1'],
   [/./, 'channel', 'chat-bot'], [/./, 'senderId', '1001'], [/./, 'chatId', '-42'], [/^\/memory\/:id/, 'id', 'memory-3'],
 ];

@@ -37,14 +37,39 @@ function seed(world) {
     signIns: [],
     // Which mailboxes have a password in the vault; never the password.
     passwords: { support: 'set' },
+    servers: [{ name: 'docs-search', repo: null, origin: 'vantrel', extensionId: null, transport: 'http',
+      target: 'https://mcp.example.invalid/docs', hosts: ['mcp.example.invalid'], secrets: [], enabled: true, note: null, auth: 'needs_login' }],
+    mcpLogins: [],
   };
+}
+
+// A state that names one sign-in, and whether an address the browser ended on carries it.
+function stateMatches(redirectUrl, state) {
+  try {
+    return new URL(redirectUrl).searchParams.get('state') === state;
+  } catch {
+    return false;
+  }
 }
 
 function handlers({ world, data, emit, now, later, keep }) {
   const d = () => {
     const area = data('extensions');
     area.passwords ??= {};
+    area.servers ??= [];
+    area.mcpLogins ??= [];
     return area;
+  };
+  const server = (name) => d().servers.find((x) => x.name === name) ?? (() => { throw fail.missing('MCP server', name); })();
+  const mcpLogin = (params) => {
+    server(params.name);
+    const l = d().mcpLogins.find((x) => x.id === params.login && x.server === params.name);
+    if (!l) throw fail.missing('login', params.login);
+    return l;
+  };
+  const loggedIn = (l) => {
+    l.state = 'logged_in';
+    server(l.server).auth = 'logged_in';
   };
   const extEvent = (extensionId, version, change, pendingId = null) => emit('extension.changed', { extensionId, version, change, pendingId, by: 'owner' });
   const pendingOf = (id) => d().pending.find((p) => p.id === id) ?? (() => { throw fail.missing('pending extension', id); })();
@@ -101,6 +126,43 @@ function handlers({ world, data, emit, now, later, keep }) {
       extEvent(e.extensionId, e.version, 'removed');
       return { ok: true };
     },
+    listMcpServers: ({ query }) => ({ servers: d().servers.filter((x) => !query.repo || x.repo === null || x.repo === query.repo) }),
+    startMcpLogin: ({ params }) => {
+      const x = server(params.name);
+      if (x.transport === 'stdio') throw fail.invalid('Only an HTTP MCP server signs in');
+      const l = { id: world.nextId('login'), server: x.name, state: 'pending', polls: 0, secretState: world.nextId('state'), url: '',
+        redirectUri: 'http://127.0.0.1:0/mcp/callback', authorizationServer: 'https://auth.example.invalid', expiresAt: later(10 * 60_000), error: null };
+      l.url = `https://auth.example.invalid/authorize?state=${l.secretState}`;
+      d().mcpLogins.push(l);
+      world.changed();
+      return signInReply(l);
+    },
+    // Pending at first; the second poll finds it signed in.
+    getMcpLogin: ({ params }) => {
+      const l = mcpLogin(params);
+      if (l.state === 'pending' && (l.polls += 1) >= 2) loggedIn(l);
+      world.changed();
+      return signInReply(l);
+    },
+    finishMcpLogin: ({ params, body }) => {
+      const l = mcpLogin(params);
+      if (l.state !== 'pending') throw fail.conflict(`This login is ${l.state}`);
+      if (!stateMatches(body.redirectUrl, l.secretState)) throw fail.invalid('The address is from another login: its state does not match');
+      loggedIn(l);
+      world.changed();
+      return signInReply(l);
+    },
+    cancelMcpLogin: ({ params }) => {
+      const l = mcpLogin(params);
+      if (l.state === 'pending') l.state = 'cancelled';
+      world.changed();
+      return signInReply(l);
+    },
+    logoutMcpServer: ({ params }) => {
+      server(params.name).auth = 'needs_login';
+      world.changed();
+      return { ok: true };
+    },
     listChannels: () => ({ channels: d().channels }),
     listChannelPeople: () => ({ senders: d().senders, chats: d().chats }),
     createChannelPairing: ({ params }) => {
@@ -155,13 +217,7 @@ function handlers({ world, data, emit, now, later, keep }) {
     finishMailboxSignIn: ({ params, body }) => {
       const s = signInOf(params);
       if (s.state !== 'pending') throw fail.conflict(`This sign-in is ${s.state}`);
-      let state = null;
-      try {
-        state = new URL(body.redirectUrl).searchParams.get('state');
-      } catch {
-        throw fail.invalid('The address is not a URL');
-      }
-      if (state !== s.secretState) throw fail.invalid('The address is from another sign-in: its state does not match');
+      if (!stateMatches(body.redirectUrl, s.secretState)) throw fail.invalid('The address is from another sign-in: its state does not match');
       signedIn(s);
       world.changed();
       return signInReply(s);
