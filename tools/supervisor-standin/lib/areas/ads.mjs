@@ -1,6 +1,7 @@
 // Ads: one project on one platform with a spend policy, a ledger of changes
 // (undoable ones among them) and, in the demo world, a change waiting for its
 // approval. Pause all holds every campaign; an undo is a change of its own.
+import { newTask } from '../operations.mjs';
 import { fail } from './index.mjs';
 
 const DAY = 24 * 60 * 60 * 1000;
@@ -47,8 +48,9 @@ function seed(world, kind) {
 
 // The demo world's change that waits for its approval.
 export function seedPendingChange(world, d) {
-  const task = d.pendingTask ?? 'ads-optimizer';
-  const approval = world.putApproval({ id: world.nextId('approval'), taskId: world.data.tasks[0]?.id ?? task, chatId: null, action: 'ads_change',
+  const task = world.addTask(newTask(world, { prompt: 'Optimise the ads of web', title: 'Ads optimizer: web', repo: 'web' },
+    { state: 'awaiting_approval' }));
+  const approval = world.putApproval({ id: world.nextId('approval'), taskId: task.id, chatId: null, action: 'ads_change',
     risk: 'medium', summary: 'Raise the Spring launch budget to $30.00 a day', status: 'pending', reason: null, decidedBy: null, decidedAt: null,
     createdAt: world.now() }, 'approval.requested');
   d.pending.push({ id: 'ads-pending-1', taskId: approval.taskId, approvalId: approval.id, project: 'web', connection: 'google-ads',
