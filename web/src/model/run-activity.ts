@@ -468,8 +468,8 @@ function last_message_at(events: readonly SupervisorEvent[], stepId: string, fal
   return at;
 }
 
-/** What a running step is doing (rule 6), or null when it is a gates step handled elsewhere. */
-function step_doing(step: Step, blocks: readonly ThreadBlock[], events: readonly SupervisorEvent[], general: boolean) {
+/** What a running step is doing: its open tool call, else its thinking or writing. */
+export function step_doing(step: Step, blocks: readonly ThreadBlock[], events: readonly SupervisorEvent[], general: boolean) {
   const own = own_blocks(blocks, step.id);
   const last = own[own.length - 1];
   const throughput = step_throughput(events, step.id) ?? undefined;
