@@ -69,6 +69,6 @@ export function useSessionBypass(sessionId: string): boolean {
 export function useBusinessApprovalLevel(repo: string | null) {
   const version = useStoreSelector((s) => s.businessLevelVersion);
   return useKeyedQuery(repo === null ? null : `biz-level:${repo}:${version}`, (store) =>
-    store.screenApi('getBusinessApprovalLevel')(repo),
+    store.screenApi('getBusinessApprovalLevel')(repo ?? ''),
   );
 }
