@@ -99,6 +99,22 @@ describe('values made from schemas', () => {
   });
 });
 
+describe('the saved areas', () => {
+  test('survive a restart', async () => {
+    const s = await Standin.start();
+    try {
+      assert.equal((await s.api('POST', '/tickets/ticket-1003/notes', { text: 'Called the customer' })).status, 200);
+      assert.equal((await s.api('POST', '/guests/guest-sam/pause')).json.state, 'paused');
+      await s.relaunch();
+      const thread = (await s.api('GET', '/tickets/ticket-1003')).json;
+      assert.equal(thread.messages.at(-1).text, 'Called the customer');
+      assert.equal((await s.api('GET', '/guests/guest-sam')).json.state, 'paused');
+    } finally {
+      await s.stop();
+    }
+  });
+});
+
 describe('the world\'s records', () => {
   // The business services come from the page's own table, which carries more than the reply shows.
   const FROM_THE_PAGE = new Set(['listBusinessServices']);
