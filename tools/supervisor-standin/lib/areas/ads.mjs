@@ -2,7 +2,7 @@
 // (undoable ones among them) and, in the demo world, a change waiting for its
 // approval. Pause all holds every campaign; an undo is a change of its own.
 import { newTask } from '../operations.mjs';
-import { fail } from './index.mjs';
+import { fail } from './fail.mjs';
 
 const DAY = 24 * 60 * 60 * 1000;
 const ago = (days) => new Date(Date.now() - days * DAY).toISOString();

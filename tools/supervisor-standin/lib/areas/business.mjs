@@ -2,7 +2,7 @@
 // opportunities, requests, grants with the ledger that backs their spend,
 // approval levels and a running business crew. Sign-ins are pending until
 // their second poll; a raise of a level or its limits needs its confirmation.
-import { fail } from './index.mjs';
+import { fail } from './fail.mjs';
 
 const DAY = 24 * 60 * 60 * 1000;
 const LEVEL_RANK = { ask_first: 0, semi_auto: 1, full_auto: 2 };

@@ -1,7 +1,7 @@
 // Commerce: a test-mode payments account whose summary and revenue series are
 // sums of its own records, social accounts with mentions, an email list and
 // the actions (refunds, posts, replies, campaigns) that wait for approval.
-import { fail } from './index.mjs';
+import { fail } from './fail.mjs';
 
 const DAY = 24 * 60 * 60 * 1000;
 const CURRENCY = 'usd';

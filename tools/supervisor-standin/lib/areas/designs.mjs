@@ -4,7 +4,7 @@
 // it ran the page's scripts. Changes are refused while a design works.
 import { newTask } from '../operations.mjs';
 import { sha256 } from '../world.mjs';
-import { fail } from './index.mjs';
+import { fail } from './fail.mjs';
 
 const SIZES = [{ name: 'desktop', width: 1280, height: 800 }, { name: 'phone', width: 390, height: 844 }];
 const WORK_BEATS = 3;

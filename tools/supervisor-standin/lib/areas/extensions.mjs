@@ -4,7 +4,7 @@
 // poll, and a finish whose state does not match is refused).
 import { randomBytes } from 'node:crypto';
 
-import { fail } from './index.mjs';
+import { fail } from './fail.mjs';
 
 const PERMISSIONS = { network: ['api.example.invalid'], files: { read: [], write: [] }, secrets: ['EXAMPLE_TOKEN'], supervisorApis: [] };
 const CONTRIBUTES = { points: ['tool'], mcpServers: [], nativeTools: [], skills: 0, commands: 0, agents: 0, hooks: 0, code: [] };

@@ -4,7 +4,6 @@
 // that matter; the reply is completed against the operation's own schema, so
 // it stays valid as the page's records grow.
 import { fit } from '../minimal.mjs';
-import { ApiFailure } from '../operations.mjs';
 import ads from './ads.mjs';
 import business from './business.mjs';
 import commerce from './commerce.mjs';
@@ -49,12 +48,6 @@ function eventDataSchemas(eventSchema) {
   }
   return byType;
 }
-
-export const fail = {
-  missing: (what, id) => new ApiFailure(404, 'not_found', `No ${what} ${id}`),
-  conflict: (message, details) => new ApiFailure(409, 'conflict', message, details),
-  invalid: (message) => new ApiFailure(400, 'invalid_request', message),
-};
 
 export function createAreaHandlers({ world, agent, contract }) {
   const eventData = eventDataSchemas(contract.supervisorEventSchema);

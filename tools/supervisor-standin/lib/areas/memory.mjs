@@ -1,6 +1,6 @@
 // Memory and how-tos: the profile and project books with agent proposals
 // waiting for review, and learned how-tos whose text can be edited.
-import { fail } from './index.mjs';
+import { fail } from './fail.mjs';
 
 function entry(id, about, project, text, state, source, at) {
   return { id, kind: 'fact', chatId: null, messageId: null, about, project, text, state, source, taskId: null, flags: [], createdAt: at, updatedAt: at };

@@ -3,7 +3,7 @@
 // succeed on their second poll. Keys and codes are never kept, only "set".
 import { randomBytes } from 'node:crypto';
 
-import { fail } from './index.mjs';
+import { fail } from './fail.mjs';
 
 const PULL_STEP = 0.34;
 const GPU = { vendor: 'nvidia', name: 'RTX 4070', vramGb: 12, vramFreeGb: 10, driver: '550', computeCapability: '8.9' };

@@ -1,7 +1,7 @@
 // Projects and access: each project's push rule, sites and lent folders, its
 // trust level, the host broker's activity (with changes that can be undone)
 // and project jobs that move on with each read.
-import { fail } from './index.mjs';
+import { fail } from './fail.mjs';
 
 const JOB_STAGES = ['Creating the folder', 'Cloning', 'Making the first commit', 'Done'];
 

@@ -5,7 +5,7 @@
 import { randomBytes } from 'node:crypto';
 
 import { sha256 } from '../world.mjs';
-import { fail } from './index.mjs';
+import { fail } from './fail.mjs';
 
 const DAY = 24 * 60 * 60 * 1000;
 const QUOTAS = { gpuHoursPerDay: 2, tasksPerDay: 10, concurrentTasks: 1, maxTaskMinutes: 30, usdPerDay: 1, repoMaxMb: 500, diskMaxMb: 2000 };

@@ -3,7 +3,7 @@
 // helpdesk_reply approval and goes out when it is approved; an escalation
 // starts an agent task linked both ways.
 import { newTask, rawReply } from '../operations.mjs';
-import { fail } from './index.mjs';
+import { fail } from './fail.mjs';
 
 const AT = '2026-01-05T09:00:00Z';
 const ACTIVE = new Set(['new', 'open', 'pending']);
