@@ -1,5 +1,5 @@
 import { check_name, check_outcome, checks_advice, checks_headline, type CheckOutcome, type CheckResult, type ChecksReport } from './checks';
-import { clip } from './format';
+import { clip } from './text/grapheme';
 
 export interface CardCheckResult extends CheckResult {
   excerpt?: readonly string[] | null | undefined;

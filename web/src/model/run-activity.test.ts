@@ -265,6 +265,8 @@ describe('run panel helpers', () => {
     [{ mode: 'auto_edit' as const, title: '', prompt: '\n  Do it\nnow' }, null, 'Plan: Do it'],
     [{ mode: 'auto_edit' as const, title: 'x', prompt: '' }, { steps: [step({ id: 'p', role: 'planner' })], artifacts: [] }, null],
     [{ mode: 'auto_edit' as const, title: 'x', prompt: '' }, { steps: [], artifacts: [artifact({ id: 'a', kind: 'plan' })] }, null],
+    // The cut never splits a cluster of several code units.
+    [{ mode: 'auto_edit' as const, title: `${'x'.repeat(132)}👨‍👩‍👧yyyy`, prompt: '' }, null, `Plan: ${'x'.repeat(132)}👨‍👩‍👧…`],
   ])('plan note %#', (t, detail, note) => expect(plan_note(t, detail)).toBe(note));
 
   const pr = { repo: 'me/shop', number: 7, url: 'https://git.example/me/shop/pull/7', headSha: 'a'.repeat(40) };

@@ -1,7 +1,8 @@
 import { task_worker_avatar, type RosterWorkerLike } from './crew-identities';
-import { clip, count, countdown, money } from './format';
+import { count, countdown, money } from './format';
 import type { Approval, Artifact, ProgressMessage, Step, SupervisorEvent, Task, TaskDetail, TaskState } from './records';
 import { is_ended, is_general, is_pausing, is_paused, is_running, session_status } from './task-states';
+import { clip } from './text/grapheme';
 import type { BlockOf, ThreadBlock } from './thread-block';
 import { is_delegation_tool, parse_args, tool_target } from './tool-calls';
 import { role_name } from './work-texts';
@@ -448,7 +449,7 @@ function last_line(text: string): string | null {
   const lines = text.split(/\r?\n/).map((l) => l.trim()).filter(Boolean);
   return lines[lines.length - 1] ?? null;
 }
-const tail_clip = (line: string, max = 120) => (line.length > max ? `…${line.slice(-max)}` : line);
+const tail_clip = (line: string, max = 120) => clip(line, max + 1, 'tail');
 
 const own_blocks = (blocks: readonly ThreadBlock[], stepId: string) =>
   blocks.filter((b) => b.stepId === stepId && b.kind !== 'step' && !(b.kind === 'tool' && b.call.parent) && !(b.kind === 'assistant' && b.parent));
