@@ -1,3 +1,4 @@
+import './renderers.css';
 import { memo, useRef, type MouseEvent, type ReactNode } from 'react';
 import type { Token, Tokens } from 'marked';
 import { shell_info } from '../../desktop/shell';

@@ -127,10 +127,11 @@ function file_diff(path: string, changed: number): string {
 describe('DiffView', () => {
   afterEach(() => localStorage.clear());
 
-  it('folds a file over 600 changed lines', () => {
-    render(<DiffView text={`${file_diff('small.ts', 600)}\n${file_diff('big.ts', 601)}`} />);
-    const small = screen.getByRole('region', { name: 'Changes in small.ts' });
-    const big = screen.getByRole('region', { name: 'Changes in big.ts' });
+  // plain text files: the case is about folding, and drawing 1,201 rows is slow enough in the DOM emulation
+  it('folds a file over 600 changed lines', { timeout: 30_000 }, () => {
+    render(<DiffView text={`${file_diff('small.txt', 600)}\n${file_diff('big.txt', 601)}`} />);
+    const small = screen.getByRole('region', { name: 'Changes in small.txt' });
+    const big = screen.getByRole('region', { name: 'Changes in big.txt' });
     expect(within(small).getByRole('button', { expanded: true })).toBeInTheDocument();
     expect(within(big).getByRole('button', { expanded: false })).toBeInTheDocument();
     expect(big.querySelector('table')).toBeNull();
