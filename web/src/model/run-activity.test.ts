@@ -9,6 +9,7 @@ import {
   fold_stages,
   general_tool_phrase,
   group_summary,
+  next_browser_frame,
   nested_steps,
   plan_note,
   pr_link,
@@ -276,4 +277,14 @@ describe('run panel helpers', () => {
     [{ repo: 'shop', reviewOf: null, base: { ref: 'dev', sha: 'b'.repeat(40), fetchRef: 'refs/heads/feature' } }, [], { text: 'Fix for a PR into dev', url: null }],
     [{ repo: 'shop', reviewOf: { ...pr, url: 'javascript:alert(1)' }, base: null }, [], { text: 'Review of PR #7', url: null }],
   ])('pull-request link %#', (t, tasks, link) => expect(pr_link(t, tasks)).toEqual(link));
+});
+
+describe('browser frames', () => {
+  const f = (source: string, frame: string | null) => ({ source, frame });
+  it.each([
+    [null, f('s1', null), f('s1', null)],
+    [f('s1', 'a.png'), f('s1', null), f('s1', 'a.png')],
+    [f('s1', 'a.png'), f('s2', null), f('s2', null)],
+    [f('s1', 'a.png'), f('s1', 'b.png'), f('s1', 'b.png')],
+  ])('after %j, %j shows %j', (prev, next, shown) => expect(next_browser_frame(prev, next)).toEqual(shown));
 });

@@ -1009,3 +1009,10 @@ export function walkthrough(task: Pick<Task, 'mode' | 'kind' | 'state'>, artifac
 }
 
 export const deliverables = (artifacts: readonly Artifact[]) => [...new Set(artifacts.filter((a) => a.kind === 'deliverable').map((a) => a.name))];
+
+export const BROWSER_POLL_MS = 1000;
+
+/** The browser panel keeps its last frame when a newer answer for the same source has none. */
+export function next_browser_frame<F extends { source: string; frame: string | null }>(prev: F | null, next: F): F {
+  return next.frame === null && prev !== null && prev.source === next.source && prev.frame !== null ? prev : next;
+}
