@@ -7,7 +7,7 @@
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
 //   VANTREL_CHROMIUM=/usr/bin/chromium  browser to drive
 
-import { mkdtemp, readdir, readFile, rm, stat, writeFile } from 'node:fs/promises';
+import { mkdtemp, rm, stat, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -27,7 +27,7 @@ const CHROMIUM_ARGS = [
   '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
-// The areas this test must find in the contract; the rest are read when present.
+// The areas that must each be read; every other area of the contract is read too.
 const NEW_AREAS = ['tickets', 'commerce', 'business', 'ads', 'designs', 'sharing', 'devices'];
 const CREW_PROMPT = 'Let the crew add a settings page';
 
@@ -35,54 +35,31 @@ function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
-// The store module that exports useCrewPlan, when the store has it.
-async function crewPlanModule() {
-  const dir = join(WEB, 'src', 'store');
-  for (const name of (await readdir(dir)).sort()) {
-    if (!/\.tsx?$/.test(name) || /\.test\.tsx?$/.test(name)) continue;
-    const text = await readFile(join(dir, name), 'utf8');
-    if (/export (function|const) useCrewPlan\b/.test(text)) return join(dir, name);
-  }
-  return null;
-}
-
-// The existing store probe, plus a handle on the client and the contract and,
-// when there is one, a component that reads a task's plan with useCrewPlan.
+// The existing store probe, plus a handle on the client and the contract and a
+// component that reads a task's plan with useCrewPlan.
 async function buildProbe(workDir) {
   const require = createRequire(join(WEB, 'package.json'));
-  const hook = await crewPlanModule();
-  const imports = [
-    `import ${JSON.stringify(join(WEB, 'e2e', 'probe', 'store-probe.ts'))};`,
-    `import { make_api_client } from ${JSON.stringify(join(WEB, 'src', 'api'))};`,
-    `import { API_AREAS } from ${JSON.stringify(join(WEB, 'src', 'api', 'contract'))};`,
-  ];
-  let crew = 'window.__areasProbe.readCrewPlan = null;';
-  if (hook) {
-    imports.push(
-      `import { createElement } from ${JSON.stringify(require.resolve('react'))};`,
-      `import { createRoot } from ${JSON.stringify(require.resolve('react-dom/client'))};`,
-      `import { StoreProvider, useStoreSelector } from ${JSON.stringify(join(WEB, 'src', 'store', 'hooks.tsx'))};`,
-      `import { useCrewPlan } from ${JSON.stringify(hook)};`,
-    );
-    crew = `
-function CrewPlanOf({ task }) {
-  window.__areasProbe.crewPlans[task.id] = useCrewPlan(task) ?? null;
-  return null;
-}
+  const store = join(WEB, 'src', 'store');
+  const entry = join(workDir, 'areas-probe.ts');
+  await writeFile(entry, `import ${JSON.stringify(join(WEB, 'e2e', 'probe', 'store-probe.ts'))};
+import { make_api_client } from ${JSON.stringify(join(WEB, 'src', 'api'))};
+import { API_AREAS } from ${JSON.stringify(join(WEB, 'src', 'api', 'contract'))};
+import { createElement } from ${JSON.stringify(require.resolve('react'))};
+import { createRoot } from ${JSON.stringify(require.resolve('react-dom/client'))};
+import { StoreProvider, useStoreSelector } from ${JSON.stringify(join(store, 'hooks.tsx'))};
+import { useCrewPlan } from ${JSON.stringify(join(store, 'screen-hooks.ts'))};
+
+window.__areasProbe = { client: make_api_client(), areas: API_AREAS, crewPlans: {} };
 function CrewPlanReader({ taskId }) {
   const task = useStoreSelector((s) => s.tasks.find((t) => t.id === taskId) ?? null);
-  return task ? createElement(CrewPlanOf, { task }) : null;
+  window.__areasProbe.crewPlans[taskId] = useCrewPlan(task);
+  return null;
 }
 window.__areasProbe.readCrewPlan = (taskId) => {
   const host = document.createElement('div');
   document.body.append(host);
   createRoot(host).render(createElement(StoreProvider, { store: window.__storeProbe.store }, createElement(CrewPlanReader, { taskId })));
-};`;
-  }
-  const entry = join(workDir, 'areas-probe.ts');
-  await writeFile(entry, `${imports.join('\n')}
-window.__areasProbe = { client: make_api_client(), areas: API_AREAS, crewPlans: {} };
-${crew}
+};
 `);
   const { rolldown } = await import(pathToFileURL(require.resolve('rolldown')).href);
   const bundle = await rolldown({
@@ -91,7 +68,7 @@ ${crew}
   });
   const { output } = await bundle.generate({ format: 'esm' });
   await bundle.close();
-  return { script: output[0].code, hasHook: hook !== null };
+  return output[0].code;
 }
 
 async function openProbe(page, origin) {
@@ -143,11 +120,11 @@ const CASES = [
     check(bad.length === 0, `replies the client refused: ${JSON.stringify(bad)}`);
     const read = results.filter((r) => r.ok).map((r) => `${r.area}:${r.operation}`);
     check(read.length >= 10, `too few areas read: ${read.join(', ')}`);
-    const missing = NEW_AREAS.filter((area) => !results.some((r) => r.area === area && r.ok));
     console.log(`     read ${read.join(', ')}`);
-    if (missing.length > 0) console.log(`     not in the contract yet: ${missing.join(', ')}`);
+    const missing = NEW_AREAS.filter((area) => !results.some((r) => r.area === area && r.ok));
+    check(missing.length === 0, `no read of ${missing.join(', ')}`);
   }],
-  ['a crew run is followed to done and its plan read', async ({ page, server, hasHook }) => {
+  ['a crew run is followed to done and its plan read', async ({ page, server }) => {
     await openProbe(page, server.origin);
     const task = await page.evaluate(async (prompt) => {
       const { store } = window.__storeProbe;
@@ -161,24 +138,10 @@ const CASES = [
     for (const type of ['task.created', 'step.started', 'step.progress', 'artifact.added', 'step.finished']) {
       check(types.includes(type), `the store holds no ${type} event of the crew run (has ${types.join(', ')})`);
     }
-    let plan;
-    if (hasHook) {
-      await page.evaluate((id) => window.__areasProbe.readCrewPlan(id), task.id);
-      await until(page, 'useCrewPlan gives the plan', (id) => window.__areasProbe.crewPlans[id]?.helpers?.length > 0, task.id);
-      plan = await page.evaluate((id) => window.__areasProbe.crewPlans[id], task.id);
-      check(plan.helpers.every((h) => typeof h.colour === 'string' && typeof h.look === 'string'), 'a helper lacks its colour or look');
-    } else {
-      // Without the hook, the same artifact read as the page would fetch it.
-      console.log('     useCrewPlan is not in the store yet: the plan is read from its artifact');
-      plan = await page.evaluate(async (id) => {
-        const { client, areas } = window.__areasProbe;
-        const detail = await client.call(areas.tasks.getTask, { params: { id } });
-        const artifact = detail.artifacts.filter((a) => a.name === 'crew-plan.json').at(-1);
-        const text = await client.call(Object.values(areas).map((a) => a.getArtifactContent).find(Boolean),
-          { params: { id: artifact.id } });
-        return JSON.parse(text);
-      }, task.id);
-    }
+    await page.evaluate((id) => window.__areasProbe.readCrewPlan(id), task.id);
+    await until(page, 'useCrewPlan gives the plan', (id) => window.__areasProbe.crewPlans[id]?.helpers?.length > 0, task.id);
+    const plan = await page.evaluate((id) => window.__areasProbe.crewPlans[id], task.id);
+    check(plan.helpers.every((h) => typeof h.colour === 'string' && typeof h.look === 'string'), 'a helper lacks its colour or look');
     check(plan.goal === CREW_PROMPT, `the plan's goal is ${plan.goal}`);
     check(plan.helpers.map((h) => h.role).join() === 'coder,tester,scribe', `helpers: ${JSON.stringify(plan.helpers)}`);
   }],
@@ -197,7 +160,7 @@ async function main() {
   let server = null;
   let context = null;
   try {
-    const { script, hasHook } = await buildProbe(workDir);
+    const script = await buildProbe(workDir);
     server = await startTestServer({
       mode: 'direct', distDir: DIST_DIR, probeScript: script, home: standin.home,
       standin: () => ({ url: standin.url, token: standin.token }),
@@ -213,7 +176,7 @@ async function main() {
       const pageErrors = [];
       page.on('pageerror', (error) => pageErrors.push(error.message));
       try {
-        await run({ page, server, standin, hasHook });
+        await run({ page, server, standin });
         check(pageErrors.length === 0, `the page reported: ${pageErrors.join(' | ')}`);
         check(server.problems.length === 0, server.problems.join(', '));
         console.log(`ok   ${name}`);

@@ -64,8 +64,11 @@ export function reviewOf(task) {
 export function browserOf(shots) {
   return {
     url: 'http://127.0.0.1:5173/', summary: 'One finding below its threshold',
-    findings: [{ page: '/', path: '/', message: 'The toggle label has a contrast of 4.4:1', overThreshold: false, severity: 'minor', kind: 'axe' }],
-    pages: [{ path: '/', page: '/', screenshots: shots, before: shots.before, after: shots.after, diff: shots.diff }],
+    findings: [
+      { page: '/', message: 'The toggle label has a contrast of 4.4:1', overThreshold: false, severity: 'minor' },
+      { page: null, message: 'A console warning on load: "Each child in a list should have a key"', overThreshold: false, severity: 'minor' },
+    ],
+    pages: [{ path: '/', before: shots.before, after: shots.after, diff: shots.diff }],
   };
 }
 

@@ -158,12 +158,14 @@ describe('agent runs', () => {
 
   test('leave a plan, a checks report, a review and a browser check', async () => {
     const detail = await run('Add a footer', 'done');
+    const shotIds = () => detail.artifacts.filter((a) => a.kind === 'screenshot').map((a) => a.id).sort();
     const byName = Object.fromEntries(detail.artifacts.map((a) => [a.name, a]));
     const cases = [
       { name: 'plan.json', kind: 'plan', which: 'plan', check: (v) => assert.equal(v.goal, 'Add a footer') },
       { name: 'checks.json', kind: 'gates', which: 'gates', check: (v) => assert.equal(v.results.every((r) => r.passed), true) },
       { name: 'review.json', kind: 'review', which: 'review', check: (v) => assert.equal(v.verdict, 'approve') },
-      { name: 'browser-check.json', kind: 'browser', which: 'browser', check: () => {} },
+      { name: 'browser-check.json', kind: 'browser', which: 'browser',
+        check: (v) => assert.deepEqual(Object.values(v.pages[0]).slice(1).sort(), shotIds()) },
     ];
     for (const c of cases) {
       const artifact = byName[c.name];
