@@ -138,6 +138,22 @@ describe('the world\'s records', () => {
     }
     assert.deepEqual([...new Set(misses)], []);
   });
+
+  test('and so do the reports an agent run writes, crew runs and failing ones too', async () => {
+    const w = openWorld(contract);
+    const misses = [];
+    watchMisses((path) => misses.push(path));
+    try {
+      for (const prompt of ['Add a footer', 'Let the crew add a page', 'Make the tests fail']) {
+        const task = w.call('createTask', { body: { prompt, repo: 'web' } }).json;
+        await until(`${prompt} to end`, () => ['done', 'failed'].includes(w.world.task(task.id).state));
+      }
+    } finally {
+      watchMisses(null);
+      w.close();
+    }
+    assert.deepEqual(misses, []);
+  });
 });
 
 const ofType = (events, type) => events.filter((e) => e.type === type);
