@@ -255,6 +255,11 @@ describe('run_slash_command', () => {
     });
   });
 
+  it('names the repo asked for when the setup reply leaves it empty', async () => {
+    const got = await run('/hooks', { over: { claudeSetup: () => ({ ...setup, repo: '', hooks: [], safeMode: false, problems: [] }) } });
+    expect(got.result).toEqual({ kind: 'panel', title: 'Hooks', lines: ['No hooks for web.'] });
+  });
+
   it('shows the repo setup panels', async () => {
     expect((await run('/permissions')).result).toEqual({
       kind: 'panel',

@@ -190,7 +190,9 @@ export async function run_slash_command(cmd: ParsedCommand, ctx: CommandContext)
   if (cmd.name === 'permissions' || cmd.name === 'hooks' || cmd.name === 'subagents' || cmd.name === 'mcp') {
     if (!repo) return note(NEED_SESSION);
     if (cmd.name === 'mcp') return panel('MCP servers', mcp_lines(repo, await store.mcpServers(repo)));
-    const setup = await store.claudeSetup(repo);
+    // The reply names its repo; an empty name is the one asked for.
+    const reply = await store.claudeSetup(repo);
+    const setup = { ...reply, repo: reply.repo || repo };
     if (cmd.name === 'permissions') return panel('Permissions', permissions_lines(setup));
     if (cmd.name === 'hooks') return panel('Hooks', hooks_lines(setup));
     return panel('Subagents', subagents_lines(setup));

@@ -78,14 +78,18 @@ export function useVimPrompt({ enabled, remaps, inputRef, onChange, onSubmit, on
         onChange(text.value);
       }
       const s = r.state;
-      requestAnimationFrame(() => {
+      const select = () => {
         const el = inputRef.current;
         if (!el) return;
         const sel = visual_selection(text, s);
         if (sel) el.setSelectionRange(sel.start, sel.end);
         else if (s.mode === 'normal') el.setSelectionRange(text.cursor, Math.max(text.cursor, next(text.value, text.cursor)));
         else el.setSelectionRange(text.cursor, text.cursor);
-      });
+      };
+      // At once, so a key typed before the next frame lands at the new cursor, not over the old block;
+      // again after the frame, when the box has rendered its new text.
+      select();
+      requestAnimationFrame(select);
       return true;
     },
     [enabled, inputRef, onChange, onHistory, onSubmit, remaps],

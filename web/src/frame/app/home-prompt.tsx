@@ -1,6 +1,7 @@
 import { PromptInput } from '../../conversation/input/prompt-input';
 import type { TaskMode } from '../../model/records';
 import { read_local } from '../local-storage';
+import './home-prompt.css';
 
 /** Home: the prompt box for a new task, until the composer wraps it. */
 export function HomePrompt({ mode }: { mode: TaskMode }) {

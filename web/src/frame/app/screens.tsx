@@ -1,3 +1,4 @@
+import { SessionSlot } from '../../conversation/thread/session-host';
 import type { TaskMode } from '../../model/records';
 import type { Route, ViewId } from '../routes/route';
 import { AppearancePage } from './appearance-page';
@@ -43,7 +44,7 @@ export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: 
   if (route.view === 'conversation') {
     if (tab === 'chat' || route.chat) return <Slot name="Chat" detail={route.chat} />;
     if (!route.taskId) return <HomePrompt mode={mode} />;
-    return <Slot name="Session" detail={route.taskId ?? undefined} />;
+    return <SessionSlot taskId={route.taskId} />;
   }
   return <Slot name={SCREEN_NAMES[route.view]} detail={detail_of(route)} />;
 }
