@@ -389,11 +389,13 @@ export interface Throughput {
 }
 
 export function step_throughput(events: readonly SupervisorEvent[], stepId: string): Throughput | null {
-  let last: Msg<'throughput'> | null = null;
-  for (const e of events) {
-    if (e.type === 'step.progress' && e.data.stepId === stepId && e.data.message.type === 'throughput' && !e.data.message.parent) last = e.data.message;
+  for (let i = events.length - 1; i >= 0; i--) {
+    const e = events[i]!;
+    if (e.type === 'step.progress' && e.data.stepId === stepId && e.data.message.type === 'throughput' && !e.data.message.parent) {
+      return { tokensPerSec: e.data.message.tokensPerSec, live: !e.data.message.done };
+    }
   }
-  return last ? { tokensPerSec: last.tokensPerSec, live: !last.done } : null;
+  return null;
 }
 
 export function throughput_text(t: Throughput | null | undefined): string | null {
@@ -460,13 +462,13 @@ function open_thinking(blocks: readonly ThreadBlock[], stepId: string): BlockOf<
 }
 
 function last_message_at(events: readonly SupervisorEvent[], stepId: string, fallback: number): number {
-  let at = fallback;
-  for (const e of events) {
+  for (let i = events.length - 1; i >= 0; i--) {
+    const e = events[i]!;
     if (e.type !== 'step.progress' || e.data.stepId !== stepId) continue;
     const t = e.data.message.type;
-    if (t !== 'thinking' && t !== 'tool_output' && t !== 'throughput') at = ms(e.at);
+    if (t !== 'thinking' && t !== 'tool_output' && t !== 'throughput') return ms(e.at);
   }
-  return at;
+  return fallback;
 }
 
 /** What a running step is doing: its open tool call, else its thinking or writing. */
@@ -680,6 +682,8 @@ export interface RunGroup {
 
 const first_line = (text: string) => text.split(/\r?\n/).find((l) => l.trim() !== '')?.trim() ?? '';
 
+const RUN_MESSAGES = new Set(['tool_call', 'delegate', 'subagent_status', 'subagent', 'tool_result']);
+
 export function subagent_runs(detail: Pick<TaskDetail, 'steps'> | null | undefined, events: readonly SupervisorEvent[]): RunGroup[] {
   const steps = task_steps(detail, events);
   const byStep = new Map(steps.map((s) => [s.id, s]));
@@ -712,6 +716,7 @@ export function subagent_runs(detail: Pick<TaskDetail, 'steps'> | null | undefin
   for (const e of events) {
     if (e.type !== 'step.progress') continue;
     const { stepId, message: m } = e.data;
+    if (!RUN_MESSAGES.has(m.type)) continue;
     const at = ms(e.at);
     switch (m.type) {
       case 'tool_call': {
