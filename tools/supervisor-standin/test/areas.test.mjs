@@ -369,6 +369,9 @@ describe('business', () => {
     const series = w.call('revenueSeries', { query: {} }).json;
     assert.equal(series.total.gross, gross);
     assert.equal(series.buckets.reduce((n, b) => n + b.amount.gross, 0), series.total.gross);
+    assert.equal(series.total.net, summary.net30d);
+    const home = w.call('getBusinessHome').json;
+    assert.deepEqual([home.revenue.mrr, home.revenue.net30d], [summary.mrr, summary.net30d]);
   });
 });
 

@@ -2,6 +2,7 @@
 // opportunities, requests, grants with the ledger that backs their spend,
 // approval levels and a running business crew. Sign-ins are pending until
 // their second poll; a raise of a level or its limits needs its confirmation.
+import { summaryOf } from './commerce.mjs';
 import { fail } from './fail.mjs';
 
 const DAY = 24 * 60 * 60 * 1000;
@@ -393,8 +394,19 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
     getBusinessHome: () => {
       const active = d().grants.filter((g) => ['active', 'paused'].includes(g.state));
       const spent = d().ledger.filter((e) => e.status === 'spent').reduce((n, e) => n + e.amountMicros, 0);
+      // One read over the other areas: the payments summary and the ads against their caps.
+      const pay = summaryOf(data('commerce'));
+      const ads = data('ads');
       return {
         at: now(),
+        revenue: { connected: pay.accounts.length > 0, currency: pay.currency, mrr: pay.mrr, mrrMonthStart: pay.mrr, net30d: pay.net30d,
+          monthNet: pay.net30d, previousMonthNet: 0, activeSubscriptions: pay.activeSubscriptions, failed7d: pay.failed7d,
+          openDisputes: pay.openDisputes, daily: [], accounts: pay.accounts.map((a) => a.name), error: null },
+        ads: { connected: ads.projects.length > 0, held: ads.hold.engaged, error: null,
+          projects: ads.projects.map((p) => ({ project: p.project, currency: p.currency, spendTodayMicros: p.spendToday,
+            spendMonthMicros: p.spendMonth, dailyCapMicros: ads.policies[p.project]?.dailyCapMicros ?? null,
+            monthlyCapMicros: ads.policies[p.project]?.monthlyCapMicros ?? null, monthProjectedMicros: p.monthProjected,
+            pending: ads.pending.filter((x) => x.project === p.project && x.state === 'pending').length })) },
         autonomy: { enabled: d().autonomy.filter((a) => a.enabled).map((a) => a.repo), pendingApprovals: [],
           pendingRequests: d().requests.filter((r) => r.status === 'pending').length,
           activeGrants: active.map((g) => ({ id: g.id, repo: g.repo, title: g.title, style: g.style, state: g.state, amountMicros: g.amountMicros,

@@ -92,7 +92,8 @@ function seriesOf(d) {
     if (r.kind === 'disputes') a.disputes += r.amount;
     if (r.kind === 'customers') a.newCustomers += 1;
     if (r.kind === 'subscriptions') a.newSubscriptions += 1;
-    a.net = a.gross - a.refunds - a.disputes;
+    // Net as the summary counts it: what came in less what was refunded.
+    a.net = a.gross - a.refunds;
   }
   const total = zero();
   for (const b of buckets) for (const key of Object.keys(total)) total[key] += b.amount[key];
