@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import { build_thread } from './build-thread';
 import { approval, artifact, step, task } from './fixtures';
-import { at_ms, cut, SCRIPTED } from './recorded-runs.fixture';
+import { at_ms, CREW, cut, SCRIPTED } from './recorded-runs.fixture';
 import type { SupervisorEvent } from './records';
 import {
   current_stage,
@@ -21,7 +21,9 @@ import {
   subagent_runs,
   task_activity,
   task_stages,
+  throughput_rows,
   throughput_text,
+  task_steps,
   tool_phrase,
   working_line,
   type Stage,
@@ -72,11 +74,41 @@ describe('the recorded scripted run', () => {
     expect(preview_addresses(done, [3000], 5173).map((p) => p.label)).toEqual(['localhost:3000/']);
   });
 
+  it('rates the coder step’s throughput', () => {
+    const { events } = cut(SCRIPTED, 99);
+    expect(throughput_rows(task_steps(null, events), events)).toEqual([{ stepId: 's1', label: 'Coder', text: '38.2 tok/s avg' }]);
+  });
+
   it('is computed once per task and number of events', () => {
     const { task: t, events, blocks } = activity_at(15);
     const first = task_activity({ task: t, events, blocks });
     expect(task_activity({ task: t, events, blocks })).toBe(first);
     expect(task_activity({ task: t, events: events.slice(0, -1), blocks })).not.toBe(first);
+  });
+});
+
+describe('the recorded crew run', () => {
+  it('lists the helpers under the merge step as its sub-agents', () => {
+    const { task: t, events } = cut(CREW, 15);
+    const blocks = build_thread({ task: t, events });
+    const a = task_activity({ task: t, events, blocks })!;
+    expect(a.subagents.map((s) => [s.name, s.role, s.model, s.state, s.doing])).toEqual([
+      ['Patch', 'Coder', 'qwen3-coder', 'working', 'running tests'],
+      ['Dot', 'Scribe', 'llama3', 'thinking', 'thinking…'],
+    ]);
+    const groups = subagent_runs(null, events);
+    expect(groups.map((g) => [g.key, group_summary(g)])).toEqual([['m1:parts', '2 subagents running']]);
+  });
+
+  it('has a timeline from plan to final review', () => {
+    const { task: t, events } = cut(CREW, 99);
+    expect(task_stages(t, null, events).map((s) => [s.label, s.state])).toEqual([
+      ['Queued', 'done'],
+      ['Planning', 'done'],
+      ["Merging the subagents' work", 'done'],
+      ['Checks', 'done'],
+      ['Final review', 'done'],
+    ]);
   });
 });
 
