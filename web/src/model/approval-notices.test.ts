@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { approval_notice, bypass_status_line, BYPASS_WARNING, in_quiet_hours } from './approval-notices';
+import { approval_notice, bypass_status_line, BYPASS_WARNING, in_quiet_hours, shows_bypass_chip } from './approval-notices';
 
 const at = (hhmm: string) => {
   const [h, m] = hhmm.split(':').map(Number);
@@ -54,6 +54,12 @@ describe('permission bypass texts', () => {
   ])('status line when on=%s with public websites=%s', (on, web, line) => {
     expect(bypass_status_line(on, web)).toBe(line);
   });
+
+  it.each([
+    [{ bypass: true }, true],
+    [{ bypass: true, guestId: 'g1' }, false],
+    [{ bypass: false }, false],
+  ])('chip shown for %j: %s', (session, shown) => expect(shows_bypass_chip(session)).toBe(shown));
 
   it('warns in three sentences joined by single blanks', () => {
     expect(BYPASS_WARNING.split(/(?<=\.) /)).toHaveLength(3);

@@ -53,3 +53,7 @@ export function bypass_status_line(on: boolean, publicWebsites = false): string 
     ' `/permissions bypass off` turns it off.'
   );
 }
+
+/** The chip shows while a session bypasses permission asks, but never on a guest's task. */
+export const shows_bypass_chip = (session: { bypass?: boolean | null | undefined; guestId?: string | null | undefined }) =>
+  Boolean(session.bypass) && !session.guestId;
