@@ -40,7 +40,7 @@ export interface PromptInputProps {
 }
 
 type Shown =
-  | { kind: 'result'; result: Exclude<CommandResult, { kind: 'clear' | 'rewind' | 'open' }>; }
+  | { kind: 'result'; result: Exclude<CommandResult, { kind: 'clear' | 'rewind' | 'open' }> }
   | { kind: 'shell'; reply: ShellReply };
 
 const open_task = (id: string) => {
@@ -151,11 +151,12 @@ export function PromptInput({
     const refs: PlaybookRef[] = (playbooks.data?.playbooks ?? []).map((p) => ({ name: p.name, description: p.description, inputs: p.inputs }));
     return slash_suggestions(value, SLASH_COMMANDS, refs);
   }, [slashOn, value, playbooks.data]);
+  const mentionQuery = mention?.query ?? null;
   const mentions: MentionSuggestion[] = useMemo(() => {
-    if (!mention) return [];
+    if (mentionQuery === null) return [];
     const list = (tickets.data?.tickets ?? []).map((t) => ({ number: t.number, subject: t.subject }));
-    return mention_suggestions(mention.query, { tickets: list, files: files.data?.files ?? [] });
-  }, [mention?.query, mention?.start, tickets.data, files.data]); // eslint-disable-line react-hooks/exhaustive-deps
+    return mention_suggestions(mentionQuery, { tickets: list, files: files.data?.files ?? [] });
+  }, [mentionQuery, tickets.data, files.data]);
 
   const place_caret = useCallback(
     (at: number) => {
