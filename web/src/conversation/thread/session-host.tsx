@@ -5,6 +5,7 @@ import type { SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import type { LiveEntries, ThreadBlock } from '../../model/thread-block';
 import { is_ended, turns_of_session } from '../../model/task-states';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
+import { PromptInput } from '../input/prompt-input';
 import { ThreadActionsProvider, type ThreadActions } from './slots';
 import { ThreadView } from './thread-view';
 import type { Turn } from './turn-view';
@@ -76,4 +77,9 @@ export function SessionThreadHost({ taskId, composer }: { taskId: string; compos
       {composer && newest && <div className="session-host__composer">{composer(newest.task)}</div>}
     </section>
   );
+}
+
+/** What the app mounts in the Session slot: the transcript above the session's prompt box. */
+export function SessionSlot({ taskId }: { taskId: string }) {
+  return <SessionThreadHost taskId={taskId} composer={(session) => <PromptInput session={session} label="Reply to this session" />} />;
 }

@@ -218,7 +218,7 @@ export function ToolItem({ block, running, chat, taskId }: { block: ToolBlock; r
     <div className={`tool tone-${tone}`}>
       <details className="tool__row">
         <summary>
-          <span className="tool__glyph" aria-hidden>⏺</span>
+          <span className="tool__glyph" aria-hidden>●</span>
           <span className="tool__name">{target ? (chat ? `${name} → ${target}` : `${name} (${target})`) : name}</span>
           <span className="v-sr-only">{` ${STATUS_WORDS[status]}`}</span>
           <span className="tool__result">⎿ {detail}</span>
