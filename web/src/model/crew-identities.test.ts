@@ -4,6 +4,7 @@ import {
   candidate_names,
   CHOOSING_ORDER,
   colour_members,
+  colour_plan,
   crew_roster,
   fnv1a32,
   helper_identity,
@@ -100,6 +101,14 @@ describe('colouring members', () => {
     const late = colour_members([...ten, { id: 'late', name: 'Late' }], null)[10]!;
     expect(late.colour).toBe(CHOOSING_ORDER[fnv1a32('late:Late') % 10]);
     expect(late.look).toBe(['none', 'cap', 'beanie', 'tophat', 'party', 'crown', 'bow', 'flower', 'glasses', 'shades', 'headphones', 'scarf'][fnv1a32('late') % 12]);
+  });
+
+  it('colours a crew plan’s helpers around its lead, keeping the rest of the plan', () => {
+    const plan = { goal: 'g', lead: { name: 'Juno', colour: 'sky' }, helpers: [{ id: 'a', name: 'Patch', colour: 'sky' }, { id: 'b', name: 'Dot' }] };
+    const coloured = colour_plan(plan);
+    expect(coloured.goal).toBe('g');
+    expect(coloured.helpers[0]).toMatchObject({ colour: 'sky', look: 'none' });
+    expect(coloured.helpers[1]!.colour).not.toBe('sky');
   });
 
   it('one helper reads the same wherever it is drawn', () => {

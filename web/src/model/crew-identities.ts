@@ -315,3 +315,10 @@ export function task_worker_avatar(
   const name = !last || last.kind === 'agent' ? lead.name : role;
   return { name, glyph: name.charAt(0).toUpperCase(), colour: !last || last.kind === 'agent' ? lead.colour : null, label: name, role };
 }
+
+/** A crew plan with every helper coloured (and given a look where colours run out). */
+export function colour_plan<H extends ColourableMember, P extends { lead?: { colour?: string | null } | null | undefined; helpers: H[] }>(
+  plan: P,
+): P & { helpers: (H & { colour: Colour; look: Look })[] } {
+  return { ...plan, helpers: colour_members(plan.helpers, plan.lead) };
+}
