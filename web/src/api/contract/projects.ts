@@ -46,7 +46,9 @@ export const folderNameSchema = z
   .max(255)
   .refine((name) => !/[/\\:*?"<>|]/.test(name), { message: 'no / \\ : * ? " < > | characters' })
   .refine((name) => name !== '.' && name !== '..', { message: 'not "." or ".."' })
-  .refine((name) => !/[. ]$/.test(name), { message: 'cannot end with a dot or a space (Windows)' })
+  .refine((name) => name === '.' || name === '..' || !/[. ]$/.test(name), {
+    message: 'cannot end with a dot or a space (Windows)',
+  })
   .refine((name) => !WINDOWS_DEVICE_NAMES.test(name), { message: 'a name Windows keeps for devices' });
 
 export const projectsOperations = {
