@@ -1,3 +1,4 @@
+import { safe_external_url } from '../api/safe-url';
 import { task_worker_avatar, type RosterWorkerLike } from './crew-identities';
 import { count, countdown, money } from './format';
 import type { Approval, Artifact, ProgressMessage, Step, SupervisorEvent, Task, TaskDetail, TaskState } from './records';
@@ -983,27 +984,17 @@ export function folder_diffs(artifacts: readonly Artifact[]): { repo: string; ar
 
 export const file_position = (file: string, line?: number | null) => (line ? `${file}:${line}` : file);
 
-/** An outside address safe to open: plain or secure web, no credentials in it. */
-function outside_url(url: string): string | null {
-  try {
-    const u = new URL(url);
-    return (u.protocol === 'https:' || u.protocol === 'http:') && !u.username && !u.password ? u.toString() : null;
-  } catch {
-    return null;
-  }
-}
-
 export function pr_link(
   task: Pick<Task, 'repo' | 'reviewOf' | 'base'>,
   tasks: readonly Pick<Task, 'repo' | 'reviewOf'>[] = [],
 ): { text: string; url: string | null } | null {
-  if (task.reviewOf) return { text: `Review of PR #${task.reviewOf.number}`, url: outside_url(task.reviewOf.url) };
+  if (task.reviewOf) return { text: `Review of PR #${task.reviewOf.number}`, url: safe_external_url(task.reviewOf.url) };
   if (!task.base) return null;
   const n = /^refs\/(?:pull|merge-requests)\/(\d+)\//.exec(task.base.fetchRef)?.[1];
   const review = n ? tasks.find((t) => t.repo === task.repo && t.reviewOf && String(t.reviewOf.number) === n) : undefined;
   return {
     text: `Fix for ${n ? `PR #${n}` : 'a PR'} into ${task.base.ref}`,
-    url: review?.reviewOf ? outside_url(review.reviewOf.url) : null,
+    url: review?.reviewOf ? safe_external_url(review.reviewOf.url) : null,
   };
 }
 
