@@ -339,6 +339,8 @@ export function PromptInput({
             if (error === null) setNote(null);
           }}
           onSelect={(e) => setCaret(e.currentTarget.selectionStart)}
+          onKeyUp={(e) => setCaret(e.currentTarget.selectionStart)}
+          onClick={(e) => setCaret(e.currentTarget.selectionStart)}
           onKeyDown={onKeyDown}
         />
         <div className="prompt-input__tools">
