@@ -107,16 +107,17 @@ describe('worker form', () => {
     ],
     [{ models: { coder: { primary: 'claude@a-very-long-account-name-x', fallbacks: '' } } }, { 'models.coder': '"claude@a-very-long-account-name-x" should look like endpoint:model, claude or claude@account' }],
     [{ models: { coder: { primary: 'llama', fallbacks: '' } } }, { 'models.coder': '"llama" should look like endpoint:model, claude or claude@account' }],
+    [{ models: { coder: { primary: 'claude@bad.name:opus', fallbacks: '' } } }, { 'models.coder': '"claude@bad.name:opus" should look like endpoint:model, claude or claude@account' }],
   ])('refuses %j', (over, errors) => expect(check_worker_form(form(over))).toEqual({ ok: false, errors }));
 
   it('builds the request: trimmed, fallbacks split, avatar only when drawn', () => {
-    const plain = check_worker_form(form({ models: { coder: { primary: 'claude@work:opus', fallbacks: ' claude , box:qwen3:30b,, ' }, planner: { primary: '', fallbacks: 'x' } } }));
+    const plain = check_worker_form(form({ models: { coder: { primary: 'claude@work:opus', fallbacks: ' claude , box:qwen3:30b,, claude-code@box:qwen3 ' }, planner: { primary: '', fallbacks: 'x' } } }));
     expect(plain).toEqual({
       ok: true,
       request: {
         name: 'Ada',
         type: 'coder',
-        models: { coder: { primary: 'claude@work:opus', fallback: ['claude', 'box:qwen3:30b'] } },
+        models: { coder: { primary: 'claude@work:opus', fallback: ['claude', 'box:qwen3:30b', 'claude-code@box:qwen3'] } },
         projects: ['shop'],
         instructions: 'be brief',
         paused: false,

@@ -212,7 +212,10 @@ export interface WorkerRequest {
   paused: boolean;
 }
 
-const MODEL_REF = /^(?:claude(?:@[A-Za-z0-9][A-Za-z0-9_-]{0,23})?(?::\S+)?|[^\s:]+:\S+)$/;
+const CLAUDE_REF = /^claude(?:@[A-Za-z0-9][A-Za-z0-9_-]{0,23})?(?::\S+)?$/;
+const ENDPOINT_REF = /^[^\s:]+:\S+$/;
+// A Claude account reference is held to the account rule even with a model after it.
+const is_model_ref = (r: string) => (/^claude(?:$|[@:])/.test(r) ? CLAUDE_REF.test(r) : ENDPOINT_REF.test(r));
 
 export function check_worker_form(f: WorkerForm): { ok: true; request: WorkerRequest } | { ok: false; errors: Record<string, string> } {
   const errors: Record<string, string> = {};
@@ -228,7 +231,7 @@ export function check_worker_form(f: WorkerForm): { ok: true; request: WorkerReq
       .split(',')
       .map((s) => s.trim())
       .filter(Boolean);
-    const bad = [primary, ...fallback].find((r) => !MODEL_REF.test(r));
+    const bad = [primary, ...fallback].find((r) => !is_model_ref(r));
     if (bad !== undefined) errors[`models.${role}`] = `"${bad}" should look like endpoint:model, claude or claude@account`;
     else models[role] = { primary, fallback };
   }
