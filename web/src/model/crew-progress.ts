@@ -13,11 +13,15 @@ import { strip_workspace, parse_args } from './tool-calls';
 export type CrewTab = 'crew' | 'solo' | 'chat';
 export const CREW_TABS: Readonly<Record<CrewTab, string>> = { crew: 'Crew', solo: 'Solo', chat: 'Chat' };
 
-/** A task is a crew's when the first turn of its session has a crew that is not solo. */
+/** A session is a crew's when its first turn has a crew that is not solo. */
+export function tab_of_session(tasks: readonly Task[], sessionId: string): Exclude<CrewTab, 'chat'> {
+  const first = tasks.filter((t) => session_id(t) === sessionId).reduce<Task | undefined>((low, t) => (!low || turn_number(t) < turn_number(low) ? t : low), undefined);
+  return first?.crew && first.crew.status !== 'solo' ? 'crew' : 'solo';
+}
+
 export function tab_of_task(task: Task, tasks: readonly Task[]): Exclude<CrewTab, 'chat'> {
   const sid = session_id(task);
-  const first = [task, ...tasks.filter((t) => session_id(t) === sid)].reduce((a, b) => (turn_number(b) < turn_number(a) ? b : a));
-  return first.crew && first.crew.status !== 'solo' ? 'crew' : 'solo';
+  return tab_of_session(tasks.some((t) => t.id === task.id) ? tasks : [...tasks, task], sid);
 }
 
 export const tasks_of_tab = (tasks: readonly Task[], tab: Exclude<CrewTab, 'chat'>) => tasks.filter((t) => tab_of_task(t, tasks) === tab);
