@@ -42,11 +42,11 @@ function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
-async function open(page, server, settings) {
+async function open(page, server, settings, hash = '#/') {
   if (settings) {
     await page.route(/\/api\/v1\/claude\/input$/, (route) => route.fulfill({ json: settings }));
   }
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
   await page.waitForSelector('html[data-vantrel-boot="ready"]', { state: 'attached', timeout: STEP_TIMEOUT_MS });
   await page.waitForSelector(BOX, { timeout: STEP_TIMEOUT_MS });
   // Online, so that Enter sends rather than waits.
@@ -126,6 +126,22 @@ const CASES = [
     await typeAndWait(page, '/cost');
     await page.keyboard.press('Enter');
     await shows(page, 'Open a session first: this command works on its conversation');
+  }],
+  ['in a session "/cost" and "/context" show their panels and "/export notes.txt" downloads that file', async ({ page, server, standin }) => {
+    const { sessions } = await standin.api('GET', '/sessions');
+    check(sessions.length > 0, 'the stand-in has no session');
+    await open(page, server, null, `#/tasks/${encodeURIComponent(sessions[0].latestTaskId)}`);
+    await typeAndWait(page, '/cost');
+    await page.keyboard.press('Enter');
+    await page.getByRole('region', { name: 'Cost' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await shows(page, 'This session: $0 · 0 in / 0 out');
+    await typeAndWait(page, '/context');
+    await page.keyboard.press('Enter');
+    await shows(page, 'No run of this session measured its context (Claude Code does not report it).');
+    await typeAndWait(page, '/export notes.txt');
+    const [download] = await Promise.all([page.waitForEvent('download', { timeout: STEP_TIMEOUT_MS }), page.keyboard.press('Enter')]);
+    check(download.suggestedFilename() === 'notes.txt', `the export was named ${download.suggestedFilename()}`);
+    await shows(page, 'Exported the conversation as notes.txt');
   }],
   ['vim: the mode label, dw, u and "."', async ({ page, server }) => {
     await open(page, server, VIM_SETTINGS);
