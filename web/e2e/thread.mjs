@@ -173,17 +173,19 @@ const CASES = [
     const repo = tasks[0]?.repo ?? 'web';
     const created = await standin.api('POST', '/tasks', { title: 'Turn the flag **on** and `ship`', prompt: 'Turn the flag on', repo });
     const task = created.task ?? created;
-    await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(task.id)}`, { waitUntil: 'load' });
+    // every state the reply shows, recorded as the page changes, not sampled
+    await page.evaluate(() => {
+      window.__seen = new Set();
+      new MutationObserver(() => {
+        for (const el of document.querySelectorAll('.assistant .md')) window.__seen.add(el.innerText);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await page.evaluate((id) => {
+      window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
+    }, task.id);
     await page.getByRole('log').waitFor({ timeout: STEP_TIMEOUT_MS });
-    const seen = new Set();
-    const deadline = Date.now() + STEP_TIMEOUT_MS;
-    for (;;) {
-      const texts = await page.locator('.assistant .md').allInnerTexts();
-      for (const t of texts) seen.add(t);
-      if (texts.some((t) => t.includes('The diff is attached.'))) break;
-      check(Date.now() < deadline, 'the reply never finished streaming');
-      await page.waitForTimeout(40);
-    }
+    await page.waitForFunction(() => [...window.__seen].some((t) => t.includes('The diff is attached.')), null, { timeout: STEP_TIMEOUT_MS });
+    const seen = new Set(await page.evaluate(() => [...window.__seen]));
     check(seen.size > 1, 'the reply never showed a partial state');
     for (const t of seen) check(!/\*\*|`/.test(t), `a partial reply showed raw markers: ${JSON.stringify(t)}`);
     await page.screenshot({ path: join(shots, 'thread-streamed.png') });
@@ -197,7 +199,8 @@ async function main() {
   const shots = process.env.VANTREL_SHOTS ?? (await mkdtemp(join(tmpdir(), 'vantrel-e2e-shots-')));
   await mkdir(shots, { recursive: true });
   const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-e2e-browser-'));
-  const standin = await startStandin();
+  // beats slow enough that the page sees the streamed reply grow piece by piece
+  const standin = await startStandin({ VANTREL_STANDIN_STEP_MS: '300' });
   const server = await startTestServer({
     mode: 'direct', distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
   });

@@ -1,4 +1,5 @@
 import { createContext, useContext, type ReactNode } from 'react';
+import { memory_chip_text, parse_memory_notes } from '../../model/memory-notes';
 import type { Approval, Artifact, Task } from '../../model/records';
 
 export interface MemoryChipFacts {
@@ -21,7 +22,11 @@ export const DEFAULT_SLOTS: ThreadSlots = {
   approvalCard: (approval) => <p className="thread__approval-line">{`Approval ${approval.status}: ${approval.summary}`}</p>,
   planCard: (_artifact, fallback) => fallback,
   settingsLinks: () => [],
-  memoryChip: () => null,
+  memoryChip: (text) => {
+    const notes = parse_memory_notes(text);
+    if (notes.length === 0) return null;
+    return { text: memory_chip_text(notes.length), notes: notes.map((n) => ({ text: n.text, auto: n.kind === 'memory_auto' })) };
+  },
   avatar: () => null,
 };
 

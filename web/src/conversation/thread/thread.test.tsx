@@ -242,3 +242,24 @@ describe('items', () => {
     window.removeEventListener('vantrel:open-file', seen);
   });
 });
+
+describe('sub-agent groups', () => {
+  const steps = [step({ id: 'lead' }), step({ id: 'sub', parentStepId: 'lead' }), step({ id: 'deep', parentStepId: 'sub' })];
+  const blocks = [
+    b('step', { key: 'st-lead', step: steps[0]!, maxTurns: null, live: { inputTokens: 0, outputTokens: 0 } }),
+    b('tool', { key: 'delegate-1', stepId: 'lead', call: call('delegate'), result: null }),
+    b('subagent', { key: 'result-1', stepId: 'lead', id: 'r1', outcome: {} as never }),
+    b('assistant', { key: 'reply', stepId: 'lead', text: 'done' }),
+  ];
+  const group = (key: string, parentStepId: string, replaces: string[]) => ({ key, parentStepId, at: AT, replaces, runs: [] });
+  const shape = (groups: ReturnType<typeof group>[]) =>
+    turn_rows(blocks, steps, { quiet: false, chat: false, showThinking: true }, groups).map((r) => (r.kind === 'group' ? r.key : r.kind === 'block' ? r.block.key : r.kind));
+
+  it.each([
+    ['in place of the first block it replaces', [group('g1', 'lead', ['delegate-1', 'result-1'])], ['st-lead', 'group:g1', 'reply']],
+    ['after its step when it replaces nothing shown', [group('g2', 'lead', [])], ['st-lead', 'group:g2', 'delegate-1', 'result-1', 'reply']],
+    ['not at all for runs of a nested step', [group('g3', 'sub', ['result-1'])], ['st-lead', 'delegate-1', 'result-1', 'reply']],
+  ])('draws a group %s', (_name, groups, rows) => {
+    expect(shape(groups)).toEqual(rows);
+  });
+});

@@ -7,13 +7,15 @@ import { useThreadSlots } from './slots';
 import { fold_artifacts, files_summary, is_bookkeeping, type Row } from './texts';
 import { ArtifactName } from './block-item';
 import { bytes as size_text } from '../../model/format';
+import type { RunGroup } from '../../model/run-activity';
+import { SubagentGroup } from './subagent-group';
 
 export interface Turn {
   task: Task;
   blocks: readonly ThreadBlock[];
   steps: readonly Step[];
-  /** sub-agent runs of the task; drawn in groups once the run activity model provides them */
-  subagents: readonly unknown[];
+  /** sub-agent runs of the task, in groups by parent step */
+  subagents: readonly RunGroup[];
   memoryArtifactId: string | null;
 }
 
@@ -42,12 +44,47 @@ export interface TurnViewProps {
 }
 
 /** The rows a turn shows: hidden blocks left out, artifact runs folded, and in chat layout tool runs gathered. */
-export type TurnRow = Row | { kind: 'steps'; key: string; blocks: BlockOf<'tool'>[] };
+export type TurnRow = Row | { kind: 'steps'; key: string; blocks: BlockOf<'tool'>[] } | { kind: 'group'; key: string; group: RunGroup };
 
-export function turn_rows(blocks: readonly ThreadBlock[], steps: readonly Pick<Step, 'id' | 'kind'>[], opts: { quiet: boolean; chat: boolean; showThinking: boolean }): TurnRow[] {
+type GroupFacts = Pick<RunGroup, 'key' | 'parentStepId' | 'replaces'>;
+
+/** Sub-agent groups of top-level steps take the place of the blocks they replace: at the first of them, or after their step. */
+function place_groups<G extends GroupFacts>(blocks: readonly ThreadBlock[], groups: readonly G[], steps: readonly Pick<Step, 'id' | 'parentStepId'>[]) {
   const byId = new Map(steps.map((s) => [s.id, s]));
-  const shown = blocks.filter((b) => !(b.kind === 'thinking' && !opts.showThinking) && !(opts.quiet && is_bookkeeping(b, byId)));
-  const rows = fold_artifacts(shown);
+  const shown = groups.filter((g) => !byId.get(g.parentStepId)?.parentStepId);
+  const hidden = new Set(shown.flatMap((g) => g.replaces));
+  const inPlace = new Map<string, G>();
+  const after = new Map<string, G[]>();
+  for (const g of shown) {
+    const anchor = g.replaces.find((k) => blocks.some((b) => b.key === k));
+    if (anchor) inPlace.set(anchor, g);
+    else {
+      const stepKey = blocks.find((b) => b.kind === 'step' && b.step.id === g.parentStepId)?.key;
+      if (stepKey) after.set(stepKey, [...(after.get(stepKey) ?? []), g]);
+    }
+  }
+  return { hidden, inPlace, after };
+}
+
+export function turn_rows(
+  blocks: readonly ThreadBlock[],
+  steps: readonly Pick<Step, 'id' | 'kind' | 'parentStepId'>[],
+  opts: { quiet: boolean; chat: boolean; showThinking: boolean },
+  groups: readonly RunGroup[] = [],
+): TurnRow[] {
+  const byId = new Map(steps.map((s) => [s.id, s]));
+  const { hidden, inPlace, after } = place_groups(blocks, groups, steps);
+  const shown = blocks.filter(
+    (b) => inPlace.has(b.key) || (!hidden.has(b.key) && !(b.kind === 'thinking' && !opts.showThinking) && !(opts.quiet && is_bookkeeping(b, byId))),
+  );
+  const rows: TurnRow[] = [];
+  for (const r of fold_artifacts(shown)) {
+    const key = r.kind === 'block' ? r.block.key : r.key;
+    const g = inPlace.get(key);
+    if (g) rows.push({ kind: 'group', key: `group:${g.key}`, group: g });
+    else rows.push(r);
+    for (const a of after.get(key) ?? []) rows.push({ kind: 'group', key: `group:${a.key}`, group: a });
+  }
   if (!opts.chat) return rows;
   const out: TurnRow[] = [];
   let run: BlockOf<'tool'>[] = [];
@@ -112,7 +149,10 @@ function FilesRow({ blocks }: { blocks: BlockOf<'artifact'>[] }) {
 
 export const TurnView = memo(function TurnView({ turn, index, newest, live, runningSteps, onReview, onRewind, dockPending, quiet, chat, showThinking }: TurnViewProps) {
   const slots = useThreadSlots();
-  const rows = useMemo(() => turn_rows(turn.blocks, turn.steps, { quiet, chat, showThinking }), [turn.blocks, turn.steps, quiet, chat, showThinking]);
+  const rows = useMemo(
+    () => turn_rows(turn.blocks, turn.steps, { quiet, chat, showThinking }, turn.subagents),
+    [turn.blocks, turn.steps, quiet, chat, showThinking, turn.subagents],
+  );
   const n = index + 1;
   const lastThinking = newest ? [...turn.blocks].reverse().find((b) => b.kind === 'thinking')?.key : undefined;
   const item = (b: ThreadBlock) => (
@@ -133,6 +173,9 @@ export const TurnView = memo(function TurnView({ turn, index, newest, live, runn
       out.push(<p key={`plan:${key}`} className="plan-note"><span aria-hidden>◇</span> {live.plan.text}</p>);
     }
     if (r.kind === 'files') out.push(<FilesRow key={r.key} blocks={r.blocks} />);
+    else if (r.kind === 'group') {
+      out.push(<SubagentGroup key={r.key} group={r.group} blocks={turn.blocks} steps={turn.steps} task={turn.task} runningSteps={runningSteps} />);
+    }
     else if (r.kind === 'steps') {
       out.push(
         <div key={r.key} className="agent-message">
