@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { z } from 'zod';
+import { taskSample } from '../records/samples.fixture';
 import { ApiContract } from './index';
+
+const taskDetail = { task: taskSample, steps: [], artifacts: [], approvals: [] };
 
 // Request and reply rules the Supervisor's own description leaves loose or gets
 // wrong, as this contract settles them, plus the rules it states with a message.
@@ -38,6 +41,7 @@ const accepted: Case[] = [
   }],
   ['a social post of ten images', body('createSocialPost'), { ...social, images: Array.from({ length: 10 }, () => ({ name: 'a.png', mediaType: 'image/png', dataBase64: 'aGk=' })) }],
   ['grants of every period', query('listGrants'), { all: 'true' }],
+  ['a task linked to a ticket on the web', body('createTask'), { prompt: 'Fix it', ticket: { ref: 'T-1', url: 'https://desk.example.com/t/1' } }],
   ['a fresh traffic read', query('getBusinessTraffic'), { fresh: '1' }],
 ];
 
@@ -82,6 +86,7 @@ const refused: Case[] = [
   }],
   ['a request of a kind it does not know', body('createBusinessRequest'), { kind: 'loan', repo: 'shop', title: 'x', plan: 'y' }],
   ['a boolean query written as 1', query('listGrants'), { all: '1' }],
+  ['a task linked to a ticket at a script address', body('createTask'), { prompt: 'Fix it', ticket: { ref: 'T-1', url: 'javascript:alert(1)' } }],
   ['a social post of eleven images', body('createSocialPost'), { ...social, images: Array.from({ length: 11 }, () => ({ name: 'a.png', mediaType: 'image/png', dataBase64: 'aGk=' })) }],
 ];
 
@@ -171,6 +176,11 @@ describe('replies as the page reads them', () => {
       name: 'app', url: 'https://git.example.com/app.git', github: null, token: 'ghp_x', tokenStored: true, addedAt: '2025-03-01T10:00:00Z',
     });
     expect(reply).toEqual({ name: 'app', url: 'https://git.example.com/app.git', github: null, tokenStored: true, addedAt: '2025-03-01T10:00:00Z' });
+  });
+
+  it('reads a task whose pull request address is odd, keeping it as text', () => {
+    const reply = response('getTask').safeParse({ ...taskDetail, task: { ...taskSample, pullRequest: { repo: 'web', number: 3, url: 'git@host:web/pull/3', headSha: 'a'.repeat(40) } } });
+    expect(reply.error?.issues ?? []).toEqual([]);
   });
 
   it('reads the ads ledger as a bare list', () => {
