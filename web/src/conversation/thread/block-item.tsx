@@ -11,11 +11,10 @@ import { parse_diff, diff_totals } from '../../model/text/diff';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { useArtifactContent } from '../../store/screen-hooks';
 import { Spinner } from '../../ui';
-import { useChatLayout } from '../renderers/appearance';
 import { DiffView } from '../renderers/diff-view';
 import { MarkdownView } from '../renderers/markdown-view';
 import { GatesCard } from './checks-card';
-import { useThreadSlots } from './slots';
+import { useChatItems, useThreadSlots } from './slots';
 import { blocked_host, blocked_text, model_with_tier, outcome_text, plural, rate_limit_text, rewrite_gateway_error, thinking_header } from './texts';
 import { ToolItem } from './tool-items';
 
@@ -177,7 +176,7 @@ function BlockedItem({ block, taskId }: { block: BlockOf<'blocked'>; taskId: str
 
 function DiffItem({ block, task, onReview }: { block: BlockOf<'diff'>; task: Task; onReview?: (() => void) | undefined }) {
   const [open, setOpen] = useState(false);
-  const chat = useChatLayout();
+  const chat = useChatItems();
   return (
     <ArtifactText id={block.artifact.id}>
       {(text) => {
@@ -247,7 +246,7 @@ function ApprovalItem({ block, task, dockPending }: { block: BlockOf<'approval'>
 
 function Body({ block, runningSteps, task, onReview, dockPending, rate }: BlockItemProps): ReactNode {
   const slots = useThreadSlots();
-  const chat = useChatLayout();
+  const chat = useChatItems();
   const when = (at: string) => clock_time(at);
   switch (block.kind) {
     case 'prompt': {

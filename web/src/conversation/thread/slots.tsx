@@ -48,3 +48,8 @@ export interface ThreadActions {
 const ActionsContext = createContext<ThreadActions | null>(null);
 export const ThreadActionsProvider = ActionsContext.Provider;
 export const useThreadActions = () => useContext(ActionsContext);
+
+// Read once by the thread view, so items do not each watch the document for the layout.
+const ChatLayoutContext = createContext(false);
+export const ChatLayoutProvider = ChatLayoutContext.Provider;
+export const useChatItems = () => useContext(ChatLayoutContext);

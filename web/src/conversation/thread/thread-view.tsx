@@ -3,6 +3,7 @@ import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNo
 import { item_position } from '../../model/thread-follow';
 import { motion_allowed, useChatLayout } from '../renderers/appearance';
 import { useFollowScroll } from './follow-scroll';
+import { ChatLayoutProvider } from './slots';
 import { content_key } from './texts';
 import { TurnView, type LiveActivity, type Turn } from './turn-view';
 
@@ -75,6 +76,7 @@ export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPendin
   }, [measure]);
 
   return (
+    <ChatLayoutProvider value={chat}>
     <div className="thread">
       {onShowAll && (
         <div className="thread__top">
@@ -127,5 +129,6 @@ export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPendin
         )}
       </div>
     </div>
+    </ChatLayoutProvider>
   );
 }

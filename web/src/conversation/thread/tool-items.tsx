@@ -128,7 +128,8 @@ export function EditPreview({ preview, write }: { preview: CallEdit; write: bool
 const STATUS_WORDS = { ok: 'ok', failed: 'failed', running: 'running', waiting: 'no result' } as const;
 
 export function ToolItem({ block, running, chat, taskId }: { block: ToolBlock; running: boolean; chat: boolean; taskId: string }) {
-  const now = useNow(running && !block.result ? 1_000 : 60_000);
+  // only a call without a result reads the clock
+  const now = useNow(block.result ? null : running ? 1_000 : 60_000);
   const status = call_status(block, running);
   const tone = CALL_STATUS_TONES[status];
   const name = tool_name(block.call.name);
