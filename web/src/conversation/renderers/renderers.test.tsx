@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { CodeBlock } from './code-block';
 import { DIFF_LAYOUT_KEY, DiffView, read_diff_layout } from './diff-view';
-import { html_frame_document, html_frame_policy } from './html-frame';
+import { HtmlFrame, html_frame_document, html_frame_policy, set_preview_server } from './html-frame';
 import { image_source, link_target, MarkdownView } from './markdown-view';
 
 const md = (text: string, loadImage?: (p: string) => string) => render(<MarkdownView text={text} loadImage={loadImage} />).container;
@@ -183,5 +183,37 @@ describe('HTML frame', () => {
     const doc = html_frame_document('<p>"hi"</p>', false);
     expect(doc.startsWith('<!doctype html><base target="_blank"><meta http-equiv="Content-Security-Policy" content="default-src')).toBe(true);
     expect(doc.endsWith('<p>"hi"</p>')).toBe(true);
+  });
+});
+
+describe('HtmlFrame', () => {
+  afterEach(() => set_preview_server(null));
+
+  it.each([
+    [false, ''],
+    [true, 'allow-scripts'],
+  ])('keeps the page inline with scripts %s, never same-origin', (scripts, sandbox) => {
+    const { container } = render(<HtmlFrame html="<p>hi</p>" scripts={scripts} title="Preview" />);
+    const frame = container.querySelector('iframe')!;
+    expect(frame.getAttribute('sandbox')).toBe(sandbox);
+    expect(frame.getAttribute('srcdoc')).toContain(scripts ? "script-src 'unsafe-inline'" : "script-src 'none'");
+    expect(frame).toHaveAttribute('referrerpolicy', 'no-referrer');
+    expect(frame).toHaveAttribute('title', 'Preview');
+  });
+
+  it('loads from the address the host serves the document at, or shows why it could not', async () => {
+    const server = vi.fn((_html: string, policy: string) => (policy === 'html-scripts' ? Promise.resolve('/__vantrel/preview/abc') : Promise.reject(new Error('Preview refused'))));
+    set_preview_server(server);
+    const { container, rerender } = render(<HtmlFrame html="<p>hi</p>" scripts title="Preview" />);
+    await act(async () => {});
+    const frame = container.querySelector('iframe')!;
+    expect(frame).toHaveAttribute('src', '/__vantrel/preview/abc');
+    expect(frame).not.toHaveAttribute('srcdoc');
+    expect(frame.getAttribute('sandbox')).toBe('allow-scripts');
+    expect(server.mock.calls[0]?.[0]).toBe(html_frame_document('<p>hi</p>', true));
+    rerender(<HtmlFrame html="<p>hi</p>" scripts={false} title="Preview" />);
+    await act(async () => {});
+    expect(container.querySelector('iframe')).toBeNull();
+    expect(screen.getByRole('alert')).toHaveTextContent('Preview refused');
   });
 });
