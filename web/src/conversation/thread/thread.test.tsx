@@ -7,7 +7,7 @@ import { StoreProvider } from '../../store/hooks';
 import { fake_client } from '../../store/fake-client';
 import { VantrelStore } from '../../store/store';
 import { BlockItem } from './block-item';
-import { follow_scroll } from './follow-scroll';
+import { follow_scroll, scroll_to_step } from './follow-scroll';
 import { ThreadActionsProvider } from './slots';
 import {
   delegation_text,
@@ -261,5 +261,41 @@ describe('sub-agent groups', () => {
     ['not at all for runs of a nested step', [group('g3', 'sub', ['result-1'])], ['st-lead', 'delegate-1', 'result-1', 'reply']],
   ])('draws a group %s', (_name, groups, rows) => {
     expect(shape(groups)).toEqual(rows);
+  });
+});
+
+describe('scroll_to_step', () => {
+  afterEach(() => {
+    vi.useRealTimers();
+    document.body.replaceChildren();
+  });
+
+  it('finds a heading that mounts late, or a fallback, and marks it for a moment', async () => {
+    vi.useFakeTimers();
+    const scrolled = vi.fn();
+    const found = scroll_to_step('late', ['other']);
+    await vi.advanceTimersByTimeAsync(250);
+    const h = document.createElement('h3');
+    h.id = 'step-other';
+    h.scrollIntoView = scrolled;
+    document.body.append(h);
+    await vi.advanceTimersByTimeAsync(100);
+    await expect(found).resolves.toBe(true);
+    expect(scrolled).toHaveBeenCalledWith(expect.objectContaining({ block: 'center' }));
+    expect(h).toHaveClass('is-focused');
+    await vi.advanceTimersByTimeAsync(1_600);
+    expect(h).not.toHaveClass('is-focused');
+  });
+
+  it('gives up after twenty looks', async () => {
+    vi.useFakeTimers();
+    const found = scroll_to_step('never');
+    await vi.advanceTimersByTimeAsync(1_900);
+    let settled = false;
+    void found.then(() => (settled = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(settled).toBe(false);
+    await vi.advanceTimersByTimeAsync(100);
+    await expect(found).resolves.toBe(false);
   });
 });
