@@ -17,12 +17,13 @@ import { idParams, op } from './operation';
 
 // Guests and approvers, the owner's busy toggle, a guest's own side, and demo codes.
 
+const wholeCount = z.number().int().min(0).max(Number.MAX_SAFE_INTEGER);
 const quotaInput = z
   .object({
     gpuHoursPerDay: nonNegativeNumber,
-    tasksPerDay: z.number().int().min(0).max(100_000),
-    concurrentTasks: z.number().int().min(0).max(64),
-    maxTaskMinutes: z.number().int().min(0).max(100_000),
+    tasksPerDay: wholeCount,
+    concurrentTasks: wholeCount,
+    maxTaskMinutes: wholeCount,
     usdPerDay: nonNegativeNumber,
     repoMaxMb: nonNegativeNumber.nullable(),
     diskMaxMb: nonNegativeNumber.nullable(),
