@@ -170,7 +170,8 @@ function withStore(children: ReactNode, impl: Record<string, (...a: never[]) => 
   return { client, ui: <StoreProvider store={store}>{children}</StoreProvider> };
 }
 
-describe('items', () => {
+// the first render pays for loading the renderers, slow on a busy machine
+describe('items', { timeout: 20_000 }, () => {
   afterEach(() => vi.restoreAllMocks());
   const none = new Set<string>();
 
