@@ -166,6 +166,17 @@ const CASES = [
     await jump.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
   }],
 
+  ['a file that cannot be loaded says so in its place', async ({ page, server, standin }) => {
+    const done = await finishedWithDiff(standin);
+    await addWalkthrough(page, standin.url, done.id);
+    await page.route(`${standin.url}/api/v1/artifacts/e2e-walkthrough/content*`, (route) =>
+      route.fulfill({ status: 404, contentType: 'application/json', body: JSON.stringify({ error: { code: 'not_found', message: 'No such artifact' } }) }),
+    );
+    await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(done.id)}`, { waitUntil: 'load' });
+    await page.getByRole('alert').filter({ hasText: /^Could not load: / }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(await page.getByRole('log').locator('.md h1', { hasText: 'What changed' }).count() === 0, 'the failed file was drawn');
+  }],
+
   ['a reply streams in without stray markers', async ({ page, server, standin, shots }) => {
     await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
     await page.waitForSelector('html[data-vantrel-store="online"]', { state: 'attached', timeout: STEP_TIMEOUT_MS }).catch(() => {});
