@@ -34,6 +34,32 @@ describe('grapheme clusters', () => {
   });
 });
 
+describe('long texts, segmented in pieces', () => {
+  const whole = (text: string) => Array.from(new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(text), (s) => s.segment);
+
+  it.each([
+    ['mixed clusters around every piece end', `ab${thumb} ${accent}\n${flag}漢字か\u3099\r\nxy`.repeat(120)],
+    ['a long run with no certain break', `${family}${thumb}${flag}`.repeat(200)],
+    ['carriage returns before line feeds', 'a\r\n'.repeat(300)],
+    ['kana with voicing marks', 'か\u3099き'.repeat(300)],
+  ])('%s', (_name, text) => {
+    expect(graphemes(text)).toEqual(whole(text));
+    expect(grapheme_count(text)).toBe(whole(text).length);
+  });
+
+  it('steps through a long text cluster by cluster', () => {
+    const text = `x${thumb}`.repeat(2000);
+    let p = 0;
+    let steps = 0;
+    while (p < text.length) {
+      p = next_boundary(text, p);
+      steps += 1;
+    }
+    expect(steps).toBe(4000);
+    expect(prev_boundary(text, text.length)).toBe(text.length - thumb.length);
+  });
+});
+
 describe('clip', () => {
   it.each([
     ['short text unchanged', 'abc', 5, 'head', 'abc'],
