@@ -4,9 +4,11 @@
 // the prompt mentions one, and finishes. Pause, stop, resume, cancel, the
 // kill switch and paused workers act on it between its beats. Its progress is
 // kept in the world, so a restarted stand-in carries on where it was.
+// Every run leaves a plan, a checks report, a review and a browser check; a
+// prompt that mentions a crew runs three helpers under a merge step.
+import { MODEL, asksForCrew, asksToFail, browserOf, checksOf, crewPlanOf, planOf, png, reviewOf, shaped } from './reports.mjs';
 import { TERMINAL, sha256 } from './world.mjs';
 
-const MODEL = 'local:qwen2.5-coder';
 const MAX_TURNS = 40;
 const LIVE_PIECES = 4;
 
@@ -25,10 +27,11 @@ function diffText(task) {
 }
 
 export class Agent {
-  constructor(world, { stepMs, log }) {
+  constructor(world, { stepMs, log, schemas = {} }) {
     this.world = world;
     this.stepMs = stepMs;
     this.log = log;
+    this.schemas = schemas;
     this.timers = new Map();
   }
 
@@ -109,10 +112,76 @@ export class Agent {
   }
 
   finishStep(run, state, error = null) {
-    const step = this.world.data.steps.find((s) => s.id === run.stepId);
+    this.finishStepId(run.stepId, state, error);
+  }
+
+  finishStepId(stepId, state, error = null, patch = {}) {
+    const step = this.world.data.steps.find((s) => s.id === stepId);
     if (!step || step.state !== 'running') return;
-    const finished = this.world.putStep({ ...step, state, endedAt: this.world.now(), error });
+    const finished = this.world.putStep({ ...step, state, endedAt: this.world.now(), error, ...patch });
     this.world.emit('step.finished', { step: finished });
+  }
+
+  startStep(taskId, kind, role, parentStepId = null, model = MODEL) {
+    const step = this.world.putStep({
+      id: this.world.nextId('step'), taskId, kind, role, model, state: 'running', inputTokens: 0, outputTokens: 0, costUsd: 0,
+      sessionId: null, startedAt: this.world.now(), endedAt: null, error: null, parentStepId, tier: null,
+    });
+    this.world.emit('step.started', { step });
+    return step;
+  }
+
+  artifact(taskId, stepId, kind, name, mediaType, content, description) {
+    const bytes = Buffer.isBuffer(content) ? content : Buffer.from(content);
+    return this.world.addArtifact({
+      id: this.world.nextId('artifact'), taskId, stepId, kind, name, mediaType, sha256: sha256(bytes), size: bytes.length,
+      createdAt: this.world.now(), description,
+    }, bytes);
+  }
+
+  report(taskId, stepId, kind, name, which, value, description) {
+    const text = `${JSON.stringify(shaped(this.schemas, which, value), null, 2)}\n`;
+    return this.artifact(taskId, stepId, kind, name, 'application/json', text, description);
+  }
+
+  // One helper of a crew per beat, each delegated from the merge step and
+  // working in a step of its own under it; the last one's merge conflicts.
+  crewBeat(task, run) {
+    const { world } = this;
+    const plan = crewPlanOf(task);
+    if (!run.mergeStepId) {
+      run.mergeStepId = this.startStep(task.id, 'merge', 'coder').id;
+      run.helper = 0;
+      this.progress(task.id, run.stepId, { type: 'crew_note', kind: 'note', to: plan.helpers.map((h) => h.name),
+        text: `Splitting the work: ${plan.helpers.map((h) => `${h.name} (${h.title.toLowerCase()})`).join(', ')}.` });
+      return false;
+    }
+    const h = plan.helpers[run.helper];
+    if (!h) {
+      this.finishStepId(run.mergeStepId, 'succeeded', '1 conflicting file: src/theme.ts (the lead kept both changes)');
+      this.progress(task.id, run.stepId, { type: 'crew_note', kind: 'report', to: [], text: 'All three parts are merged; one conflict in src/theme.ts was resolved.' });
+      return true;
+    }
+    const merge = run.mergeStepId;
+    this.progress(task.id, merge, { type: 'delegate', id: h.id, request: { task: h.task, difficulty: h.difficulty, role: h.role,
+      files: h.files, acceptance: h.acceptance }, helper: { title: h.title, name: h.name } });
+    const child = this.startStep(task.id, 'agent', h.role, merge);
+    const status = (state, summary, tokens) => this.progress(task.id, merge, { type: 'subagent_status', id: h.id, state, stepId: child.id,
+      model: MODEL, tier: null, label: h.title, summary, tokens, durationMs: state === 'done' ? 3 * this.stepMs : 0 });
+    status('running', '', 0);
+    this.progress(task.id, child.id, { type: 'started', model: MODEL, maxTurns: MAX_TURNS });
+    this.progress(task.id, child.id, { type: 'tool_call', turn: 1, id: `${h.id}-edit`, name: 'Edit', args: JSON.stringify({ file_path: h.files[0] }) });
+    this.progress(task.id, child.id, { type: 'tool_result', turn: 1, id: `${h.id}-edit`, name: 'Edit', ok: true, preview: 'Edited' });
+    this.progress(task.id, child.id, { type: 'assistant', turn: 1, text: `${h.title}: done.` });
+    const conflict = run.helper === plan.helpers.length - 1 ? 'src/theme.ts' : null;
+    this.finishStepId(child.id, 'succeeded', null, { inputTokens: 400, outputTokens: 80 });
+    this.progress(task.id, merge, { type: 'subagent', id: h.id, outcome: { summary: `${h.title}: done`, files_changed: h.files,
+      tests: [{ command: 'npm test', passed: true }], ok: true, stepId: child.id, model: MODEL, tier: null, merged: true, conflict,
+      reportMalformed: false, error: null, costUsd: 0 } });
+    status('done', `${h.title}: done`, 480);
+    run.helper += 1;
+    world.changed();
+    return false;
   }
 
   // One beat of the script; each beat does one visible thing.
@@ -135,18 +204,21 @@ export class Agent {
         world.setState(taskId, 'triaged', null);
         break;
       case 1: {
-        const step = world.putStep({
-          id: world.nextId('step'), taskId, kind: 'agent', role: 'coder', model: MODEL, state: 'running',
-          inputTokens: 0, outputTokens: 0, costUsd: 0, sessionId: null, startedAt: world.now(), endedAt: null,
-          error: null, parentStepId: null, tier: null,
-        });
+        const crew = asksForCrew(task.prompt);
+        const step = this.startStep(taskId, 'agent', crew ? 'planner' : 'coder');
         run.stepId = step.id;
-        world.emit('step.started', { step });
+        if (crew) {
+          const plan = crewPlanOf(task);
+          world.updateTask(taskId, { crew: { status: 'started', startedBy: 'auto', changes: [] }, lead: plan.lead });
+          this.report(taskId, step.id, 'crew_plan', 'crew-plan.json', 'crewPlan', plan, 'The crew and who does what');
+        }
         world.setState(taskId, 'in_progress', null);
         this.progress(taskId, step.id, { type: 'started', model: MODEL, maxTurns: MAX_TURNS });
+        this.report(taskId, step.id, 'plan', 'plan.json', 'plan', planOf(task), 'The plan');
         break;
       }
       case 2:
+        if (asksForCrew(task.prompt) && !this.crewBeat(task, run)) return again();
         this.progress(taskId, run.stepId, { type: 'tool_call', turn: 1, id: 'call-1', name: 'Read', args: '{"path":"README.md"}' });
         this.progress(taskId, run.stepId, { type: 'tool_result', turn: 1, id: 'call-1', name: 'Read', ok: true, preview: '# Project\n' });
         break;
@@ -209,6 +281,32 @@ export class Agent {
         if (step) world.putStep({ ...step, inputTokens: 1200, outputTokens: 240 });
         this.finishStep(run, 'succeeded');
         world.setState(taskId, 'checks', null);
+        break;
+      }
+      case 7: {
+        const gates = this.startStep(taskId, 'gates', null, null, null);
+        const checks = checksOf(task);
+        this.report(taskId, gates.id, 'gates', 'checks.json', 'gates', checks, checks.headline);
+        if (!checks.passed) {
+          this.finishStepId(gates.id, 'failed', checks.headline);
+          world.setState(taskId, 'failed', `The checks failed: ${checks.results.filter((r) => !r.passed).map((r) => r.command).join(', ')}`);
+          return this.end(taskId);
+        }
+        this.finishStepId(gates.id, 'succeeded');
+        break;
+      }
+      case 8: {
+        const review = this.startStep(taskId, 'review', 'local_reviewer');
+        const verdict = reviewOf(task);
+        this.progress(taskId, review.id, { type: 'review', ...verdict });
+        this.report(taskId, review.id, 'review', 'review.json', 'review', verdict, 'The review');
+        const shots = {};
+        for (const [label, colour] of [['before', [240, 240, 240]], ['after', [40, 40, 48]], ['diff', [255, 0, 128]]]) {
+          shots[label] = this.artifact(taskId, review.id, 'screenshot', `browser/home-${label}.png`, 'image/png', png(16, 10, colour),
+            `The home page, ${label}`).id;
+        }
+        this.report(taskId, review.id, 'browser', 'browser-check.json', 'browser', browserOf(shots), 'What the browser check saw');
+        this.finishStepId(review.id, 'succeeded');
         break;
       }
       default:

@@ -1,5 +1,6 @@
 // The stand-in's API: the contract-driven router over the world's handlers,
 // with the environment's data knobs laid over the lists the shell reads.
+import { createAreaHandlers } from './areas/index.mjs';
 import { createFixtures } from './fixtures.mjs';
 import { createHandlers } from './operations.mjs';
 import { createRouter } from './router.mjs';
@@ -22,8 +23,15 @@ function pendingApproval(i) {
 }
 
 export function createApi({ contract, world, agent, knobs, version, repoRoot, log }) {
-  const handlers = createHandlers({ world, agent, version, repoRoot });
-  const { listTasks, listApprovals } = handlers;
+  const areas = createAreaHandlers({ world, agent, contract });
+  const handlers = { ...areas.handlers, ...createHandlers({ world, agent, version, repoRoot }) };
+  const { listTasks, listApprovals, decideApproval } = handlers;
+  // The areas hear how their approvals were decided (a sent reply, an applied ad change).
+  handlers.decideApproval = (ctx) => {
+    const decided = decideApproval(ctx);
+    areas.decided(decided);
+    return decided;
+  };
   handlers.listTasks = (ctx) => {
     const reply = listTasks(ctx);
     const busy = Array.from({ length: knobs.busyTasks }, (_, i) => busyTask(i + 1))
@@ -37,5 +45,5 @@ export function createApi({ contract, world, agent, knobs, version, repoRoot, lo
     return { approvals: [...waiting, ...reply.approvals] };
   };
   const fixtures = createFixtures({ world });
-  return createRouter({ contract: contract.ApiContract, handlers, fixtures, world, log });
+  return { ...createRouter({ contract: contract.ApiContract, handlers, fixtures, world, log }), handlers };
 }

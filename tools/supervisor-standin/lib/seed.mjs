@@ -3,6 +3,9 @@
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 
+import { seedAreas } from './areas/index.mjs';
+import { seedPendingChange } from './areas/ads.mjs';
+import { seedDraft } from './areas/tickets.mjs';
 import { newTask } from './operations.mjs';
 
 export const WORLDS = ['quiet', 'demo', 'empty'];
@@ -39,7 +42,10 @@ export function writeRepos(reposDir) {
 
 export function seedWorld(world, agent, kind, reposDir) {
   world.clear();
-  if (kind === 'empty') return;
+  if (kind === 'empty') {
+    seedAreas(world, kind);
+    return;
+  }
   const data = world.data;
   writeRepos(reposDir);
   data.repos = Object.keys(REPO_FILES);
@@ -83,7 +89,12 @@ export function seedWorld(world, agent, kind, reposDir) {
     });
   }
 
+  seedAreas(world, kind);
+
   if (kind === 'demo') {
+    // What waits for the user stays out of the quiet world.
+    seedDraft(world, data.areas.tickets);
+    seedPendingChange(world, data.areas.ads);
     const waiting = world.addTask(newTask(world, { prompt: 'Upgrade the test runner (ask for approval before running it)', repo: 'api' }));
     agent.start(waiting);
   }

@@ -65,6 +65,8 @@ function emptyData() {
     pausedSlots: [],
     dismissals: [],
     runs: {},
+    // Per area (help desk, commerce, business, ...), see areas/index.mjs.
+    areas: {},
   };
 }
 

@@ -205,7 +205,7 @@ describe('the scripted agent', () => {
     const detail = (await s.api('GET', `/tasks/${task.id}`)).json;
     assert.equal(detail.task.state, 'done');
     assert.equal(detail.steps[0].state, 'succeeded');
-    const artifact = detail.artifacts[0];
+    const artifact = detail.artifacts.find((a) => a.kind === 'diff');
     const content = await s.api('GET', `/artifacts/${artifact.id}/content`);
     assert.equal(content.headers.get('content-type'), 'text/x-diff');
     assert.equal(content.headers.get('content-security-policy'), 'sandbox');
@@ -357,8 +357,8 @@ describe('knobs for the shell', () => {
       assert.equal(workers.json, null);
       assert.equal((await s.api('GET', '/tasks?state=in_progress')).json.tasks[0].id, 'busy-1');
       // The demo world's own task comes to wait for the user.
-      await waitFor('the demo approval', async () =>
-        (await s.api('GET', '/approvals?status=pending')).json.approvals.length === 3);
+      await waitFor('the demo approval', async () => (await s.api('GET', '/approvals?status=pending')).json.approvals
+        .some((a) => a.action === 'run_command' && !a.id.startsWith('waiting-')));
     } finally {
       await s.stop();
     }

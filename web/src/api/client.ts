@@ -2,17 +2,26 @@ import type { ApiOperation, OperationReply } from './contract';
 import { connection_info, type ApiConnection } from './connection';
 import { toApiError, wrap_fetch_failure } from './errors';
 import { subscribe_events, type EventSubscription, type SubscribeOptions } from './events/subscribe';
+import { accounts_methods } from './methods/accounts';
+import { ads_methods } from './methods/ads';
 import { approvals_methods } from './methods/approvals';
 import { automations_methods } from './methods/automations';
 import { builds_methods } from './methods/builds';
+import { business_methods } from './methods/business';
 import { chats_methods } from './methods/chats';
+import { commerce_methods } from './methods/commerce';
+import { designs_methods } from './methods/designs';
+import { devices_methods } from './methods/devices';
 import { extensions_methods } from './methods/extensions';
 import { memory_methods } from './methods/memory';
 import { models_methods } from './methods/models';
+import { projects_methods } from './methods/projects';
 import { repos_methods } from './methods/repos';
 import { sessions_methods } from './methods/sessions';
+import { sharing_methods } from './methods/sharing';
 import { system_methods } from './methods/system';
 import { tasks_methods } from './methods/tasks';
+import { tickets_methods } from './methods/tickets';
 import type { ApiCaller, CallArgs } from './methods/types';
 import { workers_methods } from './methods/workers';
 import { build_path, build_query } from './request';
@@ -34,12 +43,21 @@ function named_methods(c: ApiCaller) {
     ...sessions_methods(c),
     ...chats_methods(c),
     ...models_methods(c),
+    ...accounts_methods(c),
     ...workers_methods(c),
     ...repos_methods(c),
+    ...projects_methods(c),
     ...memory_methods(c),
     ...automations_methods(c),
     ...builds_methods(c),
     ...extensions_methods(c),
+    ...tickets_methods(c),
+    ...commerce_methods(c),
+    ...business_methods(c),
+    ...ads_methods(c),
+    ...designs_methods(c),
+    ...sharing_methods(c),
+    ...devices_methods(c),
   };
 }
 

@@ -9,6 +9,20 @@ export { progressMessageSchema, type ProgressMessage } from './events/progress';
 export { merge_by_seq, replay_task_events, REPLAY_PAGE_SIZE } from './events/replay';
 export { STREAM_ERROR, type EventSubscription, type SubscribeOptions } from './events/subscribe';
 export { event_task_id } from './events/task-of-event';
+export { METHOD_ALIASES } from './methods/types';
 export type { NetworkErrorKind } from './network-errors';
 export { build_path, build_query } from './request';
+export { safe_external_url } from './safe-url';
+export {
+  read_browser_report,
+  read_checks_report,
+  read_plan,
+  read_report,
+  read_review_report,
+  type BrowserReport,
+  type CheckResultRecord,
+  type ChecksReportRecord,
+  type PlanReport,
+  type ReviewReport,
+} from './records/reports';
 export { compare_versions, version_mismatch, type VersionMismatch } from './versions';

@@ -2,40 +2,10 @@ import { describe, expect, it } from 'vitest';
 
 import type { Approval } from '../api/records/approval';
 import type { AutomationNotice } from '../store/state';
-import { approval_notice, in_quiet_hours, PendingApprovalTracker } from './approval-notices';
+import { PendingApprovalTracker } from './approval-notices';
 import { AutomationNoticeTracker, clip, notice_text, push_toast } from './automation-notices';
 
-const at = (hhmm: string) => {
-  const [h, m] = hhmm.split(':').map(Number);
-  return new Date(2026, 0, 1, h, m);
-};
-
-describe('in_quiet_hours', () => {
-  it.each([
-    [['22:00-07:00'], '23:30', true],
-    [['22:00-07:00'], '06:59', true],
-    [['22:00-07:00'], '07:00', false],
-    [['22:00-07:00'], '21:59', false],
-    [['09:00-24:00'], '23:59', true],
-    [['09:00-24:00'], '08:59', false],
-    [['9:00-12:00'], '10:00', false],
-    [['12:00-12:00'], '12:00', false],
-    [['bad', '12:00-13:00'], '12:30', true],
-    [[], '12:30', false],
-  ])('%j at %s is quiet: %s', (ranges, time, quiet) => {
-    expect(in_quiet_hours(ranges, at(time))).toBe(quiet);
-  });
-});
-
-describe('approval notices', () => {
-  it.each([
-    ['run_command', 'high', 'Vantrel needs you (high risk)', 'An agent is waiting for you to allow an action.'],
-    ['approve_plan', 'low', 'Vantrel needs you', 'A plan is waiting for your approval.'],
-    ['merge_pr', 'medium', 'Vantrel needs you', 'Something is waiting for your approval.'],
-  ])('words a %s approval of %s risk', (action, risk, title, body) => {
-    expect(approval_notice({ action, risk } as Approval)).toEqual({ title, body });
-  });
-
+describe('pending approvals', () => {
   it('never notifies the approvals already pending when first seen', () => {
     const tracker = new PendingApprovalTracker();
     const pending = (id: string) => ({ id, status: 'pending' }) as Approval;

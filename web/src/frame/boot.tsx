@@ -3,6 +3,7 @@ import { createRoot, type Root } from 'react-dom/client';
 
 import { make_api_client, type ApiClient } from '../api';
 import { shell_info } from '../desktop/shell';
+import { colour_plan } from '../model/crew-identities';
 import { StoreProvider } from '../store/hooks';
 import { VantrelStore } from '../store/store';
 import { App } from './app/app';
@@ -36,6 +37,7 @@ export function make_store(client: ApiClient): VantrelStore {
     retryMs: 150,
     maxRetryMs: 5000,
     appVersion: shell_info()?.version ?? null,
+    crewIdentities: colour_plan,
   });
 }
 

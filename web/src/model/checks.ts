@@ -1,26 +1,12 @@
+import type { CheckResultRecord, ChecksReportRecord } from '../api/records/reports';
 import { clip } from './format';
 import { join_and } from './inbox';
 
-export interface CheckResult {
-  name: string;
-  label?: string | undefined;
-  command: string;
-  output: string;
-  durationMs: number;
-  exitCode: number | null;
-  passed: boolean;
-  timedOut: boolean;
-  outcome?: CheckOutcome | undefined;
-  reason?: string | null | undefined;
-  firstError?: string | null | undefined;
-  missingTool?: string | null | undefined;
-}
+// The report's own schema decides the shape; `excerpt` is optional here so
+// results built by hand (older reports, tests) need not carry it.
+export type CheckResult = Omit<CheckResultRecord, 'excerpt'> & { excerpt?: readonly string[] | null | undefined };
 
-export interface ChecksReport {
-  passed: boolean;
-  results: CheckResult[];
-  headline?: string | null | undefined;
-}
+export type ChecksReport = Omit<ChecksReportRecord, 'results'> & { results: CheckResult[] };
 
 export type CheckOutcome = 'passed' | 'failed' | 'timed_out' | 'skipped' | 'could_not_run';
 

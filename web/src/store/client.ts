@@ -1,4 +1,4 @@
-import { ApiError, type ApiClient, type SubscribeOptions } from '../api';
+import { ApiError, METHOD_ALIASES, type ApiClient, type SubscribeOptions } from '../api';
 
 // What the store needs of the API client. The client may lack operations
 // (tests and other hosts give smaller ones), so every operation is looked up
@@ -32,14 +32,7 @@ export function operation(client: StoreClient, name: string): Operation {
 }
 
 /** Client methods whose operation in the contract carries another name. */
-export const METHOD_OPERATIONS: Readonly<Record<string, string>> = {
-  sessionGoal: 'getSessionGoal',
-  sessionLoops: 'listSessionLoops',
-  artifactContent: 'getArtifactContent',
-  artifactBytes: 'getArtifactContent',
-  taskFilesZip: 'getFilesZip',
-  ticketAttachment: 'getTicketAttachment',
-};
+export const METHOD_OPERATIONS: Readonly<Record<string, string>> = METHOD_ALIASES;
 
 // ---- errors as the store reads them ----
 

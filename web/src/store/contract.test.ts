@@ -28,14 +28,6 @@ function recording_client(): { client: StoreClient; names: Set<string> } {
   return { client, names };
 }
 
-// The ticket and ads areas join the contract later; the test fails once one of
-// these is there, so the list cannot outlive its reason.
-const AREAS_TO_COME = new Set([
-  'listTickets', 'getTicket', 'createTicket', 'updateTicket', 'addTicketNote', 'draftTicketReply',
-  'editTicketReply', 'escalateTicket', 'undoAdsChange', 'pauseAllAds', 'resumeAds', 'saveAdsPolicy',
-  'optimizeAds', 'getAdsOverview', 'getAdsSeries', 'getAdsPolicy',
-]);
-
 const ACTIONS: [string, unknown[]][] = [
   ['createTask', [{}]],
   ['continueSession', ['s', {}]],
@@ -105,9 +97,8 @@ describe('the store and the contract', () => {
     vi.useRealTimers();
 
     const known = (n: string) => (METHOD_OPERATIONS[n] ?? n) in ApiContract;
-    const missing = [...names].filter((n) => n !== 'call' && !known(n) && !AREAS_TO_COME.has(n));
+    const missing = [...names].filter((n) => n !== 'call' && !known(n));
     expect(missing).toEqual([]);
-    expect([...AREAS_TO_COME].filter(known)).toEqual([]);
     expect(names.size).toBeGreaterThan(150);
   });
 

@@ -1,3 +1,4 @@
+import type { CrewPlanRecord } from '../api/records/crew';
 import type { Automation, AutomationRun, Mailbox } from '../api/records/automations';
 import type { Endpoint, Qualification, UsageWindow } from '../api/records/models';
 import type { ImageStatus, KillSwitch } from '../api/records/system';
@@ -95,6 +96,8 @@ export interface StoreOptions {
   unreachableMessage?: string;
   /** The shell's version, to explain a Supervisor whose replies no longer fit. */
   appVersion?: string | null;
+  /** Completes the colours and looks of a crew plan's members; leaves the plan as it is by default. */
+  crewIdentities?: (plan: CrewPlanRecord) => CrewPlanRecord;
 }
 
 export const DEFAULT_OPTIONS: Required<StoreOptions> = {
@@ -104,6 +107,7 @@ export const DEFAULT_OPTIONS: Required<StoreOptions> = {
   debounceMs: 150,
   unreachableMessage: 'Cannot reach the Supervisor',
   appVersion: null,
+  crewIdentities: (plan) => plan,
 };
 
 export const POLLING_IMAGE_PHASES: ReadonlySet<string> = new Set([

@@ -1,4 +1,6 @@
 import type { Automation } from '../api/records/automations';
+import { crewPlanRecordSchema, type CrewPlanRecord } from '../api/records/crew';
+import { read_report } from '../api/records/reports';
 import type { Approval, Task } from '../model/records';
 import type { MethodName, Operation, StoreClient } from './client';
 import { replace_by, replace_task } from './merge';
@@ -18,6 +20,7 @@ type Arg<K extends MethodName, N extends number> = Parameters<NonNullable<StoreC
 export class VantrelStore extends StoreCore {
   private readonly contents = new Map<string, Promise<string>>();
   private readonly byteCache = new Map<string, Promise<Uint8Array>>();
+  private readonly crewPlans = new Map<string, Promise<CrewPlanRecord | null>>();
 
   seed(snapshot: LastStateSnapshot): void {
     const s = this.getState();
@@ -50,6 +53,14 @@ export class VantrelStore extends StoreCore {
 
   artifactBytes(id: string): Promise<Uint8Array> {
     return this.cached(this.byteCache, id, () => this.op('artifactBytes')(id));
+  }
+
+  /** A crew plan artifact, parsed once and completed with the crew's identities; null when it does not read. */
+  crewPlan(artifactId: string): Promise<CrewPlanRecord | null> {
+    return this.cached(this.crewPlans, artifactId, async () => {
+      const plan = read_report(crewPlanRecordSchema, await this.artifactContent(artifactId));
+      return plan === null ? null : this.options.crewIdentities(plan);
+    });
   }
 
   // One fetch per artifact for the page's life; a failure is forgotten so the next call retries.

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { z } from 'zod';
 import { API_AREAS, ApiContract, type ApiOperation } from './index';
-import { EXPECTED_OPERATIONS } from './operations.fixture';
+import { EXPECTED_OPERATIONS, type RequestForm } from './operations.fixture';
 
 const operations = Object.entries(ApiContract) as [string, ApiOperation][];
 
@@ -40,6 +40,63 @@ describe('the contract against the listed operations', () => {
   });
 });
 
+function form_of(op: ApiOperation): RequestForm {
+  if (op.query && op.body) return 'both';
+  return op.query ? 'query' : op.body ? 'body' : 'none';
+}
+
+describe('the documented shape of the whole contract', () => {
+  const rows = Object.values(EXPECTED_OPERATIONS).flat();
+  const contract = ApiContract as Record<string, ApiOperation>;
+
+  it('carries each operation\'s input the listed way', () => {
+    const reshaped = rows
+      .filter(([name, , , form]) => contract[name] && form_of(contract[name]) !== form)
+      .map(([name, , , form]) => `${name}: listed ${form}, is ${form_of(contract[name]!)}`);
+    expect(reshaped).toEqual([]);
+  });
+
+  it('holds the documented totals', () => {
+    const count = (keep: (op: ApiOperation) => boolean) => operations.filter(([, op]) => keep(op)).length;
+    expect(operations).toHaveLength(455);
+    expect({
+      GET: count((op) => op.method === 'GET'),
+      POST: count((op) => op.method === 'POST'),
+      PUT: count((op) => op.method === 'PUT'),
+      DELETE: count((op) => op.method === 'DELETE'),
+    }).toEqual({ GET: 179, POST: 188, PUT: 45, DELETE: 43 });
+    expect(count((op) => path_names(op.path).length > 0)).toBe(245);
+    expect(count((op) => op.query !== undefined)).toBe(49);
+    expect(count((op) => op.body !== undefined)).toBe(167);
+    expect(rows.filter(([, , , , called]) => !called)).toHaveLength(47);
+  });
+
+  it('has the documented number of operations in each area', () => {
+    const sizes = Object.fromEntries(Object.entries(API_AREAS).map(([area, ops]) => [area, Object.keys(ops).length]));
+    expect(sizes).toEqual({
+      system: 22,
+      tasks: 35,
+      approvals: 10,
+      sessions: 30,
+      chats: 19,
+      models: 66,
+      workers: 13,
+      repos: 39,
+      memory: 17,
+      automations: 14,
+      builds: 7,
+      extensions: 21,
+      tickets: 13,
+      commerce: 26,
+      business: 49,
+      ads: 11,
+      designs: 13,
+      sharing: 37,
+      devices: 13,
+    });
+  });
+});
+
 describe('the form of each operation', () => {
   it.each(operations)('%s names exactly its path parameters', (_name, op) => {
     expect(object_keys(op.params)).toEqual(path_names(op.path).sort());
@@ -51,13 +108,18 @@ describe('the form of each operation', () => {
     expect(operations.filter(([, op]) => op.method === 'GET' && op.body).map(([n]) => n)).toEqual([]);
   });
 
-  it('marks the raw downloads and the two large bodies', () => {
+  it('marks the raw downloads and the large bodies', () => {
     const raw = operations.filter(([, op]) => op.raw).map(([n]) => n);
-    expect(raw.sort()).toEqual(['getArtifactContent', 'getChatFile', 'getFilesZip']);
+    expect(raw.sort()).toEqual(['getArtifactContent', 'getChatFile', 'getFilesZip', 'getTicketAttachment']);
     const limits = Object.fromEntries(
       operations.filter(([, op]) => op.bodyLimit).map(([n, op]) => [n, op.bodyLimit]),
     );
-    expect(limits).toEqual({ createTask: 5_657_942, testAutomation: 10_551_296 });
+    expect(limits).toEqual({
+      createTask: 5_657_942,
+      testAutomation: 10_551_296,
+      createSocialPost: 67_108_864,
+      addEmailSubscribers: 8_388_608,
+    });
   });
 });
 

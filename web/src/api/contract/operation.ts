@@ -48,3 +48,15 @@ export const pageQuery = z.object({
   since: queryInt(0, Number.MAX_SAFE_INTEGER).default(0),
   limit: queryInt(1, 5000).default(1000),
 });
+
+function known_time_zone(tz: string): boolean {
+  try {
+    new Intl.DateTimeFormat('en', { timeZone: tz });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/** An IANA time zone name the runtime knows. */
+export const timeZoneQuery = z.string().min(1).max(64).refine(known_time_zone, { message: 'Unknown time zone' });

@@ -1,11 +1,30 @@
 import { z } from 'zod';
 import { idSchema } from '../records/common';
-import { activitySchema, namedWorkerSchema, rosterSchema, workerSlotsSchema } from '../records/workers';
+import { okReplySchema } from '../records/common';
+import {
+  activitySchema,
+  avatarSchema,
+  namedWorkerSchema,
+  roleModelsSchema,
+  rosterSchema,
+  workerNameSchema,
+  workerSlotsSchema,
+  workerTypeIdSchema,
+} from '../records/workers';
 import { op } from './operation';
 
 const slotParams = z.object({ slot: z.coerce.number().int().min(1).max(32) });
 // A named worker is addressed by its id or its name.
 const workerParams = z.object({ worker: idSchema });
+const workerFields = {
+  name: workerNameSchema,
+  type: workerTypeIdSchema,
+  avatar: avatarSchema.optional(),
+  models: roleModelsSchema,
+  projects: z.array(z.string().trim().min(1)).max(100),
+  instructions: z.string().trim().max(4000),
+  paused: z.boolean(),
+};
 
 export const workersOperations = {
   getActivity: op({
@@ -65,6 +84,42 @@ export const workersOperations = {
     path: '/roster/:worker/resume',
     summary: 'Resume a named worker',
     params: workerParams,
+    response: namedWorkerSchema,
+  }),
+  createNamedWorker: op({
+    method: 'POST',
+    path: '/roster',
+    summary: 'Add a named worker of a worker type',
+    body: z.object({
+      ...workerFields,
+      models: workerFields.models.default({}),
+      projects: workerFields.projects.default([]),
+      instructions: workerFields.instructions.default(''),
+      paused: workerFields.paused.default(false),
+    }),
+    response: namedWorkerSchema,
+  }),
+  updateNamedWorker: op({
+    method: 'PUT',
+    path: '/roster/:worker',
+    summary: 'Change a named worker (by id or name); only the fields given change',
+    params: workerParams,
+    body: z.object(workerFields).partial(),
+    response: namedWorkerSchema,
+  }),
+  deleteNamedWorker: op({
+    method: 'DELETE',
+    path: '/roster/:worker',
+    summary: 'Remove a named worker; a task it runs finishes',
+    params: workerParams,
+    response: okReplySchema,
+  }),
+  cloneNamedWorker: op({
+    method: 'POST',
+    path: '/roster/:worker/clone',
+    summary: 'Copy a named worker under a new name',
+    params: workerParams,
+    body: z.object({ name: workerNameSchema.optional() }),
     response: namedWorkerSchema,
   }),
 } as const;

@@ -18,5 +18,17 @@ export function automations_methods(c: ApiCaller) {
     pauseAutomation: (name: string) => c.call(ops.pauseAutomation, { params: { name } }),
     resumeAutomation: (name: string) => c.call(ops.resumeAutomation, { params: { name } }),
     listMailboxes: () => c.call(ops.listMailboxes),
+    addMailbox: (body: Body<'addMailbox'>) => c.call(ops.addMailbox, { body }),
+    checkMailbox: (name: string) => c.call(ops.checkMailbox, { params: { name } }),
+    startMailboxSignIn: (name: string, body: Body<'startMailboxSignIn'>) =>
+      c.call(ops.startMailboxSignIn, { params: { name }, body }),
+    getMailboxSignIn: (name: string, id: string) =>
+      c.call(ops.getMailboxSignIn, { params: { name, id } }),
+    finishMailboxSignIn: (name: string, id: string, body: Body<'finishMailboxSignIn'>) =>
+      c.call(ops.finishMailboxSignIn, { params: { name, id }, body }),
+    cancelMailboxSignIn: (name: string, id: string) =>
+      c.call(ops.cancelMailboxSignIn, { params: { name, id } }),
+    getMailboxOAuth: (name: string) => c.call(ops.getMailboxOAuth, { params: { name } }),
+    signOutMailbox: (name: string) => c.call(ops.signOutMailbox, { params: { name } }),
   };
 }

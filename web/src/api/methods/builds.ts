@@ -1,5 +1,5 @@
 import { ApiContract as ops } from '../contract';
-import type { ApiCaller, Query } from './types';
+import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of the builds area, one per operation the page uses. */
 export function builds_methods(c: ApiCaller) {
@@ -8,5 +8,9 @@ export function builds_methods(c: ApiCaller) {
     listDeployments: (query: Query<'listDeployments'> = {}) =>
       c.call(ops.listDeployments, { query }),
     listEnvironments: () => c.call(ops.listEnvironments),
+    getBuild: (id: string) => c.call(ops.getBuild, { params: { id } }),
+    createBuild: (body: Body<'createBuild'>) => c.call(ops.createBuild, { body }),
+    getDeployment: (id: string) => c.call(ops.getDeployment, { params: { id } }),
+    createDeployment: (body: Body<'createDeployment'>) => c.call(ops.createDeployment, { body }),
   };
 }

@@ -28,3 +28,13 @@ export function pick<T extends object, K extends keyof T>(value: T, ...keys: K[]
   for (const key of keys) out[key] = value[key];
   return out;
 }
+
+/** Named methods whose operation carries another name. */
+export const METHOD_ALIASES: Readonly<Record<string, string>> = {
+  sessionGoal: 'getSessionGoal',
+  sessionLoops: 'listSessionLoops',
+  artifactContent: 'getArtifactContent',
+  artifactBytes: 'getArtifactContent',
+  taskFilesZip: 'getFilesZip',
+  ticketAttachment: 'getTicketAttachment',
+};

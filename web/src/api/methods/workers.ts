@@ -1,5 +1,5 @@
 import { ApiContract as ops } from '../contract';
-import type { ApiCaller } from './types';
+import type { ApiCaller, Body } from './types';
 
 /** Named calls of the workers area, one per operation the page uses. */
 export function workers_methods(c: ApiCaller) {
@@ -13,5 +13,11 @@ export function workers_methods(c: ApiCaller) {
     listRoster: () => c.call(ops.listRoster),
     pauseNamedWorker: (worker: string) => c.call(ops.pauseNamedWorker, { params: { worker } }),
     resumeNamedWorker: (worker: string) => c.call(ops.resumeNamedWorker, { params: { worker } }),
+    createNamedWorker: (body: Body<'createNamedWorker'>) => c.call(ops.createNamedWorker, { body }),
+    updateNamedWorker: (worker: string, body: Body<'updateNamedWorker'>) =>
+      c.call(ops.updateNamedWorker, { params: { worker }, body }),
+    deleteNamedWorker: (worker: string) => c.call(ops.deleteNamedWorker, { params: { worker } }),
+    cloneNamedWorker: (worker: string, name?: string) =>
+      c.call(ops.cloneNamedWorker, { params: { worker }, body: name === undefined ? {} : { name } }),
   };
 }

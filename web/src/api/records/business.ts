@@ -1,7 +1,7 @@
 import { z } from 'zod';
 import { countSchema, dateTimeSchema, nullableDateTime, nullableText, riskSchema } from './common';
 
-const micros = countSchema;
+export const micros = countSchema;
 const levelSchema = z.enum(['campaign', 'ad_group', 'ad']);
 
 export const adsChangeSchema = z.discriminatedUnion('kind', [
@@ -105,7 +105,7 @@ export const adsHoldSchema = z.object({
 });
 export type AdsHold = z.infer<typeof adsHoldSchema>;
 
-const commerceKindSchema = z.enum([
+export const commerceActionKindSchema = z.enum([
   'payments.refund',
   'payments.cancel_subscription',
   'payments.retry',
@@ -116,7 +116,7 @@ const commerceKindSchema = z.enum([
 
 export const commerceActionSchema = z.object({
   id: z.string(),
-  kind: commerceKindSchema,
+  kind: commerceActionKindSchema,
   account: z.string(),
   repo: z.string(),
   status: z.enum([
@@ -143,8 +143,8 @@ export const commerceActionSchema = z.object({
 });
 export type CommerceAction = z.infer<typeof commerceActionSchema>;
 
-const periodSchema = z.enum(['day', 'week', 'month', 'total']);
-const fundingSchema = z.discriminatedUnion('kind', [
+export const spendPeriodSchema = z.enum(['day', 'week', 'month', 'total']);
+export const fundingSchema = z.discriminatedUnion('kind', [
   z.object({ kind: z.literal('account') }),
   z.object({ kind: z.literal('virtual_card') }),
   z.object({ kind: z.literal('card'), card: z.string() }),
@@ -158,7 +158,7 @@ export const businessRequestSchema = z.object({
   title: z.string(),
   plan: z.string(),
   budget: z
-    .object({ amountMicros: micros, currency: z.string(), period: periodSchema, endsAt: dateTimeSchema })
+    .object({ amountMicros: micros, currency: z.string(), period: spendPeriodSchema, endsAt: dateTimeSchema })
     .nullable(),
   accounts: z.array(z.string()),
   scope: z.object({

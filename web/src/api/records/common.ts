@@ -127,3 +127,19 @@ export const okReplySchema = z.object({ ok: z.literal(true) });
 export const appendedReplySchema = z.object({ appended: z.string(), restartRequired: z.boolean() });
 export const removedReplySchema = z.object({ removed: z.string(), restartRequired: z.boolean() });
 export const problemSchema = z.object({ file: z.string(), message: z.string() });
+
+export const CURRENCY_MESSAGE = 'a three-letter ISO currency code';
+/** A currency the user typed: three letters in any case, kept in lower case. */
+export const currencyInputSchema = z
+  .string()
+  .regex(/^[a-zA-Z]{3}$/, CURRENCY_MESSAGE)
+  .transform((code) => code.toLowerCase());
+/** An amount of money sent to the Supervisor: whole millionths, never negative. */
+export const microsInputSchema = z.number().int().min(0).max(Number.MAX_SAFE_INTEGER);
+/** Percentages, caps, prices and quotas a request carries. */
+export const nonNegativeNumber = z.number().min(0).max(Number.MAX_VALUE);
+/** A text trimmed to 1..max characters. */
+export const trimmedText = (max: number) => z.string().trim().min(1).max(max);
+/** An address the Supervisor fetches or clones: http or https only. */
+export const webUrlSchema = z.url({ protocol: /^https?$/, error: 'an http or https address' });
+export const httpsUrlSchema = z.url({ protocol: /^https$/, error: 'an https address' });

@@ -41,3 +41,43 @@ export const crewHelpersSchema = z.object({
   models: z.array(z.object({ ref: z.string(), label: z.string(), local: z.boolean() })),
 });
 export type CrewHelpers = z.infer<typeof crewHelpersSchema>;
+
+export const crewPlanHelperSchema = z.object({
+  id: z.string(),
+  name: z.string(),
+  colour: skinSchema.optional(),
+  look: accessorySchema.optional(),
+  role: helperRoleSchema,
+  title: z.string(),
+  task: z.string(),
+  files: z.array(z.string()),
+  acceptance: z.array(z.string()),
+  difficulty: difficultySchema,
+  model: nullableText,
+  modelLabel: nullableText,
+  local: z.boolean(),
+  pinned: z.boolean().default(false),
+  costUsd: z.number().min(0),
+});
+export type CrewPlanHelper = z.infer<typeof crewPlanHelperSchema>;
+
+export const crewPlanRecordSchema = z.object({
+  goal: z.string(),
+  lead: leadAvatarSchema.optional(),
+  helpers: z.array(crewPlanHelperSchema),
+  atOnce: z.number().int().min(0),
+  source: z.enum(['planner', 'request', 'single']),
+  oneAgentWhy: nullableText,
+  reviewer: nullableText.default(null),
+  steps: z.array(z.unknown()),
+  estMinutes: z.number().min(0),
+  estCostUsd: z.number().min(0),
+  reviewCostUsd: z.number().min(0),
+  budgetUsd: z.number().min(0).nullable(),
+  outward: z.array(z.string()),
+  risk: z.enum(['low', 'medium', 'high']),
+  autoStart: z.object({ start: z.boolean(), why: z.string() }),
+  changes: z.array(z.unknown()).default([]),
+  said: z.array(z.string()).default([]),
+});
+export type CrewPlanRecord = z.infer<typeof crewPlanRecordSchema>;

@@ -60,3 +60,51 @@ export const ticketMessageSchema = z.object({
   createdAt: dateTimeSchema,
 });
 export type TicketMessage = z.infer<typeof ticketMessageSchema>;
+
+export const contactSchema = z.object({
+  id: z.string(),
+  name: nullableText,
+  emails: z.array(z.string()),
+  organisation: nullableText,
+  tags: z.array(z.string()),
+  ticketCount: countSchema,
+  createdAt: dateTimeSchema,
+  updatedAt: dateTimeSchema,
+  erasedAt: nullableDateTime,
+});
+export type Contact = z.infer<typeof contactSchema>;
+
+export const deskSchema = z.object({
+  name: z.string(),
+  mailbox: nullableText,
+  address: nullableText,
+  repo: nullableText,
+  autoSend: z.enum(['off', 'shadow', 'on']),
+  shadowMatches: countSchema,
+  autoSendLive: z.boolean(),
+});
+export type Desk = z.infer<typeof deskSchema>;
+
+export const ticketThreadSchema = z.object({
+  ticket: ticketSchema,
+  messages: z.array(ticketMessageSchema),
+  contact: contactSchema.nullable(),
+});
+export type TicketThread = z.infer<typeof ticketThreadSchema>;
+
+export const contactExportSchema = z.object({
+  format: z.literal('vantrel.contact-export.v1'),
+  exportedAt: dateTimeSchema,
+  contact: contactSchema,
+  tickets: z.array(
+    z.object({
+      ticket: ticketSchema,
+      messages: z.array(
+        ticketMessageSchema.extend({
+          attachments: z.array(z.looseObject({ base64: z.string() })),
+        }),
+      ),
+    }),
+  ),
+});
+export type ContactExport = z.infer<typeof contactExportSchema>;

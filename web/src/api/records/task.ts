@@ -14,7 +14,7 @@ import {
   skinSchema,
   taskRoleSchema,
   uniqueTexts,
-  urlSchema,
+  webUrlSchema,
   usdSchema,
 } from './common';
 import { attachmentsSchema } from './attachments';
@@ -60,13 +60,14 @@ export const taskSourceSchema = z.enum([
   'design',
 ]);
 
-export const ticketRefSchema = z.object({ ref: z.string().min(1), url: urlSchema });
+// Addresses in replies stay text: one odd address never fails a whole task.
+export const ticketRefSchema = z.object({ ref: z.string().min(1), url: z.string().min(1) });
 export type TicketRef = z.infer<typeof ticketRefSchema>;
 
 export const pullRequestRefSchema = z.object({
   repo: z.string().min(1),
   number: positiveIntSchema,
-  url: urlSchema,
+  url: z.string().min(1),
   headSha: commitShaSchema,
 });
 export type PullRequestRef = z.infer<typeof pullRequestRefSchema>;
@@ -172,7 +173,7 @@ export const createTaskBodySchema = z
     title: z.string().trim().min(1).max(200).optional(),
     priority: z.number().int().min(0).max(4).default(2),
     checks: checksSchema.default([]),
-    ticket: ticketRefSchema.optional(),
+    ticket: ticketRefSchema.extend({ url: webUrlSchema }).optional(),
     mode: taskModeSchema.optional(),
     labels: labelsSchema.default([]),
     limits: taskLimitsSchema.optional(),

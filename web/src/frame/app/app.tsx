@@ -19,6 +19,7 @@ import { focus_prompt, newest_turn, open_conversation, toggle_agents } from './a
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
 import { Screen } from './screens';
 import { Slot } from './slot';
+import { useUserKeybindings } from './user-keybindings';
 import { read_tab, session_order, setup_settled, should_redirect_to_setup, tab_for_route, write_tab } from './tab';
 
 const SIDEBAR = { initial: 280, min: 200, max: 480 } as const;
@@ -67,6 +68,11 @@ export function App() {
     () => setPickedMode(next_mode(mode, allow_autonomous(settings.data?.current))),
     [mode, settings.data],
   );
+
+  useUserKeybindings(online, {
+    cycleMode,
+    openModels: () => navigate({ view: 'models', taskId: route.taskId ?? null }),
+  });
 
   // Tabs: a chat or task route decides; elsewhere the stored tab holds.
   const [storedTab, setStoredTab] = useState<Tab>(read_tab);
@@ -219,7 +225,7 @@ export function App() {
       <div className="app__main">
         {!detached && <StartupLineBar />}
         <fieldset className="app__needs-supervisor" disabled={disabled}>
-          <Screen route={route} tab={tab} />
+          <Screen route={route} tab={tab} mode={mode} />
         </fieldset>
       </div>
       {!detached && statusBar && <Slot name="Status line" />}

@@ -1,5 +1,8 @@
+import { SessionSlot } from '../../conversation/thread/session-host';
+import type { TaskMode } from '../../model/records';
 import type { Route, ViewId } from '../routes/route';
 import { AppearancePage } from './appearance-page';
+import { HomePrompt } from './home-prompt';
 import type { Tab } from './global-keys';
 import { Slot } from './slot';
 
@@ -36,11 +39,12 @@ function detail_of(route: Route): string | undefined {
   return named ?? undefined;
 }
 
-export function Screen({ route, tab }: { route: Route; tab: Tab }) {
+export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: Tab; mode?: TaskMode }) {
   if (route.view === 'appearance') return <AppearancePage />;
   if (route.view === 'conversation') {
     if (tab === 'chat' || route.chat) return <Slot name="Chat" detail={route.chat} />;
-    return <Slot name="Session" detail={route.taskId ?? undefined} />;
+    if (!route.taskId) return <HomePrompt mode={mode} />;
+    return <SessionSlot taskId={route.taskId} />;
   }
   return <Slot name={SCREEN_NAMES[route.view]} detail={detail_of(route)} />;
 }

@@ -1,0 +1,424 @@
+// Business: connected services (one still needing its sign-in), profiles,
+// opportunities, requests, grants with the ledger that backs their spend,
+// approval levels and a running business crew. Sign-ins are pending until
+// their second poll; a raise of a level or its limits needs its confirmation.
+import { summaryOf } from './commerce.mjs';
+import { fail } from './fail.mjs';
+
+const DAY = 24 * 60 * 60 * 1000;
+const LEVEL_RANK = { ask_first: 0, semi_auto: 1, full_auto: 2 };
+const DEFAULT_LIMITS = { refundLimitMicros: 0, refundCurrency: null, refundDailyMax: 0, emailDailyRecipients: 0,
+  dnsEditsWithoutAsking: false, fileOverwritesWithoutAsking: false };
+const SERVICES = [
+  ['cloudflare', 'Cloudflare', 'token'], ['google', 'Google Analytics & Search Console', 'oauth'],
+  ['payments', 'Payments (Stripe, Paddle)', 'config'], ['social', 'Social accounts (Bluesky, X, LinkedIn, Facebook, Instagram)', 'config'],
+  ['campaigns', 'Email campaigns', 'config'],
+];
+
+const ago = (days) => new Date(Date.now() - days * DAY).toISOString();
+
+function level(repo, extra = {}) {
+  return {
+    repo, level: 'ask_first', important: [], spendOverMicros: null, poolMicros: null, currency: null, poolSpentMicros: 0,
+    endsAt: null, startedAt: null, setBy: null, floor: ['billing_details', 'money_movement', 'destroy'], endedAt: null,
+    limits: { ...DEFAULT_LIMITS }, refundsLast24h: 0, emailRecipientsLast24h: 0, ...extra,
+  };
+}
+
+function seed(world, kind) {
+  if (kind === 'empty') {
+    return { connections: [], signIns: [], profiles: [], opportunities: [], requests: [], grants: [], ledger: [], levels: [],
+      crews: [], autonomy: [], cards: [], accounts: {}, actions: [], credentials: {} };
+  }
+  const window = { start: ago(15), end: new Date(Date.now() + 15 * DAY).toISOString() };
+  const grant = {
+    id: 'grant-ads', repo: 'web', requestId: 'request-ads', title: 'Ads for the spring launch', kind: 'funds', style: 'per_spend',
+    state: 'active', amountMicros: 200_000_000, currency: 'usd', period: 'month', startsAt: ago(10),
+    endsAt: new Date(Date.now() + 20 * DAY).toISOString(), scope: { connections: ['google-ads'], actions: ['ads_change'] },
+    funding: { kind: 'account' }, card: null, owner: 'owner', metric: 'Sales from search ads', reviewAt: null, createdAt: ago(10),
+    changedAt: ago(1), changedBy: 'owner', reason: null, windowStart: window.start, windowEnd: window.end,
+    spentInWindowMicros: 45_000_000, spentTotalMicros: 45_000_000, remainingMicros: 155_000_000,
+  };
+  const spend = (id, amountMicros, days, description) => ({ id, grantId: 'grant-ads', repo: 'web', connection: 'google-ads', action: 'ads_change',
+    amountMicros, currency: 'usd', status: 'spent', description, taskId: null, approvalId: null, by: 'ads-optimizer', at: ago(days), settledAt: ago(days) });
+  const opportunity = (id, title, kind, needs, status, costMicros, extra = {}) => ({
+    id, repo: 'web', taskId: 'research-web', rank: Number(id.slice(-1)), title, summary: title, kind, evidence: [{ claim: 'Searches a month: 12,000', source: 'Search Console' }],
+    cost: costMicros ? { amountMicros: costMicros, currency: 'usd', period: 'month' } : null, expectedReturn: 'About 20 sales a month',
+    risk: 'low', riskNotes: '', needs: { kind: needs, account: null, detail: '' }, metric: 'Sales', reviewInDays: 14, status, requestId: null,
+    createdAt: ago(12), ...extra,
+  });
+  return {
+    connections: [
+      { id: 'cloudflare', service: 'cloudflare', label: 'Cloudflare', account: 'storefront.example', state: 'connected',
+        projects: ['web'], checkedAt: ago(0), lastError: null, createdAt: ago(30) },
+      { id: 'google', service: 'google', label: 'Google Analytics', account: null, state: 'needs_sign_in', projects: ['web'],
+        checkedAt: null, lastError: null, createdAt: ago(2) },
+    ],
+    signIns: [],
+    profiles: [{ repo: 'web', name: 'Storefront', description: 'A shop for hand-made notebooks', audience: 'People who write by hand',
+      goals: ['Reach 100 paying customers'], kpis: [{ name: 'MRR', target: '$2,000' }], brand: 'Warm, plain words', legal: '',
+      noGo: ['No discounts over 30%'], links: ['https://storefront.example.invalid/'], updatedAt: ago(3) }],
+    opportunities: [
+      opportunity('opp-1', 'Run a small search ad test', 'ads', 'funds', 'requested', 200_000_000, { requestId: 'request-ads' }),
+      opportunity('opp-2', 'List the shop on a craft market', 'service', 'signup', 'new', 0),
+    ],
+    requests: [{ id: 'request-ads', repo: 'web', kind: 'funds', status: 'approved', title: 'Ads for the spring launch',
+      plan: 'Search ads for "hand-made notebook", capped at $200 a month',
+      budget: { amountMicros: 200_000_000, currency: 'usd', period: 'month', endsAt: grant.endsAt }, accounts: ['google-ads'],
+      scope: { connections: ['google-ads'], actions: ['ads_change'] }, metric: 'Sales from search ads', reviewAt: grant.endsAt,
+      style: 'per_spend', funding: { kind: 'account' }, details: {}, risk: 'low', opportunityId: 'opp-1', approvalId: null,
+      grantId: 'grant-ads', taskId: null, requestedBy: 'ads-optimizer', createdAt: ago(11), decidedAt: ago(10), decidedBy: 'owner', reason: null }],
+    grants: [grant],
+    // The grant's spend is the sum of its ledger's spent entries.
+    ledger: [spend('ledger-2', 15_000_000, 1, 'Search ads, week 2'), spend('ledger-1', 30_000_000, 8, 'Search ads, week 1')],
+    levels: [level('web', { level: 'semi_auto', important: ['spend', 'payments'], spendOverMicros: 50_000_000, currency: 'usd',
+      startedAt: ago(5), setBy: 'owner' }), level('api')],
+    crews: [{ id: 'bcrew-1', repo: 'web', goal: 'Get the spring launch in front of people', status: 'running',
+      plan: { goal: 'Get the spring launch in front of people', pool: { amountMicros: 100_000_000, currency: 'usd', split: 'shared' },
+        outward: ['Posts on Bluesky', 'Search ads'], autoStart: { start: false, why: 'It spends money' }, said: [],
+        helpers: [{ id: 'social', name: 'Sol', colour: 'coral', look: 'beanie', kind: 'social', title: 'Social posts', brief: 'Three posts a week', allocationMicros: null },
+          { id: 'ads', name: 'Ada', colour: 'teal', look: 'glasses', kind: 'ads', title: 'Search ads', brief: 'A small search ad test', allocationMicros: null }] },
+      helpers: [{ id: 'social', name: 'Sol', colour: 'coral', look: 'beanie', kind: 'social', title: 'Social posts', brief: 'Three posts a week',
+        allocationMicros: null, state: 'running', taskId: null, spentMicros: 0, asks: [], stub: false, partial: false },
+      { id: 'ads', name: 'Ada', colour: 'teal', look: 'glasses', kind: 'ads', title: 'Search ads', brief: 'A small search ad test',
+        allocationMicros: null, state: 'running', taskId: null, spentMicros: 12_000_000, asks: [], stub: false, partial: false }],
+      report: null, waitingFor: 'nothing', startedBy: 'owner', createdBy: 'owner', createdAt: ago(1), updatedAt: ago(0) }],
+    autonomy: [{ repo: 'web', enabled: false, cron: '0 9 * * 1', maxRequests: 2, lastRunAt: null, nextRunAt: null, lastResearchTaskId: null }],
+    cards: [],
+    accounts: {},
+    actions: [],
+    // Which connections have a credential in the vault; never the credential.
+    credentials: { cloudflare: 'set' },
+  };
+}
+
+const sameConfirm = (body) => body.confirm && ['level', 'endsAt', 'poolMicros', 'currency']
+  .every((key) => (body.confirm[key] ?? null) === (body[key] ?? null));
+
+function raisesLimits(before, next) {
+  return next.refundLimitMicros > before.refundLimitMicros || next.refundDailyMax > before.refundDailyMax
+    || next.emailDailyRecipients > before.emailDailyRecipients
+    || (next.refundLimitMicros > 0 && (next.refundCurrency ?? null) !== (before.refundCurrency ?? null))
+    || (next.dnsEditsWithoutAsking && !before.dnsEditsWithoutAsking)
+    || (next.fileOverwritesWithoutAsking && !before.fileOverwritesWithoutAsking);
+}
+
+function handlers({ world, data, emit, now, later, keep, contract }) {
+  const d = () => {
+    const area = data('business');
+    area.credentials ??= {};
+    return area;
+  };
+  const find = (list, id, what) => d()[list].find((x) => x.id === id) ?? (() => { throw fail.missing(what, id); })();
+  const levelOf = (repo) => {
+    let found = d().levels.find((l) => l.repo === repo);
+    if (!found) {
+      found = level(repo);
+      d().levels.push(found);
+    }
+    return found;
+  };
+  const levelEvent = (l, outcome) => emit('business.approval_level', { repo: l.repo, outcome, level: l.level, endsAt: l.endsAt,
+    poolMicros: l.poolMicros, spentMicros: l.poolSpentMicros, currency: l.currency, by: 'owner' });
+  const grantEvent = (g, outcome, by = 'owner') => emit('business.grant', { repo: g.repo, grantId: g.id, requestId: g.requestId ?? null,
+    outcome, amountMicros: g.amountMicros, currency: g.currency, title: g.title, taskId: null, approvalId: null, by });
+  const setGrant = (id, state, outcome) => {
+    const g = find('grants', id, 'grant');
+    if (g.state === 'revoked') throw fail.conflict('This grant was revoked');
+    g.state = state;
+    g.changedAt = now();
+    g.changedBy = 'owner';
+    world.changed();
+    grantEvent(g, outcome);
+    return g;
+  };
+  const signIn = (connection) => ({ id: world.nextId('signin'), connection, state: 'pending', polls: 0,
+    secretState: world.nextId('state'), url: null, redirectUri: 'http://127.0.0.1:0/callback', expiresAt: later(10 * 60_000),
+    account: null, error: null });
+  const signInReply = ({ polls: _polls, secretState: _state, ...rest }) => rest;
+  const findSignIn = (params) => {
+    find('connections', params.id, 'connection');
+    const s = d().signIns.find((x) => x.id === params.signIn && x.connection === params.id);
+    if (!s) throw fail.missing('sign-in', params.signIn);
+    return s;
+  };
+  const signedIn = (s) => {
+    s.state = 'done';
+    s.account = 'owner@example.invalid';
+    const c = find('connections', s.connection, 'connection');
+    Object.assign(c, { state: 'connected', account: s.account, checkedAt: now() });
+  };
+  const services = Object.values(contract).flatMap((ns) => (ns && typeof ns === 'object' && !ns._zod
+    ? Object.entries(ns).filter(([name, v]) => /BUSINESS_SERVICES$/.test(name) && Array.isArray(v)).map(([, v]) => v) : []))[0];
+
+  return {
+    listBusinessServices: () => ({ services: services ?? SERVICES.map(([id, label, signIn]) => ({ id, service: id, label, signIn, actions: [] })) }),
+    listBusinessConnections: () => ({ connections: d().connections }),
+    addBusinessConnection: ({ body }) => {
+      const id = body.id ?? body.service;
+      if (d().connections.some((c) => c.id === id)) throw fail.conflict(`A connection named ${id} exists`);
+      const oauth = body.service === 'google';
+      const c = { id, service: body.service, label: body.label ?? body.service, account: null, state: oauth ? 'needs_sign_in' : 'connected',
+        projects: body.projects ?? [], options: keep(body.options ?? {}), checkedAt: now(), lastError: null, createdAt: now() };
+      d().connections.push(c);
+      if (body.token) d().credentials[id] = 'set';
+      world.changed();
+      return { connection: c, test: oauth ? null : { ok: true, detail: 'The token works', account: 'owner@example.invalid', scopes: ['read'] } };
+    },
+    testBusinessConnection: ({ params }) => {
+      const c = find('connections', params.id, 'connection');
+      return c.state === 'connected' ? { ok: true, detail: 'The test call worked', account: c.account, scopes: ['read'] }
+        : { ok: false, detail: 'Sign in first', account: null, scopes: [] };
+    },
+    removeBusinessConnection: ({ params }) => {
+      find('connections', params.id, 'connection');
+      d().connections = d().connections.filter((c) => c.id !== params.id);
+      world.changed();
+      return { removed: true };
+    },
+    getBusinessAccount: ({ params }) => {
+      const a = d().accounts[params.id];
+      if (!a) throw fail.missing('account', params.id);
+      return { id: params.id, service: a.service, provider: a.provider, values: a.values, secrets: Object.fromEntries(Object.keys(a.secrets).map((k) => [k, true])) };
+    },
+    saveBusinessAccount: ({ params, body }) => {
+      const before = d().accounts[params.id]?.secrets ?? {};
+      d().accounts[params.id] = { service: body.service, provider: body.provider, values: body.values ?? {},
+        secrets: { ...before, ...keep(body.secrets ?? {}) } };
+      let c = d().connections.find((x) => x.id === params.id);
+      if (!c) {
+        c = { id: params.id, service: body.service, label: body.provider, account: null, state: 'connected', projects: [], checkedAt: now(), lastError: null, createdAt: now() };
+        d().connections.push(c);
+      }
+      world.changed();
+      return { connection: c, test: { ok: true, detail: 'The test call worked', account: null, scopes: [] } };
+    },
+    startBusinessSignIn: ({ params }) => {
+      const c = find('connections', params.id, 'connection');
+      const s = signIn(c.id);
+      s.url = `https://accounts.example.invalid/authorize?state=${s.secretState}`;
+      d().signIns.push(s);
+      world.changed();
+      return signInReply(s);
+    },
+    // Pending at first; the second poll finds it done.
+    getBusinessSignIn: ({ params }) => {
+      const s = findSignIn(params);
+      if (s.state === 'pending') {
+        s.polls += 1;
+        if (s.polls >= 2) signedIn(s);
+        world.changed();
+      }
+      return signInReply(s);
+    },
+    finishBusinessSignIn: ({ params, body }) => {
+      const s = findSignIn(params);
+      if (s.state !== 'pending') throw fail.conflict(`This sign-in is ${s.state}`);
+      let state = null;
+      try {
+        state = new URL(body.redirectUrl).searchParams.get('state');
+      } catch {
+        throw fail.invalid('The address is not a URL');
+      }
+      if (state !== s.secretState) throw fail.invalid('The address is from another sign-in: its state does not match');
+      signedIn(s);
+      world.changed();
+      return signInReply(s);
+    },
+    listBusinessActions: () => ({ actions: d().actions }),
+    listBusinessProfiles: () => ({ profiles: d().profiles }),
+    getBusinessProfile: ({ params }) => d().profiles.find((p) => p.repo === params.repo) ?? (() => { throw fail.missing('profile', params.repo); })(),
+    updateBusinessProfile: ({ params, body }) => {
+      let p = d().profiles.find((x) => x.repo === params.repo);
+      if (!p) {
+        p = { repo: params.repo, name: '', description: '', audience: '', goals: [], kpis: [], brand: '', legal: '', noGo: [], links: [] };
+        d().profiles.push(p);
+      }
+      Object.assign(p, body, { updatedAt: now() });
+      world.changed();
+      return p;
+    },
+    listOpportunities: ({ query }) => ({ opportunities: d().opportunities.filter((o) => (!query.repo || o.repo === query.repo)
+      && (!query.status || o.status === query.status)).slice(0, query.limit ?? 50) }),
+    dismissOpportunity: ({ params }) => {
+      const o = find('opportunities', params.id, 'opportunity');
+      o.status = 'dismissed';
+      world.changed();
+      return o;
+    },
+    requestOpportunity: ({ params, body }) => {
+      const o = find('opportunities', params.id, 'opportunity');
+      if (o.status !== 'new') throw fail.conflict('This opportunity was already requested or dismissed');
+      const kind = ['funds', 'access', 'signup', 'hire'].includes(o.needs.kind) ? o.needs.kind : 'funds';
+      const r = { id: world.nextId('request'), repo: o.repo, kind, title: o.title, status: 'pending', plan: o.summary,
+        budget: o.cost ? { ...o.cost, endsAt: later(30 * DAY) } : null, accounts: [], scope: { connections: [], actions: [] },
+        metric: o.metric, reviewAt: later(o.reviewInDays * DAY), style: body.style ?? 'propose', funding: { kind: 'account' }, details: {},
+        risk: o.risk, opportunityId: o.id, approvalId: null, grantId: null, taskId: null, requestedBy: 'owner', createdAt: now(),
+        decidedAt: null, decidedBy: null, reason: null };
+      o.status = 'requested';
+      o.requestId = r.id;
+      d().requests.unshift(r);
+      world.changed();
+      emit('business.grant', { repo: r.repo, grantId: null, requestId: r.id, outcome: 'requested', amountMicros: o.cost?.amountMicros ?? null,
+        currency: o.cost?.currency ?? null, title: r.title, taskId: null, approvalId: null, by: 'owner' });
+      return r;
+    },
+    runBusinessResearch: ({ params }) => ({ taskId: `research-${params.repo}` }),
+    listBusinessRequests: ({ query }) => ({ requests: d().requests.filter((r) => (!query.repo || r.repo === query.repo)
+      && (!query.status || r.status === query.status)).slice(0, query.limit ?? 50) }),
+    createBusinessRequest: ({ body }) => {
+      const r = { ...keep(body), id: world.nextId('request'), status: 'pending', approvalId: null, grantId: null, requestedBy: 'owner',
+        createdAt: now(), decidedAt: null, decidedBy: null, reason: null };
+      d().requests.unshift(r);
+      world.changed();
+      return r;
+    },
+    completeBusinessRequest: ({ params, body }) => {
+      const r = find('requests', params.id, 'request');
+      if (r.status !== 'approved') throw fail.conflict('Only an approved request can be marked done');
+      r.status = 'done';
+      r.details = { ...r.details, note: body.note ?? '' };
+      if (body.cost) {
+        d().ledger.unshift({ id: world.nextId('ledger'), grantId: null, repo: r.repo, connection: body.connection ?? null, action: null,
+          amountMicros: body.cost.amountMicros, currency: body.cost.currency, status: 'external', description: r.title, taskId: null,
+          approvalId: null, by: 'owner', at: now(), settledAt: now() });
+      }
+      world.changed();
+      return r;
+    },
+    withdrawBusinessRequest: ({ params }) => {
+      const r = find('requests', params.id, 'request');
+      if (r.status !== 'pending') throw fail.conflict('Only a pending request can be withdrawn');
+      r.status = 'withdrawn';
+      world.changed();
+      return r;
+    },
+    listGrants: ({ query }) => ({ grants: d().grants.filter((g) => (!query.repo || g.repo === query.repo)
+      && (query.all === true || query.all === 'true' || g.state !== 'revoked')) }),
+    getGrant: ({ params }) => {
+      const g = find('grants', params.id, 'grant');
+      return { grant: g, ledger: d().ledger.filter((e) => e.grantId === g.id) };
+    },
+    pauseGrant: ({ params }) => setGrant(params.id, 'paused', 'paused'),
+    resumeGrant: ({ params }) => setGrant(params.id, 'active', 'resumed'),
+    revokeGrant: ({ params }) => setGrant(params.id, 'revoked', 'revoked'),
+    pauseAllGrants: () => {
+      const active = d().grants.filter((g) => g.state === 'active');
+      for (const g of active) setGrant(g.id, 'paused', 'paused');
+      return { paused: active.length };
+    },
+    listLedger: ({ query }) => ({ entries: d().ledger.filter((e) => (!query.repo || e.repo === query.repo)
+      && (!query.grant || e.grantId === query.grant)).slice(0, query.limit ?? 100) }),
+    listAutonomy: () => ({ projects: d().autonomy }),
+    updateAutonomy: ({ params, body }) => {
+      let a = d().autonomy.find((x) => x.repo === params.repo);
+      if (!a) {
+        a = { repo: params.repo, enabled: false, cron: '0 9 * * 1', maxRequests: 2, lastRunAt: null, nextRunAt: null, lastResearchTaskId: null };
+        d().autonomy.push(a);
+      }
+      Object.assign(a, body);
+      world.changed();
+      return a;
+    },
+    getFunding: () => ({ cards: d().cards, ceiling: { currency: 'usd', monthlyMicros: 500_000_000 } }),
+    addCard: ({ body }) => {
+      const digits = String(body.number).replace(/[\s-]/g, '');
+      // Only what identifies the card to its owner is kept; never the number or the code.
+      const card = { id: world.nextId('card'), label: body.label, brand: digits.startsWith('4') ? 'visa' : 'other', last4: digits.slice(-4),
+        expMonth: body.expMonth, expYear: body.expYear, createdAt: now() };
+      d().cards.push(card);
+      world.changed();
+      return card;
+    },
+    removeCard: ({ params }) => {
+      find('cards', params.id, 'card');
+      d().cards = d().cards.filter((c) => c.id !== params.id);
+      world.changed();
+      return { removed: true };
+    },
+    listBusinessApprovalLevels: () => ({ levels: d().levels }),
+    getBusinessApprovalLevel: ({ params }) => levelOf(params.repo),
+    // Lowering is free; a level that lets more run alone needs its confirmation echoed back.
+    setBusinessApprovalLevel: ({ params, body }) => {
+      const l = levelOf(params.repo);
+      if (LEVEL_RANK[body.level] > 0 && !sameConfirm(body)) {
+        throw fail.conflict(`Switching ${params.repo} to ${body.level} needs its confirmation`, { needs: 'confirm' });
+      }
+      Object.assign(l, {
+        level: body.level, important: body.important ?? [], spendOverMicros: body.spendOverMicros ?? null,
+        poolMicros: body.poolMicros ?? null, currency: body.currency ?? null, endsAt: body.endsAt ?? null,
+        startedAt: body.level === 'ask_first' ? null : now(), endedAt: body.level === 'ask_first' ? now() : null, setBy: 'owner', poolSpentMicros: 0,
+      });
+      world.changed();
+      levelEvent(l, body.level === 'ask_first' ? 'ended' : 'set');
+      return l;
+    },
+    setBusinessLimits: ({ params, body }) => {
+      const l = levelOf(params.repo);
+      const { confirm, typedRepo, phoneProof: _proof, ...next } = body;
+      const before = l.limits ?? DEFAULT_LIMITS;
+      if (raisesLimits(before, next)) {
+        const confirmed = confirm && Object.keys(DEFAULT_LIMITS).every((key) => (confirm[key] ?? DEFAULT_LIMITS[key]) === (next[key] ?? DEFAULT_LIMITS[key]));
+        if (!confirmed || typedRepo?.trim() !== params.repo) {
+          throw fail.conflict(`Raising the limits of ${params.repo} needs them confirmed and the project's name typed`, { needs: 'confirm' });
+        }
+      }
+      l.limits = { ...DEFAULT_LIMITS, ...next };
+      world.changed();
+      levelEvent(l, 'limits');
+      return l;
+    },
+    listBusinessCrews: ({ query }) => ({ crews: d().crews.filter((c) => !query.repo || c.repo === query.repo) }),
+    getBusinessCrew: ({ params }) => find('crews', params.id, 'crew'),
+    startBusinessCrew: ({ body }) => {
+      const c = { id: world.nextId('bcrew'), repo: body.repo, goal: body.goal, status: 'planning', plan: null, helpers: [], report: null,
+        waitingFor: 'the plan', startedBy: null, createdBy: 'owner', createdAt: now(), updatedAt: now() };
+      d().crews.unshift(c);
+      world.changed();
+      return c;
+    },
+    businessCrewAction: ({ params, body }) => {
+      const c = find('crews', params.id, 'crew');
+      if (['done', 'stopped', 'failed'].includes(c.status)) throw fail.conflict(`This crew is ${c.status}`);
+      if (body.action === 'start') Object.assign(c, { status: 'running', startedBy: 'owner', waitingFor: 'nothing' });
+      if (body.action === 'stop') Object.assign(c, { status: 'stopped', waitingFor: 'nothing' });
+      if (body.action === 'stop_helper') {
+        const h = c.helpers.find((x) => x.id === body.id);
+        if (!h) throw fail.missing('helper', body.id);
+        h.state = 'stopped';
+      }
+      c.updatedAt = now();
+      world.changed();
+      return c;
+    },
+    getBusinessHome: () => {
+      const active = d().grants.filter((g) => ['active', 'paused'].includes(g.state));
+      const spent = d().ledger.filter((e) => e.status === 'spent').reduce((n, e) => n + e.amountMicros, 0);
+      // One read over the other areas: the payments summary and the ads against their caps.
+      const pay = summaryOf(data('commerce'));
+      const ads = data('ads');
+      return {
+        at: now(),
+        revenue: { connected: pay.accounts.length > 0, currency: pay.currency, mrr: pay.mrr, mrrMonthStart: pay.mrr, net30d: pay.net30d,
+          monthNet: pay.net30d, previousMonthNet: 0, activeSubscriptions: pay.activeSubscriptions, failed7d: pay.failed7d,
+          openDisputes: pay.openDisputes, daily: [], accounts: pay.accounts.map((a) => a.name), error: null },
+        ads: { connected: ads.projects.length > 0, held: ads.hold.engaged, error: null,
+          projects: ads.projects.map((p) => ({ project: p.project, currency: p.currency, spendTodayMicros: p.spendToday,
+            spendMonthMicros: p.spendMonth, dailyCapMicros: ads.policies[p.project]?.dailyCapMicros ?? null,
+            monthlyCapMicros: ads.policies[p.project]?.monthlyCapMicros ?? null, monthProjectedMicros: p.monthProjected,
+            pending: ads.pending.filter((x) => x.project === p.project && x.state === 'pending').length })) },
+        autonomy: { enabled: d().autonomy.filter((a) => a.enabled).map((a) => a.repo), pendingApprovals: [],
+          pendingRequests: d().requests.filter((r) => r.status === 'pending').length,
+          activeGrants: active.map((g) => ({ id: g.id, repo: g.repo, title: g.title, style: g.style, state: g.state, amountMicros: g.amountMicros,
+            remainingMicros: g.remainingMicros, currency: g.currency, period: g.period, endsAt: g.endsAt })),
+          ceiling: null, ledgerMonth: { currency: 'usd', spentMicros: spent, externalMicros: 0, entries: d().ledger.length } },
+        opportunities: { taskId: null, reportArtifactId: null, at: null, repo: 'web', total: d().opportunities.length,
+          top: d().opportunities.map((o) => ({ id: o.id, title: o.title, kind: o.kind, needs: o.needs.kind, status: o.status })) },
+        connections: d().connections.map((c) => ({ id: c.id, service: c.service, area: c.service === 'cloudflare' ? 'cloudflare' : null,
+          label: c.label, account: c.account, state: c.state, checkedAt: c.checkedAt, lastError: c.lastError })),
+      };
+    },
+  };
+}
+
+export default { name: 'business', seed, handlers };

@@ -1,0 +1,134 @@
+// Models and accounts: Claude accounts, this machine's hardware, profiles of
+// the local models, downloads that progress with each read, and sign-ins that
+// succeed on their second poll. Keys and codes are never kept, only "set".
+import { randomBytes } from 'node:crypto';
+
+import { fail } from './fail.mjs';
+
+const PULL_STEP = 0.34;
+const GPU = { vendor: 'nvidia', name: 'RTX 4070', vramGb: 12, vramFreeGb: 10, driver: '550', computeCapability: '8.9' };
+
+function machine(at) {
+  return { source: 'detected', platform: 'linux', arch: 'x64', wsl: false, container: false,
+    cpu: { model: 'Stand-in CPU', threads: 16, features: ['avx2'] }, ramGb: 32, ramFreeGb: 20, gpus: [GPU],
+    budget: { kind: 'gpu', gb: 12, bandwidthGbs: 504, bandwidthBasis: 'table', spillGb: 4 }, notes: [], detectedAt: at };
+}
+
+function seed(world) {
+  const at = world.now();
+  return {
+    apiKey: { stored: false },
+    accounts: [{ name: 'work', endpoint: 'claude-work', mode: 'subscription', model: 'claude-sonnet', enabled: true, headroomPercent: 10,
+      status: 'active', window: null, running: 0, pinnedBy: [], apiKey: null, loginInProgress: false }],
+    pool: 'failover',
+    hardware: { machine: machine(at), endpoints: [] },
+    profiles: [{ ref: 'local:qwen2.5-coder', tier: 'T2', tierReasons: ['Passed the coder self-test'], speed: 'ok',
+      strengths: [{ role: 'coder', score: 0.7, verdict: 'good', needsTier: 'T2' }], bestRoles: ['coder'], fit: null, basis: 'measured', measuredAt: at },
+    { ref: 'local:llama3.2', tier: 'T1', tierReasons: ['Fast, small'], speed: 'fast',
+      strengths: [{ role: 'triage', score: 0.6, verdict: 'ok', needsTier: 'T1' }], bestRoles: ['triage'], fit: null, basis: 'catalogue', measuredAt: null }],
+    pulls: [],
+    logins: [],
+  };
+}
+
+function handlers({ world, data, now, later }) {
+  const d = () => data('models');
+  const status = () => ({ mode: 'subscription', loggedIn: true, authMethod: 'claude.ai', subscriptionType: 'pro', email: 'owner@example.invalid' });
+  const config = () => {
+    const side = { mode: 'subscription', model: 'claude-sonnet', effort: null };
+    return { current: side, next: side, restartRequired: false, canRestart: true,
+      apiKey: { source: 'vault', name: 'anthropic', stored: d().apiKey.stored, editable: true }, loginInProgress: false, preset: world.data.preset };
+  };
+  const accounts = () => ({ pool: { current: d().pool, next: d().pool }, accounts: d().accounts, restartRequired: false, canRestart: true, effort: null });
+  const account = (name) => d().accounts.find((a) => a.name === name) ?? (() => { throw fail.missing('Claude account', name); })();
+  const login = (kind) => {
+    const l = { id: world.nextId('login'), kind, polls: 0, url: 'https://login.example.invalid/device', code: randomBytes(3).toString('hex').toUpperCase(),
+      expiresAt: later(10 * 60_000), state: 'waiting' };
+    d().logins.push(l);
+    world.changed();
+    return l;
+  };
+  const findPull = (id) => {
+    const pull = d().pulls.find((p) => p.id === id);
+    if (!pull) throw fail.missing('model pull', id);
+    return pull;
+  };
+  // Each read of a running download moves it on; the third finds it done.
+  const advance = (pull) => {
+    if (pull.status !== 'running') return pull;
+    const done = Math.min(pull.totalBytes, pull.completedBytes + Math.ceil(pull.totalBytes * PULL_STEP));
+    Object.assign(pull, { completedBytes: done, percent: Math.round((100 * done) / pull.totalBytes), phase: 'downloading' });
+    if (done >= pull.totalBytes) Object.assign(pull, { status: 'done', phase: 'success', finishedAt: now() });
+    world.changed();
+    return pull;
+  };
+  return {
+    claudeStatus: status,
+    getClaude: config,
+    setClaudeApiKey: () => {
+      d().apiKey.stored = true;
+      world.changed();
+      return config();
+    },
+    deleteClaudeApiKey: () => {
+      d().apiKey.stored = false;
+      world.changed();
+      return config();
+    },
+    startClaudeBrowserLogin: () => {
+      const l = login('claude');
+      return { id: l.id, url: l.url, expiresAt: l.expiresAt };
+    },
+    // The code goes to the waiting login and nowhere else.
+    submitClaudeCode: ({ params }) => {
+      if (!d().logins.some((l) => l.id === params.id)) throw fail.missing('login', params.id);
+      return status();
+    },
+    getClaudeAccounts: accounts,
+    claudeAccountStatus: ({ params }) => {
+      account(params.name);
+      return status();
+    },
+    setClaudeAccountApiKey: ({ params }) => {
+      account(params.name).apiKey = { source: 'vault', name: `claude-${params.name}`, stored: true, editable: true };
+      world.changed();
+      return accounts();
+    },
+    deleteClaudeAccountApiKey: ({ params }) => {
+      account(params.name).apiKey = null;
+      world.changed();
+      return accounts();
+    },
+    startCodexLogin: () => {
+      const l = login('codex');
+      return { id: l.id, url: l.url, code: l.code, expiresAt: l.expiresAt };
+    },
+    codexLoginProgress: ({ params }) => {
+      const l = d().logins.find((x) => x.id === params.id);
+      if (!l) throw fail.missing('login', params.id);
+      if (l.state === 'waiting' && (l.polls += 1) >= 2) l.state = 'succeeded';
+      world.changed();
+      return { state: l.state, message: null, status: l.state === 'succeeded' ? { mode: 'subscription', loggedIn: true, authMethod: 'chatgpt', lastLoginAt: now() } : null };
+    },
+    getHardware: () => d().hardware,
+    listModelProfiles: () => ({ profiles: d().profiles }),
+    startModelPull: ({ body }) => {
+      if (d().pulls.some((p) => p.tag === body.tag && p.status === 'running')) throw fail.conflict(`${body.tag} is already downloading`);
+      const pull = { id: world.nextId('pull'), tag: body.tag, endpoint: body.endpoint ?? 'local', server: 'ollama', status: 'running',
+        phase: 'pulling manifest', completedBytes: 0, totalBytes: 4_700_000_000, percent: 0, error: null, startedAt: now(), finishedAt: null };
+      d().pulls.unshift(pull);
+      world.changed();
+      return pull;
+    },
+    listModelPulls: () => ({ pulls: d().pulls.map(advance) }),
+    getModelPull: ({ params }) => advance(findPull(params.id)),
+    cancelModelPull: ({ params }) => {
+      const pull = findPull(params.id);
+      if (pull.status === 'running') Object.assign(pull, { status: 'cancelled', phase: 'cancelled', finishedAt: now() });
+      world.changed();
+      return pull;
+    },
+  };
+}
+
+export default { name: 'models', seed, handlers };

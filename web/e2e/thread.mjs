@@ -1,0 +1,259 @@
+// Browser test of the conversation thread against the stand-in engine, in
+// Debian's Chromium: a finished session's transcript, a reply streaming in,
+// code coloured, a diagram drawn (and a broken one's alert), and the thread's
+// keys. The stand-in's own tasks carry no Markdown with code yet, so the test
+// adds one walkthrough file to a task's detail on its way to the page.
+//
+//   node e2e/thread.mjs
+//   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
+//   VANTREL_SHOTS=/some/dir  also keep the screenshots there
+
+import { mkdtemp, mkdir, rm, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { chromium } from 'playwright-core';
+
+import { startStandin, waitFor } from './lib/standin.mjs';
+import { startTestServer } from './lib/test-server.mjs';
+
+const WEB = fileURLToPath(new URL('../', import.meta.url));
+const DIST_DIR = resolve(process.env.VANTREL_DIST_DIR ?? join(WEB, '..', 'dist'));
+const CHROMIUM = process.env.VANTREL_CHROMIUM ?? '/usr/bin/chromium';
+const STEP_TIMEOUT_MS = 20_000;
+const CHROMIUM_ARGS = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync',
+];
+
+const WALKTHROUGH = [
+  '# What changed',
+  '',
+  'The flag is **on** now, and the `done` export says so.',
+  '',
+  '```ts',
+  'export const done: boolean = true; // the flag',
+  '```',
+  '',
+  '```mermaid',
+  'graph TD',
+  '  A[Read the files] --> B[Change the flag]',
+  '  B --> C[Run the checks]',
+  '```',
+  '',
+  '```mermaid',
+  'graph TD',
+  '  A[[[ this is not a diagram',
+  '```',
+  '',
+  'A [script link](javascript:alert(1)) stays text.',
+  '',
+].join('\n');
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+function walkthrough_artifact(taskId, at) {
+  return {
+    id: 'e2e-walkthrough', taskId, stepId: null, kind: 'walkthrough', name: 'walkthrough.md', mediaType: 'text/markdown',
+    sha256: 'a'.repeat(64), size: WALKTHROUGH.length, createdAt: at,
+  };
+}
+
+async function addWalkthrough(page, standinUrl, taskId) {
+  await page.route(`${standinUrl}/api/v1/tasks/${taskId}`, async (route) => {
+    if (route.request().method() !== 'GET') return route.fallback();
+    const response = await route.fetch();
+    const detail = await response.json();
+    detail.artifacts.push(walkthrough_artifact(taskId, detail.task.updatedAt ?? detail.task.createdAt));
+    await route.fulfill({ response, json: detail });
+  });
+  await page.route(`${standinUrl}/api/v1/artifacts/e2e-walkthrough/content*`, (route) =>
+    route.fulfill({ status: 200, contentType: 'text/markdown; charset=utf-8', body: WALKTHROUGH }),
+  );
+}
+
+async function setAppearance(page, appearance) {
+  await page.evaluate((a) => {
+    const key = 'vantrel.appearance';
+    const prefs = JSON.parse(localStorage.getItem(key) ?? '{}');
+    localStorage.setItem(key, JSON.stringify({ ...prefs, appearance: a, followSystem: false }));
+  }, appearance);
+}
+
+async function finishedWithDiff(standin) {
+  const { tasks } = await standin.api('GET', '/tasks');
+  for (const t of tasks.filter((x) => x.state === 'done')) {
+    const detail = await standin.api('GET', `/tasks/${encodeURIComponent(t.id)}`);
+    if (detail.artifacts.some((a) => a.kind === 'diff')) return t;
+  }
+  throw new Error('the stand-in has no finished task with a diff');
+}
+
+const CASES = [
+  ['a finished session: transcript, coloured code, a drawn diagram and a broken one', async ({ page, server, standin, shots }) => {
+    const done = await finishedWithDiff(standin);
+    await addWalkthrough(page, standin.url, done.id);
+    for (const appearance of ['light', 'dark']) {
+      await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+      await setAppearance(page, appearance);
+      await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(done.id)}`, { waitUntil: 'load' });
+      await page.reload({ waitUntil: 'load' });
+      const log = page.getByRole('log', { name: /^Transcript of / });
+      await log.waitFor({ timeout: STEP_TIMEOUT_MS });
+      await page.getByRole('group', { name: 'Task request' }).first().waitFor({ state: 'attached', timeout: STEP_TIMEOUT_MS });
+      await page.locator('.md h1', { hasText: 'What changed' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      check(await page.locator('.code .hljs-keyword').count() > 0, 'the TypeScript block is not coloured');
+      const diagram = page.locator('img.mermaid__img[alt="Diagram"]');
+      await diagram.waitFor({ timeout: STEP_TIMEOUT_MS });
+      const src = await diagram.getAttribute('src');
+      check(src.startsWith('data:image/svg+xml;charset=utf-8,'), `the diagram is not an SVG data image: ${src.slice(0, 40)}`);
+      await page.waitForFunction(() => document.querySelector('img.mermaid__img')?.naturalWidth > 0, null, { timeout: STEP_TIMEOUT_MS });
+      const alert = page.getByRole('alert').filter({ hasText: 'This diagram could not be drawn.' });
+      await alert.waitFor({ timeout: STEP_TIMEOUT_MS });
+      const refused = page.locator('[title="Link not opened: javascript:alert(1)"]');
+      check(await refused.count() === 1, 'the script link is not plain text');
+      check(await page.locator('a[href^="javascript"]').count() === 0, 'a script link was drawn');
+
+      // the diff opens, coloured, and folds per file
+      await page.getByRole('button', { name: /^Show( diff)?$/ }).first().click();
+      const section = page.getByRole('region', { name: 'Changes in src/index.ts' });
+      await section.waitFor({ timeout: STEP_TIMEOUT_MS });
+      check(await section.locator('.hljs-keyword').count() > 0, 'the diff is not coloured');
+      const fold = section.getByRole('button', { expanded: true });
+      await fold.focus();
+      await page.keyboard.press('Enter');
+      await section.getByRole('button', { expanded: false }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      await page.keyboard.press('Enter');
+      await section.locator('table').waitFor({ timeout: STEP_TIMEOUT_MS });
+
+      await page.screenshot({ path: join(shots, `thread-${appearance}.png`), fullPage: false });
+    }
+  }],
+
+  ['quiet toggle, Copy, and jump to latest', async ({ page, server, standin, context }) => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
+    const done = await finishedWithDiff(standin);
+    await addWalkthrough(page, standin.url, done.id);
+    await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(done.id)}`, { waitUntil: 'load' });
+    const toggle = page.getByRole('button', { name: 'Show every step' });
+    await toggle.waitFor({ timeout: STEP_TIMEOUT_MS });
+    const quietItems = await page.locator('.item').count();
+    await toggle.focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('button', { name: 'Hide Vantrel’s bookkeeping' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    const allItems = await page.locator('.item').count();
+    check(allItems > quietItems, `showing every step added nothing (${quietItems} then ${allItems})`);
+
+    const copy = page.locator('.code').first().getByRole('button', { name: 'Copy' });
+    await copy.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await copy.focus();
+    await page.keyboard.press('Enter');
+    await page.locator('.code').first().getByRole('button', { name: 'Copied' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    check(copied === 'export const done: boolean = true; // the flag', `the clipboard holds ${JSON.stringify(copied)}`);
+
+    await page.setViewportSize({ width: 900, height: 420 });
+    const log = page.getByRole('log');
+    await log.evaluate((el) => el.scrollTo({ top: 0 }));
+    const jump = page.getByRole('button', { name: 'Jump to latest' });
+    await jump.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await jump.click();
+    await waitFor('the transcript at its bottom', () =>
+      log.evaluate((el) => el.scrollHeight - el.clientHeight - el.scrollTop < 2), STEP_TIMEOUT_MS);
+    await jump.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+  }],
+
+  ['a file that cannot be loaded says so in its place', async ({ page, server, standin }) => {
+    const done = await finishedWithDiff(standin);
+    await addWalkthrough(page, standin.url, done.id);
+    await page.route(`${standin.url}/api/v1/artifacts/e2e-walkthrough/content*`, (route) =>
+      route.fulfill({ status: 404, contentType: 'application/json', body: JSON.stringify({ error: { code: 'not_found', message: 'No such artifact' } }) }),
+    );
+    await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(done.id)}`, { waitUntil: 'load' });
+    await page.getByRole('alert').filter({ hasText: /^Could not load: / }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(await page.getByRole('log').locator('.md h1', { hasText: 'What changed' }).count() === 0, 'the failed file was drawn');
+  }],
+
+  ['a reply streams in without stray markers', async ({ page, server, standin, shots }) => {
+    await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+    await page.waitForSelector('html[data-vantrel-store="online"]', { state: 'attached', timeout: STEP_TIMEOUT_MS }).catch(() => {});
+    const { tasks } = await standin.api('GET', '/tasks');
+    const repo = tasks[0]?.repo ?? 'web';
+    const created = await standin.api('POST', '/tasks', { title: 'Turn the flag **on** and `ship`', prompt: 'Turn the flag on', repo });
+    const task = created.task ?? created;
+    // every state the reply shows, recorded as the page changes, not sampled
+    await page.evaluate(() => {
+      window.__seen = new Set();
+      new MutationObserver(() => {
+        for (const el of document.querySelectorAll('.assistant .md')) window.__seen.add(el.innerText);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await page.evaluate((id) => {
+      window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
+    }, task.id);
+    await page.getByRole('log').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.waitForFunction(() => [...window.__seen].some((t) => t.includes('The diff is attached.')), null, { timeout: STEP_TIMEOUT_MS });
+    const seen = new Set(await page.evaluate(() => [...window.__seen]));
+    check(seen.size > 1, 'the reply never showed a partial state');
+    for (const t of seen) check(!/\*\*|`/.test(t), `a partial reply showed raw markers: ${JSON.stringify(t)}`);
+    await page.screenshot({ path: join(shots, 'thread-streamed.png') });
+  }],
+];
+
+async function main() {
+  await stat(join(DIST_DIR, 'index.html')).catch(() => {
+    throw new Error(`no built page at ${join(DIST_DIR, 'index.html')}: run "npm run build" in web/ first`);
+  });
+  const shots = process.env.VANTREL_SHOTS ?? (await mkdtemp(join(tmpdir(), 'vantrel-e2e-shots-')));
+  await mkdir(shots, { recursive: true });
+  const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-e2e-browser-'));
+  // beats slow enough that the page sees the streamed reply grow piece by piece
+  const standin = await startStandin({ VANTREL_STANDIN_STEP_MS: '300' });
+  const server = await startTestServer({
+    mode: 'direct', distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
+  });
+  const context = await chromium.launchPersistentContext(browserDir, {
+    executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, timeout: 30_000, viewport: { width: 1200, height: 900 },
+  });
+  await context.addInitScript((connection) => {
+    window.__VANTREL_CONNECTION__ = connection;
+  }, { baseUrl: standin.url, token: standin.token });
+  const failures = [];
+  try {
+    for (const [name, run] of CASES) {
+      const page = await context.newPage();
+      const pageErrors = [];
+      page.on('pageerror', (error) => pageErrors.push(error.message));
+      page.on('console', (message) => {
+        if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
+      });
+      try {
+        await run({ page, server, standin, shots, context });
+        check(pageErrors.length === 0, `the page reported: ${pageErrors.join(' | ')}`);
+        console.log(`ok   ${name}`);
+      } catch (error) {
+        failures.push(`${name}: ${error.message}`);
+        console.log(`FAIL ${name}: ${error.message}`);
+        await page.screenshot({ path: join(shots, 'failure.png') }).catch(() => {});
+      } finally {
+        await page.close();
+      }
+    }
+  } finally {
+    await context.close().catch(() => {});
+    await server.close();
+    await standin.stop();
+    await rm(browserDir, { recursive: true, force: true });
+  }
+  console.log(`screenshots in ${shots}`);
+  console.log(`${CASES.length - failures.length} passed, ${failures.length} failed`);
+  if (failures.length > 0) process.exit(1);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

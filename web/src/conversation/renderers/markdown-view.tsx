@@ -1,0 +1,192 @@
+import './renderers.css';
+import { memo, useRef, type MouseEvent, type ReactNode } from 'react';
+import type { Token, Tokens } from 'marked';
+import { shell_info } from '../../desktop/shell';
+import { CodeBlock } from './code-block';
+import { lex_markdown, type MarkdownDoc } from './markdown-lexer';
+
+export interface MarkdownViewProps {
+  text: string;
+  /** resolves a relative image path to a URL */
+  loadImage?: ((path: string) => string | null) | undefined;
+  streaming?: boolean | undefined;
+  chat?: boolean | undefined;
+}
+
+type LoadImage = MarkdownViewProps['loadImage'];
+
+const DATA_IMAGE = /^data:image\/(?:png|jpe?g|gif|webp);base64,[a-z0-9+/=\s]*$/i;
+const HAS_SCHEME = /^[a-z][a-z0-9+.-]*:/i;
+
+export type LinkTarget = { kind: 'open'; href: string } | { kind: 'anchor'; id: string } | { kind: 'refused'; href: string };
+
+/** What a Markdown link may do: web links open outside, "#" scrolls within the text, anything else stays text. */
+export function link_target(href: string, inShell = shell_info() !== null): LinkTarget {
+  const h = href.trim();
+  if (h.startsWith('#')) return { kind: 'anchor', id: decodeURIComponent(h.slice(1)) };
+  if (/^https?:/i.test(h)) return { kind: 'open', href: h };
+  // the shell's opener takes only web addresses
+  if (/^mailto:/i.test(h) && !inShell) return { kind: 'open', href: h };
+  return { kind: 'refused', href };
+}
+
+/** The URL an image may load from, or null when it must not load. */
+export function image_source(href: string, loadImage: LoadImage): string | null {
+  const h = href.trim();
+  if (DATA_IMAGE.test(h)) return h;
+  if (HAS_SCHEME.test(h) || h.startsWith('//')) return null;
+  if (!loadImage || h === '') return null;
+  return loadImage(h.replace(/^\.\//, ''));
+}
+
+function scroll_to_anchor(event: MouseEvent<HTMLAnchorElement>, id: string) {
+  // stay on the route: the hash is the app's own
+  event.preventDefault();
+  const root = event.currentTarget.closest('.md');
+  const target = root?.querySelector(`[id="${CSS.escape(id)}"], [name="${CSS.escape(id)}"]`);
+  target?.scrollIntoView({ block: 'start' });
+}
+
+function Inline({ tokens, loadImage }: { tokens: readonly Token[] | undefined; loadImage: LoadImage }): ReactNode {
+  if (!tokens) return null;
+  return tokens.map((t, i) => <InlineToken key={i} token={t} loadImage={loadImage} />);
+}
+
+function InlineToken({ token, loadImage }: { token: Token; loadImage: LoadImage }): ReactNode {
+  switch (token.type) {
+    case 'text': {
+      const t = token as Tokens.Text;
+      return t.tokens ? <Inline tokens={t.tokens} loadImage={loadImage} /> : t.text;
+    }
+    case 'escape':
+      return (token as Tokens.Escape).text;
+    case 'strong':
+      return <strong><Inline tokens={(token as Tokens.Strong).tokens} loadImage={loadImage} /></strong>;
+    case 'em':
+      return <em><Inline tokens={(token as Tokens.Em).tokens} loadImage={loadImage} /></em>;
+    case 'del':
+      return <del><Inline tokens={(token as Tokens.Del).tokens} loadImage={loadImage} /></del>;
+    case 'codespan':
+      return <code className="md__code">{(token as Tokens.Codespan).text}</code>;
+    case 'br':
+      return <br />;
+    case 'link': {
+      const t = token as Tokens.Link;
+      const target = link_target(t.href);
+      const body = <Inline tokens={t.tokens} loadImage={loadImage} />;
+      if (target.kind === 'refused') return <span className="md__link-refused" title={`Link not opened: ${t.href}`}>{body}</span>;
+      if (target.kind === 'anchor') {
+        return <a href={t.href} onClick={(e) => scroll_to_anchor(e, target.id)}>{body}</a>;
+      }
+      return <a href={target.href} target="_blank" rel="noopener noreferrer" referrerPolicy="no-referrer">{body}</a>;
+    }
+    case 'image': {
+      const t = token as Tokens.Image;
+      const src = image_source(t.href, loadImage);
+      if (src === null) {
+        return <span className="md__image-missing" title={`Image not loaded: ${t.href}`}>{`[image: ${t.text || t.href}]`}</span>;
+      }
+      return <img className="md__image" src={src} alt={t.text} referrerPolicy="no-referrer" />;
+    }
+    case 'html':
+      return (token as Tokens.HTML).text;
+    default:
+      return token.raw;
+  }
+}
+
+function ListItem({ item, loadImage }: { item: Tokens.ListItem; loadImage: LoadImage }) {
+  return (
+    <li className={item.task ? 'md__task' : undefined}>
+      {item.task && <input type="checkbox" checked={item.checked ?? false} disabled readOnly aria-label={item.checked ? 'Done' : 'Not done'} />}
+      <Blocks tokens={item.tokens.filter((t) => t.type !== 'checkbox')} loadImage={loadImage} live={false} />
+    </li>
+  );
+}
+
+function Blocks({ tokens, loadImage, live }: { tokens: readonly Token[]; loadImage: LoadImage; live: boolean }): ReactNode {
+  return tokens.map((t, i) => <BlockToken key={i} token={t} loadImage={loadImage} live={live} />);
+}
+
+const align_of = (a: Tokens.TableCell['align']) => (a === null ? undefined : a);
+
+/** One block token; final tokens keep their object, so they skip redrawing while the tail streams. */
+const BlockToken = memo(function BlockToken({ token, loadImage, live }: { token: Token; loadImage: LoadImage; live: boolean }): ReactNode {
+  switch (token.type) {
+    case 'space':
+    case 'def':
+      return null;
+    case 'heading': {
+      const t = token as Tokens.Heading;
+      const depth = Math.min(6, Math.max(1, t.depth));
+      const H = `h${depth}` as 'h1';
+      return <H><Inline tokens={t.tokens} loadImage={loadImage} /></H>;
+    }
+    case 'paragraph':
+      return <p><Inline tokens={(token as Tokens.Paragraph).tokens} loadImage={loadImage} /></p>;
+    case 'text': {
+      const t = token as Tokens.Text;
+      return t.tokens ? <Inline tokens={t.tokens} loadImage={loadImage} /> : t.text;
+    }
+    case 'blockquote':
+      return <blockquote><Blocks tokens={(token as Tokens.Blockquote).tokens} loadImage={loadImage} live={live} /></blockquote>;
+    case 'hr':
+      return <hr />;
+    case 'list': {
+      const t = token as Tokens.List;
+      const items = t.items.map((item, i) => <ListItem key={i} item={item} loadImage={loadImage} />);
+      if (!t.ordered) return <ul>{items}</ul>;
+      const start = t.start === '' ? 1 : Number(t.start);
+      return <ol start={Number.isFinite(start) ? start : 1}>{items}</ol>;
+    }
+    case 'table': {
+      const t = token as Tokens.Table;
+      return (
+        <div className="md__table">
+          <table>
+            <thead>
+              <tr>
+                {t.header.map((cell, i) => (
+                  <th key={i} style={{ textAlign: align_of(cell.align) }}>
+                    <Inline tokens={cell.tokens} loadImage={loadImage} />
+                  </th>
+                ))}
+              </tr>
+            </thead>
+            <tbody>
+              {t.rows.map((row, r) => (
+                <tr key={r}>
+                  {row.map((cell, i) => (
+                    <td key={i} style={{ textAlign: align_of(cell.align) }}>
+                      <Inline tokens={cell.tokens} loadImage={loadImage} />
+                    </td>
+                  ))}
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        </div>
+      );
+    }
+    case 'code':
+      return <CodeBlock token={token as Tokens.Code} live={live} />;
+    case 'html':
+      return <p><code className="md__code">{(token as Tokens.HTML).text}</code></p>;
+    default:
+      return <p>{token.raw}</p>;
+  }
+});
+
+/** Markdown drawn from lexer tokens; the library's own HTML output is never used. */
+export function MarkdownView({ text, loadImage, streaming = false, chat = false }: MarkdownViewProps) {
+  const held = useRef<MarkdownDoc | null>(null);
+  const doc = lex_markdown(text, { streaming, previous: held.current });
+  held.current = doc;
+  return (
+    <div className={chat ? 'md md--chat' : 'md'}>
+      {doc.tokens.map((t, i) => (
+        <BlockToken key={i} token={t} loadImage={loadImage} live={streaming && i >= doc.stableCount} />
+      ))}
+    </div>
+  );
+}

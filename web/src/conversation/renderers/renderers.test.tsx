@@ -1,0 +1,219 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+import { CodeBlock } from './code-block';
+import { DIFF_LAYOUT_KEY, DiffView, read_diff_layout } from './diff-view';
+import { HtmlFrame, html_frame_document, html_frame_policy, set_preview_server } from './html-frame';
+import { image_source, link_target, MarkdownView } from './markdown-view';
+
+const md = (text: string, loadImage?: (p: string) => string) => render(<MarkdownView text={text} loadImage={loadImage} />).container;
+
+describe('Markdown safety', () => {
+  it.each([
+    ['[x](JaVaScRiPt:alert(1))', 'JaVaScRiPt:alert(1)'],
+    ['[x]( javascript:alert(1))', 'javascript:alert(1)'],
+    ['[x](data:text/html,<b>hi</b>)', 'data:text/html,<b>hi</b>'],
+    ['[x](file:///etc/passwd)', 'file:///etc/passwd'],
+  ])('draws %s as text', (text, href) => {
+    const box = md(text);
+    expect(box.querySelector('a')).toBeNull();
+    expect(box.querySelector('span[title]')?.getAttribute('title')).toBe(`Link not opened: ${href}`);
+  });
+
+  it('opens web links in a new tab without referrer or opener', () => {
+    const a = md('[site](https://example.com/a) and [top](#top)').querySelectorAll('a');
+    expect(a[0]).toHaveAttribute('href', 'https://example.com/a');
+    expect(a[0]).toHaveAttribute('target', '_blank');
+    expect(a[0]?.getAttribute('rel')).toContain('noopener');
+    expect(a[0]?.getAttribute('rel')).toContain('noreferrer');
+    expect(a[1]).not.toHaveAttribute('target');
+  });
+
+  it('keeps mail links as text inside the shell, whose opener takes only web addresses', () => {
+    expect(link_target('mailto:a@b.c', false)).toEqual({ kind: 'open', href: 'mailto:a@b.c' });
+    expect(link_target('mailto:a@b.c', true)).toEqual({ kind: 'refused', href: 'mailto:a@b.c' });
+  });
+
+  it('shows raw HTML as text, never as markup', () => {
+    const box = md('<script>window.pwned = 1</script>\n\nInline <img src=x onerror="window.pwned=1"> here');
+    expect(box.querySelector('script')).toBeNull();
+    expect(box.querySelector('img')).toBeNull();
+    expect(box.textContent).toContain('<script>window.pwned = 1</script>');
+    expect(box.textContent).toContain('<img src=x onerror="window.pwned=1">');
+  });
+
+  const PNG = 'data:image/png;base64,iVBORw0KGgo=';
+  it.each([
+    [PNG, PNG],
+    ['data:image/svg+xml;base64,PHN2Zz48L3N2Zz4=', null],
+    ['data:image/png,raw', null],
+    ['//evil.example/x.png', null],
+    ['https://example.com/x.png', null],
+    ['./shots/a.png', 'loaded:shots/a.png'],
+    ['shots/a.png', 'loaded:shots/a.png'],
+  ])('image %s', (href, src) => {
+    expect(image_source(href, (p) => `loaded:${p}`)).toBe(src);
+  });
+
+  it('marks an image that is not loaded', () => {
+    const el = md('![chart](https://example.com/c.png)').querySelector('.md__image-missing');
+    expect(el).toHaveTextContent('[image: chart]');
+    expect(el).toHaveAttribute('title', 'Image not loaded: https://example.com/c.png');
+    expect(image_source('x.png', undefined)).toBeNull();
+  });
+
+  it('draws task items, list starts and alignment', () => {
+    const box = md('3. three\n4. four\n\n- [x] done\n- [ ] open\n\n| a | b |\n|:-:|--:|\n| 1 | 2 |\n\n####### seven');
+    expect(box.querySelector('ol')).toHaveAttribute('start', '3');
+    const tasks = box.querySelectorAll('li.md__task input');
+    expect(tasks).toHaveLength(2);
+    expect(tasks[0]).toBeChecked();
+    expect(tasks[0]).toBeDisabled();
+    expect(box.querySelector('th')).toHaveStyle({ textAlign: 'center' });
+    expect(box.querySelector('.md__table table')).not.toBeNull();
+    expect(box.querySelector('h6, h1')).toBeNull();
+  });
+
+  it('shows a text too long to parse as one preformatted block', () => {
+    const box = md('# no\n' + 'y'.repeat(262_145));
+    expect(box.querySelector('h1')).toBeNull();
+    expect(box.querySelectorAll('pre')).toHaveLength(1);
+  });
+});
+
+describe('CodeBlock', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('copies its text and says so for a moment', async () => {
+    vi.useFakeTimers();
+    const writeText = vi.fn(() => Promise.resolve());
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    render(<CodeBlock token={{ type: 'code', raw: '', text: 'ls -la', lang: 'sh' }} />);
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
+    });
+    expect(writeText).toHaveBeenCalledWith('ls -la');
+    expect(screen.getByRole('button', { name: 'Copied' })).toBeInTheDocument();
+    act(() => vi.advanceTimersByTime(1_500));
+    expect(screen.getByRole('button', { name: 'Copy' })).toBeInTheDocument();
+  });
+
+  it('ignores a refused clipboard', async () => {
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText: () => Promise.reject(new Error('no')) }, configurable: true });
+    render(<CodeBlock token={{ type: 'code', raw: '', text: 'x', lang: '' }} />);
+    await act(async () => {
+      fireEvent.click(screen.getByRole('button', { name: 'Copy' }));
+    });
+    expect(screen.getByRole('button', { name: 'Copy' })).toBeInTheDocument();
+  });
+
+  it('colours short code and leaves very long code plain', () => {
+    const { container, rerender } = render(<CodeBlock token={{ type: 'code', raw: '', text: 'const a = 1;', lang: 'ts' }} />);
+    expect(container.querySelector('.hljs-keyword')).not.toBeNull();
+    rerender(<CodeBlock token={{ type: 'code', raw: '', text: `const a = 1;${' '.repeat(65_536)}`, lang: 'ts' }} />);
+    expect(container.querySelector('.hljs-keyword')).toBeNull();
+  });
+
+  it('shows a diagram still streaming as code', () => {
+    const { container } = render(<CodeBlock token={{ type: 'code', raw: '', text: 'graph TD; A-->B', lang: 'mermaid' }} live />);
+    expect(container.querySelector('pre')).toHaveTextContent('graph TD; A-->B');
+  });
+});
+
+function file_diff(path: string, changed: number): string {
+  const lines = Array.from({ length: changed }, (_, i) => `+line ${i}`);
+  return [`diff --git a/${path} b/${path}`, `--- a/${path}`, `+++ b/${path}`, `@@ -0,0 +1,${changed} @@`, ...lines].join('\n');
+}
+
+describe('DiffView', () => {
+  afterEach(() => localStorage.clear());
+
+  // plain text files: the case is about folding, and drawing 1,201 rows is slow enough in the DOM emulation
+  it('folds a file over 600 changed lines', { timeout: 30_000 }, () => {
+    render(<DiffView text={`${file_diff('small.txt', 600)}\n${file_diff('big.txt', 601)}`} />);
+    const small = screen.getByRole('region', { name: 'Changes in small.txt' });
+    const big = screen.getByRole('region', { name: 'Changes in big.txt' });
+    expect(within(small).getByRole('button', { expanded: true })).toBeInTheDocument();
+    expect(within(big).getByRole('button', { expanded: false })).toBeInTheDocument();
+    expect(big.querySelector('table')).toBeNull();
+    fireEvent.click(within(big).getByRole('button', { expanded: false }));
+    expect(big.querySelectorAll('tr.diff__row--add')).toHaveLength(601);
+    expect(screen.getByText('2 files changed')).toBeInTheDocument();
+  });
+
+  it('keeps the layout choice, and reads unreadable storage as unified', () => {
+    render(<DiffView text={file_diff('a.py', 2)} />);
+    fireEvent.click(screen.getByRole('button', { name: 'Side by side' }));
+    expect(localStorage.getItem(DIFF_LAYOUT_KEY)).toBe('split');
+    expect(read_diff_layout()).toBe('split');
+    const spy = vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {
+      throw new Error('denied');
+    });
+    expect(read_diff_layout()).toBe('unified');
+    spy.mockRestore();
+  });
+
+  it('stays unified with line notes, with a comment button per new line', () => {
+    localStorage.setItem(DIFF_LAYOUT_KEY, 'split');
+    const onComment = vi.fn();
+    render(<DiffView text={file_diff('a.py', 2)} notes={{ has: (n) => n === 2, onComment, render: () => 'a note' }} />);
+    expect(screen.queryByRole('group', { name: 'Diff layout' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Comment on line 2' }));
+    expect(onComment).toHaveBeenCalledWith(2);
+    expect(screen.getByText('a note')).toBeInTheDocument();
+  });
+
+  it('colours code but not a script hidden in it', () => {
+    const { container } = render(<DiffView text={file_diff('x.js', 0).replace('@@ -0,0 +1,0 @@', '@@ -1 +1 @@\n-let a = "</span><script>x</script>";\n+let a = 2;')} />);
+    expect(container.querySelector('script')).toBeNull();
+    expect(container.querySelector('.hljs-keyword')).not.toBeNull();
+  });
+
+  it('says when a diff holds no file', () => {
+    render(<DiffView text="" />);
+    expect(screen.getByText('Empty diff.')).toBeInTheDocument();
+  });
+});
+
+describe('HTML frame', () => {
+  it('writes its policy into the document, quotes escaped', () => {
+    expect(html_frame_policy(false)).toBe(
+      "default-src 'none'; img-src data: blob:; media-src data: blob:; font-src data:; style-src 'unsafe-inline'; script-src 'none'; base-uri 'none'; form-action 'none'",
+    );
+    expect(html_frame_policy(true)).toContain("script-src 'unsafe-inline'");
+    const doc = html_frame_document('<p>"hi"</p>', false);
+    expect(doc.startsWith('<!doctype html><base target="_blank"><meta http-equiv="Content-Security-Policy" content="default-src')).toBe(true);
+    expect(doc.endsWith('<p>"hi"</p>')).toBe(true);
+  });
+});
+
+describe('HtmlFrame', () => {
+  afterEach(() => set_preview_server(null));
+
+  it.each([
+    [false, ''],
+    [true, 'allow-scripts'],
+  ])('keeps the page inline with scripts %s, never same-origin', (scripts, sandbox) => {
+    const { container } = render(<HtmlFrame html="<p>hi</p>" scripts={scripts} title="Preview" />);
+    const frame = container.querySelector('iframe')!;
+    expect(frame.getAttribute('sandbox')).toBe(sandbox);
+    expect(frame.getAttribute('srcdoc')).toContain(scripts ? "script-src 'unsafe-inline'" : "script-src 'none'");
+    expect(frame).toHaveAttribute('referrerpolicy', 'no-referrer');
+    expect(frame).toHaveAttribute('title', 'Preview');
+  });
+
+  it('loads from the address the host serves the document at, or shows why it could not', async () => {
+    const server = vi.fn((_html: string, policy: string) => (policy === 'html-scripts' ? Promise.resolve('/__vantrel/preview/abc') : Promise.reject(new Error('Preview refused'))));
+    set_preview_server(server);
+    const { container, rerender } = render(<HtmlFrame html="<p>hi</p>" scripts title="Preview" />);
+    await act(async () => {});
+    const frame = container.querySelector('iframe')!;
+    expect(frame).toHaveAttribute('src', '/__vantrel/preview/abc');
+    expect(frame).not.toHaveAttribute('srcdoc');
+    expect(frame.getAttribute('sandbox')).toBe('allow-scripts');
+    expect(server.mock.calls[0]?.[0]).toBe(html_frame_document('<p>hi</p>', true));
+    rerender(<HtmlFrame html="<p>hi</p>" scripts={false} title="Preview" />);
+    await act(async () => {});
+    expect(container.querySelector('iframe')).toBeNull();
+    expect(screen.getByRole('alert')).toHaveTextContent('Preview refused');
+  });
+});

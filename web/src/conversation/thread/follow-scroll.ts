@@ -1,0 +1,80 @@
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { follow_step, type FollowEvent, type FollowState } from '../../model/thread-follow';
+import { motion_allowed } from '../renderers/appearance';
+
+export type ScrollMove = { top: number; behavior: 'smooth' | 'instant' };
+
+/**
+ * Folds one event into the follow state and says how to move: smoothly only for a short move
+ * (within one viewport height) when motion is allowed, else a jump.
+ */
+export function follow_scroll(
+  state: FollowState,
+  ev: FollowEvent,
+  box: { scrollTop: number; scrollHeight: number; clientHeight: number },
+  motion: boolean,
+): { state: FollowState; move: ScrollMove | null } {
+  const next = follow_step(state, ev);
+  const { toBottom, ...kept } = next;
+  if (!toBottom) return { state: kept, move: null };
+  const top = Math.max(0, box.scrollHeight - box.clientHeight);
+  const near = Math.abs(top - box.scrollTop) <= box.clientHeight;
+  const jump = ev.type === 'reset' || ev.type === 'jump';
+  return { state: kept, move: { top, behavior: !jump && near && motion ? 'smooth' : 'instant' } };
+}
+
+/** Keeps a scrolling element at its bottom while the user has not scrolled away; says whether it follows. */
+export function useFollowScroll(ref: RefObject<HTMLElement | null>, resetKey: string, contentKey: string) {
+  const state = useRef<FollowState>({ following: true, lastTop: 0 });
+  const [following, setFollowing] = useState(true);
+  const apply = useCallback(
+    (ev: FollowEvent) => {
+      const el = ref.current;
+      if (!el) return;
+      const { state: next, move } = follow_scroll(state.current, ev, el, motion_allowed());
+      state.current = next;
+      setFollowing(next.following);
+      if (move) {
+        if (typeof el.scrollTo === 'function') el.scrollTo({ top: move.top, behavior: move.behavior });
+        else el.scrollTop = move.top;
+      }
+    },
+    [ref],
+  );
+  useLayoutEffect(() => apply({ type: 'reset' }), [resetKey, apply]);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (el) apply({ type: 'resize', top: el.scrollTop });
+  }, [contentKey, apply, ref]);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const onScroll = () => apply({ type: 'scroll', top: el.scrollTop, distanceToBottom: el.scrollHeight - el.clientHeight - el.scrollTop });
+    el.addEventListener('scroll', onScroll, { passive: true });
+    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(() => apply({ type: 'resize', top: el.scrollTop })) : null;
+    observer?.observe(el);
+    if (el.firstElementChild) observer?.observe(el.firstElementChild);
+    return () => {
+      el.removeEventListener('scroll', onScroll);
+      observer?.disconnect();
+    };
+  }, [apply, ref]);
+  const jump = useCallback(() => apply({ type: 'jump' }), [apply]);
+  return { following, jump };
+}
+
+/** Looks for a step's heading a few times while it mounts, then centres and marks it. */
+export async function scroll_to_step(stepId: string, fallbackIds: readonly string[] = [], tries = 20, gapMs = 100): Promise<boolean> {
+  const ids = [stepId, ...fallbackIds].map((id) => `step-${id}`);
+  for (let i = 0; i < tries; i += 1) {
+    const el = ids.map((id) => document.getElementById(id)).find((e) => e !== null);
+    if (el) {
+      el.scrollIntoView({ block: 'center', behavior: motion_allowed() ? 'smooth' : 'auto' });
+      el.classList.add('is-focused');
+      setTimeout(() => el.classList.remove('is-focused'), 1_600);
+      return true;
+    }
+    await new Promise((r) => setTimeout(r, gapMs));
+  }
+  return false;
+}

@@ -1,0 +1,134 @@
+import './thread.css';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { item_position } from '../../model/thread-follow';
+import { motion_allowed, useChatLayout } from '../renderers/appearance';
+import { useFollowScroll } from './follow-scroll';
+import { ChatLayoutProvider } from './slots';
+import { content_key } from './texts';
+import { TurnView, type LiveActivity, type Turn } from './turn-view';
+
+export interface ThreadViewProps {
+  turns: readonly Turn[];
+  runningSteps: ReadonlySet<string>;
+  onReview?: (() => void) | undefined;
+  onRewind?: ((n: number) => void) | undefined;
+  dockPending?: boolean | undefined;
+  quiet?: boolean | undefined;
+  onShowAll?: (() => void) | undefined;
+  live?: LiveActivity | null | undefined;
+  header?: ReactNode;
+  footer?: ReactNode;
+  needs?: ReactNode;
+  waiting?: number | undefined;
+}
+
+const NO_STEPS: ReadonlySet<string> = new Set();
+const PREFS_KEY = 'vantrel.appearance';
+
+// The frame owns the appearance preferences; the thread only reads whether thinking is shown.
+function read_show_thinking(): boolean {
+  try {
+    const prefs = JSON.parse(localStorage.getItem(PREFS_KEY) ?? '{}') as { showThinking?: unknown };
+    return prefs.showThinking !== false;
+  } catch {
+    return true;
+  }
+}
+
+export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPending, quiet = false, onShowAll, live, header, footer, needs, waiting = 0 }: ThreadViewProps) {
+  const scroller = useRef<HTMLDivElement>(null);
+  const needsRef = useRef<HTMLDivElement>(null);
+  const chat = useChatLayout();
+  const [showThinking] = useState(read_show_thinking);
+  const firstTask = turns[0]?.task.id ?? '';
+  const title = turns[0]?.task.title || 'the session';
+  let key = `${turns.length}`;
+  for (const t of turns) key += `|${content_key(t.blocks, 0)}`;
+  const { following, jump } = useFollowScroll(scroller, firstTask, `${key}|${waiting}`);
+
+  // a new turn of the same session shows its start at once
+  const turnCount = useRef({ task: firstTask, n: turns.length });
+  useLayoutEffect(() => {
+    const held = turnCount.current;
+    if (held.task === firstTask && turns.length > held.n) jump();
+    turnCount.current = { task: firstTask, n: turns.length };
+  }, [firstTask, turns.length, jump]);
+
+  const [needsAt, setNeedsAt] = useState<'above' | 'below' | 'visible'>('visible');
+  const measure = useCallback(() => {
+    const box = scroller.current;
+    const el = needsRef.current;
+    if (!box || !el || waiting <= 0) return setNeedsAt('visible');
+    const b = box.getBoundingClientRect();
+    const r = el.getBoundingClientRect();
+    setNeedsAt(item_position({ top: r.top, bottom: r.bottom }, { top: b.top, bottom: b.bottom }));
+  }, [waiting]);
+  useEffect(() => {
+    measure();
+    const box = scroller.current;
+    if (!box) return;
+    box.addEventListener('scroll', measure, { passive: true });
+    window.addEventListener('resize', measure);
+    return () => {
+      box.removeEventListener('scroll', measure);
+      window.removeEventListener('resize', measure);
+    };
+  }, [measure]);
+
+  return (
+    <ChatLayoutProvider value={chat}>
+    <div className="thread">
+      {onShowAll && (
+        <div className="thread__top">
+          <button type="button" className="v-btn v-btn--ghost v-btn--sm" onClick={onShowAll} aria-pressed={!quiet}>
+            {quiet ? 'Show every step' : 'Hide Vantrel’s bookkeeping'}
+          </button>
+        </div>
+      )}
+      <div ref={scroller} className="thread__scroll" role="log" aria-label={`Transcript of ${title}`} tabIndex={0}>
+        <div className="thread__content">
+          {header}
+          {turns.map((turn, i) => (
+            <TurnView
+              key={turn.task.id}
+              turn={turn}
+              index={i}
+              newest={i === turns.length - 1}
+              live={i === turns.length - 1 ? live : null}
+              runningSteps={i === turns.length - 1 ? runningSteps : NO_STEPS}
+              onReview={onReview}
+              onRewind={onRewind}
+              dockPending={dockPending}
+              quiet={quiet}
+              chat={chat}
+              showThinking={showThinking}
+            />
+          ))}
+          {footer}
+          {waiting > 0 && (
+            <div ref={needsRef} className="thread__needs">
+              {needs}
+            </div>
+          )}
+        </div>
+      </div>
+      <div className="thread__float">
+        {waiting > 0 && needsAt !== 'visible' && (
+          <button
+            type="button"
+            className="v-btn v-btn--primary v-btn--sm"
+            onClick={() => needsRef.current?.scrollIntoView({ block: 'center', behavior: motion_allowed() ? 'smooth' : 'auto' })}
+          >
+            Needs you <span aria-hidden>{needsAt === 'below' ? '↓' : '↑'}</span>
+          </button>
+        )}
+        {!following && (
+          <button type="button" className="v-btn v-btn--secondary v-btn--sm" onClick={jump}>
+            <span aria-hidden>↓</span> Jump to latest
+          </button>
+        )}
+      </div>
+    </div>
+    </ChatLayoutProvider>
+  );
+}

@@ -1,0 +1,322 @@
+import { describe, expect, it } from 'vitest';
+
+import { build_thread } from './build-thread';
+import { approval, artifact, step, task } from './fixtures';
+import { at_ms, CREW, cut, SCRIPTED } from './recorded-runs.fixture';
+import type { SupervisorEvent } from './records';
+import {
+  current_stage,
+  fold_stages,
+  general_tool_phrase,
+  group_summary,
+  next_browser_frame,
+  nested_steps,
+  plan_note,
+  pr_link,
+  preview_addresses,
+  run_line,
+  stage_duration,
+  stage_text,
+  subagent_result,
+  subagent_runs,
+  task_activity,
+  task_stages,
+  throughput_rows,
+  throughput_text,
+  task_steps,
+  tool_phrase,
+  working_line,
+  type Stage,
+  type SubagentRun,
+} from './run-activity';
+import { outcome } from './fixtures';
+
+const T0 = Date.parse(SCRIPTED.createdAt);
+const stage_rows = (stages: Stage[]) => stages.map((s) => [s.kind, s.state, (s.startedAt - T0) / 1000, s.endedAt === null ? null : (s.endedAt - T0) / 1000]);
+
+function activity_at(seq: number, over = {}) {
+  const { task: t, events } = cut(SCRIPTED, seq, over);
+  const blocks = build_thread({ task: t, events });
+  return { a: task_activity({ task: t, events, blocks }), blocks, events, task: t };
+}
+
+describe('the recorded scripted run', () => {
+  it.each<[string, number, object, string | null]>([
+    ['queued', 1, { state: 'queued', doing: 'queued: waiting for a free worker', since: at_ms(SCRIPTED, 0.2) }, null],
+    ['in its sandbox', 4, { state: 'working', doing: "starting the coder's sandbox…", since: at_ms(SCRIPTED, 3.1) }, 'Working… starting the coder\'s sandbox'],
+    ['reading its prompt', 9, { state: 'thinking', doing: 'the model is reading 12k tokens of context…', name: 'Cogs', role: 'Coder', model: 'qwen3-coder' }, 'Working… the model is reading 12k tokens of context'],
+    ['running the tests', 15, { state: 'working', doing: 'running tests', latest: '12 tests running', since: at_ms(SCRIPTED, 7) }, 'Working… running tests · 42.5 tok/s'],
+    ['after the tests', 18, { state: 'thinking', doing: 'thinking…', since: at_ms(SCRIPTED, 9.2) }, 'Working… · 38.2 tok/s avg'],
+    ['in the checks', 22, { state: 'checks', doing: 'running the checks', name: 'Vantrel', role: 'Checks' }, 'Working… running the checks'],
+  ])('%s', (_, seq, activity, line) => {
+    const { a, blocks } = activity_at(seq, { lead: { name: 'Cogs', colour: 'sky', look: 'none' } });
+    expect(a).toMatchObject(activity);
+    expect(working_line(a, blocks)).toBe(line);
+  });
+
+  it('has no activity once done, and its whole timeline', () => {
+    const { a, task: t, events } = activity_at(99);
+    expect(a).toBeNull();
+    expect(stage_rows(task_stages(t, null, events))).toEqual([
+      ['queued', 'done', 0.2, 3],
+      ['sandbox', 'done', 3.1, 4.5],
+      ['code', 'done', 4.7, 9.3],
+      ['prompt', 'done', 4.8, 6],
+      ['checks', 'done', 9.5, 12],
+    ]);
+  });
+
+  it('finds its dev server once, newest address first, leaving out the page’s own port', () => {
+    const live = activity_at(15).blocks;
+    expect(preview_addresses(live).map((p) => p.label)).toEqual(['localhost:5173/app']);
+    const done = activity_at(99).blocks;
+    expect(preview_addresses(done, [3000]).map((p) => p.label)).toEqual(['localhost:5173/', 'localhost:3000/']);
+    expect(preview_addresses(done, [3000], 5173).map((p) => p.label)).toEqual(['localhost:3000/']);
+  });
+
+  it('rates the coder step’s throughput', () => {
+    const { events } = cut(SCRIPTED, 99);
+    expect(throughput_rows(task_steps(null, events), events)).toEqual([{ stepId: 's1', label: 'Coder', text: '38.2 tok/s avg' }]);
+  });
+
+  it('is computed once per task and number of events', () => {
+    const { task: t, events, blocks } = activity_at(15);
+    const first = task_activity({ task: t, events, blocks });
+    expect(task_activity({ task: t, events, blocks })).toBe(first);
+    expect(task_activity({ task: t, events: events.slice(0, -1), blocks })).not.toBe(first);
+  });
+});
+
+describe('the recorded crew run', () => {
+  it('lists the helpers under the merge step as its sub-agents', () => {
+    const { task: t, events } = cut(CREW, 15);
+    const blocks = build_thread({ task: t, events });
+    const a = task_activity({ task: t, events, blocks })!;
+    expect(a.subagents.map((s) => [s.name, s.role, s.model, s.state, s.doing])).toEqual([
+      ['Patch', 'Coder', 'qwen3-coder', 'working', 'running tests'],
+      ['Dot', 'Scribe', 'llama3', 'thinking', 'thinking…'],
+    ]);
+    const groups = subagent_runs(null, events);
+    expect(groups.map((g) => [g.key, group_summary(g)])).toEqual([['m1:parts', '2 subagents running']]);
+  });
+
+  it('has a timeline from plan to final review', () => {
+    const { task: t, events } = cut(CREW, 99);
+    expect(task_stages(t, null, events).map((s) => [s.label, s.state])).toEqual([
+      ['Queued', 'done'],
+      ['Planning', 'done'],
+      ["Merging the subagents' work", 'done'],
+      ['Checks', 'done'],
+      ['Final review', 'done'],
+    ]);
+  });
+});
+
+// Synthetic events for the stage rules.
+let seq = 0;
+const ev = (s: number, type: string, data: object) => ({ seq: ++seq, at: new Date(T0 + s * 1000).toISOString(), type, data }) as SupervisorEvent;
+const change = (s: number, from: string, to: string, reason: string | null = null) => ev(s, 'task.state_changed', { taskId: 't1', from, to, reason });
+const created = new Date(T0).toISOString();
+const iso = (s: number) => new Date(T0 + s * 1000).toISOString();
+
+describe('stages', () => {
+  it.each([
+    [0.5, []],
+    [3, [['queued', 'done', 0, 3]]],
+  ])('a task started %s s after creation', (s, queued) => {
+    const t = task({ id: 't1', createdAt: created, state: 'in_progress' });
+    const stages = task_stages(t, null, [change(s, 'inbox', 'triaged')]);
+    expect(stage_rows(stages)).toEqual(queued);
+  });
+
+  it('a task still in the inbox waits in a running Queued stage with its reason', () => {
+    const t = task({ id: 't1', createdAt: created, state: 'inbox', stateReason: 'Two tasks ahead of it' });
+    const [queued] = task_stages(t, null, []);
+    expect(queued).toMatchObject({ kind: 'queued', state: 'running', detail: 'Two tasks ahead of it' });
+    expect(stage_text(queued!)).toBe('queued: two tasks ahead of it');
+  });
+
+  it('an approval that led to done is a done stage; a failed task stops what ran at its last update', () => {
+    const done = task({ id: 't1', createdAt: created, state: 'done', updatedAt: iso(9) });
+    const stages = task_stages(done, null, [change(0.1, 'in_progress', 'awaiting_approval'), change(5, 'awaiting_approval', 'done')]);
+    expect(stage_rows(stages)).toEqual([['approval', 'done', 0.1, 5]]);
+    const failed = task({ id: 't1', createdAt: created, state: 'failed', updatedAt: iso(20) });
+    const detail = { task: failed, steps: [step({ id: 's1', startedAt: iso(0.5), role: 'coder' })], artifacts: [], approvals: [] };
+    const phases = [ev(0.2, 'task.phase', { taskId: 't1', phase: 'setup', state: 'started', role: 'coder', detail: 'npm ci', reason: null, ms: null })];
+    expect(stage_rows(task_stages(failed, detail, phases))).toEqual([
+      ['setup', 'stopped', 0.2, 20],
+      ['code', 'stopped', 0.5, 20],
+    ]);
+  });
+
+  it('shipping that ends in failure is a failed delivery', () => {
+    const t = task({ id: 't1', createdAt: created, state: 'failed', updatedAt: iso(9) });
+    expect(stage_rows(task_stages(t, null, [change(0.1, 'awaiting_approval', 'shipping'), change(4, 'shipping', 'failed')]))).toEqual([['deliver', 'failed', 0.1, 4]]);
+  });
+
+  it('setup outranks the queue as the current stage', () => {
+    const base = { detail: null, stepId: null, role: null, endedAt: null, state: 'running' as const, key: '', label: '' };
+    const stages: Stage[] = [
+      { ...base, kind: 'setup', startedAt: 1 },
+      { ...base, kind: 'queued', startedAt: 2 },
+    ];
+    expect(current_stage(stages)?.kind).toBe('setup');
+  });
+
+  it.each<[Partial<Stage>, string]>([
+    [{ kind: 'queued', detail: null }, 'queued: starts when a worker is free'],
+    [{ kind: 'sandbox', role: 'local_reviewer' }, "starting the reviewer's sandbox…"],
+    [{ kind: 'sandbox', role: 'mystery' }, 'starting the sandbox…'],
+    [{ kind: 'setup', detail: 'pnpm install' }, 'installing dependencies (pnpm install)…'],
+    [{ kind: 'model_wait', detail: 'ollama is loading qwen3' }, 'waiting for the model server (it is loading qwen3)…'],
+    [{ kind: 'model_wait', detail: null }, 'waiting for the model server…'],
+    [{ kind: 'prompt', detail: null }, "waiting for the model's first token…"],
+    [{ kind: 'checks', label: 'Checks' }, 'checks'],
+  ])('stage text %j', (over, text) => {
+    expect(stage_text({ kind: 'x', label: '', detail: null, role: null, ...over })).toBe(text);
+  });
+
+  it('reads durations and folds all finished stages but the last three', () => {
+    expect([stage_duration({ startedAt: 0, endedAt: 999 }, 0), stage_duration({ startedAt: 0, endedAt: null }, 65_000)]).toEqual(['0s', '1m 05s']);
+    const mk = (i: number, state: Stage['state']) => ({ key: `k${i}`, kind: 'code', label: '', detail: null, state, startedAt: i, endedAt: null, stepId: null, role: null });
+    const stages = [mk(1, 'done'), mk(2, 'done'), mk(3, 'failed'), mk(4, 'done'), mk(5, 'done'), mk(6, 'running')];
+    const { folded, shown } = fold_stages(stages);
+    expect(folded.map((s) => s.key)).toEqual(['k1', 'k2']);
+    expect(shown.map((s) => s.key)).toEqual(['k3', 'k4', 'k5', 'k6']);
+  });
+});
+
+describe('tool phrases', () => {
+  const bash = (command: string) => ({ name: 'Bash', args: JSON.stringify({ command }) });
+  it.each([
+    [bash('npm run test'), 'running tests'],
+    [bash('cd web && npx vitest run'), 'running tests'],
+    [bash('(cargo test -q)'), 'running tests'],
+    [bash('go test ./...'), 'running tests'],
+    [bash('ls -la'), 'running ls -la'],
+    [bash('echo attest'), 'running echo attest'],
+    [bash('npm testify'), 'running npm testify'],
+    [{ name: 'Edit', args: '{"file_path":"/workspace/src/a.ts"}' }, 'editing src/a.ts'],
+    [{ name: 'Write', args: '{}' }, 'writing a file'],
+    [{ name: 'Grep', args: '{"pattern":"TODO"}' }, 'searching for TODO'],
+    [{ name: 'Agent', args: '{"description":"x"}' }, 'starting a subagent'],
+    [{ name: 'TodoWrite', args: '{"todos":[]}' }, 'updating its to-do list'],
+    [{ name: 'mcp__gh__search', args: '{"query":"bug"}' }, 'using search on bug'],
+  ])('%j reads %s', (call, phrase) => expect(tool_phrase(call)).toBe(phrase));
+
+  it.each([
+    [{ name: 'mcp__mail__email_search', args: '{"query":"invoice","from":"ana@x.io"}' }, 'Searching mail for "invoice" from "ana@x.io"'],
+    [{ name: 'email_search', args: '{}' }, 'Searching mail'],
+    [{ name: 'web_fetch', args: '{}' }, 'Looking things up'],
+    [{ name: 'doc_read', args: '{"path":"/docs/plan.pdf"}' }, 'Reading plan.pdf'],
+    [{ name: 'Edit', args: '{"file_path":"/w/notes.md"}' }, 'Writing notes.md'],
+    [{ name: 'Glob', args: '{}' }, 'Searching the files'],
+    [{ name: 'Bash', args: '{}' }, 'Working it out'],
+  ])('general %j reads %s', (call, phrase) => expect(general_tool_phrase(call)).toBe(phrase));
+
+  it.each([
+    [{ tokensPerSec: 142.6, live: true }, '143 tok/s'],
+    [{ tokensPerSec: 9.04, live: false }, '9.0 tok/s avg'],
+    [{ tokensPerSec: 0, live: true }, null],
+  ])('throughput %j', (t, text) => expect(throughput_text(t)).toBe(text));
+});
+
+describe('activity rules', () => {
+  const running = task({ id: 't1', createdAt: created, updatedAt: iso(1), state: 'in_progress' });
+
+  it('a running task waits only on approvals that hold it; a pending web approval names its host', () => {
+    const approvals = [approval({ id: 'a1', action: 'merge_pr' })];
+    expect(task_activity({ task: running, detail: { task: running, steps: [], artifacts: [], approvals }, events: [], blocks: [] })).toMatchObject({ state: 'thinking' });
+    const web = approval({ id: 'a2', action: 'web_access', summary: 'Allow docs.rs for project app', createdAt: iso(4) });
+    const a = task_activity({ task: running, detail: { task: running, steps: [], artifacts: [], approvals: [...approvals, web] }, events: [], blocks: [] });
+    expect(a).toMatchObject({ state: 'approval', doing: 'Waiting for you to allow docs.rs', since: T0 + 4000 });
+  });
+
+  it.each([
+    [{ pausedAt: iso(2) }, { state: 'paused', doing: 'paused', since: T0 + 2000 }],
+    [{ stateReason: 'Pausing: finishing the current step' }, { state: 'pausing', doing: 'pausing after this step' }],
+    [{ state: 'planned' as const }, { state: 'thinking', doing: 'starting to code' }],
+    [{ state: 'checks' as const }, { state: 'checks', doing: 'starting the checks' }],
+    [{ state: 'triaged' as const, kind: 'general' as const }, { state: 'thinking', doing: 'getting started' }],
+    [{ state: 'done' as const }, null],
+  ])('%j', (over, activity) => {
+    const t = { ...running, ...over };
+    const a = task_activity({ task: t, detail: null, events: [], blocks: [] });
+    if (activity === null) expect(a).toBeNull();
+    else expect(a).toMatchObject(activity);
+  });
+});
+
+describe('sub-agent runs', () => {
+  const status = (s: number, id: string, state: string, more: object = {}) =>
+    ev(s, 'step.progress', {
+      taskId: 't1',
+      stepId: 'p',
+      message: { type: 'subagent_status', id, state, stepId: '', model: null, tier: null, label: `run ${id}`, summary: '', tokens: 0, durationMs: 0, ...more },
+    });
+
+  it('counts running, waiting and finished runs of one group', () => {
+    const groups = subagent_runs(null, [status(1, 'a', 'running'), status(1, 'b', 'waiting', { reason: '2 at once' }), status(1, 'c', 'done')]);
+    expect(groups).toHaveLength(1);
+    expect(group_summary(groups[0]!)).toBe('1 subagent running · 1 waiting for a slot · 1 finished');
+    expect(group_summary({ runs: groups[0]!.runs.map((r) => ({ ...r, state: 'failed' as const })) })).toBe('3 subagents finished · 3 failed');
+    expect(groups[0]).toMatchObject({ key: 'p:parts', at: 'step:p', replaces: [] });
+  });
+
+  it('an Agent call becomes a claude run that replaces its tool block until its result', () => {
+    const call = ev(2, 'step.progress', { taskId: 't1', stepId: 'p', message: { type: 'tool_call', turn: 3, id: 'c9', name: 'Agent', args: '{"description":"Find the flaky test\\nthen fix","subagent_type":"explorer"}' } });
+    const result = ev(9, 'step.progress', { taskId: 't1', stepId: 'p', message: { type: 'tool_result', turn: 3, id: 'c9', name: 'Agent', ok: true, preview: 'Found it in cart.test.ts' } });
+    const [open] = subagent_runs(null, [call]);
+    expect(open).toMatchObject({ key: 'p:turn-3', at: `p:${call.seq}`, replaces: [`p:${call.seq}`] });
+    expect(open!.runs[0]).toMatchObject({ kind: 'claude', label: 'Find the flaky test', model: 'explorer', state: 'starting' });
+    const [closed] = subagent_runs(null, [call, result]);
+    expect(closed!.runs[0]).toMatchObject({ state: 'done', summary: 'Found it in cart.test.ts', endedAt: T0 + 9000 });
+  });
+
+  it('reads a run line with tier only when the model does not name it', () => {
+    const r: SubagentRun = { ...subagent_runs(null, [status(1, 'a', 'running')])[0]!.runs[0]!, model: 'box:qwen3-small', tier: 'small', costUsd: 0.02, tokens: 1500 };
+    expect(run_line(r, T0 + 66_000)).toBe('running · qwen3-small · 1m 05s · $0.02 · 1.5k tokens');
+    expect(run_line({ ...r, state: 'waiting', waitingFor: 'a slot on box', tier: 'fast', costUsd: 0, tokens: 0 }, T0 + 1000)).toBe('waiting for a slot (a slot on box) · qwen3-small (fast) · 0s');
+  });
+
+  it('lists nested steps as parts of a merge or subagents, and words their results', () => {
+    const steps = [step({ id: 'm', kind: 'merge' }), step({ id: 'a', parentStepId: 'm', role: 'coder' }), step({ id: 'b', parentStepId: 'a', kind: 'agent' })];
+    expect(nested_steps(steps).map((n) => [n.step.id, n.depth, n.label])).toEqual([
+      ['a', 1, 'Part · coder'],
+      ['b', 2, 'Subagent · agent'],
+    ]);
+    const o = { ...outcome('Fixed totals\nand more'), files_changed: ['a', 'b'], tests: [{ command: 'x', passed: true }, { command: 'y', passed: false }], costUsd: 0.5 };
+    expect(subagent_result(o)).toBe('done · Fixed totals · 2 files changed · 1/2 checks passed · merged · $0.50');
+    expect(subagent_result({ ...outcome(''), ok: false, merged: false, conflict: 'a.ts', error: null })).toBe('did not succeed · no summary · conflicts, not merged');
+  });
+});
+
+describe('run panel helpers', () => {
+  it.each([
+    [{ mode: 'auto_edit' as const, title: 'Fix the cart', prompt: '' }, null, 'Plan: Fix the cart'],
+    [{ mode: 'ask' as const, title: 'Fix the cart', prompt: '' }, null, null],
+    [{ mode: 'auto_edit' as const, title: '', prompt: '\n  Do it\nnow' }, null, 'Plan: Do it'],
+    [{ mode: 'auto_edit' as const, title: 'x', prompt: '' }, { steps: [step({ id: 'p', role: 'planner' })], artifacts: [] }, null],
+    [{ mode: 'auto_edit' as const, title: 'x', prompt: '' }, { steps: [], artifacts: [artifact({ id: 'a', kind: 'plan' })] }, null],
+    // The cut never splits a cluster of several code units.
+    [{ mode: 'auto_edit' as const, title: `${'x'.repeat(132)}👨‍👩‍👧yyyy`, prompt: '' }, null, `Plan: ${'x'.repeat(132)}👨‍👩‍👧…`],
+  ])('plan note %#', (t, detail, note) => expect(plan_note(t, detail)).toBe(note));
+
+  const pr = { repo: 'me/shop', number: 7, url: 'https://git.example/me/shop/pull/7', headSha: 'a'.repeat(40) };
+  it.each([
+    [{ repo: 'shop', reviewOf: pr, base: null }, [], { text: 'Review of PR #7', url: 'https://git.example/me/shop/pull/7' }],
+    [{ repo: 'shop', reviewOf: null, base: { ref: 'main', sha: 'b'.repeat(40), fetchRef: 'refs/pull/7/head' } }, [{ repo: 'shop', reviewOf: pr }], { text: 'Fix for PR #7 into main', url: 'https://git.example/me/shop/pull/7' }],
+    [{ repo: 'shop', reviewOf: null, base: { ref: 'dev', sha: 'b'.repeat(40), fetchRef: 'refs/heads/feature' } }, [], { text: 'Fix for a PR into dev', url: null }],
+    [{ repo: 'shop', reviewOf: { ...pr, url: 'javascript:alert(1)' }, base: null }, [], { text: 'Review of PR #7', url: null }],
+  ])('pull-request link %#', (t, tasks, link) => expect(pr_link(t, tasks)).toEqual(link));
+});
+
+describe('browser frames', () => {
+  const f = (source: string, frame: string | null) => ({ source, frame });
+  it.each([
+    [null, f('s1', null), f('s1', null)],
+    [f('s1', 'a.png'), f('s1', null), f('s1', 'a.png')],
+    [f('s1', 'a.png'), f('s2', null), f('s2', null)],
+    [f('s1', 'a.png'), f('s1', 'b.png'), f('s1', 'b.png')],
+  ])('after %j, %j shows %j', (prev, next, shown) => expect(next_browser_frame(prev, next)).toEqual(shown));
+});

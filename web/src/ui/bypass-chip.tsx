@@ -1,0 +1,15 @@
+import { BYPASS_GLYPH, BYPASS_NAME, BYPASS_TOOLTIP } from '../model/approval-notices';
+import { cx } from './class-names';
+
+export interface BypassChipProps {
+  className?: string;
+}
+
+/** Marks an agent card or session head whose session bypasses permission asks. */
+export function BypassChip({ className }: BypassChipProps) {
+  return (
+    <span className={cx('v-badge', 'v-badge--warning', 'v-bypass-chip', className)} title={BYPASS_TOOLTIP} aria-label={BYPASS_TOOLTIP}>
+      <span aria-hidden="true">{BYPASS_GLYPH}</span> {BYPASS_NAME}
+    </span>
+  );
+}
