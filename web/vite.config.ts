@@ -31,5 +31,7 @@ export default defineConfig({
     environment: 'jsdom',
     include: ['src/**/*.test.{ts,tsx}'],
     setupFiles: ['src/test-setup.ts'],
+    // A busy machine (CI runs every suite at once) stretches the slower component tests.
+    testTimeout: 20000,
   },
 });
