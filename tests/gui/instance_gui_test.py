@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Launches made in the same instant against one home: exactly one serves.
 
-usage: instance_gui_test.py
+usage: instance_gui_test.py <scenario>
 """
 
 import os
@@ -55,13 +55,46 @@ def launches_started_together_leave_exactly_one_serving(desktop):
     assert again.wait_exit() == 0
 
 
+def a_launch_defers_to_one_that_has_not_written_its_heartbeat_yet(desktop):
+    # The moment between a launch's check and its first heartbeat, held
+    # open: the running shell is stopped and its heartbeat file is gone, as
+    # it is for a launch that has only just passed the check.
+    first = Shell(desktop)
+    first.wait_ready()
+    first.send(signal.SIGSTOP)
+    second = None
+    try:
+        os.remove(desktop.home_file("desktop-app.json"))
+        second = Shell(desktop)
+        wait_until(lambda: not second.alive(), "the second launch to defer and exit")
+        assert second.wait_exit() == 0
+        log = second.log()
+        assert DEFERS in log, log
+        assert not any(line.startswith("serving the UI") for line in log), log
+    finally:
+        if second:
+            second.stop()
+        first.send(signal.SIGCONT)
+    wait_until(lambda: not os.path.exists(desktop.home_file("desktop-show")), "the request to be taken")
+    first.send(signal.SIGTERM)
+    assert first.wait_exit() == 0
+
+
+SCENARIOS = {
+    "together": launches_started_together_leave_exactly_one_serving,
+    "heartbeat_not_yet_written": a_launch_defers_to_one_that_has_not_written_its_heartbeat_yet,
+}
+
+
 def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in SCENARIOS:
+        sys.exit(__doc__ + "scenarios: " + ", ".join(SCENARIOS))
     desktop = Desktop()
     try:
-        launches_started_together_leave_exactly_one_serving(desktop)
+        SCENARIOS[sys.argv[1]](desktop)
     finally:
         desktop.close()
-    print("launches_together: passed")
+    print(f"{sys.argv[1]}: passed")
 
 
 if __name__ == "__main__":
