@@ -152,10 +152,16 @@ std::string type_of_name(std::string_view file_name) {
   return encode_utf8(text);
 }
 
-// A "[Desktop Entry]" group header on a line of its own, blanks before it
-// allowed (as desktop-entry readers allow them), anywhere in the file.
+// Desktops take a file's type from its name and its first few KiB (GIO
+// sniffs 4 KiB), so the content checks need not scan a large file whole on
+// the connection's thread.
+constexpr size_t k_sniffed_bytes = 64 * 1024;
+
+// A "[Desktop Entry]" group header at the start of a line, blanks before it
+// allowed (as desktop-entry readers allow them).
 bool holds_desktop_entry_group(std::string_view content) {
   constexpr std::string_view k_group = "[Desktop Entry]";
+  content = content.substr(0, k_sniffed_bytes);
   for (size_t at = content.find(k_group); at != std::string_view::npos;
        at = content.find(k_group, at + 1)) {
     size_t line = at;
