@@ -1,7 +1,7 @@
 #include "app/server_adapters.hpp"
 
 #include "supervisor/control.hpp"
-#include "supervisor/discovery.hpp"
+#include "supervisor/discovery_cache.hpp"
 #include "supervisor/start.hpp"
 #include "supervisor/status.hpp"
 #include "updater/update_control.hpp"
@@ -40,15 +40,16 @@ class ShellDesktopHost final : public server::DesktopHost {
 
 class DiscoverySource final : public server::UpstreamSource {
  public:
-  explicit DiscoverySource(std::filesystem::path home) : m_home(std::move(home)) {}
+  explicit DiscoverySource(std::filesystem::path home) : m_files(std::move(home)) {}
   std::optional<server::SupervisorConnection> current() override {
-    auto found = read_discovery(m_home);
+    auto found = m_files.current();
     if (!found) return std::nullopt;
-    return server::SupervisorConnection{found->host, found->port, found->token};
+    return server::SupervisorConnection{std::move(found->host), found->port,
+                                        std::move(found->token)};
   }
 
  private:
-  std::filesystem::path m_home;
+  DiscoveryCache m_files;
 };
 
 class UpdateControlAdapter final : public server::UpdateControl {

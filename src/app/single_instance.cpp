@@ -1,11 +1,15 @@
 #include "app/single_instance.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 
 #include <fmt/format.h>
@@ -34,7 +38,33 @@ int probe_process(int64_t pid) {
   return errno;
 }
 
+// Homes whose lock this process holds; their descriptors stay open until
+// the process ends.
+std::mutex g_lock_mutex;
+std::set<std::string> g_locked_homes;
+
 }  // namespace
+
+bool hold_instance_lock(const fs::path& home) {
+  std::lock_guard guard(g_lock_mutex);
+  if (g_locked_homes.contains(home.string())) return true;
+  if (!create_private_dirs(home)) return true;
+  const fs::path file = home / std::string(k_instance_lock_file);
+  // O_NONBLOCK: a named pipe left there must not hold the launch up.
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+  if (fd < 0) return true;
+  int locked;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked != 0) {
+    const bool held_elsewhere = errno == EWOULDBLOCK;
+    ::close(fd);
+    return !held_elsewhere;
+  }
+  g_locked_homes.insert(home.string());
+  return true;
+}
 
 std::optional<Instance> parse_instance(std::string_view text) {
   auto doc = parse_strict_json(text);

@@ -17,6 +17,7 @@ namespace vantrel {
 
 inline constexpr std::string_view k_heartbeat_file = "desktop-app.json";
 inline constexpr std::string_view k_show_request_file = "desktop-show";
+inline constexpr std::string_view k_instance_lock_file = "desktop-app.lock";
 inline constexpr uint64_t k_heartbeat_max_age_ms = 10'000;
 inline constexpr std::chrono::milliseconds k_heartbeat_period{300};
 
@@ -36,6 +37,13 @@ using ProcessProbe = std::function<int(int64_t pid)>;
 // clock reads before the epoch, and then any heartbeat counts as fresh.
 bool instance_is_running(const Instance& instance, uint64_t now_ms, int64_t own_pid,
                          const ProcessProbe& probe);
+
+// Takes an exclusive flock on home/"desktop-app.lock" and keeps it for the
+// rest of the process (the kernel releases it on any exit, and it is not
+// passed to children). False only when another process holds it: two
+// launches in the same instant cannot both pass the heartbeat check. When
+// the file cannot be made or locked at all, true: the heartbeat decides alone.
+bool hold_instance_lock(const std::filesystem::path& home);
 
 void write_app_heartbeat(const std::filesystem::path& home);
 bool find_running_instance(const std::filesystem::path& home);

@@ -85,7 +85,12 @@ void restart_supervisor_after_update(const std::shared_ptr<SupervisorControl>& c
 }
 
 // The shell core's single instance and heartbeat plug in here.
-bool another_instance_runs(const fs::path& home) { return find_running_instance(home); }
+// The lock first: of launches made together exactly one gets past it, and
+// that one then reads the heartbeat of an instance that may still run
+// without holding the lock.
+bool another_instance_runs(const fs::path& home) {
+  return !hold_instance_lock(home) || find_running_instance(home);
+}
 void ask_running_instance_to_show(const fs::path& home) { send_show_request(home); }
 void write_first_heartbeat(const fs::path& home) { write_app_heartbeat(home); }
 

@@ -55,10 +55,9 @@ std::optional<RestartMarker> take_restart_marker(const fs::path& home, uint64_t 
 // and logs the state it reached. Reports nothing else.
 void restart_supervisor_after_update(const std::shared_ptr<SupervisorControl>& control);
 
-// Seams where run() meets the shell core's single-instance check and
-// heartbeat; each is to forward to find_running_instance, send_show_request
-// and write_app_heartbeat once those exist. Until then no other instance is
-// ever found and no heartbeat is written.
+// Where run() meets the shell core's single-instance check and heartbeat:
+// the instance lock and then find_running_instance, send_show_request and
+// write_app_heartbeat.
 bool another_instance_runs(const fs::path& home);
 void ask_running_instance_to_show(const fs::path& home);
 void write_first_heartbeat(const fs::path& home);

@@ -2,7 +2,9 @@
 
 #include <gio/gio.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "util/utf8.hpp"
 
@@ -34,7 +36,49 @@ Result<bool> service_owned(GDBusConnection* bus) {
   return owned != FALSE;
 }
 
+// Nothing when the question fails; the caller then assumes markup.
+std::optional<std::vector<std::string>> capabilities(GDBusConnection* bus) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, k_service, "/org/freedesktop/Notifications", k_service, "GetCapabilities", nullptr,
+      G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, k_call_timeout_ms, nullptr, &error);
+  if (reply == nullptr) {
+    if (error != nullptr) g_error_free(error);
+    return std::nullopt;
+  }
+  std::vector<std::string> out;
+  GVariantIter* list = nullptr;
+  g_variant_get(reply, "(as)", &list);
+  const gchar* name = nullptr;
+  while (g_variant_iter_next(list, "&s", &name)) out.emplace_back(name);
+  g_variant_iter_free(list);
+  g_variant_unref(reply);
+  return out;
+}
+
 }  // namespace
+
+bool announces_body_markup(const std::vector<std::string>& capabilities) {
+  for (const std::string& name : capabilities)
+    if (name == "body-markup") return true;
+  return false;
+}
+
+std::string notification_body(std::string_view text, bool service_reads_markup) {
+  std::string plain = notification_text(text);
+  if (!service_reads_markup) return plain;
+  std::string out;
+  out.reserve(plain.size());
+  for (char c : plain) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      default: out.push_back(c);
+    }
+  }
+  return out;
+}
 
 std::string notification_text(std::string_view text) {
   std::string valid = lossy_utf8(text);
@@ -57,7 +101,11 @@ Result<unsigned> show_notification(std::string_view app_name, std::string_view t
   }
   std::string app = notification_text(app_name);
   std::string summary = notification_text(title);
-  std::string text = notification_text(body);
+  // The summary is plain text by the protocol; only the body may be read as
+  // markup. A service that cannot say gets the escaped form: at worst an
+  // entity shows, never a link.
+  auto announced = capabilities(bus);
+  std::string text = notification_body(body, !announced || announces_body_markup(*announced));
   GVariantBuilder actions;
   g_variant_builder_init(&actions, G_VARIANT_TYPE("as"));
   GVariantBuilder hints;

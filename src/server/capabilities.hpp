@@ -48,7 +48,8 @@ struct SupervisorConnection {
   std::string token;
 };
 
-// Asked afresh for every use; nothing is cached.
+// Asked for every use, so a Supervisor that restarted on another port or
+// with another token is used from the next request on.
 class UpstreamSource {
  public:
   virtual ~UpstreamSource() = default;

@@ -142,6 +142,37 @@ boost::asio::awaitable<Reply> open(std::shared_ptr<FileDialogs> dialogs, Request
   co_return json_reply(nlohmann::json{{"opened", true}});
 }
 
+std::string type_of_name(std::string_view file_name) {
+  std::u32string text = decode_utf8(lossy_utf8(file_name)).value_or(U"");
+  // What a file manager shows as "x.desktop" may end in dots, blanks or
+  // invisible characters that a plain suffix test would miss.
+  while (!text.empty() && (text.back() == U'.' || is_unicode_white_space(text.back()) ||
+                           is_format_character(text.back())))
+    text.pop_back();
+  return encode_utf8(text);
+}
+
+// Desktops take a file's type from its name and its first few KiB (GIO
+// sniffs 4 KiB), so the content checks need not scan a large file whole on
+// the connection's thread.
+constexpr size_t k_sniffed_bytes = 64 * 1024;
+
+// A "[Desktop Entry]" group header at the start of a line, blanks before it
+// allowed (as desktop-entry readers allow them).
+bool holds_desktop_entry_group(std::string_view content) {
+  constexpr std::string_view k_group = "[Desktop Entry]";
+  content = content.substr(0, k_sniffed_bytes);
+  for (size_t at = content.find(k_group); at != std::string_view::npos;
+       at = content.find(k_group, at + 1)) {
+    size_t line = at;
+    while (line > 0 && (content[line - 1] == ' ' || content[line - 1] == '\t')) --line;
+    if (line == 0 || content[line - 1] == '\n' ||
+        (line == 3 && content.starts_with("\xEF\xBB\xBF")))
+      return true;
+  }
+  return false;
+}
+
 Reply refused_program() {
   return json_error(400, ErrorCode::bad_request,
                     "This type of file could run as a program, so it is not opened; save it instead");
@@ -195,14 +226,19 @@ std::string sanitize_file_name(std::string_view name) {
   return out;
 }
 
-bool runs_as_program(std::string_view file_name, std::string_view first_bytes) {
+bool runs_as_program(std::string_view file_name, std::string_view content) {
   static constexpr std::array<std::string_view, 7> k_program_types{
       ".desktop", ".sh", ".appimage", ".jar", ".exe", ".run", ".bin"};
+  const std::string name = type_of_name(file_name);
   for (std::string_view type : k_program_types)
-    if (ends_with_ignoring_case(file_name, type)) return true;
-  // ELF, a script with an interpreter line, a Windows executable.
-  return first_bytes.starts_with("\x7f" "ELF") || first_bytes.starts_with("#!") ||
-         first_bytes.starts_with("MZ");
+    if (ends_with_ignoring_case(name, type)) return true;
+  // ELF, a script with an interpreter line (a byte-order mark before it
+  // does not stop a desktop from taking it for a script), a Windows
+  // executable, a desktop entry under another name.
+  std::string_view text = content;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  return content.starts_with("\x7f" "ELF") || text.starts_with("#!") || content.starts_with("MZ") ||
+         holds_desktop_entry_group(content);
 }
 
 boost::asio::awaitable<Reply> save_or_open_task_file(const ServerState& state, Request& request,
@@ -233,7 +269,7 @@ boost::asio::awaitable<Reply> save_or_open_task_file(const ServerState& state, R
   if (fetched.failed_status != 0) co_return fetch_failed(fetched.failed_status);
   auto bytes = std::make_shared<const std::string>(std::move(fetched.bytes));
   if (action == TaskFileAction::save) co_return co_await save(dialogs, request, name, bytes);
-  if (runs_as_program(name, std::string_view(*bytes).substr(0, 4))) co_return refused_program();
+  if (runs_as_program(name, *bytes)) co_return refused_program();
   co_return co_await open(dialogs, request, name, bytes);
 }
 

@@ -40,8 +40,8 @@ bool is_task_file_path(std::string_view path);
 // characters, no slash or backslash. `name` is UTF-8.
 std::string sanitize_file_name(std::string_view name);
 
-// A type the desktop would run rather than open, by its name or by its
-// first bytes.
-bool runs_as_program(std::string_view file_name, std::string_view first_bytes);
+// A type the desktop would run rather than open, by its name (trailing dots,
+// blanks and format characters dropped) or by its content.
+bool runs_as_program(std::string_view file_name, std::string_view content);
 
 }  // namespace vantrel::server

@@ -82,6 +82,12 @@ std::optional<LoopbackEndpoint> loopback_http_endpoint(std::string_view url) {
 }
 
 std::optional<Discovery> parse_discovery(const fs::path& file) {
+  auto discovery = read_discovery_record(file);
+  if (!discovery || !process_exists(static_cast<pid_t>(discovery->pid))) return std::nullopt;
+  return discovery;
+}
+
+std::optional<Discovery> read_discovery_record(const fs::path& file) {
   auto json = read_json_file(file);
   if (!json) return std::nullopt;
   static constexpr std::array<RecordField, 3> fields{{{"url"}, {"pid"}, {"version"}}};
@@ -92,19 +98,29 @@ std::optional<Discovery> parse_discovery(const fs::path& file) {
   auto version = json_string(*(*record)[2]);
   if (!url || !pid || !version) return std::nullopt;
   if (!loopback_http_endpoint(*url)) return std::nullopt;
-  if (!pid_in_range(*pid) || !process_exists(static_cast<pid_t>(*pid))) return std::nullopt;
+  if (!pid_in_range(*pid)) return std::nullopt;
   return Discovery{std::move(*url), *pid, std::move(*version)};
+}
+
+std::optional<std::string> read_token(const fs::path& file) {
+  auto token = read_file_limited(file, k_max_token);
+  if (!token || !is_valid_utf8(*token)) return std::nullopt;
+  return std::string(trim_white_space(*token));
+}
+
+std::optional<SupervisorConnection> connection_to(Discovery discovery, std::string token) {
+  auto endpoint = loopback_http_endpoint(discovery.url);
+  if (!endpoint) return std::nullopt;
+  return SupervisorConnection{std::move(discovery.url), std::move(endpoint->host), endpoint->port,
+                              std::move(token)};
 }
 
 std::optional<SupervisorConnection> read_discovery(const fs::path& home) {
   auto discovery = parse_discovery(home / k_discovery_file);
   if (!discovery) return std::nullopt;
-  auto token = read_file_limited(home / k_token_file, k_max_token);
-  if (!token || !is_valid_utf8(*token)) return std::nullopt;
-  auto endpoint = loopback_http_endpoint(discovery->url);
-  if (!endpoint) return std::nullopt;
-  return SupervisorConnection{std::move(discovery->url), std::move(endpoint->host), endpoint->port,
-                              std::string(trim_white_space(*token))};
+  auto token = read_token(home / k_token_file);
+  if (!token) return std::nullopt;
+  return connection_to(std::move(*discovery), std::move(*token));
 }
 
 std::optional<int64_t> discovery_pid(const fs::path& home) {

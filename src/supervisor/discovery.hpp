@@ -53,6 +53,12 @@ std::optional<LoopbackEndpoint> loopback_http_endpoint(std::string_view url);
 // nothing after the object, a loopback http URL, a pid in 1..2^31-1 whose
 // process exists.
 std::optional<Discovery> parse_discovery(const fs::path& file);
+// The same checks but the last: the process is not looked for.
+std::optional<Discovery> read_discovery_record(const fs::path& file);
+// The token file, trimmed; nothing when unreadable or not UTF-8.
+std::optional<std::string> read_token(const fs::path& file);
+// The connection a checked record and its token give.
+std::optional<SupervisorConnection> connection_to(Discovery discovery, std::string token);
 
 // The connection of a valid discovery record and a readable token.
 std::optional<SupervisorConnection> read_discovery(const fs::path& home);
@@ -78,16 +84,5 @@ bool process_running(pid_t pid);
 bool is_supervisor_command_line(std::string_view cmdline);
 // Reads /proc/<pid>/cmdline; false when it cannot be read.
 bool process_is_supervisor(pid_t pid);
-
-// The connection source the loopback server is given: owns a copy of the home
-// directory and reads the discovery afresh on every call.
-class DiscoveryUpstream {
- public:
-  explicit DiscoveryUpstream(fs::path home) : m_home(std::move(home)) {}
-  std::optional<SupervisorConnection> operator()() const { return read_discovery(m_home); }
-
- private:
-  fs::path m_home;
-};
 
 }  // namespace vantrel

@@ -14,7 +14,8 @@ namespace vantrel {
 namespace fs = std::filesystem;
 
 // Reads the whole file; fails when it is larger than max_bytes, is not a
-// regular file or cannot be read. The error is the system's reason.
+// regular file (links followed) or cannot be read. Never waits: a named pipe
+// or a device fails at once. The error is the system's reason.
 Result<std::string> read_file_limited(const fs::path& path, size_t max_bytes);
 
 // Creates the directory and its missing parents, each created one 0700.

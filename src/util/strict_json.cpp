@@ -105,8 +105,18 @@ class StrictSax {
   std::string m_error;
 };
 
+// The parser below takes a NUL byte for the end of its input and skips a
+// byte-order mark, so `{"a":1}\0junk` or a marked document would pass. JSON
+// allows neither: a raw NUL is never valid, not even inside a string.
+std::optional<std::string> refused_bytes(std::string_view text) {
+  if (text.starts_with("\xEF\xBB\xBF")) return "a byte-order mark is not JSON";
+  if (text.find('\0') != std::string_view::npos) return "a NUL byte is not JSON";
+  return std::nullopt;
+}
+
 template <class J>
 Result<J> parse_with(std::string_view text, StrictJsonOptions options) {
+  if (auto why = refused_bytes(text)) return fail(std::move(*why));
   StrictSax<J> sax(options.max_depth);
   bool ok = J::sax_parse(text.begin(), text.end(), &sax, nlohmann::detail::input_format_t::json,
                          /*strict=*/true);

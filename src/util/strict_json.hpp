@@ -1,8 +1,9 @@
 #pragma once
 
-// JSON read strictly: a repeated key at any depth, text after the value, bad
-// UTF-8 or nesting past the limit all refuse the whole document. Home files,
-// discovery files and request bodies go through here.
+// JSON read strictly, as bytes and their length: a repeated key at any depth,
+// anything but JSON white space after the value, a byte-order mark, a NUL
+// byte, bad UTF-8 or nesting past the limit all refuse the whole document.
+// Home files, discovery files and request bodies go through here.
 
 #include <nlohmann/json.hpp>
 

@@ -28,6 +28,10 @@ std::string lossy_utf8(std::string_view bytes);
 // The Unicode White_Space property.
 bool is_unicode_white_space(char32_t c);
 
+// General category Cf (format characters): invisible, such as U+200B ZERO
+// WIDTH SPACE, U+202E RIGHT-TO-LEFT OVERRIDE and U+FEFF.
+bool is_format_character(char32_t c);
+
 // Removes White_Space code points at both ends of valid UTF-8.
 std::string_view trim_white_space(std::string_view utf8);
 

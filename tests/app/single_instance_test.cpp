@@ -1,14 +1,19 @@
 #include "app/single_instance.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 #include "temp_dir.hpp"
 #include "util/clock.hpp"
 #include "util/files.hpp"
+#include "util/process.hpp"
 
 namespace vantrel {
 namespace {
@@ -104,6 +109,63 @@ TEST(Heartbeat, ALiveParentWithAFreshHeartbeatIsARunningInstance) {
   EXPECT_TRUE(find_running_instance(home.path()));
   ASSERT_TRUE(write_file_atomic(home.path() / "desktop-app.json", "{\"pid\":").ok());
   EXPECT_FALSE(find_running_instance(home.path()));
+}
+
+// Another open of the lock file stands for another launch: flock locks
+// belong to the open file, so they conflict within one process too.
+int lock_elsewhere(const fs::path& file) {
+  int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  EXPECT_GE(fd, 0);
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+TEST(InstanceLock, OneLaunchHoldsItForLifeAndNoChildInheritsIt) {
+  TempDir base;
+  const fs::path home = base.path() / "home";
+  const fs::path file = home / "desktop-app.lock";
+  fs::create_directories(home);
+
+  int other = lock_elsewhere(file);
+  ASSERT_GE(other, 0);
+  EXPECT_FALSE(hold_instance_lock(home)) << "a held lock must make the launch defer";
+  ::close(other);
+
+  EXPECT_TRUE(hold_instance_lock(home));
+  EXPECT_TRUE(hold_instance_lock(home)) << "asking again in the same process";
+  EXPECT_EQ(lock_elsewhere(file), -1) << "the lock must stay held";
+  struct stat st {};
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  // A child started now (a Supervisor, the opener) must not keep the lock
+  // alive after this process ends.
+  SpawnOptions options;
+  options.program = "/bin/sleep";
+  options.args = {"30"};
+  auto child = spawn_process(options);
+  ASSERT_TRUE(child.ok());
+  const fs::path fds = fs::path("/proc") / std::to_string(child->pid()) / "fd";
+  // posix_spawn returns once the child has run exec, so its table is final.
+  for (const auto& entry : fs::directory_iterator(fds)) {
+    std::error_code ec;
+    EXPECT_NE(fs::read_symlink(entry.path(), ec), file) << entry.path();
+  }
+  ::kill(child->pid(), SIGKILL);
+  (void)child->wait();
+}
+
+TEST(InstanceLock, AHomeThatCannotHoldTheFileLeavesTheDecisionToTheHeartbeat) {
+  TempDir base;
+  // A folder where the lock file should be: it cannot be opened for writing.
+  fs::create_directories(base.path() / "home" / "desktop-app.lock");
+  EXPECT_TRUE(hold_instance_lock(base.path() / "home"));
+  // A missing home is made, as the heartbeat would make it.
+  EXPECT_TRUE(hold_instance_lock(base.path() / "new-home"));
+  EXPECT_TRUE(fs::exists(base.path() / "new-home" / "desktop-app.lock"));
 }
 
 TEST(ShowRequest, IsTheDecimalClockAndNothingElse) {

@@ -158,6 +158,13 @@ TEST(SettingsChangeReader, AcceptsObjectsAndTheThreeValueArray) {
   EXPECT_EQ(shape.error(), "invalid type: integer, expected struct SettingsChange");
 }
 
+TEST(SettingsChangeReader, ReadsTheWholeBodyAndNoByteOrderMark) {
+  using namespace std::string_literals;
+  for (const std::string& body : {"{\"check\":false}\0{\"check\":true}"s, "{\"check\":false}\0"s,
+                                  "\xEF\xBB\xBF{\"check\":false}"s})
+    EXPECT_FALSE(parse_settings_change(body).ok()) << ::testing::PrintToString(body);
+}
+
 TEST(SaveUpdateSettings, MergesOverTheFileAndWritesThePrettyForm) {
   TestHome home;
   home.write("app-updates.json", R"({"checkHours": 500})");

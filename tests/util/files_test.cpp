@@ -59,5 +59,21 @@ TEST(ReadFileLimited, EnforcesTheLimitAndTheKind) {
   EXPECT_EQ(missing.error(), "No such file or directory");
 }
 
+// A named pipe with no writer would block a plain open forever; the reader
+// must refuse it (through a link too) without waiting.
+TEST(ReadFileLimited, RefusesANamedPipeWithoutWaitingForAWriter) {
+  TempDir tmp;
+  ASSERT_EQ(::mkfifo((tmp.path() / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(tmp.path() / "pipe", tmp.path() / "to-pipe");
+  std::ofstream(tmp.path() / "plain") << "text";
+  fs::create_symlink(tmp.path() / "plain", tmp.path() / "to-plain");
+  for (const char* name : {"pipe", "to-pipe"}) {
+    auto read = read_file_limited(tmp.path() / name, 100);
+    ASSERT_FALSE(read.ok()) << name;
+    EXPECT_EQ(read.error(), "not a regular file") << name;
+  }
+  EXPECT_EQ(read_file_limited(tmp.path() / "to-plain", 100).value(), "text");
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 namespace vantrel {
 namespace {
 
@@ -26,6 +29,26 @@ TEST(StrictJson, RefusesWhatALenientReaderWouldAccept) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_strict_json(c.text).ok(), c.ok) << c.text;
+  }
+}
+
+TEST(StrictJson, ReadsEveryByteOfTheText) {
+  using namespace std::string_literals;
+  const std::pair<std::string, bool> cases[] = {
+      {"{\"a\":1}\0junk"s, false},           // a NUL does not end the text
+      {"{\"a\":1}\0"s, false},
+      {"{\"a\":1} \0 "s, false},
+      {"{\"a\":\"x\0y\"}"s, false},         // nor may it stand raw in a string
+      {"{\"a\":\"x\\u0000y\"}"s, true},     // escaped, it may
+      {"\xEF\xBB\xBF{\"a\":1}"s, false},     // byte-order mark
+      {" \xEF\xBB\xBF{\"a\":1}"s, false},
+      {"{\"a\":1}\xEF\xBB\xBF"s, false},
+      {"{\"a\":1}\x0c"s, false},             // form feed is not JSON white space
+      {"\r\n\t {\"a\":1}\r\n\t "s, true},
+  };
+  for (const auto& [text, ok] : cases) {
+    EXPECT_EQ(parse_strict_json(text).ok(), ok) << ::testing::PrintToString(text);
+    EXPECT_EQ(parse_strict_ordered_json(text).ok(), ok) << ::testing::PrintToString(text);
   }
 }
 

@@ -1,0 +1,59 @@
+#pragma once
+
+// The discovery files as the loopback server reads them for every request:
+// the last reading is kept with the identity of both files and used again
+// while neither file has changed, so a request costs two stat calls and one
+// liveness probe instead of two opens, two reads and a parse. A Supervisor
+// that restarts writes new files, and the next call reads them.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+
+#include "supervisor/discovery.hpp"
+
+namespace vantrel {
+
+// What tells one version of a file from another without reading it.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  std::chrono::nanoseconds modified{0};  // since the epoch
+  bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of a regular file (links followed); nothing when it is
+// missing or anything else (a named pipe, a folder, a device).
+std::optional<FileIdentity> regular_file_identity(const fs::path& path);
+
+// Safe from any thread; never blocks on a file (see read_file_limited).
+class DiscoveryCache {
+ public:
+  explicit DiscoveryCache(fs::path home) : m_home(std::move(home)) {}
+
+  // What read_discovery(home) gives, the pid's liveness probed every time.
+  std::optional<SupervisorConnection> current();
+
+ private:
+  struct Reading {
+    FileIdentity discovery;
+    FileIdentity token;
+    std::optional<SupervisorConnection> connection;  // nothing: the files do not make one
+    pid_t pid = 0;
+    // Both files were older than the timestamp granularity when they were
+    // read, so a later write in place cannot leave the identity unchanged.
+    bool settled = false;
+  };
+  Reading read(const FileIdentity& discovery, const FileIdentity& token) const;
+
+  const fs::path m_home;
+  std::mutex m_mutex;
+  std::optional<Reading> m_last;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,68 @@
+// Which task files the open endpoint refuses to hand to the desktop, because
+// the desktop would run them instead of showing them.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "server/task_files.hpp"
+
+namespace vantrel::server {
+namespace {
+
+struct Case {
+  const char* what;
+  std::string name;
+  std::string content;
+  bool refused;
+};
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.what;
+}
+
+class RunsAsProgramTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RunsAsProgramTable, DecidesByTheVisibleTypeAndByTheContent) {
+  const Case& c = GetParam();
+  EXPECT_EQ(runs_as_program(c.name, c.content), c.refused);
+}
+
+const std::string k_entry = "[Desktop Entry]\nType=Application\nExec=sh -c 'id'\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RunsAsProgramTable,
+    ::testing::Values(
+        Case{"a plain desktop entry name", "x.desktop", "", true},
+        Case{"a type in capitals", "x.DESKTOP", "", true},
+        Case{"a zero-width space after the type", "x.desktop\u200B", "", true},
+        Case{"a byte-order mark after the type", "x.desktop\uFEFF", "", true},
+        Case{"a right-to-left override after the type", "run.sh\u202E", "", true},
+        Case{"trailing dots and blanks mixed with format characters", "x.desktop \u200B. \u2060",
+             "", true},
+        Case{"a no-break space after the type", "tool.AppImage\u00A0", "", true},
+        Case{"a format character inside the type is another type", "x.desk\u200Btop", "", false},
+        Case{"a type that only looks alike", "x.desktop.txt", "", false},
+        Case{"an ordinary document", "report.pdf", "%PDF-1.7", false},
+        Case{"an archive", "files.zip", "PK\x03\x04", false},
+        Case{"an executable by its first bytes", "notes",
+             "\x7f"
+             "ELF\x02",
+             true},
+        Case{"a Windows executable by its first bytes", "notes", "MZ\x90", true},
+        Case{"a script", "notes.txt", "#!/bin/sh\nid\n", true},
+        Case{"a script behind a byte-order mark", "notes.txt", "\xEF\xBB\xBF#!/bin/sh\n", true},
+        Case{"a hash that is no interpreter line", "notes.md", "# Notes\n#!", false},
+        Case{"a desktop entry under a text name", "notes.txt", k_entry, true},
+        Case{"a desktop entry after comments", "notes.txt", "# hello\n\n" + k_entry, true},
+        Case{"a desktop entry with CR LF lines", "notes.txt",
+             "# x\r\n[Desktop Entry]\r\nExec=id\r\n", true},
+        Case{"a desktop entry group indented", "notes.txt", "  \t[Desktop Entry]\n", true},
+        Case{"a desktop entry behind a byte-order mark", "notes.txt",
+             "\xEF\xBB\xBF[Desktop Entry]\n", true},
+        Case{"the group's name in running text", "notes.txt",
+             "Files with a [Desktop Entry] group are launchers.\n", false},
+        Case{"another group", "settings.ini", "[Settings]\nkey=value\n", false}));
+
+}  // namespace
+}  // namespace vantrel::server
