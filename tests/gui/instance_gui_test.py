@@ -73,7 +73,7 @@ def a_launch_defers_to_one_that_has_not_written_its_heartbeat_yet(desktop):
         assert not any(line.startswith("serving the UI") for line in log), log
     finally:
         if second:
-            second.stop()
+            second.quit()
         first.send(signal.SIGCONT)
     wait_until(lambda: not os.path.exists(desktop.home_file("desktop-show")), "the request to be taken")
     first.send(signal.SIGTERM)
