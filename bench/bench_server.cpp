@@ -8,6 +8,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -37,17 +39,14 @@ int main(int argc, char** argv) {
       port, std::make_shared<EmbeddedAssetSource>(vantrel::bench_asset_table()),
       std::make_shared<testing::FakeUpdateControl>());
 
-  boost::asio::io_context io(threads);
+  EventLoops loops(static_cast<unsigned>(threads));
   boost::asio::thread_pool pool(2);
-  boost::asio::co_spawn(io, run_server(std::move(*listener), state, pool.get_executor()),
+  boost::asio::co_spawn(loops.loop(0), run_server(std::move(*listener), state, pool.get_executor(), loops),
                         boost::asio::detached);
   std::printf("port=%u cookie=%s=%s\n", port, state->session->cookie_name().c_str(),
               state->session->secret().c_str());
   std::fflush(stdout);
 
-  std::vector<std::thread> workers;
-  for (int i = 1; i < threads; ++i) workers.emplace_back([&io] { io.run(); });
-  io.run();
-  for (auto& w : workers) w.join();
+  for (;;) ::pause();  // the loops serve until the process is killed
   return 0;
 }

@@ -8,7 +8,7 @@
 //       time, reads every echo, prints "<messages> <seconds> <messages/s>".
 'use strict';
 const path = require('path');
-const WebSocket = require(path.join('/work/main/tools/supervisor-standin/node_modules', 'ws'));
+const WebSocket = require(path.join(__dirname, '../../tools/supervisor-standin/node_modules', 'ws'));
 
 const [mode, ...args] = process.argv.slice(2);
 

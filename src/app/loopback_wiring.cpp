@@ -8,6 +8,7 @@
 #include "context/asset_table.hpp"
 #include "platform/runtime.hpp"
 #include "server/asset_reply.hpp"
+#include "server/event_loops.hpp"
 #include "server/listener.hpp"
 #include "server/run_server.hpp"
 #include "server/server_state.hpp"
@@ -34,7 +35,10 @@ class ShellServer final : public LoopbackServer {
     if (wiring.update_control) state->update_control = make_update_control(wiring.update_control);
     install_desktop_capabilities(*state, wiring.home, base_text);
     platform::Runtime& runtime = platform::Runtime::get();
-    server::spawn_server(runtime.io().get_executor(), std::move(*listener), std::move(state),
+    // Leaked on purpose, like the runtime: the loops outlive every static
+    // destructor.
+    static server::EventLoops* loops = new server::EventLoops(server::EventLoops::default_count());
+    server::spawn_server(*loops, std::move(*listener), std::move(state),
                          runtime.blocking_pool().get_executor(), *base);
     return port;
   }

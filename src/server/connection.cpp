@@ -37,27 +37,52 @@ using Parser = http::request_parser<http::buffer_body>;
 // rather than closing the socket, so a last reply (408) can still go out.
 // Moving a deadline is only a store: the timer wakes at most every `period`
 // (the shortest limit) and re-checks, so requests cost no timer operations.
+// While a head is awaited it also wakes at the loaded head limit, which
+// applies only when the server is loaded at that moment.
 struct Wire {
   using Clock = asio::steady_timer::clock_type;
-  Wire(tcp::socket s, std::chrono::milliseconds shortest)
-      : socket(std::move(s)), timer(socket.get_executor()), period(shortest) {}
+  Wire(tcp::socket s, const Limits& limits, std::shared_ptr<const ConnectionSlots> all)
+      : socket(std::move(s)),
+        timer(socket.get_executor()),
+        period(std::min({limits.head_timeout, limits.idle_timeout, limits.write_timeout,
+                         limits.loaded_head_timeout})),
+        loaded_head(limits.loaded_head_timeout),
+        slots(std::move(all)) {}
   tcp::socket socket;
   asio::steady_timer timer;
   std::chrono::milliseconds period;
+  std::chrono::milliseconds loaded_head;
+  std::shared_ptr<const ConnectionSlots> slots;
   Clock::time_point deadline = Clock::time_point::max();
+  Clock::time_point head_since = Clock::time_point::max();  // max: no head awaited
   bool waiting = false;  // a timer wait is pending
   bool expired = false;
+
+  Clock::time_point loaded_deadline() const {
+    return head_since == Clock::time_point::max() ? head_since : head_since + loaded_head;
+  }
 };
+
+// The earliest moment a limit may pass. A loaded limit already passed is
+// re-checked every period, not at once.
+Wire::Clock::time_point next_due(const Wire& wire, Wire::Clock::time_point now) {
+  Wire::Clock::time_point loaded = wire.loaded_deadline();
+  if (loaded <= now) loaded = Wire::Clock::time_point::max();
+  return std::min(wire.deadline, loaded);
+}
 
 void wait_for_deadline(const std::shared_ptr<Wire>& wire) {
   wire->waiting = true;
-  wire->timer.expires_at(std::min(wire->deadline, Wire::Clock::now() + wire->period));
+  const Wire::Clock::time_point now = Wire::Clock::now();
+  wire->timer.expires_at(std::min(next_due(*wire, now), now + wire->period));
   wire->timer.async_wait([weak = std::weak_ptr<Wire>(wire)](error_code ec) {
     std::shared_ptr<Wire> w = weak.lock();
     if (!w || ec == asio::error::operation_aborted) return;
     w->waiting = false;
     if (w->deadline == Wire::Clock::time_point::max()) return;  // disarmed
-    if (Wire::Clock::now() >= w->deadline) {
+    Wire::Clock::time_point due = w->deadline;
+    if (w->slots->loaded()) due = std::min(due, w->loaded_deadline());
+    if (Wire::Clock::now() >= due) {
       w->expired = true;
       w->deadline = Wire::Clock::time_point::max();
       error_code ignored;
@@ -70,8 +95,9 @@ void wait_for_deadline(const std::shared_ptr<Wire>& wire) {
 
 void arm(const std::shared_ptr<Wire>& wire, std::chrono::milliseconds after) {
   wire->expired = false;
-  wire->deadline = Wire::Clock::now() + after;
-  if (wire->waiting && wire->timer.expiry() <= wire->deadline) return;
+  const Wire::Clock::time_point now = Wire::Clock::now();
+  wire->deadline = now + after;
+  if (wire->waiting && wire->timer.expiry() <= next_due(*wire, now)) return;
   wait_for_deadline(wire);  // replaces a wait that would wake too late
 }
 
@@ -109,6 +135,7 @@ class SocketBody final : public RequestBody {
   }
 
   bool complete() const override { return m_parser.is_done(); }
+  size_t ready() const override { return m_parser.is_done() ? 0 : m_buffer.size(); }
 
  private:
   Wire& m_wire;
@@ -192,24 +219,59 @@ std::optional<Reply> head_failure_reply(error_code ec, bool expired) {
   return std::nullopt;  // the socket failed; nobody to answer
 }
 
+// A body framed by anything but exactly "chunked" cannot be told apart from
+// the next request, so it is refused before anything reads it.
+std::optional<Reply> framing_refusal(const RequestHead& head) {
+  switch (transfer_coding(head)) {
+    case TransferCoding::none:
+    case TransferCoding::chunked:
+      return std::nullopt;
+    case TransferCoding::chunked_not_last:
+      return json_error(400, ErrorCode::bad_request, "Malformed request");
+    case TransferCoding::unknown:
+      return json_error(501, ErrorCode::bad_request, "Unsupported transfer coding");
+  }
+  return std::nullopt;
+}
+
+// Ends the connection's place among the open ones however the task ends.
+struct SlotRelease {
+  ConnectionSlot& slot;
+  ~SlotRelease() { slot.on_evict(nullptr); }
+};
+
 }  // namespace
 
 asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const ServerState> state,
-                                       asio::any_io_executor blocking, Limits limits) {
-  auto wire = std::make_shared<Wire>(
-      std::move(socket), std::min({limits.head_timeout, limits.idle_timeout, limits.write_timeout}));
-  // Room for the largest head and some pipelined bytes behind it.
+                                       asio::any_io_executor blocking, Limits limits,
+                                       std::shared_ptr<const ConnectionSlots> slots,
+                                       std::shared_ptr<ConnectionSlot> slot) {
+  auto wire = std::make_shared<Wire>(std::move(socket), limits, std::move(slots));
+  if (slot->evicted()) co_return;
+  // The cap closes a connection that holds no request by cancelling what it
+  // waits for; the loop below then sees `evicted` and ends without a reply.
+  slot->on_evict([w = wire.get()] {
+    error_code ignored;
+    w->socket.cancel(ignored);
+  });
+  SlotRelease release{*slot};
+  // Room for the largest head and some pipelined bytes behind it; it starts
+  // with what the first read needs and grows only for larger heads.
   beast::flat_buffer buffer(limits.max_request_head + 64 * 1024);
   bool first = true;
+  wire->head_since = Wire::Clock::now();
   for (;;) {
     if (buffer.size() == 0) {
+      slot->set_phase(first ? ConnectionPhase::head : ConnectionPhase::idle);
       arm(wire, first ? limits.head_timeout : limits.idle_timeout);
       auto [ec, n] = co_await wire->socket.async_read_some(buffer.prepare(4096), use_tuple);
       disarm(*wire);
-      if (ec) break;
+      if (ec || slot->evicted()) break;
       buffer.commit(n);
     }
+    if (!first) wire->head_since = Wire::Clock::now();
     first = false;
+    slot->set_phase(ConnectionPhase::head);
 
     Parser parser;
     parser.header_limit(static_cast<uint32_t>(limits.max_request_head));
@@ -226,12 +288,21 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
       expired = wire->expired;
       disarm(*wire);
     }
+    wire->head_since = Wire::Clock::time_point::max();
+    if (slot->evicted()) break;
+    std::optional<Reply> refusal;
     if (ec) {
-      if (std::optional<Reply> reply = head_failure_reply(ec, expired))
-        co_await write_reply(wire, *reply, false, false, limits);
+      refusal = head_failure_reply(ec, expired);
+    } else {
+      refusal = framing_refusal(parser.get());
+    }
+    if (ec || refusal) {
+      slot->set_phase(ConnectionPhase::busy);
+      if (refusal) co_await write_reply(wire, *refusal, false, false, limits);
       co_await close_connection(wire, true, limits);
       co_return;
     }
+    slot->set_phase(ConnectionPhase::busy);
 
     SocketBody body(*wire, buffer, parser);
     SocketWire client(*wire, buffer);
@@ -247,6 +318,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
       if (!co_await write_reply(wire, reply, head_only, keep_alive, limits)) break;
     }
     if (!keep_alive) {
+      slot->set_phase(ConnectionPhase::idle);
       co_await close_connection(wire, !parser.is_done() || buffer.size() > 0, limits);
       co_return;
     }

@@ -10,16 +10,20 @@
 
 #include <memory>
 
+#include "server/connection_slots.hpp"
 #include "server/limits.hpp"
 #include "server/server_state.hpp"
 
 namespace vantrel::server {
 
-// The socket's executor must be a strand: the deadline timer and the reads
-// share it.
+// Runs on the socket's loop, which must be run by one thread: the deadline
+// timer, the reads and the cap's close all happen there. `slot` is this
+// connection's place among `slots`.
 boost::asio::awaitable<void> serve_connection(boost::asio::ip::tcp::socket socket,
                                               std::shared_ptr<const ServerState> state,
                                               boost::asio::any_io_executor blocking,
-                                              Limits limits);
+                                              Limits limits,
+                                              std::shared_ptr<const ConnectionSlots> slots,
+                                              std::shared_ptr<ConnectionSlot> slot);
 
 }  // namespace vantrel::server

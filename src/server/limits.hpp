@@ -13,11 +13,17 @@ struct Limits {
   // A request head must arrive whole within this time of its first byte
   // (or of the accept).
   std::chrono::milliseconds head_timeout = std::chrono::seconds(30);
+  // ...and within this time of the accept (or of its first byte on a
+  // keep-alive connection) while more than half of `max_connections` are
+  // open.
+  std::chrono::milliseconds loaded_head_timeout = std::chrono::seconds(10);
   // An idle keep-alive connection is closed after this.
   std::chrono::milliseconds idle_timeout = std::chrono::seconds(120);
   // A reply the peer does not take within this time ends the connection.
   std::chrono::milliseconds write_timeout = std::chrono::seconds(60);
-  // Further accepts wait while this many connections are open.
+  // Open connections on all loops together. At the cap the oldest ones that
+  // hold no request are closed to admit new ones; further accepts wait only
+  // while every open connection holds a request.
   size_t max_connections = 512;
   // After an early reply the unread rest is drained for a moment, so the
   // reply is not lost to a reset.

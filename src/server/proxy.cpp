@@ -38,8 +38,15 @@ using error_code = boost::system::error_code;
 using namespace asio::experimental::awaitable_operators;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
-// Memory per exchange is these buffers, whatever the body size.
+// Memory per exchange is these buffers, whatever the body size. Reads start
+// with the small one; only a body that streams gets the large one.
+constexpr size_t k_small_buffer = 4 * 1024;
 constexpr size_t k_transfer_buffer = 64 * 1024;
+
+// Uninitialised: every byte is written by a read before it is used.
+std::unique_ptr<char[]> transfer_buffer(size_t size) {
+  return std::make_unique_for_overwrite<char[]>(size);
+}
 
 using ResponseParser = http::response_parser<http::buffer_body>;
 
@@ -61,6 +68,7 @@ std::string status_text(unsigned status) {
 }
 
 void log_proxied(std::string_view target, unsigned status) {
+  if (!debug_enabled()) return;
   debug_fmt("proxied {} -> {}", target, status_text(status));
 }
 
@@ -79,21 +87,30 @@ struct Exchange {
 
 // Streams the request up. Ends when the body has gone, when the Supervisor
 // stops taking it (its answer may still come), or when the page's body
-// fails, which also cuts the Supervisor off.
+// fails, which also cuts the Supervisor off. The head goes out at once, so
+// the Supervisor can answer it before any body; body bytes that have
+// already arrived go with it in one write.
 asio::awaitable<void> send_request(Exchange& ex, http::request<http::buffer_body>& up,
                                    bool has_body) {
   http::request_serializer<http::buffer_body> serializer(up);
-  // The head goes first, so the Supervisor can answer it before any body.
-  auto [head_ec, head_n] = co_await http::async_write_header(ex.upstream, serializer, use_tuple);
-  if (head_ec) {
-    ex.upload_done = true;
-    co_return;
+  size_t size = 0;
+  std::unique_ptr<char[]> buffer;
+  if (has_body) {
+    size = ex.request.body.ready() > 0 ? std::min(ex.request.body.ready(), k_transfer_buffer)
+                                        : k_transfer_buffer;
+    buffer = transfer_buffer(size);
   }
-  std::vector<char> buffer(has_body ? k_transfer_buffer : 0);
+  bool first = true;
+  bool filled = false;  // the last read filled the buffer
   for (;;) {
     size_t n = 0;
-    if (has_body) {
-      Result<size_t> got = co_await ex.request.body.read_some(std::span<char>(buffer));
+    if (has_body && (!first || ex.request.body.ready() > 0)) {
+      if (filled && size < k_transfer_buffer) {
+        // The body goes on past what had arrived with the head: it streams.
+        size = k_transfer_buffer;
+        buffer = transfer_buffer(size);
+      }
+      Result<size_t> got = co_await ex.request.body.read_some(std::span<char>(buffer.get(), size));
       if (!got.ok()) {
         ex.client_read_failed = true;
         error_code ignored;
@@ -101,10 +118,18 @@ asio::awaitable<void> send_request(Exchange& ex, http::request<http::buffer_body
         break;
       }
       n = *got;
+      filled = n == size;
     }
-    up.body().data = n ? buffer.data() : nullptr;
+    const bool head_alone = has_body && first && n == 0;
+    up.body().data = n ? buffer.get() : nullptr;
     up.body().size = n;
-    up.body().more = n > 0;
+    up.body().more = head_alone || n > 0;
+    first = false;
+    if (head_alone) {
+      auto [ec, written] = co_await http::async_write_header(ex.upstream, serializer, use_tuple);
+      if (ec) break;
+      continue;
+    }
     auto [ec, written] = co_await http::async_write(ex.upstream, serializer, use_tuple);
     if (ec && ec != http::error::need_buffer) break;
     if (n == 0) break;
@@ -113,12 +138,11 @@ asio::awaitable<void> send_request(Exchange& ex, http::request<http::buffer_body
 }
 
 // The head and fields of a non-bridged answer: hop-by-hop gone, the raw
-// content of agents sandboxed.
-http::response_header<> downstream_head(const ResponseParser& parser, const Exchange& ex) {
-  http::response_header<> head;
+// content of agents sandboxed. The parser keeps what it needs of the head
+// apart from the fields, so they are moved rather than copied.
+http::response_header<> downstream_head(ResponseParser& parser, const Exchange& ex) {
+  http::response_header<> head(std::move(parser.get().base()));
   head.version(11);
-  head.result(parser.get().result_int());
-  for (const auto& field : parser.get()) head.insert(field.name_string(), field.value());
   strip_hop_by_hop(head);
   if (is_raw_content_path(ex.target)) {
     head.set("content-security-policy", "sandbox");
@@ -136,12 +160,13 @@ asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser, beast::
   const unsigned status = parser.get().result_int();
   const bool no_body = head_only || body_forbidden(status);
   const bool http11 = in.version() == 11;
+  const boost::optional<std::uint64_t> length = parser.content_length();
 
   http::response<http::buffer_body> down(downstream_head(parser, ex));
   bool close_after = !http11 || !ex.request.body.complete();
   for (std::string_view value : header_values(in, "connection"))
     if (beast::iequals(value, "close")) close_after = true;
-  if (!no_body && !parser.get().has_content_length()) {
+  if (!no_body && !length) {
     if (http11) {
       down.chunked(true);
     } else {
@@ -159,26 +184,34 @@ asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser, beast::
   };
   if (close_after) reply.add_header("connection", "close");
 
-  // The head goes out at once, before any of the body has arrived.
   http::response_serializer<http::buffer_body> serializer(down);
-  auto [head_ec, head_n] = co_await http::async_write_header(client, serializer, use_tuple);
-  if (head_ec) co_return cut_off();
-  if (no_body) co_return reply;
-  std::vector<char> chunk(k_transfer_buffer);
+  // A body that has arrived whole with the head goes out with it in one
+  // write; otherwise the head goes out at once, before any of the body.
+  const bool whole = !no_body && length && *length <= buffer.size();
+  size_t size = k_transfer_buffer;
+  if (whole) {
+    size = static_cast<size_t>(std::max<std::uint64_t>(*length, 1));
+  } else {
+    auto [head_ec, head_n] = co_await http::async_write_header(client, serializer, use_tuple);
+    if (head_ec) co_return cut_off();
+    if (no_body) co_return reply;
+    buffer.reserve(k_transfer_buffer);
+  }
+  std::unique_ptr<char[]> chunk = transfer_buffer(size);
   for (;;) {
     bool failed = false;
     size_t got = 0;
     if (!parser.is_done()) {
-      parser.get().body().data = chunk.data();
-      parser.get().body().size = chunk.size();
+      parser.get().body().data = chunk.get();
+      parser.get().body().size = size;
       auto [ec, n] = co_await http::async_read_some(ex.upstream, buffer, parser, use_tuple);
-      got = chunk.size() - parser.get().body().size;
+      got = size - parser.get().body().size;
       failed = ec && ec != http::error::need_buffer;
       if (got == 0 && !failed && !parser.is_done()) continue;
     }
     if (failed && got == 0) co_return cut_off();
     // What arrived before a failure still reaches the page.
-    down.body().data = got ? chunk.data() : nullptr;
+    down.body().data = got ? chunk.get() : nullptr;
     down.body().size = got;
     down.body().more = failed || !parser.is_done();
     auto [ec, n] = co_await http::async_write(client, serializer, use_tuple);
@@ -223,10 +256,10 @@ asio::awaitable<Reply> start_bridge(Exchange& ex, ResponseParser& parser, beast:
 }
 
 asio::awaitable<Reply> receive(Exchange& ex) {
-  // Beast sizes each read by the buffer's free room (512 bytes at the least),
-  // so give it room for whole chunks up front.
+  // Beast sizes each read by the buffer's free room (512 bytes at the least):
+  // room for a head and a small body, grown when the body streams.
   beast::flat_buffer buffer;
-  buffer.reserve(k_transfer_buffer);
+  buffer.reserve(k_small_buffer);
   std::optional<ResponseParser> parser;
   error_code ec = co_await read_final_head(ex, buffer, parser);
   Reply reply;
@@ -272,18 +305,24 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
     log_proxied(target, 503);
     co_return supervisor_unavailable_reply(event_stream);
   }
+  // A path the proxy cannot forward as it stands costs no connection.
+  if (!parse_request_uri(target) || has_dot_segment(target)) {
+    log_proxied(target, 400);
+    co_return json_error(400, ErrorCode::bad_request, "Bad path");
+  }
   Result<tcp::socket> socket = co_await connect_upstream(*address);
   if (!socket.ok()) {
     log_proxied(target, 503);
     co_return supervisor_unavailable_reply(event_stream);
   }
-  if (!parse_request_uri(target)) {
-    log_proxied(target, 400);
-    co_return json_error(400, ErrorCode::bad_request, "Bad path");
-  }
 
   http::fields fields = upstream_headers(request.head, address->authority, connection->token);
-  if (!event_stream) strip_hop_by_hop(fields);
+  if (!event_stream) {
+    strip_hop_by_hop(fields);
+    // The Supervisor then closes first, so the wait after a close (TIME_WAIT)
+    // stays on its side instead of using up the shell's ports.
+    fields.set(http::field::connection, "close");
+  }
   http::request<http::buffer_body> up(http::request_header<>(std::move(fields)));
   up.method_string(request.head.method_string());
   up.target(target);
@@ -292,8 +331,8 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
   if (has_body && request_is_chunked(request.head)) up.chunked(true);
 
   Exchange ex{std::move(*socket), request, target, event_stream};
-  if (event_stream) {
-    // No body: the handshake goes up whole before the answer is awaited.
+  if (!has_body) {
+    // The request goes up whole before the answer is awaited.
     co_await send_request(ex, up, false);
     co_return co_await receive(ex);
   }

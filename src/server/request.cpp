@@ -43,6 +43,29 @@ std::vector<std::string_view> header_values(const RequestHead& head, std::string
   return values;
 }
 
+TransferCoding transfer_coding(const RequestHead& head) {
+  std::vector<std::string_view> values = header_values(head, "transfer-encoding");
+  if (values.empty()) return TransferCoding::none;
+  std::vector<std::string_view> codings;
+  for (std::string_view value : values) {
+    for (;;) {
+      size_t comma = value.find(',');
+      std::string_view item = value.substr(0, comma);
+      while (!item.empty() && (item.front() == ' ' || item.front() == '\t')) item.remove_prefix(1);
+      while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.remove_suffix(1);
+      if (!item.empty()) codings.push_back(item);
+      if (comma == std::string_view::npos) break;
+      value.remove_prefix(comma + 1);
+    }
+  }
+  auto is_chunked = [](std::string_view c) { return boost::beast::iequals(c, "chunked"); };
+  if (codings.empty()) return TransferCoding::chunked_not_last;
+  for (size_t i = 0; i + 1 < codings.size(); ++i)
+    if (is_chunked(codings[i])) return TransferCoding::chunked_not_last;
+  if (codings.size() == 1 && is_chunked(codings[0])) return TransferCoding::chunked;
+  return TransferCoding::unknown;
+}
+
 std::optional<RequestUri> parse_request_uri(std::string_view target) {
   if (target.empty() || target.front() != '/') return std::nullopt;
   for (char c : target) {

@@ -30,6 +30,9 @@ class RequestBody {
   virtual boost::asio::awaitable<Result<size_t>> read_some(std::span<char> into) = 0;
   // The body was read to its end (or there was none).
   virtual bool complete() const = 0;
+  // About how many bytes read_some can give without waiting; 0 when none
+  // or unknown. Lets the proxy send arrived bytes together with the head.
+  virtual size_t ready() const { return 0; }
 };
 
 // A body that is already in memory.
@@ -38,6 +41,7 @@ class BufferedBody final : public RequestBody {
   explicit BufferedBody(std::string_view bytes) : m_rest(bytes) {}
   boost::asio::awaitable<Result<size_t>> read_some(std::span<char> into) override;
   bool complete() const override { return m_rest.empty(); }
+  size_t ready() const override { return m_rest.size(); }
 
  private:
   std::string_view m_rest;
@@ -76,6 +80,17 @@ struct Request {
 // Header values in the order received; names compare ignoring ASCII case.
 std::optional<std::string_view> first_header(const RequestHead& head, std::string_view name);
 std::vector<std::string_view> header_values(const RequestHead& head, std::string_view name);
+
+// How a request's body is framed by its "transfer-encoding" values. Only
+// exactly "chunked" is understood; anything else would leave the body's
+// end to guesswork, so such a request is refused and its connection closed.
+enum class TransferCoding {
+  none,              // no transfer-encoding header
+  chunked,           // exactly one coding, "chunked"
+  chunked_not_last,  // "chunked" before another coding, or an empty list (400)
+  unknown,           // a coding this server does not implement (501)
+};
+TransferCoding transfer_coding(const RequestHead& head);
 
 // The pieces of an origin-form request target, as sent (nothing decoded).
 struct RequestUri {

@@ -11,7 +11,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
@@ -19,6 +18,7 @@
 #include <exception>
 
 #include "server/connection.hpp"
+#include "server/connection_slots.hpp"
 #include "util/files.hpp"
 #include "util/log.hpp"
 
@@ -29,14 +29,6 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
-
-// Open connections, counted on the accept loop's strand so that a freed slot
-// can never be missed between the check and the wait.
-struct Slots {
-  explicit Slots(asio::any_io_executor strand) : freed(std::move(strand)) {}
-  size_t open = 0;
-  asio::steady_timer freed;
-};
 
 bool retry_at_once(int err) {
   return err == EAGAIN || err == EWOULDBLOCK || err == EINTR || err == ECONNABORTED;
@@ -53,11 +45,54 @@ void log_failure(std::string_view what, std::exception_ptr error) {
   }
 }
 
-asio::awaitable<void> accept_loop(int listen_fd, asio::any_io_executor io,
+// A new socket starts its life on its own loop, so that the loop's reactor
+// is only ever touched from the loop's thread.
+void start_connection(int fd, asio::io_context& loop, std::shared_ptr<const ServerState> state,
+                      asio::any_io_executor blocking, const Limits& limits,
+                      std::shared_ptr<ConnectionSlots> slots) {
+  std::shared_ptr<ConnectionSlot> slot = slots->add(loop.get_executor());
+  asio::post(loop, [fd, &loop, state = std::move(state), blocking = std::move(blocking), limits,
+                    slots = std::move(slots), slot = std::move(slot)]() mutable {
+    tcp::socket socket(loop);
+    error_code assign_ec;
+    socket.assign(tcp::v4(), fd, assign_ec);
+    if (assign_ec) {
+      ::close(fd);
+      slots->remove(slot);
+      return;
+    }
+    asio::co_spawn(loop,
+                   serve_connection(std::move(socket), std::move(state), std::move(blocking), limits,
+                                    slots, slot),
+                   [slots, slot](std::exception_ptr error) {
+                     log_failure("a connection", error);
+                     slots->remove(slot);
+                   });
+  });
+}
+
+// At the cap, the oldest connections without a request make room; only
+// when every open one holds a request does the next accept wait.
+asio::awaitable<void> wait_for_room(ConnectionSlots& slots) {
+  while (slots.open() >= slots.cap()) {
+    slots.set_waiting(true);
+    bool asked = slots.open() >= slots.cap() && slots.evict_oldest();
+    if (slots.open() >= slots.cap()) {
+      // A close on another loop wakes this at once; the bound covers a
+      // connection that took a request just before its close arrived.
+      slots.freed().expires_after(asked ? std::chrono::milliseconds(50)
+                                        : std::chrono::milliseconds(250));
+      co_await slots.freed().async_wait(use_tuple);
+    }
+    slots.set_waiting(false);
+  }
+}
+
+asio::awaitable<void> accept_loop(int listen_fd, EventLoops& loops,
                                   std::shared_ptr<const ServerState> state,
                                   asio::any_io_executor blocking, Limits limits) {
-  asio::any_io_executor strand = co_await asio::this_coro::executor;
-  tcp::acceptor acceptor(strand);
+  asio::io_context& home = loops.loop(0);
+  tcp::acceptor acceptor(home);
   error_code ec;
   acceptor.assign(tcp::v4(), listen_fd, ec);
   if (ec) {
@@ -65,19 +100,17 @@ asio::awaitable<void> accept_loop(int listen_fd, asio::any_io_executor io,
     log_fmt("proxy failed to start: {}", ec.message());
     co_return;
   }
-  auto slots = std::make_shared<Slots>(strand);
-  asio::steady_timer pause(strand);
+  auto slots = std::make_shared<ConnectionSlots>(limits.max_connections, home.get_executor());
+  asio::steady_timer pause(home);
   for (;;) {
-    while (slots->open >= limits.max_connections) {
-      slots->freed.expires_at(asio::steady_timer::time_point::max());
-      co_await slots->freed.async_wait(use_tuple);
-    }
     auto [wait_ec] = co_await acceptor.async_wait(tcp::acceptor::wait_read, use_tuple);
     std::string failure;
     int fd = -1;
     if (wait_ec) {
       failure = wait_ec.message();
     } else {
+      // Room is made only for a connection that is waiting to be accepted.
+      co_await wait_for_room(*slots);
       // accept4 makes the socket close-on-exec atomically, so a child
       // spawned on another thread can never inherit it.
       fd = ::accept4(acceptor.native_handle(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
@@ -95,43 +128,24 @@ asio::awaitable<void> accept_loop(int listen_fd, asio::any_io_executor io,
     }
     int one = 1;
     (void)::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-
-    auto connection_strand = asio::make_strand(io);
-    tcp::socket socket(connection_strand);
-    error_code assign_ec;
-    socket.assign(tcp::v4(), fd, assign_ec);
-    if (assign_ec) {
-      ::close(fd);
-      continue;
-    }
-    ++slots->open;
-    asio::co_spawn(connection_strand,
-                   serve_connection(std::move(socket), state, blocking, limits),
-                   [slots](std::exception_ptr error) {
-                     log_failure("a connection", error);
-                     asio::post(slots->freed.get_executor(), [slots] {
-                       --slots->open;
-                       slots->freed.cancel();
-                     });
-                   });
+    start_connection(fd, loops.next(), state, blocking, limits, slots);
   }
 }
 
 }  // namespace
 
 asio::awaitable<void> run_server(Listener listener, std::shared_ptr<const ServerState> state,
-                                 asio::any_io_executor blocking, Limits limits) {
-  asio::any_io_executor io = co_await asio::this_coro::executor;
+                                 asio::any_io_executor blocking, EventLoops& loops, Limits limits) {
   int fd = listener.release();
-  co_await asio::co_spawn(asio::make_strand(io),
-                          accept_loop(fd, io, std::move(state), std::move(blocking), limits),
+  co_await asio::co_spawn(loops.loop(0),
+                          accept_loop(fd, loops, std::move(state), std::move(blocking), limits),
                           asio::use_awaitable);
 }
 
-void spawn_server(asio::any_io_executor io, Listener listener,
-                  std::shared_ptr<const ServerState> state, asio::any_io_executor blocking,
-                  boost::urls::url_view base_url) {
-  asio::co_spawn(io, run_server(std::move(listener), std::move(state), std::move(blocking)),
+void spawn_server(EventLoops& loops, Listener listener, std::shared_ptr<const ServerState> state,
+                  asio::any_io_executor blocking, boost::urls::url_view base_url) {
+  asio::co_spawn(loops.loop(0),
+                 run_server(std::move(listener), std::move(state), std::move(blocking), loops),
                  [](std::exception_ptr error) { log_failure("the server", error); });
   log_fmt("serving the UI on {}", std::string_view(base_url.buffer()));
 }

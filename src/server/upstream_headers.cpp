@@ -102,6 +102,34 @@ void strip_hop_by_hop(boost::beast::http::fields& fields) {
   for (std::string_view name : k_hop_by_hop) fields.erase(name);
 }
 
+bool has_dot_segment(std::string_view request_target) {
+  std::string_view path = request_target.substr(0, request_target.find('?'));
+  auto escaped = [&path](size_t at, char hex_high, char hex_low) {
+    return at + 2 < path.size() && path[at] == '%' && path[at + 1] == hex_high &&
+           (path[at + 2] | 0x20) == hex_low;
+  };
+  size_t dots = 0;     // dots in the segment so far
+  bool other = false;  // the segment holds anything else
+  for (size_t i = 0; i <= path.size(); ++i) {
+    bool separator = i == path.size() || path[i] == '/' || path[i] == '\\' ||
+                     escaped(i, '2', 'f') || escaped(i, '5', 'c');
+    if (separator) {
+      if (!other && (dots == 1 || dots == 2)) return true;
+      dots = 0;
+      other = false;
+      if (i < path.size() && path[i] == '%') i += 2;
+    } else if (path[i] == '.') {
+      ++dots;
+    } else if (escaped(i, '2', 'e')) {
+      ++dots;
+      i += 2;
+    } else {
+      other = true;
+    }
+  }
+  return false;
+}
+
 bool is_raw_content_path(std::string_view request_target) {
   std::string_view path = request_target.substr(0, request_target.find('?'));
   constexpr std::string_view k_api = "/api/v1/";

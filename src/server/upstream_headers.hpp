@@ -49,6 +49,12 @@ boost::beast::http::fields upstream_headers(const RequestHead& head, std::string
 // Removes every value of the hop-by-hop names.
 void strip_hop_by_hop(boost::beast::http::fields& fields);
 
+// A path with a "." or ".." segment, counting "%2e" as a dot and "%2f",
+// "%5c" and "\\" as separators: an engine that decodes or normalises it
+// would serve a path outside the one the guard checked, so it is never
+// forwarded. The query is not looked at.
+bool has_dot_segment(std::string_view request_target);
+
 // Paths whose bytes the agents made (artifact content, task zips, chat files,
 // ticket attachments): they are answered with a sandbox policy so that they
 // can never run as a page of the shell's origin.

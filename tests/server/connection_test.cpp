@@ -52,15 +52,14 @@ TEST(SpawnServer, LogsTheBaseUrlAndServes) {
   const uint16_t port = listener->port();
   auto state = fake_state(port, std::make_shared<EmbeddedAssetSource>(server_fixture_asset_table()),
                           nullptr);
-  boost::asio::io_context io;
+  EventLoops loops(2);
   boost::asio::thread_pool pool(1);
   auto url = base_url(port);
   ASSERT_TRUE(url.ok());
   ::testing::internal::CaptureStderr();
-  spawn_server(io.get_executor(), std::move(*listener), state, pool.get_executor(), *url);
+  spawn_server(loops, std::move(*listener), state, pool.get_executor(), *url);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[vantrel-desktop] serving the UI on http://127.0.0.1:" + std::to_string(port) + "/\n");
-  std::thread worker([&io] { io.run(); });
   {
     RawClient client(port);
     client.send(http_request("GET / HTTP/1.1|Host: 127.0.0.1|Cookie: " + state->session->cookie_name() +
@@ -69,8 +68,8 @@ TEST(SpawnServer, LogsTheBaseUrlAndServes) {
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 200u);
   }
-  io.stop();
-  worker.join();
+  loops.stop();
+  pool.join();
 }
 
 TEST(SessionLink, AdmitsOnceAndSetsTheCookieForEveryPath) {
@@ -240,12 +239,25 @@ TEST(Limits, ClosesAnIdleKeepAliveConnection) {
   EXPECT_EQ(client.read_to_close(), std::optional<std::string>(""));
 }
 
-TEST(Limits, MakesFurtherAcceptsWaitWhileTheConnectionsAreOpen) {
+// A settings upload whose body has not all arrived: once the endpoint has
+// asked for the body (100 Continue), the connection holds a request.
+bool start_unfinished_upload(const TestServer& server, RawClient& client) {
+  client.send(with_cookie(server, "POST /__vantrel/shell/update/settings HTTP/1.1",
+                          "|Expect: 100-continue|Content-Length: 2"));
+  auto interim = client.read_response();
+  if (!interim || interim->status != 100) return false;
+  client.send("{");
+  return true;
+}
+
+TEST(Limits, MakesFurtherAcceptsWaitWhileEveryConnectionHoldsARequest) {
   Limits limits;
   limits.max_connections = 2;
   TestServer server(limits);
   auto first = std::make_unique<RawClient>(server.port());
+  ASSERT_TRUE(start_unfinished_upload(server, *first));
   RawClient second(server.port());
+  ASSERT_TRUE(start_unfinished_upload(server, second));
   RawClient third(server.port());  // the kernel queues it; the server does not take it yet
   third.send(with_cookie(server, "GET /notes.txt HTTP/1.1"));
   EXPECT_TRUE(third.silent_for(300));
@@ -254,6 +266,131 @@ TEST(Limits, MakesFurtherAcceptsWaitWhileTheConnectionsAreOpen) {
   auto reply = third.read_response();
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200u);
+  second.send("}");
+  auto uploaded = second.read_response();
+  ASSERT_TRUE(uploaded);
+  EXPECT_EQ(uploaded->status, 200u) << "the waiting request was never closed";
+}
+
+TEST(Limits, ClosesTheOldestConnectionsWithoutARequestToAdmitNewOnes) {
+  Limits limits;
+  limits.max_connections = 3;
+  TestServer server(limits);
+  // Answered, then left open and idle.
+  auto answered = [&](RawClient& client) {
+    client.send(with_cookie(server, "GET /notes.txt HTTP/1.1"));
+    auto reply = client.read_response();
+    return reply && reply->status == 200 && client.silent_for(100);
+  };
+
+  RawClient kept_alive(server.port());
+  ASSERT_TRUE(answered(kept_alive));
+  RawClient partial_head(server.port());
+  partial_head.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  RawClient uploading(server.port());
+  ASSERT_TRUE(start_unfinished_upload(server, uploading));
+
+  // Full: the idle keep-alive connection goes first.
+  RawClient fourth(server.port());
+  ASSERT_TRUE(answered(fourth));
+  EXPECT_TRUE(kept_alive.closed_within(2000));
+  EXPECT_TRUE(partial_head.silent_for(100));
+
+  // An idle connection goes before an older unfinished head.
+  RawClient fifth(server.port());
+  fifth.send("GET / HT");
+  EXPECT_TRUE(fourth.closed_within(2000));
+  EXPECT_TRUE(partial_head.silent_for(100));
+
+  // Only heads left to close: the oldest one goes.
+  RawClient sixth(server.port());
+  ASSERT_TRUE(answered(sixth));
+  EXPECT_TRUE(partial_head.closed_within(2000));
+  EXPECT_TRUE(fifth.silent_for(100));
+
+  uploading.send("}");
+  auto uploaded = uploading.read_response();
+  ASSERT_TRUE(uploaded);
+  EXPECT_EQ(uploaded->status, 200u) << "a connection holding a request was closed";
+}
+
+TEST(Limits, AnswersARequestAtOnceBehind560IdleAndSlowConnections) {
+  TestServer server;
+  std::vector<std::unique_ptr<RawClient>> crowd;
+  for (int i = 0; i < 560; ++i) {
+    crowd.push_back(std::make_unique<RawClient>(server.port()));
+    if (i % 2 == 0) crowd.back()->send("G");
+  }
+  RawClient page(server.port());
+  page.send(with_cookie(server, "GET /notes.txt HTTP/1.1"));
+  auto reply = page.read_response();  // within the client's safety deadline
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200u);
+}
+
+TEST(Limits, GivesHeadsLessTimeWhileMoreThanHalfTheCapIsOpen) {
+  Limits limits;
+  limits.max_connections = 4;
+  limits.loaded_head_timeout = std::chrono::milliseconds(200);
+  TestServer server(limits);
+  RawClient slow(server.port());
+  RawClient second(server.port());
+  slow.send("GET / HTTP/1.1\r\n");
+  second.send("GET / HTTP/1.1\r\n");
+  EXPECT_TRUE(slow.silent_for(600)) << "two of four open is not loaded";
+
+  RawClient third(server.port());
+  third.send("GET / HTTP/1.1\r\n");
+  for (RawClient* client : {&slow, &second, &third}) {
+    auto reply = client->read_response();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 408u);
+  }
+}
+
+TEST(Framing, RefusesATransferCodingOtherThanChunkedAndClosesTheConnection) {
+  struct Case {
+    const char* codings;  // header lines, "|" between them
+    unsigned status;
+  };
+  const Case cases[] = {
+      {"Transfer-Encoding: chunked, identity", 400},
+      {"Transfer-Encoding: chunked|Transfer-Encoding: identity", 400},
+      {"Transfer-Encoding: chunked, chunked", 400},
+      {"Transfer-Encoding: identity", 501},
+      {"Transfer-Encoding: gzip, chunked", 501},
+      {"Transfer-Encoding: chunked;ext=1", 501},
+      {"Transfer-Encoding: ,", 400},
+  };
+  for (const Case& c : cases) {
+    TestServer server;
+    RawClient client(server.port());
+    // The body is itself a whole request: it must never be answered.
+    const std::string hidden = with_cookie(server, "GET /notes.txt HTTP/1.1");
+    client.send(with_cookie(server, "POST /__vantrel/shell/update/settings HTTP/1.1",
+                            "|" + std::string(c.codings)) +
+                hidden);
+    auto reply = client.read_response();
+    ASSERT_TRUE(reply) << c.codings;
+    EXPECT_EQ(reply->status, c.status) << c.codings;
+    EXPECT_EQ(header_of(*reply, "connection"), "close") << c.codings;
+    EXPECT_EQ(client.read_to_close(), std::optional<std::string>("")) << c.codings << ": answered again";
+    EXPECT_EQ(server.updates().settings_body, "") << c.codings;
+  }
+}
+
+TEST(Framing, TakesAChunkedBodyAndKeepsTheConnection) {
+  TestServer server;
+  RawClient client(server.port());
+  client.send(with_cookie(server, "POST /__vantrel/shell/update/settings HTTP/1.1",
+                          "|Transfer-Encoding: Chunked||1\r\n{\r\n1\r\n}\r\n0\r\n\r\n") +
+              with_cookie(server, "GET /notes.txt HTTP/1.1"));
+  auto settings = client.read_response();
+  auto notes = client.read_response();
+  ASSERT_TRUE(settings && notes);
+  EXPECT_EQ(settings->status, 200u);
+  EXPECT_EQ(server.updates().settings_body, "{}");
+  EXPECT_EQ(notes->status, 200u);
 }
 
 }  // namespace

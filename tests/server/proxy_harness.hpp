@@ -219,13 +219,11 @@ class ProxyServer {
         m_port, std::make_shared<FixedUpstream>(std::move(upstream)), std::make_shared<NoAssets>(),
         std::make_shared<IdleDesktop>(), std::make_shared<Session>(m_port)));
     m_state->dialogs = std::move(dialogs);
-    boost::asio::co_spawn(m_io, run_server(std::move(*listener), m_state, m_pool.get_executor()),
+    boost::asio::co_spawn(m_loops.loop(0), run_server(std::move(*listener), m_state, m_pool.get_executor(), m_loops),
                           boost::asio::detached);
-    for (int i = 0; i < 2; ++i) m_threads.emplace_back([this] { m_io.run(); });
   }
   ~ProxyServer() {
-    m_io.stop();
-    for (auto& t : m_threads) t.join();
+    m_loops.stop();
     m_pool.join();
   }
   ProxyServer(const ProxyServer&) = delete;
@@ -243,11 +241,10 @@ class ProxyServer {
   }
 
  private:
-  boost::asio::io_context m_io;
+  EventLoops m_loops{2};
   boost::asio::thread_pool m_pool{2};
   std::shared_ptr<ServerState> m_state;
   uint16_t m_port = 0;
-  std::vector<std::thread> m_threads;
 };
 
 inline SupervisorConnection scripted(const ScriptedSupervisor& supervisor,

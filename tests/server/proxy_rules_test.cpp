@@ -117,6 +117,17 @@ TEST(EventStream, IsAnUpgradeToTheEventsPathItsSubPathsOrItsQuery) {
   EXPECT_FALSE(is_event_stream("/api/v1/events", false));
 }
 
+TEST(DotSegments, AreFoundPlainOrEscapedInThePathOnly) {
+  for (const char* yes : {"/api/v1/..", "/api/v1/../x", "/api/v1/./x", "/api/v1/%2e%2e/x", "/api/v1/%2E./x",
+                          "/api/v1/..%2fx", "/api/v1/..%2Fx", "/api/v1/x/%2e", "/api/v1/..\\x",
+                          "/api/v1/..%5cx", "/api/v1/x/..?q=1", "/api/v1//../x"})
+    EXPECT_TRUE(has_dot_segment(yes)) << yes;
+  for (const char* no : {"/api/v1/tasks", "/api/v1/...", "/api/v1/a..b", "/api/v1/.hidden", "/api/v1/x.",
+                         "/api/v1/%2e%2e%2e", "/api/v1/%2ex", "/api/v1/x?path=../y", "/api/v1/x?%2e%2e",
+                         "/api/v1/%2", "/api/v1/%2e%2"})
+    EXPECT_FALSE(has_dot_segment(no)) << no;
+}
+
 TEST(RawContent, CoversTheOperationsThatServeAgentBytes) {
   for (const char* yes : {"/api/v1/artifacts/a1/content", "/api/v1/artifacts/a1/content?download=1",
                           "/api/v1/tasks/t1/files.zip", "/api/v1/chats/c1/file?name=x.html",

@@ -131,8 +131,10 @@ TEST(Proxy, SwapsTheCredentialsAndStripsHopByHopHeadersOnBothLegs) {
   EXPECT_EQ(header_in(up, "authorization"), "Bearer real-token");
   EXPECT_EQ(header_in(up, "host"), "127.0.0.1:" + std::to_string(supervisor.port()));
   EXPECT_EQ(header_in(up, "x-page"), "1");
-  for (const char* gone : {"cookie", "connection", "te", "keep-alive"})
+  for (const char* gone : {"cookie", "te", "keep-alive"})
     EXPECT_EQ(header_in(up, gone), "(absent)") << gone;
+  // The shell's own, so the Supervisor closes first.
+  EXPECT_EQ(header_in(up, "connection"), "close");
   EXPECT_EQ(up.find("via-proxy"), std::string::npos);
 
   size_t end = raw->find("\r\n\r\n");
@@ -359,7 +361,52 @@ TEST(Proxy, AnUpgradeElsewhereGoesAsAPlainRequestAndA101ThereIsABadGateway) {
   EXPECT_EQ(reply->status, 502u);
   EXPECT_EQ(reply->body, R"({"error":"bad_gateway","message":"The Supervisor switched protocols unasked"})");
   EXPECT_EQ(header_in(supervisor.heads()[0], "upgrade"), "(absent)");
-  EXPECT_EQ(header_in(supervisor.heads()[0], "connection"), "(absent)");
+  EXPECT_EQ(header_in(supervisor.heads()[0], "connection"), "close");
+}
+
+TEST(Proxy, SendsEveryPlainRequestUpWithConnectionCloseOnAFreshConnection) {
+  ScriptedSupervisor supervisor([](Peer& peer) {
+    peer.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  ProxyServer server(scripted(supervisor));
+  RawClient client(server.port());
+  for (std::string_view extra : {"", "Connection: keep-alive", "Connection: close, te|TE: trailers"}) {
+    client.send(server.head("GET /api/v1/tasks", extra));
+    auto reply = client.read_response();
+    ASSERT_TRUE(reply) << extra;
+    EXPECT_EQ(reply->body, "ok");
+    if (extra.find("close") != std::string_view::npos) break;
+  }
+  ASSERT_EQ(supervisor.heads().size(), 3u);
+  EXPECT_EQ(supervisor.connections(), 3u);
+  for (const std::string& up : supervisor.heads()) {
+    EXPECT_EQ(header_in(up, "connection"), "close") << up;
+    EXPECT_EQ(up.find("keep-alive"), std::string::npos) << up;
+  }
+}
+
+TEST(Proxy, NeverForwardsAPathWithDotSegments) {
+  ScriptedSupervisor supervisor([](Peer& peer) {
+    peer.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  });
+  ProxyServer server(scripted(supervisor));
+  for (const char* target : {"/api/v1/../x", "/api/v1/%2e%2e/x", "/api/v1/..%2fx", "/api/v1/.%2E/x",
+                             "/api/v1/tasks/..", "/api/v1/./tasks", "/api/v1/%2E/tasks?x=1",
+                             "/api/v1/a/..%5Cb"}) {
+    RawClient client(server.port());
+    client.send(server.head(std::string("GET ") + target));
+    auto reply = client.read_response();
+    ASSERT_TRUE(reply) << target;
+    EXPECT_EQ(reply->status, 400u) << target;
+    EXPECT_EQ(reply->body, R"({"error":"bad_request","message":"Bad path"})") << target;
+  }
+  EXPECT_EQ(supervisor.connections(), 0u) << "a path with dot segments reached the Supervisor";
+
+  RawClient fine(server.port());
+  fine.send(server.head("GET /api/v1/files/a..b/...?path=../x"));
+  auto reply = fine.read_response();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200u);
 }
 
 }  // namespace

@@ -173,13 +173,11 @@ class ShellServer {
       state->window_opener = opener;
     }
     m_state = state;
-    boost::asio::co_spawn(m_io, run_server(std::move(*listener), m_state, m_pool.get_executor()),
+    boost::asio::co_spawn(m_loops.loop(0), run_server(std::move(*listener), m_state, m_pool.get_executor(), m_loops),
                           boost::asio::detached);
-    m_thread = std::thread([this] { m_io.run(); });
   }
   ~ShellServer() {
-    m_io.stop();
-    m_thread.join();
+    m_loops.stop();
     m_pool.join();
   }
   ShellServer(const ShellServer&) = delete;
@@ -211,11 +209,10 @@ class ShellServer {
   std::shared_ptr<ScriptedOpener> opener = std::make_shared<ScriptedOpener>();
 
  private:
-  boost::asio::io_context m_io;
+  EventLoops m_loops{1};
   boost::asio::thread_pool m_pool{2};
   std::shared_ptr<const ServerState> m_state;
   uint16_t m_port = 0;
-  std::thread m_thread;
 };
 
 }  // namespace vantrel::server::testing

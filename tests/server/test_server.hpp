@@ -35,14 +35,12 @@ class TestServer {
     m_listen_fd = listener->fd();
     m_state = fake_state(m_port, std::make_shared<EmbeddedAssetSource>(server_fixture_asset_table()),
                          m_updates);
-    boost::asio::co_spawn(m_io,
-                          run_server(std::move(*listener), m_state, m_pool.get_executor(), limits),
+    boost::asio::co_spawn(m_loops.loop(0),
+                          run_server(std::move(*listener), m_state, m_pool.get_executor(), m_loops, limits),
                           boost::asio::detached);
-    for (int i = 0; i < 2; ++i) m_threads.emplace_back([this] { m_io.run(); });
   }
   ~TestServer() {
-    m_io.stop();
-    for (auto& t : m_threads) t.join();
+    m_loops.stop();
     m_pool.join();
   }
   TestServer(const TestServer&) = delete;
@@ -58,13 +56,12 @@ class TestServer {
   FakeUpdateControl& updates() { return *m_updates; }
 
  private:
-  boost::asio::io_context m_io;
+  EventLoops m_loops{2};
   boost::asio::thread_pool m_pool{2};
   std::shared_ptr<FakeUpdateControl> m_updates = std::make_shared<FakeUpdateControl>();
   std::shared_ptr<ServerState> m_state;
   uint16_t m_port = 0;
   int m_listen_fd = -1;
-  std::vector<std::thread> m_threads;
 };
 
 }  // namespace vantrel::server::testing
