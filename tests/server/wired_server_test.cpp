@@ -43,13 +43,12 @@ class WiredServer {
     state->dialogs = dialogs;
     state->window_opener = opener;
     m_state = state;
-    boost::asio::co_spawn(m_io, run_server(std::move(*listener), m_state, m_pool.get_executor()),
+    boost::asio::co_spawn(m_loops.loop(0),
+                          run_server(std::move(*listener), m_state, m_pool.get_executor(), m_loops),
                           boost::asio::detached);
-    for (int i = 0; i < 2; ++i) m_threads.emplace_back([this] { m_io.run(); });
   }
   ~WiredServer() {
-    m_io.stop();
-    for (auto& t : m_threads) t.join();
+    m_loops.stop();
     m_pool.join();
   }
   WiredServer(const WiredServer&) = delete;
@@ -100,11 +99,10 @@ class WiredServer {
   }
 
   TempDir m_home;
-  boost::asio::io_context m_io;
+  EventLoops m_loops{2};
   boost::asio::thread_pool m_pool{2};
   std::shared_ptr<const ServerState> m_state;
   uint16_t m_port = 0;
-  std::vector<std::thread> m_threads;
 };
 
 // A port nothing listens on (bound, then let go).
