@@ -2,6 +2,7 @@ import { z } from 'zod';
 import { countSchema, dateTimeSchema, nullableText } from '../records/common';
 import { crewHelperSchema, difficultySchema, helperProposalSchema, helperStateSchema } from '../records/crew';
 import { qualificationReportSchema } from '../records/models';
+import { reviewCommentsSchema, reviewVerdictSchema } from '../records/reports';
 import { permissionDecisionSchema } from '../records/system';
 
 const turn = z.number().int();
@@ -159,17 +160,9 @@ export const progressMessageSchema = z.discriminatedUnion('type', [
   }),
   kind('qualification', { report: qualificationReportSchema }),
   kind('review', {
-    verdict: z.enum(['approve', 'request_changes']),
+    verdict: reviewVerdictSchema,
     summary: z.string(),
-    comments: z
-      .array(
-        z.object({
-          file: z.string().optional(),
-          line: z.number().int().positive().optional(),
-          comment: z.string().min(1),
-        }),
-      )
-      .default([]),
+    comments: reviewCommentsSchema,
   }),
   kind('finished', {
     status: z.enum(['completed', 'max_turns', 'error', 'paused']),

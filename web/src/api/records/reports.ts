@@ -51,18 +51,23 @@ export const checksReportSchema = z.object({
 });
 export type ChecksReportRecord = z.infer<typeof checksReportSchema>;
 
+export const reviewVerdictSchema = z.enum(['approve', 'request_changes']);
+
+/** A reviewer's comments, as the review event and the review report carry them. */
+export const reviewCommentsSchema = z
+  .array(
+    z.object({
+      file: z.string().optional(),
+      line: z.number().int().positive().optional(),
+      comment: z.string().min(1),
+    }),
+  )
+  .default([]);
+
 export const reviewReportSchema = z.object({
-  verdict: z.enum(['approve', 'request_changes']).optional(),
+  verdict: reviewVerdictSchema.optional(),
   summary: z.string(),
-  comments: z
-    .array(
-      z.object({
-        file: z.string().optional(),
-        line: z.number().int().positive().optional(),
-        comment: z.string().min(1),
-      }),
-    )
-    .default([]),
+  comments: reviewCommentsSchema,
 });
 export type ReviewReport = z.infer<typeof reviewReportSchema>;
 
