@@ -1,9 +1,7 @@
 import { z } from 'zod';
-import { commerceActionSchema } from '../records/business';
+import { commerceActionKindSchema, commerceActionSchema, commerceActionStatusSchema } from '../records/business';
 import {
   calendarEntrySchema,
-  commerceKindSchema,
-  commerceStatusSchema,
   emailCampaignSchema,
   emailListSchema,
   paymentRecordKindSchema,
@@ -36,8 +34,8 @@ export const commerceOperations = {
     path: '/commerce/actions',
     summary: 'Business actions (refunds, posts, replies, campaigns), newest first',
     query: z.object({
-      status: commerceStatusSchema.optional(),
-      kind: commerceKindSchema.optional(),
+      status: commerceActionStatusSchema.optional(),
+      kind: commerceActionKindSchema.optional(),
       account: z.string().optional(),
       limit: limit100,
     }),

@@ -114,20 +114,22 @@ export const commerceActionKindSchema = z.enum([
   'email.campaign',
 ]);
 
+export const commerceActionStatusSchema = z.enum([
+  'awaiting_approval',
+  'scheduled',
+  'running',
+  'done',
+  'failed',
+  'rejected',
+  'cancelled',
+]);
+
 export const commerceActionSchema = z.object({
   id: z.string(),
   kind: commerceActionKindSchema,
   account: z.string(),
   repo: z.string(),
-  status: z.enum([
-    'awaiting_approval',
-    'scheduled',
-    'running',
-    'done',
-    'failed',
-    'rejected',
-    'cancelled',
-  ]),
+  status: commerceActionStatusSchema,
   risk: riskSchema,
   summary: z.string(),
   payload: z.record(z.string(), z.unknown()),

@@ -1,26 +1,10 @@
 import { z } from 'zod';
+import { commerceActionKindSchema, commerceActionStatusSchema } from './business';
 import { countSchema, dateSchema, dateTimeSchema, nullableDateTime, nullableText } from './common';
 
 // Payments, social accounts and mentions, mailing lists and campaigns. Payment
 // amounts are in minor units of their currency.
 
-export const commerceKindSchema = z.enum([
-  'payments.refund',
-  'payments.cancel_subscription',
-  'payments.retry',
-  'social.post',
-  'social.reply',
-  'email.campaign',
-]);
-export const commerceStatusSchema = z.enum([
-  'awaiting_approval',
-  'scheduled',
-  'running',
-  'done',
-  'failed',
-  'rejected',
-  'cancelled',
-]);
 const amount = z.number().int();
 
 export const paymentsAccountSchema = z.object({
@@ -194,12 +178,12 @@ export type EmailCampaign = z.infer<typeof emailCampaignSchema>;
 
 export const calendarEntrySchema = z.object({
   actionId: z.string(),
-  kind: commerceKindSchema,
+  kind: commerceActionKindSchema,
   account: z.string(),
   channel: z.string(),
   at: dateTimeSchema,
   day: dateSchema,
-  status: commerceStatusSchema,
+  status: commerceActionStatusSchema,
   title: z.string(),
   url: nullableText,
 });
