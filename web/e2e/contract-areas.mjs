@@ -11,29 +11,19 @@ import { mkdtemp, rm, stat, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
 import { startStandin } from './lib/standin.mjs';
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
 import { PROBE_PAGE, startTestServer } from './lib/test-server.mjs';
 
-const WEB = fileURLToPath(new URL('../', import.meta.url));
-const DIST_DIR = resolve(process.env.VANTREL_DIST_DIR ?? join(WEB, '..', 'dist'));
-const CHROMIUM = process.env.VANTREL_CHROMIUM ?? '/usr/bin/chromium';
 const OVERALL_TIMEOUT_MS = 240_000;
 const STEP_TIMEOUT_MS = 30_000;
-const CHROMIUM_ARGS = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
 // The areas that must each be read; every other area of the contract is read too.
 const NEW_AREAS = ['tickets', 'commerce', 'business', 'ads', 'designs', 'sharing', 'devices'];
 const CREW_PROMPT = 'Let the crew add a settings page';
-
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
 // The existing store probe, plus a handle on the client and the contract and a
 // component that reads a task's plan with useCrewPlan.

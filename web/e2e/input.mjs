@@ -8,23 +8,16 @@
 
 import { mkdtemp, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
 import { chromium } from 'playwright-core';
 
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
 import { startStandin } from './lib/standin.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
-const WEB = fileURLToPath(new URL('../', import.meta.url));
-const DIST_DIR = resolve(process.env.VANTREL_DIST_DIR ?? join(WEB, '..', 'dist'));
-const CHROMIUM = process.env.VANTREL_CHROMIUM ?? '/usr/bin/chromium';
 const OVERALL_TIMEOUT_MS = 240_000;
 const STEP_TIMEOUT_MS = 15_000;
-const CHROMIUM_ARGS = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
 const BOX = 'textarea.composer__input';
 
 const VIM_SETTINGS = {
@@ -37,10 +30,6 @@ const VIM_SETTINGS = {
   editorMode: 'vim',
   vimInsertModeRemaps: { jk: '<Esc>' },
 };
-
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
 async function open(page, server, settings, hash = '#/') {
   if (settings) {

@@ -17,26 +17,16 @@ import { mkdtemp, rm, stat } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { fileURLToPath, pathToFileURL } from 'node:url';
+import { pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
 import { startStandin, waitFor } from './lib/standin.mjs';
 import { PROBE_PAGE, startTestServer } from './lib/test-server.mjs';
 
-const WEB = fileURLToPath(new URL('../', import.meta.url));
-const DIST_DIR = resolve(process.env.VANTREL_DIST_DIR ?? join(WEB, '..', 'dist'));
-const CHROMIUM = process.env.VANTREL_CHROMIUM ?? '/usr/bin/chromium';
 const OVERALL_TIMEOUT_MS = 240_000;
 const STEP_TIMEOUT_MS = 20_000;
-const CHROMIUM_ARGS = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
-
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
 async function buildProbe() {
   const require = createRequire(join(WEB, 'package.json'));

@@ -10,22 +10,15 @@
 
 import { mkdtemp, mkdir, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { join } from 'node:path';
 
 import { chromium } from 'playwright-core';
 
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
 import { startStandin, waitFor } from './lib/standin.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
-const WEB = fileURLToPath(new URL('../', import.meta.url));
-const DIST_DIR = resolve(process.env.VANTREL_DIST_DIR ?? join(WEB, '..', 'dist'));
-const CHROMIUM = process.env.VANTREL_CHROMIUM ?? '/usr/bin/chromium';
 const STEP_TIMEOUT_MS = 20_000;
-const CHROMIUM_ARGS = [
-  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
-  '--disable-background-networking', '--disable-component-update', '--disable-sync',
-];
 
 const WALKTHROUGH = [
   '# What changed',
@@ -50,10 +43,6 @@ const WALKTHROUGH = [
   'A [script link](javascript:alert(1)) stays text.',
   '',
 ].join('\n');
-
-function check(condition, message) {
-  if (!condition) throw new Error(message);
-}
 
 function walkthrough_artifact(taskId, at) {
   return {
