@@ -6,7 +6,7 @@ import type { LiveEntries, ThreadBlock } from '../../model/thread-block';
 import { plan_note, subagent_runs, task_activity, throughput_text, working_line } from '../../model/run-activity';
 import { is_ended, turns_of_session } from '../../model/task-states';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
-import { PromptInput } from '../input/prompt-input';
+import { SessionFooter } from '../composer/session-footer';
 import { ThreadActionsProvider, type ThreadActions } from './slots';
 import { ThreadView } from './thread-view';
 import type { LiveActivity, Turn } from './turn-view';
@@ -105,5 +105,5 @@ export function SessionThreadHost({ taskId, composer }: { taskId: string; compos
 
 /** What the app mounts in the Session slot: the transcript above the session's prompt box. */
 export function SessionSlot({ taskId }: { taskId: string }) {
-  return <SessionThreadHost taskId={taskId} composer={(session) => <PromptInput session={session} label="Reply to this session" />} />;
+  return <SessionThreadHost taskId={taskId} composer={(session) => <SessionFooter session={session} />} />;
 }

@@ -19,6 +19,10 @@ import { focus_prompt, newest_turn, open_conversation, toggle_agents } from './a
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
 import { Screen } from './screens';
 import { Slot } from './slot';
+import { SidebarHost } from '../sidebar/sidebar-host';
+import { SearchPaletteHost } from '../search/palette-host';
+import { ProjectDialogHost } from '../../conversation/composer/project-dialog-host';
+import { PetLayer } from '../../pets/layer/pet-layer';
 import { useUserKeybindings } from './user-keybindings';
 import { read_tab, session_order, setup_settled, should_redirect_to_setup, tab_for_route, write_tab } from './tab';
 
@@ -209,7 +213,7 @@ export function App() {
       {!detached && (
         <>
           <aside className="app__sidebar" id="app-sidebar" data-vantrel-sidebar>
-            <Slot name="Sidebar" detail={`Tab: ${tab}`} />
+            <SidebarHost tab={tab} onTab={chooseTab} />
           </aside>
           <Splitter
             label="Resize the sidebar"
@@ -229,13 +233,15 @@ export function App() {
         </fieldset>
       </div>
       {!detached && statusBar && <Slot name="Status line" />}
-      {dialog && <Slot name={DIALOG_NAMES[dialog]} onClose={() => setDialog(null)} />}
-      {projectDialog && <Slot name={projectDialog === 'open' ? 'Open folder' : 'New project'} onClose={() => setProjectDialog(null)} />}
+      {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} />}
+      {dialog && dialog !== 'palette' && <Slot name={DIALOG_NAMES[dialog]} onClose={() => setDialog(null)} />}
+      {projectDialog && <ProjectDialogHost kind={projectDialog} onClose={() => setProjectDialog(null)} />}
       {openFile !== null && <Slot name="File viewer" onClose={() => setOpenFile(null)} />}
       {!detached && (
         <>
           <AutomationToasts />
           <ApprovalNotifications />
+          <PetLayer />
         </>
       )}
     </div>

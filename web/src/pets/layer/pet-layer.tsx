@@ -1,0 +1,4 @@
+/** The main window's pets, over everything else. */
+export function PetLayer() {
+  return null;
+}
