@@ -6,13 +6,15 @@ usage: shell_gui_test.py <scenario>
 
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
 import time
 
 from harness import (APP_IDENTIFIER, Desktop, Shell, close_window, engines_of, geometry,
-                     minimise, painted, position, process_gone, viewable, wait_until, write_json)
+                     minimise, painted, position, process_gone, run, viewable, wait_until,
+                     write_json)
 
 NO_BRIDGE = "boot=ready webkit=undefined handlers=0"
 NOTICE_TITLE = "Vantrel is still running"
@@ -208,28 +210,36 @@ def a_clean_exit_leaves_no_tray_folder_and_a_start_clears_old_ones(desktop):
     assert tray_folders(desktop) == []
 
 
-def links_leave_the_app_and_other_schemes_are_blocked(desktop):
+def links_leave_the_app_only_when_the_user_follows_them(desktop):
     shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_FIXTURE"])
     port, booted = shell.wait_ready()
     # The page saw its frozen globals, and every window.open got null back:
     # it never holds a window of its own.
     assert booted == NO_BRIDGE, booted
-    wait_until(lambda: len(desktop.opened()) >= 2, "both outside links to reach xdg-open")
+    # The same-origin window.open became an application window of its own.
+    popup = shell.wait_window("view-1")
+    assert geometry(popup) == (900, 700), geometry(popup)
+    # What the page's script did by itself stays in the app, logged by
+    # scheme and host alone.
+    for refused in ("https://example.org", "mailto", "https://example.com", "https://example.net"):
+        shell.wait_line(r"^refused a navigation the user did not start: " + re.escape(refused) + "$")
+    assert desktop.opened() == [], desktop.opened()
+
+    # The user's own clicks leave: the link, the new-window link, and the
+    # mail link that the opener does not take.
+    main = shell.wait_window("main")
+    for x in (150, 470, 790):
+        run(["xdotool", "windowactivate", "--sync", main])
+        run(["xdotool", "mousemove", "--window", main, str(x), "200", "click", "1"], check=True)
+    wait_until(lambda: len(desktop.opened()) >= 2, "both clicked links to reach xdg-open")
+    shell.wait_line(r"^blocked navigation to mailto$")
     assert sorted(desktop.opened()) == [
         "1 https://example.com/verify?code=one-time-secret",
         "1 https://example.org/popup?code=one-time-secret",
     ], desktop.opened()
-    # The same-origin window.open became an application window of its own.
-    popup = shell.wait_window("view-1")
-    assert geometry(popup) == (900, 700), geometry(popup)
     log = shell.log()
-    assert log.count("blocked navigation to mailto") == 1, log
     assert not any("one-time-secret" in line for line in log), log
     assert shell.window_with_role("view-2") is None, "the /api/ address opened a window"
-    assert sorted(desktop.opened()) == [
-        "1 https://example.com/verify?code=one-time-secret",
-        "1 https://example.org/popup?code=one-time-secret",
-    ], "the popup's own page followed links: " + repr(desktop.opened())
     desktop.screenshot("links")
     shell.send(signal.SIGTERM)
     assert shell.wait_exit() == 0
@@ -308,6 +318,28 @@ def the_booted_frame_is_online_through_the_proxy(desktop):
     assert shell.wait_exit() == 0
 
 
+def previews_run_scripts_only_when_on_and_reach_nothing_of_the_app(desktop):
+    shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_PREVIEW_FIXTURE"])
+    port, booted = shell.wait_ready()
+    # Only the frame with scripts on ran its script, and from there neither
+    # the API, the shell endpoints, the preview's own address, the page nor
+    # the origin's cookie and storage answered. A preview that sends itself
+    # elsewhere from a timer is stopped by the page's own policy before the
+    # shell is even asked (the shell would refuse it too: no user started it).
+    blocked = ",".join(f"{name}:blocked" for name in
+                       ("api", "shell", "preview", "parent", "cookie", "storage"))
+    assert booted == (f"boot=ran=on {blocked} left=frame-src:example.net "
+                      "webkit=undefined handlers=0"), booted
+    log = shell.log()
+    assert desktop.opened() == [], desktop.opened()
+    assert not any("one-time-secret" in line for line in log), log
+    assert not any(line.startswith("refused GET /api/") for line in log), log
+    wid = shell.wait_window("main")
+    wait_until(lambda: painted(desktop.screenshot("previews", window=wid)), "the previews to paint")
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
 SCENARIOS = {
     "start": (start_shows_the_main_window_with_the_page_from_the_loopback_server, False),
     "second_launch": (second_launch_defers_to_the_running_instance, False),
@@ -319,11 +351,12 @@ SCENARIOS = {
     "close_with_tray": (closing_with_a_tray_hides_the_app_and_notices_once, True),
     "close_keep_running_off": (closing_quits_when(keep_running_off), True),
     "close_without_tray": (closing_quits_when(lambda desktop: None), False),
-    "links": (links_leave_the_app_and_other_schemes_are_blocked, False),
+    "links": (links_leave_the_app_only_when_the_user_follows_them, False),
     "restored_window": (a_remembered_window_comes_back_shown_and_on_screen, False),
     "booted_frame": (the_booted_frame_is_online_through_the_proxy, False),
     "display_lost": (losing_the_display_ends_in_order_and_the_next_start_runs_one_engine, False),
     "tray_folder": (a_clean_exit_leaves_no_tray_folder_and_a_start_clears_old_ones, True),
+    "previews": (previews_run_scripts_only_when_on_and_reach_nothing_of_the_app, False),
 }
 
 
