@@ -340,6 +340,87 @@ def previews_run_scripts_only_when_on_and_reach_nothing_of_the_app(desktop):
     assert shell.wait_exit() == 0
 
 
+def standin_call(desktop, method, path, body=None):
+    """One call to the stand-in (its API or, under /__standin, its control API)."""
+    import urllib.request
+    with open(desktop.home_file("supervisor.json")) as f:
+        url = json.load(f)["url"].rstrip("/")
+    with open(desktop.home_file("token")) as f:
+        token = f.read().strip()
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(url + path, data=data, method=method, headers={
+        "authorization": "Bearer " + token, "content-type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as reply:
+        return json.load(reply)
+
+
+def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
+    # A desktop that names its download folder, as the user-dirs tool writes it.
+    downloads = os.path.join(desktop.user, "Downloads")
+    os.makedirs(downloads)
+    with open(os.path.join(desktop.xdg["config"], "user-dirs.dirs"), "w") as f:
+        f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+    desktop.start_standin()
+    keybindings = json.dumps({"bindings": [
+        {"context": "Global", "bindings": {"ctrl+k ctrl+s": "command:cost"}}]})
+    standin_call(desktop, "POST", "/__standin/seed",
+                 {"inputSettings": {"editorMode": "vim", "keybindings": keybindings}})
+    shell = Shell(desktop)
+    port, booted = shell.wait_ready()
+    assert booted == NO_BRIDGE, booted
+    wid = shell.wait_window("main")
+    wait_until(lambda: any(r.get("target") == "/api/v1/claude/input"
+                           for r in standin_requests(desktop)[1]), "the page to read the input settings")
+
+    def keys(*names):
+        run(["xdotool", "windowactivate", "--sync", wid])
+        run(["xdotool", "key", "--delay", "80", *names], check=True)
+
+    def typed(text):
+        run(["xdotool", "windowactivate", "--sync", wid])
+        run(["xdotool", "type", "--delay", "80", text], check=True)
+
+    def task_with_prompt(prompt):
+        tasks = standin_call(desktop, "GET", "/api/v1/tasks")["tasks"]
+        return next((t for t in tasks if t.get("prompt") == prompt), None)
+
+    # Ctrl+L is the app's key for the prompt box, which starts in insert mode.
+    keys("ctrl+l")
+    typed("a\U0001F44D\U0001F3FDb")
+    # Normal mode lands on "b"; h steps over the whole emoji and x takes it
+    # whole, skin tone and all; then Enter sends what is left as a new task.
+    keys("Escape", "h", "x", "a", "Return")
+    task = wait_until(lambda: task_with_prompt("ab"), "a task with the prompt \"ab\"")
+
+    # The new task's session is open: the seeded chord runs /cost on it.
+    desktop.screenshot("prompt-session", window=wid)
+    standin_call(desktop, "DELETE", "/__standin/requests")
+    keys("ctrl+l", "ctrl+k", "ctrl+s")
+    wait_until(lambda: any(r.get("target", "").startswith("/api/v1/sessions/") and
+                           r.get("target", "").endswith("/cost")
+                           for r in standin_requests(desktop)[1]), "the chord to ask for the cost")
+
+    # "/export notes.txt" is a download of the page's own: the engine saves it
+    # in the user's download folder, asking nothing.
+    keys("ctrl+l")
+    typed("/export notes.txt")
+    keys("Return")
+    def landed():
+        for root in (desktop.user, desktop.tmp, desktop.root):
+            for folder, _, files in os.walk(root):
+                if "notes.txt" in files:
+                    return os.path.join(folder, "notes.txt")
+        return None
+    path = wait_until(landed, "notes.txt to land")
+    desktop.screenshot("prompt-export", window=wid)
+    assert path == os.path.join(downloads, "notes.txt"), path
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    assert "ab" in text, text
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
 SCENARIOS = {
     "start": (start_shows_the_main_window_with_the_page_from_the_loopback_server, False),
     "second_launch": (second_launch_defers_to_the_running_instance, False),
@@ -357,6 +438,7 @@ SCENARIOS = {
     "display_lost": (losing_the_display_ends_in_order_and_the_next_start_runs_one_engine, False),
     "tray_folder": (a_clean_exit_leaves_no_tray_folder_and_a_start_clears_old_ones, True),
     "previews": (previews_run_scripts_only_when_on_and_reach_nothing_of_the_app, False),
+    "prompt_keys": (the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit, False),
 }
 
 
