@@ -204,11 +204,20 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
   };
   async function storePreview(req, res) {
     if (req.method !== 'POST') return sendJson(res, 405, { error: 'method_not_allowed', message: 'Method not allowed' });
+    // Read on past the limit (up to four times it), so the refusal reaches the page.
+    const chunks = [];
+    let size = 0;
+    for await (const chunk of req) {
+      size += chunk.length;
+      if (size <= 16 * 1024 * 1024) chunks.push(chunk);
+      else if (size > 64 * 1024 * 1024) return req.destroy();
+    }
+    if (size > 16 * 1024 * 1024) return sendJson(res, 413, { error: 'too_large', message: 'A preview is at most 16 MiB' });
     let body = null;
     try {
-      body = JSON.parse((await readBody(req, 16 * 1024 * 1024)).toString('utf8'));
-    } catch (error) {
-      if (error.status === 413) return sendJson(res, 413, { error: 'too_large', message: 'A preview is at most 16 MiB' });
+      body = JSON.parse(Buffer.concat(chunks).toString('utf8'));
+    } catch {
+      // refused below
     }
     const keys = body && typeof body === 'object' ? Object.keys(body).sort().join() : '';
     if (keys !== 'html,policy' || typeof body.html !== 'string' || !Object.hasOwn(PREVIEW_POLICIES, body.policy)) {
