@@ -328,8 +328,9 @@ def previews_run_scripts_only_when_on_and_reach_nothing_of_the_app(desktop):
     # shell is even asked (the shell would refuse it too: no user started it).
     blocked = ",".join(f"{name}:blocked" for name in
                        ("api", "shell", "preview", "parent", "cookie", "storage"))
+    # And a document over 16 MiB is refused with words the frame can show.
     assert booted == (f"boot=ran=on {blocked} left=frame-src:example.net "
-                      "webkit=undefined handlers=0"), booted
+                      "large=413:A preview is at most 16 MiB webkit=undefined handlers=0"), booted
     log = shell.log()
     assert desktop.opened() == [], desktop.opened()
     assert not any("one-time-secret" in line for line in log), log

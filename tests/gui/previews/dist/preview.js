@@ -62,9 +62,15 @@
     await waitFor(() => seen.some((m) => m.tag === 'on'));
     await show('<p>Leaving</p><script>setTimeout(() => { location.href = "https://example.net/away?code=one-time-secret"; }, 20);</script>', true);
     await waitFor(() => violations.length > 0);
+    // A document over the limit is refused with a reason the page can show.
+    const large = await fetch('/__vantrel/shell/preview', {
+      method: 'POST',
+      headers: { 'content-type': 'application/json', accept: 'application/json' },
+      body: JSON.stringify({ html: 'x'.repeat(17 * 1024 * 1024), policy: 'html' }),
+    }).then(async (r) => `${r.status}:${(await r.json()).message}`, (error) => `failed:${error}`);
     const on = seen.find((m) => m.tag === 'on');
     const ran = seen.map((m) => m.tag).join('+');
     const reach = Object.entries(on).filter(([k]) => k !== 'tag').map(([k, v]) => `${k}:${v}`).join(',');
-    boot(`ran=${ran} ${reach} left=${violations.join('+') || 'unblocked'}`);
+    boot(`ran=${ran} ${reach} left=${violations.join('+') || 'unblocked'} large=${large}`);
   })().catch((error) => boot(`failed: ${error}`));
 })();
