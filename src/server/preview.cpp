@@ -62,8 +62,8 @@ std::string preview_content_security_policy(PreviewPolicy policy) {
   const bool scripts = design || policy == PreviewPolicy::html_scripts;
   const std::string_view web = policy == PreviewPolicy::design_network ? " https:" : "";
   std::string text = "default-src 'none'; ";
-  for (std::string_view directive :
-       {"img-src data: blob:", "media-src data: blob:", "font-src data:", "style-src 'unsafe-inline'"}) {
+  for (std::string_view directive : {"img-src data: blob:", "media-src data: blob:",
+                                     "font-src data:", "style-src 'unsafe-inline'"}) {
     text += directive;
     text += web;
     text += "; ";
@@ -83,8 +83,8 @@ std::string PreviewStore::add(PreviewRequest request) {
   // Dropped documents are freed once the lock is let go.
   std::vector<std::shared_ptr<const PreviewDocument>> dropped;
   auto entries = m_entries.lock();
-  while (!entries->entries.empty() && (entries->entries.size() >= m_max_documents ||
-                                       entries->bytes + size > m_max_bytes)) {
+  while (!entries->entries.empty() &&
+         (entries->entries.size() >= m_max_documents || entries->bytes + size > m_max_bytes)) {
     Entry& oldest = entries->entries.front();
     entries->bytes -= oldest.document->html.size();
     dropped.push_back(std::move(oldest.document));
@@ -108,7 +108,6 @@ boost::asio::awaitable<Reply> preview_post_endpoint(const ServerState& state, Re
   Result<std::string> body = co_await read_body(request.body, k_preview_body_limit);
   if (!body.ok()) co_return json_error(413, ErrorCode::too_large, "A preview is at most 16 MiB");
   Result<PreviewRequest> preview = parse_preview_request(*body);
-  body->clear();
   if (!preview.ok()) co_return json_error(400, ErrorCode::bad_request, preview.error());
   std::string id = state.previews->add(std::move(*preview));
   co_return json_reply({{"url", std::string(k_preview_path) + "/" + id}});

@@ -50,8 +50,7 @@ class PreviewEndpoint : public ::testing::Test {
     return nlohmann::json::parse(reply.body).at("url").get<std::string>();
   }
 
-  std::shared_ptr<ServerState> m_state =
-      fake_state(k_port, std::make_shared<NoAssets>(), nullptr);
+  std::shared_ptr<ServerState> m_state = fake_state(k_port, std::make_shared<NoAssets>(), nullptr);
   RouteHarness m_harness;
 };
 
@@ -102,9 +101,8 @@ TEST_F(PreviewEndpoint, ServesEachPolicyWithHeadersBuiltFromItsNameAlone) {
 }
 
 TEST_F(PreviewEndpoint, RefusesBodiesThatAreNotExactlyADocumentAndAKnownPolicy) {
-  const std::string exactly_max = R"({"html":")" +
-                                  std::string(k_preview_body_limit - 27, 'a') +
-                                  R"(","policy":"html"})";
+  const std::string exactly_max =
+      R"({"html":")" + std::string(k_preview_body_limit - 27, 'a') + R"(","policy":"html"})";
   ASSERT_EQ(exactly_max.size(), k_preview_body_limit);
   struct Case {
     std::string body;
@@ -123,8 +121,7 @@ TEST_F(PreviewEndpoint, RefusesBodiesThatAreNotExactlyADocumentAndAKnownPolicy) 
       {"", 400, k_refused},
       {R"(["<p>x</p>","html"])", 200, ""},
       {exactly_max, 200, ""},
-      {exactly_max + " ", 413,
-       R"({"error":"too_large","message":"A preview is at most 16 MiB"})"},
+      {exactly_max + " ", 413, R"({"error":"too_large","message":"A preview is at most 16 MiB"})"},
   };
   for (const Case& c : cases) {
     Reply reply = post(c.body);
@@ -170,7 +167,8 @@ TEST_F(PreviewEndpoint, AnswersOnlyTheAppsOwnWindowAndOnlyForStoredIds) {
     }
   }
   // Outside the prefix the main page answers as for any other path.
-  EXPECT_NE(get("/__vantrel/previews").body, R"({"error":"not_found","message":"No such preview"})");
+  EXPECT_NE(get("/__vantrel/previews").body,
+            R"({"error":"not_found","message":"No such preview"})");
 }
 
 TEST_F(PreviewEndpoint, DropsTheOldestDocumentAtSixtyFiveDocumentsAndAtSixtyFourMebibytes) {
