@@ -70,12 +70,13 @@ struct Window::Signals {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string url = uri ? uri : "";
+    const bool user_started = webkit_navigation_action_is_user_gesture(action) != FALSE;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       webkit_policy_decision_ignore(decision);
-      if (self->m_on_new_window) self->m_on_new_window(url);
+      if (self->m_on_new_window) self->m_on_new_window(url, user_started);
       return TRUE;
     }
-    if (self->m_on_navigation && !self->m_on_navigation(url)) {
+    if (self->m_on_navigation && !self->m_on_navigation(url, user_started)) {
       webkit_policy_decision_ignore(decision);
       return TRUE;
     }
@@ -96,7 +97,8 @@ struct Window::Signals {
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
     auto* self = static_cast<Window*>(data);
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (self->m_on_new_window) self->m_on_new_window(uri ? uri : "");
+    if (self->m_on_new_window)
+      self->m_on_new_window(uri ? uri : "", webkit_navigation_action_is_user_gesture(action) != FALSE);
     return nullptr;
   }
 };

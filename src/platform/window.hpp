@@ -30,11 +30,12 @@ struct WindowOptions {
   // Extra engine switches; the web view of this platform takes none, so they
   // are only carried.
   std::string additional_browser_args;
-  // Asked before each navigation of any frame; false refuses it.
-  std::function<bool(const std::string& url)> on_navigation;
+  // Asked before each navigation of any frame, with whether the user started
+  // it (a click or key); false refuses it.
+  std::function<bool(const std::string& url, bool user_started)> on_navigation;
   // Told of every page request for a new window; the request is always
   // refused, so the page gets no window object of its own.
-  std::function<void(const std::string& url)> on_new_window;
+  std::function<void(const std::string& url, bool user_started)> on_new_window;
 };
 
 enum class WindowEventKind { close_requested, destroyed, moved, resized, focused, page_loaded };
@@ -94,8 +95,8 @@ class Window {
   GtkWidget* m_window = nullptr;
   GtkWidget* m_box = nullptr;
   WebKitWebView* m_view = nullptr;
-  std::function<bool(const std::string&)> m_on_navigation;
-  std::function<void(const std::string&)> m_on_new_window;
+  std::function<bool(const std::string&, bool)> m_on_navigation;
+  std::function<void(const std::string&, bool)> m_on_new_window;
   std::vector<std::function<void(Window&, WindowEvent&)>> m_listeners;
   Rect m_last{};          // last normal (not maximised) geometry seen
   bool m_focused = false;

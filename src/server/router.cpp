@@ -6,6 +6,7 @@
 
 #include "server/asset_reply.hpp"
 #include "server/guard.hpp"
+#include "server/preview.hpp"
 #include "server/proxy.hpp"
 #include "server/session.hpp"
 #include "server/shell_endpoints.hpp"
@@ -22,7 +23,7 @@ struct ShellRow {
   ShellEndpoint endpoint;
 };
 
-constexpr std::array<ShellRow, 10> k_shell_table{{
+constexpr std::array<ShellRow, 11> k_shell_table{{
     {"/__vantrel/shell/save", false, ShellEndpoint::save},
     {"/__vantrel/shell/open", false, ShellEndpoint::open},
     {"/__vantrel/shell/notify", false, ShellEndpoint::notify},
@@ -33,6 +34,7 @@ constexpr std::array<ShellRow, 10> k_shell_table{{
     {k_update_path, true, ShellEndpoint::update},
     {"/__vantrel/shell/supervisor", false, ShellEndpoint::supervisor},
     {"/__vantrel/shell/supervisor/start", false, ShellEndpoint::supervisor_start},
+    {"/__vantrel/shell/preview", false, ShellEndpoint::preview},
 }};
 
 bool lists_upgrade(std::string_view value) {
@@ -88,6 +90,8 @@ boost::asio::awaitable<Reply> shell_reply(const ServerState& state, Request& req
       co_return co_await supervisor_status_endpoint(state, request);
     case ShellEndpoint::supervisor_start:
       co_return co_await supervisor_start_endpoint(state, request);
+    case ShellEndpoint::preview:
+      co_return co_await preview_post_endpoint(state, request);
     case ShellEndpoint::none:
       break;
   }
@@ -123,9 +127,11 @@ boost::asio::awaitable<Reply> route_request(std::shared_ptr<const ServerState> s
   const bool upgrade = is_upgrade(head);
   const bool is_api = path_has_prefix(uri->target, k_api_prefix);
   const bool is_shell = path_has_prefix(uri->target, k_shell_prefix);
+  // Previews are served like shell endpoints: guarded, and only to the app.
+  const bool is_preview = !is_api && !is_shell && path_has_prefix(uri->target, k_preview_path);
   const std::string_view method = head.method_string();
 
-  if (is_api || is_shell) {
+  if (is_api || is_shell || is_preview) {
     if (std::optional<std::string> reason = guard_request(head)) {
       debug_fmt("refused {} {}: {}", method, uri->target, *reason);
       if (upgrade) co_return empty_reply(403);
@@ -142,6 +148,7 @@ boost::asio::awaitable<Reply> route_request(std::shared_ptr<const ServerState> s
 
   if (is_api) co_return co_await proxy_to_supervisor(*state, request, uri->target, upgrade);
   if (is_shell) co_return co_await shell_reply(*state, request, uri->path);
+  if (is_preview) co_return preview_get_endpoint(*state, head, uri->path);
   co_return asset_reply(*state, head.method(), uri->path);
 }
 

@@ -30,6 +30,7 @@ enum class ShellEndpoint {
   update,
   supervisor,
   supervisor_start,
+  preview,
   none,
 };
 

@@ -23,6 +23,7 @@ ServerState build_server_state(uint16_t port, std::shared_ptr<UpstreamSource> up
   state.assets = std::move(assets);
   state.desktop = std::move(desktop);
   state.session = std::move(session);
+  state.previews = std::make_shared<PreviewStore>();
   return state;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "server/capabilities.hpp"
+#include "server/preview.hpp"
 #include "server/session.hpp"
 #include "util/result.hpp"
 
@@ -21,6 +22,8 @@ struct ServerState {
   std::shared_ptr<AssetSource> assets;
   std::shared_ptr<DesktopHost> desktop;
   std::shared_ptr<Session> session;
+  // The one part that changes while shared; it locks itself.
+  std::shared_ptr<PreviewStore> previews;
   // Optional: an absent one makes its endpoint answer 503.
   std::shared_ptr<Notifier> notifier;
   std::shared_ptr<FileDialogs> dialogs;

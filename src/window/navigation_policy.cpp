@@ -111,6 +111,14 @@ ExternalDecision decide_external(std::string_view url) {
   return {ExternalVerdict::block, scheme};
 }
 
+void leave_application(std::string_view url, bool user_started) {
+  if (user_started) {
+    open_external(url);
+    return;
+  }
+  log_fmt("refused a navigation the user did not start: {}", decide_external(url).log_text);
+}
+
 void open_external(std::string_view url) {
   ExternalDecision d = decide_external(url);
   if (d.verdict == ExternalVerdict::block) {

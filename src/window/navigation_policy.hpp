@@ -59,4 +59,10 @@ ExternalDecision decide_external(std::string_view url);
 // Any thread.
 void open_external(std::string_view url);
 
+// Only the user sends the user elsewhere: a page's script (a preview's
+// timer, say) could otherwise open any address in the browser unasked.
+// Without a click or key the address is refused and logged as decide_external
+// gives it. Any thread.
+void leave_application(std::string_view url, bool user_started);
+
 }  // namespace vantrel

@@ -34,26 +34,26 @@ platform::WindowOptions build_window(std::string_view label, std::string_view ur
   o.top_frame_scripts.push_back(shell_globals_script(current_shell_build()));
   o.top_frame_scripts.push_back(window_label_script(label));
   o.additional_browser_args = std::string(k_additional_browser_args);
-  o.on_navigation = [base = std::string(base_url)](const std::string& target) {
-    return allow_navigation(target, base);
+  o.on_navigation = [base = std::string(base_url)](const std::string& target, bool user_started) {
+    return allow_navigation(target, base, user_started);
   };
-  o.on_new_window = [base = std::string(base_url)](const std::string& target) {
-    handle_new_window(target, base);
+  o.on_new_window = [base = std::string(base_url)](const std::string& target, bool user_started) {
+    handle_new_window(target, base, user_started);
   };
   return o;
 }
 
-bool allow_navigation(std::string_view url, std::string_view base_url) {
+bool allow_navigation(std::string_view url, std::string_view base_url, bool user_started) {
   if (decide_navigation(url, base_url) == NavigationVerdict::allow) return true;
-  open_external(url);
+  leave_application(url, user_started);
   return false;
 }
 
-void handle_new_window(std::string_view url, std::string_view base_url) {
+void handle_new_window(std::string_view url, std::string_view base_url, bool user_started) {
   NewWindowDecision d = decide_new_window(url, base_url);
   switch (d.verdict) {
     case NewWindowVerdict::leave:
-      open_external(url);
+      leave_application(url, user_started);
       return;
     case NewWindowVerdict::refuse:
       debug_log("refused a new window for an API address");

@@ -31,13 +31,14 @@ std::string next_view_label();
 platform::WindowOptions build_window(std::string_view label, std::string_view url,
                                      std::string_view base_url);
 
-// Navigation handler: follows same-origin navigations, hands the rest to
-// open_external and refuses them.
-bool allow_navigation(std::string_view url, std::string_view base_url);
+// Navigation handler: follows same-origin navigations and refuses the rest,
+// handing them to leave_application.
+bool allow_navigation(std::string_view url, std::string_view base_url, bool user_started);
 
 // New-window handler: the page's own request is always refused; a
-// same-origin address opens as an application window instead.
-void handle_new_window(std::string_view url, std::string_view base_url);
+// same-origin address opens as an application window instead, another one
+// goes to leave_application.
+void handle_new_window(std::string_view url, std::string_view base_url, bool user_started);
 
 // Builds a 900 x 700 "view-{n}" window at url on the main thread later.
 void open_popup_window(std::string url, std::string base_url);

@@ -7,6 +7,7 @@ usage: conversations_gui_test.py <scenario>
 
 import json
 import os
+import re
 import signal
 import sys
 from urllib.parse import parse_qs, urlsplit
@@ -14,16 +15,21 @@ from urllib.parse import parse_qs, urlsplit
 from harness import Desktop, Shell, close_window, run, viewable, wait_until
 
 WINDOW_LIST = "desktop-windows.json"
+# The page reports through requests the shell refuses for want of the cookie.
+REPORT = re.compile(r"^refused GET (/__report/\S+): no session$")
 
 
 def reports(desktop, what):
     """The page's reports of one kind, oldest first, as dicts."""
     out = []
-    for line in desktop.opened():
-        url = line.split(" ", 1)[1]
-        parts = urlsplit(url)
-        if parts.netloc == "example.com" and parts.path == "/" + what:
-            out.append({k: v[0] for k, v in parse_qs(parts.query, keep_blank_values=True).items()})
+    for shell in desktop.shells:
+        for line in shell.log():
+            match = REPORT.match(line)
+            if not match:
+                continue
+            parts = urlsplit(match.group(1))
+            if parts.path == "/__report/" + what:
+                out.append({k: v[0] for k, v in parse_qs(parts.query, keep_blank_values=True).items()})
     return out
 
 

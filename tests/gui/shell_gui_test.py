@@ -6,13 +6,15 @@ usage: shell_gui_test.py <scenario>
 
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
 import time
 
 from harness import (APP_IDENTIFIER, Desktop, Shell, close_window, engines_of, geometry,
-                     minimise, painted, position, process_gone, viewable, wait_until, write_json)
+                     minimise, painted, position, process_gone, run, viewable, wait_until,
+                     write_json)
 
 NO_BRIDGE = "boot=ready webkit=undefined handlers=0"
 NOTICE_TITLE = "Vantrel is still running"
@@ -208,28 +210,36 @@ def a_clean_exit_leaves_no_tray_folder_and_a_start_clears_old_ones(desktop):
     assert tray_folders(desktop) == []
 
 
-def links_leave_the_app_and_other_schemes_are_blocked(desktop):
+def links_leave_the_app_only_when_the_user_follows_them(desktop):
     shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_FIXTURE"])
     port, booted = shell.wait_ready()
     # The page saw its frozen globals, and every window.open got null back:
     # it never holds a window of its own.
     assert booted == NO_BRIDGE, booted
-    wait_until(lambda: len(desktop.opened()) >= 2, "both outside links to reach xdg-open")
+    # The same-origin window.open became an application window of its own.
+    popup = shell.wait_window("view-1")
+    assert geometry(popup) == (900, 700), geometry(popup)
+    # What the page's script did by itself stays in the app, logged by
+    # scheme and host alone.
+    for refused in ("https://example.org", "mailto", "https://example.com", "https://example.net"):
+        shell.wait_line(r"^refused a navigation the user did not start: " + re.escape(refused) + "$")
+    assert desktop.opened() == [], desktop.opened()
+
+    # The user's own clicks leave: the link, the new-window link, and the
+    # mail link that the opener does not take.
+    main = shell.wait_window("main")
+    for x in (150, 470, 790):
+        run(["xdotool", "windowactivate", "--sync", main])
+        run(["xdotool", "mousemove", "--window", main, str(x), "200", "click", "1"], check=True)
+    wait_until(lambda: len(desktop.opened()) >= 2, "both clicked links to reach xdg-open")
+    shell.wait_line(r"^blocked navigation to mailto$")
     assert sorted(desktop.opened()) == [
         "1 https://example.com/verify?code=one-time-secret",
         "1 https://example.org/popup?code=one-time-secret",
     ], desktop.opened()
-    # The same-origin window.open became an application window of its own.
-    popup = shell.wait_window("view-1")
-    assert geometry(popup) == (900, 700), geometry(popup)
     log = shell.log()
-    assert log.count("blocked navigation to mailto") == 1, log
     assert not any("one-time-secret" in line for line in log), log
     assert shell.window_with_role("view-2") is None, "the /api/ address opened a window"
-    assert sorted(desktop.opened()) == [
-        "1 https://example.com/verify?code=one-time-secret",
-        "1 https://example.org/popup?code=one-time-secret",
-    ], "the popup's own page followed links: " + repr(desktop.opened())
     desktop.screenshot("links")
     shell.send(signal.SIGTERM)
     assert shell.wait_exit() == 0
@@ -308,6 +318,110 @@ def the_booted_frame_is_online_through_the_proxy(desktop):
     assert shell.wait_exit() == 0
 
 
+def previews_run_scripts_only_when_on_and_reach_nothing_of_the_app(desktop):
+    shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_PREVIEW_FIXTURE"])
+    port, booted = shell.wait_ready()
+    # Only the frame with scripts on ran its script, and from there neither
+    # the API, the shell endpoints, the preview's own address, the page nor
+    # the origin's cookie and storage answered. A preview that sends itself
+    # elsewhere from a timer is stopped by the page's own policy before the
+    # shell is even asked (the shell would refuse it too: no user started it).
+    blocked = ",".join(f"{name}:blocked" for name in
+                       ("api", "shell", "preview", "parent", "cookie", "storage"))
+    # And a document over 16 MiB is refused with words the frame can show.
+    assert booted == (f"boot=ran=on {blocked} left=frame-src:example.net "
+                      "large=413:A preview is at most 16 MiB webkit=undefined handlers=0"), booted
+    log = shell.log()
+    assert desktop.opened() == [], desktop.opened()
+    assert not any("one-time-secret" in line for line in log), log
+    assert not any(line.startswith("refused GET /api/") for line in log), log
+    wid = shell.wait_window("main")
+    wait_until(lambda: painted(desktop.screenshot("previews", window=wid)), "the previews to paint")
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
+def standin_call(desktop, method, path, body=None):
+    """One call to the stand-in (its API or, under /__standin, its control API)."""
+    import urllib.request
+    with open(desktop.home_file("supervisor.json")) as f:
+        url = json.load(f)["url"].rstrip("/")
+    with open(desktop.home_file("token")) as f:
+        token = f.read().strip()
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(url + path, data=data, method=method, headers={
+        "authorization": "Bearer " + token, "content-type": "application/json"})
+    with urllib.request.urlopen(request, timeout=10) as reply:
+        return json.load(reply)
+
+
+def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
+    # A desktop that names its download folder, as the user-dirs tool writes it.
+    downloads = os.path.join(desktop.user, "Downloads")
+    os.makedirs(downloads)
+    with open(os.path.join(desktop.xdg["config"], "user-dirs.dirs"), "w") as f:
+        f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+    desktop.start_standin()
+    keybindings = json.dumps({"bindings": [
+        {"context": "Global", "bindings": {"ctrl+k ctrl+s": "command:cost"}}]})
+    standin_call(desktop, "POST", "/__standin/seed",
+                 {"inputSettings": {"editorMode": "vim", "keybindings": keybindings}})
+    shell = Shell(desktop)
+    port, booted = shell.wait_ready()
+    assert booted == NO_BRIDGE, booted
+    wid = shell.wait_window("main")
+    wait_until(lambda: any(r.get("target") == "/api/v1/claude/input"
+                           for r in standin_requests(desktop)[1]), "the page to read the input settings")
+
+    def keys(*names):
+        run(["xdotool", "windowactivate", "--sync", wid])
+        run(["xdotool", "key", "--delay", "80", *names], check=True)
+
+    def typed(text):
+        run(["xdotool", "windowactivate", "--sync", wid])
+        run(["xdotool", "type", "--delay", "80", text], check=True)
+
+    def task_with_prompt(prompt):
+        tasks = standin_call(desktop, "GET", "/api/v1/tasks")["tasks"]
+        return next((t for t in tasks if t.get("prompt") == prompt), None)
+
+    # Ctrl+L is the app's key for the prompt box, which starts in insert mode.
+    keys("ctrl+l")
+    typed("a\U0001F44D\U0001F3FDb")
+    # Normal mode lands on "b"; h steps over the whole emoji and x takes it
+    # whole, skin tone and all; then Enter sends what is left as a new task.
+    keys("Escape", "h", "x", "a", "Return")
+    task = wait_until(lambda: task_with_prompt("ab"), "a task with the prompt \"ab\"")
+
+    # The new task's session is open: the seeded chord runs /cost on it.
+    desktop.screenshot("prompt-session", window=wid)
+    standin_call(desktop, "DELETE", "/__standin/requests")
+    keys("ctrl+l", "ctrl+k", "ctrl+s")
+    wait_until(lambda: any(r.get("target", "").startswith("/api/v1/sessions/") and
+                           r.get("target", "").endswith("/cost")
+                           for r in standin_requests(desktop)[1]), "the chord to ask for the cost")
+
+    # "/export notes.txt" is a download of the page's own: the engine saves it
+    # in the user's download folder, asking nothing.
+    keys("ctrl+l")
+    typed("/export notes.txt")
+    keys("Return")
+    def landed():
+        for root in (desktop.user, desktop.tmp, desktop.root):
+            for folder, _, files in os.walk(root):
+                if "notes.txt" in files:
+                    return os.path.join(folder, "notes.txt")
+        return None
+    path = wait_until(landed, "notes.txt to land")
+    desktop.screenshot("prompt-export", window=wid)
+    assert path == os.path.join(downloads, "notes.txt"), path
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    assert "ab" in text, text
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
 SCENARIOS = {
     "start": (start_shows_the_main_window_with_the_page_from_the_loopback_server, False),
     "second_launch": (second_launch_defers_to_the_running_instance, False),
@@ -319,11 +433,13 @@ SCENARIOS = {
     "close_with_tray": (closing_with_a_tray_hides_the_app_and_notices_once, True),
     "close_keep_running_off": (closing_quits_when(keep_running_off), True),
     "close_without_tray": (closing_quits_when(lambda desktop: None), False),
-    "links": (links_leave_the_app_and_other_schemes_are_blocked, False),
+    "links": (links_leave_the_app_only_when_the_user_follows_them, False),
     "restored_window": (a_remembered_window_comes_back_shown_and_on_screen, False),
     "booted_frame": (the_booted_frame_is_online_through_the_proxy, False),
     "display_lost": (losing_the_display_ends_in_order_and_the_next_start_runs_one_engine, False),
     "tray_folder": (a_clean_exit_leaves_no_tray_folder_and_a_start_clears_old_ones, True),
+    "previews": (previews_run_scripts_only_when_on_and_reach_nothing_of_the_app, False),
+    "prompt_keys": (the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit, False),
 }
 
 

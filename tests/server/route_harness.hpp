@@ -26,6 +26,8 @@ class RouteHarness {
     namespace http = boost::beast::http;
     http::request_parser<http::string_body> parser;
     parser.eager(true);
+    // Bodies are limited by the handlers that read them, as on the wire.
+    parser.body_limit(boost::none);
     boost::beast::error_code ec;
     while (!ec && !parser.is_done() && !raw.empty())
       raw.remove_prefix(parser.put(boost::asio::buffer(raw.data(), raw.size()), ec));

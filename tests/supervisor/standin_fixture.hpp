@@ -117,6 +117,12 @@ class StandinTest : public ::testing::Test {
     auto child = spawn_process(options);
     EXPECT_TRUE(child.ok()) << child.error();
     m_by_hand.push_back(std::move(*child));
+    // The spawn returns once the child has left this program, but the kernel
+    // fills in the new program's command line a moment later: until then a
+    // scan of /proc would not know it for the engine an earlier run started
+    // long ago, which is what it stands for.
+    const std::string cmdline = "/proc/" + std::to_string(m_by_hand.back().pid()) + "/cmdline";
+    EXPECT_TRUE(eventually([&] { return !read_text(cmdline).empty(); }));
     return m_by_hand.back();
   }
 

@@ -19,9 +19,11 @@
   ];
   // A frame's own document stays inside the page.
   document.getElementById('frame').src = 'data:text/html,<p>frame</p>';
-  // Links that leave the application.
+  // Links that would leave the application, followed by the page itself:
+  // refused, since no user started them. The test then clicks each.
   document.getElementById('mail').click();
   document.getElementById('outside').click();
+  setTimeout(() => { location.href = 'https://example.net/timer?code=one-time-secret'; }, 10);
   if (!globalsHold) boot('bad-globals');
   else if (opened.some((w) => w !== null)) boot('got-a-window');
   else boot('ready');

@@ -48,6 +48,16 @@ export function createControl({ standin, contract }) {
         if (problem) return invalid(problem);
         approvals.push(approval);
       }
+      let inputSettings = null;
+      if (body?.inputSettings !== undefined) {
+        inputSettings = { keybindings: null, editorMode: 'normal', vimInsertModeRemaps: {}, ...body.inputSettings };
+        const problem = check(contract.ApiContract.inputSettings.response, inputSettings, 'inputSettings');
+        if (problem) return invalid(problem);
+      }
+      if (inputSettings) {
+        world.data.inputSettings = inputSettings;
+        world.changed();
+      }
       for (const task of tasks) {
         world.addTask(task);
         if (body.run) standin.agent.start(task);

@@ -342,6 +342,15 @@ describe('control', () => {
     stream.close();
     assert.equal((await s.api('POST', `/tasks/${taskId}/answer`, { answer: 'yes' })).json.state, 'in_progress');
   });
+
+  test('seeds the input settings over the plain editor, checked', async () => {
+    assert.deepEqual((await s.api('GET', '/claude/input')).json, { keybindings: null, editorMode: 'normal', vimInsertModeRemaps: {} });
+    const keybindings = JSON.stringify({ bindings: [{ context: 'Global', bindings: { 'ctrl+k ctrl+s': 'command:cost' } }] });
+    assert.equal((await s.control('POST', '/seed', { inputSettings: { editorMode: 'vim', keybindings } })).status, 200);
+    assert.deepEqual((await s.api('GET', '/claude/input')).json, { keybindings, editorMode: 'vim', vimInsertModeRemaps: {} });
+    assert.equal((await s.control('POST', '/seed', { inputSettings: { editorMode: 'emacs' } })).status, 400);
+    assert.equal((await s.api('GET', '/claude/input')).json.editorMode, 'vim', 'a refused seed changes nothing');
+  });
 });
 
 describe('knobs for the shell', () => {

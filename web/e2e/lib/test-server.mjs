@@ -190,9 +190,68 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
     req.pipe(forward);
   }
 
+  // Previews as the shell serves them: kept in memory (64 documents, 64 MiB,
+  // oldest dropped first), each served under a policy built from its name.
+  const previews = new Map();
+  const PREVIEW_FRAME = "default-src 'none'; img-src data: blob:; media-src data: blob:; font-src data:; style-src 'unsafe-inline'";
+  const PREVIEW_DESIGN = (web) => [`img-src data: blob:${web}`, `media-src data: blob:${web}`, `font-src data:${web}`, `style-src 'unsafe-inline'${web}`]
+    .join('; ').replace(/^/, "default-src 'none'; ") + "; script-src 'unsafe-inline'; connect-src 'none'; frame-src 'none'; base-uri 'none'; form-action 'none'; sandbox allow-scripts";
+  const PREVIEW_POLICIES = {
+    html: `${PREVIEW_FRAME}; script-src 'none'; base-uri 'none'; form-action 'none'; sandbox`,
+    'html-scripts': `${PREVIEW_FRAME}; script-src 'unsafe-inline'; base-uri 'none'; form-action 'none'; sandbox allow-scripts`,
+    design: PREVIEW_DESIGN(''),
+    'design-network': PREVIEW_DESIGN(' https:'),
+  };
+  async function storePreview(req, res) {
+    if (req.method !== 'POST') return sendJson(res, 405, { error: 'method_not_allowed', message: 'Method not allowed' });
+    // Read on past the limit (up to four times it), so the refusal reaches the page.
+    const chunks = [];
+    let size = 0;
+    for await (const chunk of req) {
+      size += chunk.length;
+      if (size <= 16 * 1024 * 1024) chunks.push(chunk);
+      else if (size > 64 * 1024 * 1024) return req.destroy();
+    }
+    if (size > 16 * 1024 * 1024) return sendJson(res, 413, { error: 'too_large', message: 'A preview is at most 16 MiB' });
+    let body = null;
+    try {
+      body = JSON.parse(Buffer.concat(chunks).toString('utf8'));
+    } catch {
+      // refused below
+    }
+    const keys = body && typeof body === 'object' ? Object.keys(body).sort().join() : '';
+    if (keys !== 'html,policy' || typeof body.html !== 'string' || !Object.hasOwn(PREVIEW_POLICIES, body.policy)) {
+      return sendJson(res, 400, { error: 'bad_request', message: 'Expected {html, policy: html|html-scripts|design|design-network}' });
+    }
+    const id = randomBytes(16).toString('hex');
+    previews.set(id, { html: Buffer.from(body.html), policy: body.policy });
+    const bytes = () => [...previews.values()].reduce((sum, p) => sum + p.html.length, 0);
+    while (previews.size > 64 || bytes() > 64 * 1024 * 1024) previews.delete(previews.keys().next().value);
+    sendJson(res, 200, { url: `/__vantrel/preview/${id}` });
+  }
+  // True when the request was a preview's (and is answered).
+  async function servePreview(req, res, path) {
+    if (path !== '/__vantrel/shell/preview' && path !== '/__vantrel/preview' && !path.startsWith('/__vantrel/preview/')) return false;
+    const preview = previews.get(path.slice('/__vantrel/preview/'.length));
+    if (!hasSession(req, session)) {
+      sendJson(res, 401, { error: 'unauthorized', message: "Only the Vantrel app's own window can use this server." });
+    } else if (path === '/__vantrel/shell/preview') await storePreview(req, res);
+    else if (req.method !== 'GET') sendJson(res, 405, { error: 'method_not_allowed', message: 'Method not allowed' });
+    else if (!preview) sendJson(res, 404, { error: 'not_found', message: 'No such preview' });
+    else {
+      res.writeHead(200, {
+        'content-type': 'text/html; charset=utf-8', 'x-content-type-options': 'nosniff', 'referrer-policy': 'no-referrer',
+        'cache-control': 'no-store', 'content-security-policy': PREVIEW_POLICIES[preview.policy], 'content-length': preview.html.length,
+      });
+      res.end(preview.html);
+    }
+    return true;
+  }
+
   const server = createServer(async (req, res) => {
     const path = new URL(req.url ?? '/', 'http://127.0.0.1').pathname;
     try {
+      if (mode === 'shell' && (await servePreview(req, res, path))) return;
       if (mode === 'shell' && (path.startsWith('/api/v1') || path.startsWith('/__vantrel/shell/'))) {
         if (!hasSession(req, session)) {
           return sendJson(res, 401, { error: 'unauthorized', message: "Only the Vantrel app's own window can use this server." });

@@ -1,10 +1,10 @@
-// Tells the test what this window sees by opening outside addresses, which
-// the shell hands to the (fake, recording) xdg-open.
+// Tells the test what this window sees through requests without the session
+// cookie: the shell refuses each and writes its target to the debug log.
 (() => {
   const label = window.__VANTREL_WINDOW__;
   const report = (what, fields) => {
     const query = new URLSearchParams({ window: label, ...fields });
-    window.open(`https://example.com/${what}?${query}`);
+    fetch(`/__report/${what}?${query}`, { credentials: 'omit' }).catch(() => {});
   };
   const loads = Number(sessionStorage.getItem('loads') || 0) + 1;
   sessionStorage.setItem('loads', String(loads));
