@@ -8,3 +8,6 @@ export { SegmentedControl, type SegmentedOption } from './segmented-control';
 export { Spinner } from './spinner';
 export { Splitter } from './splitter';
 export { Card, EmptyState, Kbd, Stat } from './surfaces';
+export { BypassChip, type BypassChipProps } from './bypass-chip';
+export { MemoryProposalCard, type MemoryProposalCardProps } from './memory-proposal-card';
+export { RestartNotice, type RestartNoticeProps } from './restart-notice';
