@@ -1,4 +1,5 @@
 import { task_session_id, type Task } from '../../api/records/task';
+import { tab_of_task } from '../../model/crew-progress';
 import { read_local, read_local_json, write_local } from '../local-storage';
 import type { Route } from '../routes/route';
 import type { Tab } from './global-keys';
@@ -14,11 +15,10 @@ export function write_tab(tab: Tab): void {
   write_local(TAB_KEY, tab);
 }
 
-/** A session is crew work when its first turn has a crew that did not go solo. */
+/** A session is crew work when its first turn has a crew that did not go solo (the sidebar's rule). */
 export function session_tab(tasks: readonly Task[], sessionId: string): 'crew' | 'solo' {
-  const turns = tasks.filter((t) => task_session_id(t) === sessionId);
-  const first = turns.reduce<Task | undefined>((low, t) => (!low || (t.turn ?? 1) < (low.turn ?? 1) ? t : low), undefined);
-  return first?.crew && first.crew.status !== 'solo' ? 'crew' : 'solo';
+  const turn = tasks.find((t) => task_session_id(t) === sessionId);
+  return turn ? tab_of_task(turn, tasks) : 'solo';
 }
 
 /** The tab a route shows: its chat or its task's session, else the stored one. */
