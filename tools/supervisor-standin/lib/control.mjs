@@ -3,6 +3,7 @@
 import { errorReply, json } from './router.mjs';
 import { newTask } from './operations.mjs';
 import { WORLDS } from './seed.mjs';
+import { setInputSettings } from './areas/session-tools.mjs';
 
 export const FAULTS = ['503', '500', 'hang', 'drop', 'break', 'malformed'];
 
@@ -70,6 +71,11 @@ export function createControl({ standin, contract }) {
       if (problem) return invalid(problem);
       world.sendLive(frame);
       return json(200, frame);
+    },
+    // The user's keybindings file, editor mode and insert-mode remaps, as the engine would read them.
+    'PUT /input-settings': (body) => {
+      const problem = setInputSettings(world, contract.ApiContract.inputSettings?.response, body ?? {});
+      return problem ? invalid(problem) : json(200, world.data.areas['session-tools'].input);
     },
     'GET /faults': () => json(200, { faults }),
     // { operation | path, method?, fault, times? }: the next matching calls fail that way.

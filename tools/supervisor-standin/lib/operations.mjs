@@ -264,7 +264,7 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       const session = world.session(params.id);
       const latest = world.task(session.latestTaskId);
       if (!TERMINAL.has(latest.state)) throw conflict('The newest turn is still working: steer it instead');
-      const task = world.addTask(newTask(world, { ...body, repo: latest.repo, kind: latest.kind, title: latest.title }, {
+      const task = world.addTask(newTask(world, { ...body, repo: session.repo, kind: latest.kind, title: latest.title }, {
         sessionId: session.id, turn: session.turns + 1, branch: latest.branch,
       }));
       agent.start(task);

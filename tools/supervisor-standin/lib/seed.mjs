@@ -11,7 +11,13 @@ import { newTask } from './operations.mjs';
 export const WORLDS = ['quiet', 'demo', 'empty'];
 
 const REPO_FILES = {
-  web: { 'README.md': '# web\n\nThe storefront.\n', 'src/index.ts': 'export const done = false;\n' },
+  web: {
+    'README.md': '# web\n\nThe storefront.\n', 'src/index.ts': 'export const done = false;\n',
+    'src/components/settings/theme/ThemeToggle.tsx': "export type Theme = 'light' | 'dark';\n",
+    'src/components/settings/theme/theme-toggle.test.tsx': "import { ThemeToggle } from './ThemeToggle';\n",
+    'src/components/checkout/payment/card-form/CardNumberField.tsx': 'export function CardNumberField() {}\n',
+    'docs/release/checklist.md': '# Release checklist\n',
+  },
   api: { 'README.md': '# api\n\nThe order service.\n', 'src/server.ts': 'export const port = 8080;\n' },
   docs: { 'README.md': '# docs\n\nThe handbook.\n', 'guide/start.md': '# Getting started\n' },
 };

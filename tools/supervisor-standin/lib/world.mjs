@@ -275,7 +275,7 @@ export class World {
     return {
       id: sessionId,
       title: first.title,
-      repo: latest.repo,
+      repo: meta.repo ?? latest.repo,
       branch: first.branch,
       turns: turns.length,
       latestTaskId: latest.id,
@@ -285,6 +285,7 @@ export class World {
       fast: meta.fast ?? false,
       bypass: meta.bypass ?? false,
       bypassWeb: meta.bypassWeb ?? false,
+      dirs: meta.dirs ?? [],
       archivedAt: meta.archivedAt ?? null,
       createdAt: first.createdAt,
       updatedAt: turns.reduce((at, t) => (t.updatedAt > at ? t.updatedAt : at), first.updatedAt),

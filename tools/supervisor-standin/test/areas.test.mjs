@@ -25,6 +25,8 @@ const BODIES = {
   setPreset: { preset: 'frugal' },
   addCard: { label: 'Ads card', number: '4242-4242-4242-4242', expMonth: 12, expYear: 2030, cvc: '123' },
   createEmailCampaign: { name: 'Spring', listId: 'list-news', mailbox: 'support', subject: 'Spring is here', body: 'Hello!' },
+  setSessionRepo: { repo: 'api' },
+  addSessionDir: { dir: 'docs' },
 };
 const QUERIES = { readRepoFile: { path: 'README.md' }, listFileVersions: { path: 'changes.diff' } };
 // The answers that are refusals by design for the request made, with the status they must have.
@@ -33,7 +35,7 @@ const REFUSED = {
   decideApproval: 409,  // decided already
   editTicketReply: 409, withdrawBusinessRequest: 409,  // the reply was sent, the request approved
   revertDesign: 409, exportDesign: 409, applyDesignComments: 409,  // the design works on the edit made just before
-  archiveSession: 409, deleteSession: 409,  // the turn continueSession started still works
+  archiveSession: 409, deleteSession: 409, compactSession: 409,  // the turn continueSession started still works
   rejectExtension: 404,  // approved just before
   getModelPull: 404, cancelModelPull: 404, codexLoginProgress: 404, submitClaudeCode: 404, projectJob: 404,  // made by a call
   getMailboxSignIn: 404, finishMailboxSignIn: 404, cancelMailboxSignIn: 404, getBusinessSignIn: 404, finishBusinessSignIn: 404,

@@ -14,8 +14,9 @@ import models from './models.mjs';
 import projects from './projects.mjs';
 import sharing from './sharing.mjs';
 import tickets from './tickets.mjs';
+import sessionTools from './session-tools.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions];
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools];
 
 // Request members whose values are secrets: the world keeps only that they were set.
 const SECRET_KEY = /(token|password|secret|apikey|api_key|^key$|^code$|^cvc$|^number$|^combined$|^value$|signature)/i;
