@@ -173,7 +173,12 @@ export function createHandlers({ world, agent, version, repoRoot }) {
     answerTask: ({ params }) => {
       const task = world.task(params.id);
       if (task.state !== 'blocked_on_user') throw conflict('This task is not waiting for an answer');
-      return world.setState(task.id, 'in_progress', null);
+      const moved = world.setState(task.id, 'in_progress', null);
+      // The question it waited on is answered; its run (if any) goes on from there.
+      for (const a of world.data.approvals.filter((x) => x.taskId === task.id && x.status === 'pending' && x.action === 'answer_question')) {
+        agent.decided(world.putApproval({ ...a, status: 'approved', reason: null, decidedBy: 'owner', decidedAt: world.now() }, 'approval.decided'));
+      }
+      return moved;
     },
     steerTask: ({ params, body }) => {
       const task = world.task(params.id);
@@ -186,7 +191,16 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       return { delivery: 'now' };
     },
     setTaskKind: ({ params, body }) => world.updateTask(params.id, { kind: body.kind, ...(body.repo ? { repo: body.repo } : {}) }),
-    raiseTaskBudget: ({ params }) => world.task(params.id),
+    raiseTaskBudget: ({ params, body }) => {
+      const task = world.task(params.id);
+      const budget = world.data.areas?.approvals?.budgets?.[task.id];
+      if (budget) budget.extraUsd += body.addUsd;
+      if (task.state !== 'blocked_on_user' || !/^Budget reached/.test(task.stateReason ?? '')) return task;
+      // A task paused at its budget goes on with the money added.
+      const moved = world.setState(task.id, 'in_progress', null);
+      if (world.data.runs[task.id]) agent.kick(task.id, 1);
+      return moved;
+    },
     getArtifactContent: ({ params, query }) => {
       const artifact = world.artifact(params.id);
       return rawReply(artifact.mediaType, world.content(artifact.id) ?? Buffer.alloc(0),
