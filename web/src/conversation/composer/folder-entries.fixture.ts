@@ -5,7 +5,7 @@ export type Tree = { [name: string]: string | Uint8Array | Tree };
 
 const as_file = (name: string, body: string | Uint8Array) => {
   const bytes = typeof body === 'string' ? new TextEncoder().encode(body) : body;
-  return new File([bytes], name);
+  return new File([new Uint8Array(bytes)], name);
 };
 
 /** A folder entry whose reader answers in batches of `batch`, like the browser's. */
