@@ -5,6 +5,7 @@
 // it stays valid as the page's records grow.
 import { fit } from '../minimal.mjs';
 import ads from './ads.mjs';
+import approvals from './approvals.mjs';
 import business from './business.mjs';
 import commerce from './commerce.mjs';
 import designs from './designs.mjs';
@@ -16,7 +17,7 @@ import sharing from './sharing.mjs';
 import tickets from './tickets.mjs';
 import sessionTools from './session-tools.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools];
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals];
 
 // Request members whose values are secrets: the world keeps only that they were set.
 const SECRET_KEY = /(token|password|secret|apikey|api_key|^key$|^code$|^cvc$|^number$|^combined$|^value$|signature)/i;
