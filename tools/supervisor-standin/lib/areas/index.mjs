@@ -13,11 +13,12 @@ import extensions from './extensions.mjs';
 import memory from './memory.mjs';
 import models from './models.mjs';
 import projects from './projects.mjs';
+import sessions from './sessions.mjs';
 import sharing from './sharing.mjs';
 import tickets from './tickets.mjs';
 import sessionTools from './session-tools.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals];
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions];
 
 // Request members whose values are secrets: the world keeps only that they were set.
 const SECRET_KEY = /(token|password|secret|apikey|api_key|^key$|^code$|^cvc$|^number$|^combined$|^value$|signature)/i;
