@@ -100,6 +100,18 @@ export function createControl({ standin, contract }) {
       standin.agent.stepMs = body.stepMs;
       return json(200, { stepMs: body.stepMs });
     },
+    // Held, the agent makes no beat by itself: POST /beat makes one, for every run or one task's.
+    'POST /hold': (body) => {
+      if (typeof body?.held !== 'boolean') return invalid('held: true or false');
+      standin.agent.hold(body.held);
+      return json(200, { held: body.held });
+    },
+    'POST /beat': (body) => {
+      const { agent } = standin;
+      if (body?.taskId !== undefined && typeof body.taskId !== 'string') return invalid('taskId: a task id');
+      const ids = body?.taskId ? [body.taskId] : Object.keys(agent.runs);
+      return json(200, { beats: ids.map((taskId) => ({ taskId, beat: agent.beatNow(taskId) })) });
+    },
     'POST /streams/drop': () => json(200, { dropped: standin.dropStreams() }),
     // Closes everything and starts again from the saved world, on the same port.
     'POST /restart': () => {

@@ -41,5 +41,7 @@ export function readKnobs() {
     world: oneOf('VANTREL_STANDIN_WORLD', ['quiet', 'demo', 'empty']) ?? 'quiet',
     // Milliseconds between two beats of the scripted agent.
     stepMs: count('VANTREL_STANDIN_STEP_MS') ?? 400,
+    // Milliseconds a new task waits in the queue (7.5 beats when unset: 3 s at the default beat).
+    queueMs: count('VANTREL_STANDIN_QUEUE_MS'),
   };
 }

@@ -73,7 +73,7 @@ function serve(home, knobs, contract) {
   let api;
   const open = () => {
     const world = new World({ home, log, validateEvent, taskOfEvent });
-    const agent = new Agent(world, { stepMs: knobs.stepMs, log, schemas: contract.schemas });
+    const agent = new Agent(world, { stepMs: knobs.stepMs, queueMs: knobs.queueMs, log, schemas: contract.schemas });
     standin.world = world;
     standin.agent = agent;
     if (world.load()) {

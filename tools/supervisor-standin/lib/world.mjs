@@ -71,7 +71,9 @@ function emptyData() {
 }
 
 export class World {
-  constructor({ home, log, validateEvent, taskOfEvent }) {
+  // clock: milliseconds now; a recorder passes its own to get repeatable times.
+  constructor({ home, log, validateEvent, taskOfEvent, clock = Date.now }) {
+    this.clock = clock;
     this.dir = join(home, 'standin');
     this.file = join(this.dir, 'world.json');
     this.log = log;
@@ -114,7 +116,7 @@ export class World {
   }
 
   now() {
-    return new Date().toISOString();
+    return new Date(this.clock()).toISOString();
   }
 
   nextId(prefix) {

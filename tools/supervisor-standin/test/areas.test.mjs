@@ -16,6 +16,8 @@ import { reportSchema } from '../lib/reports.mjs';
 import { Standin } from './harness.mjs';
 import { callOrder, requestFor, requestParts, worldIds } from './every-operation.mjs';
 import { openWorld, until } from './inprocess.mjs';
+import { DEV_SERVER } from '../lib/agent.mjs';
+import { RECORDED_START, recordAll } from '../lib/recorder.mjs';
 
 const contract = await loadContract();
 const ops = contract.ApiContract;
@@ -227,11 +229,80 @@ describe('agent runs', () => {
     const messages = ofType(w.events.slice(seen), 'step.progress').filter((e) => e.data.taskId === detail.task.id).map((e) => e.data);
     const onMerge = (type) => messages.filter((m) => m.stepId === merge[0].id && m.message.type === type).map((m) => m.message);
     assert.deepEqual(onMerge('delegate').map((m) => m.id), plan.helpers.map((h) => h.id));
-    assert.deepEqual(onMerge('subagent').map((m) => m.outcome.stepId), children.map((s) => s.id));
+    assert.deepEqual(onMerge('subagent').map((m) => m.outcome.stepId).sort(), children.map((s) => s.id).sort());
     assert.deepEqual(onMerge('subagent').map((m) => m.outcome.conflict).filter(Boolean), ['src/theme.ts']);
-    assert.deepEqual(onMerge('subagent_status').map((m) => m.state), ['running', 'done', 'running', 'done', 'running', 'done']);
+    // two at a time: the scribe waits for a slot until the tester is done
+    const states = (id) => onMerge('subagent_status').filter((m) => m.id === id).map((m) => m.state);
+    assert.deepEqual(plan.helpers.map((h) => states(h.id)), [['running', 'done'], ['running', 'done'], ['waiting', 'running', 'done']]);
+    const order = onMerge('subagent_status').map((m) => `${m.id}:${m.state}`);
+    assert.ok(order.indexOf('h2:done') < order.indexOf('h3:running'), order.join(' '));
     assert.ok(messages.some((m) => m.message.type === 'crew_note'));
     assert.deepEqual(w.lines.filter((l) => l.includes('ERROR')), []);
+  });
+
+  test('a crew asked for approval: the coder helper asks, named, while the task works on', async () => {
+    for (const [decision, end] of [['approve', 'done'], ['reject', 'failed']]) {
+      const task = w.call('createTask', { body: { prompt: 'Let the crew add a page, with approval', repo: 'web' } }).json;
+      const pending = await until('the helper\'s ask', () => w.world.data.approvals.find((a) => a.taskId === task.id && a.status === 'pending'));
+      assert.deepEqual([pending.action, pending.summary], ['run_command', 'Run "npm test" in the sandbox (crew helper Mika)']);
+      assert.equal(w.world.task(task.id).state, 'in_progress');
+      w.call('decideApproval', { params: { id: pending.id }, body: { decision, reason: 'Not now' } });
+      await until(`${decision}: ${end}`, () => w.world.task(task.id).state === end);
+      const detail = w.world.detail(task.id);
+      if (end === 'failed') assert.deepEqual(detail.steps.filter((s) => s.state === 'running'), []);
+      else assert.deepEqual(detail.approvals.map((a) => a.status), ['approved']);
+    }
+  });
+});
+
+describe('recorded runs', () => {
+  const recorded = recordAll(contract);
+  const FIXTURES = join(import.meta.dirname, '../../../web/src/model/fixtures');
+  // What a message or event is, in a word or two, in order.
+  const outline = (events) => events.map((e) => {
+    const m = e.data.message;
+    if (e.type === 'task.phase') return `${e.data.phase} ${e.data.state}`;
+    if (e.type === 'task.state_changed') return e.data.to;
+    if (e.type.startsWith('approval.')) return e.type;
+    if (e.type === 'step.started' || e.type === 'step.finished') return `${e.data.step.kind} ${e.type === 'step.started' ? 'starts' : e.data.step.state}`;
+    if (m?.type === 'model_request') return `model ${m.state}`;
+    if (m?.type === 'throughput') return m.done ? 'throughput done' : 'throughput live';
+    if (m?.type === 'thinking') return m.done ? 'thought' : 'thinking';
+    if (m?.type === 'tool_call' || m?.type === 'tool_result') return `${m.type} ${m.name}`;
+    return m?.type ?? null;
+  }).filter(Boolean);
+  const subsequence = (have, want) => {
+    let i = 0;
+    for (const item of have) if (item === want[i]) i += 1;
+    return want.slice(i);
+  };
+
+  test('a scripted run: queued for 3 s, its sandbox, the model, thinking, the tests with a dev server, the gates', () => {
+    const run = recorded['scripted-run.json'];
+    const missing = subsequence(outline(run.events), ['queued started', 'queued done', 'triaged', 'sandbox started', 'sandbox done',
+      'agent starts', 'in_progress', 'model sent', 'model first_token', 'thinking', 'thought', 'throughput live', 'tool_call Bash',
+      'tool_output', 'tool_result Bash', 'throughput done', 'assistant', 'agent succeeded', 'checks', 'gates starts', 'gates succeeded',
+      'review starts', 'review succeeded', 'done']);
+    assert.deepEqual(missing, []);
+    const at = (type) => Date.parse(run.events.find((e) => e.type === type).at) - RECORDED_START;
+    assert.equal(at('task.state_changed'), 3000);
+    assert.ok(run.events.some((e) => e.data.message?.type === 'tool_output' && e.data.message.tail.includes(DEV_SERVER)));
+  });
+
+  test('a crew run: the coder helper asks, named, and the task finishes after the decision', () => {
+    const run = recorded['crew-run.json'];
+    const asked = run.events.find((e) => e.type === 'approval.requested').data.approval;
+    assert.equal(asked.summary, 'Run "npm test" in the sandbox (crew helper Mika)');
+    assert.deepEqual(subsequence(outline(run.events), ['agent starts', 'agent succeeded', 'merge starts', 'approval.requested',
+      'agent succeeded', 'merge succeeded', 'checks', 'done']), []);
+    assert.equal(run.plan.helpers.length, 3);
+  });
+
+  test('are the fixtures the web application\'s model tests read (else run node record-runs.mjs)', () => {
+    for (const [file, run] of Object.entries(recorded)) {
+      const saved = JSON.parse(readFileSync(join(FIXTURES, file), 'utf8'));
+      assert.deepEqual(saved, JSON.parse(JSON.stringify(run)), `${file} is stale: run node record-runs.mjs`);
+    }
   });
 });
 
