@@ -123,9 +123,9 @@ export const SEEDED_DIFF = [
   '',
 ].join('\n');
 
-// The seeded session: the first whose opening prompt is the dark mode toggle.
+// The session the core seed opens with the dark mode toggle.
 function darkModeSession(world) {
-  const first = world.data.tasks.find((t) => !t.sessionId && /dark mode toggle/i.test(t.prompt));
+  const first = world.data.tasks.find((t) => !t.sessionId && t.prompt === 'Add a dark mode toggle to the settings page');
   return first ? world.session(first.id) : null;
 }
 
