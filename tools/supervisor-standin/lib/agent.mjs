@@ -41,7 +41,9 @@ function diffText(task) {
   return `--- a/${file}\n+++ b/${file}\n@@ -1,2 +1,3 @@\n // ${task.title}\n-export const done = false;\n+export const done = true;\n+// changed by the stand-in agent\n`;
 }
 
-const TEST_OUTPUT = `> web@1.0.0 test\n> vitest run\n\n  dev server at ${DEV_SERVER}\n  12 tests running`;
+const TEST_HEAD = `> web@1.0.0 test\n> vitest run\n\n  dev server at ${DEV_SERVER}`;
+const TEST_OUTPUT = `${TEST_HEAD}\n  12 tests running`;
+const TEST_RESULT = `${TEST_HEAD}\n  12 passed`;
 
 export class Agent {
   constructor(world, { stepMs, queueMs = null, log, schemas = {}, timers = { set: setTimeout, clear: clearTimeout } }) {
@@ -391,7 +393,7 @@ export class Agent {
         this.progress(taskId, run.stepId, { type: 'tool_output', id: 'call-2', tail: TEST_OUTPUT });
         break;
       case 'test_result':
-        this.progress(taskId, run.stepId, { type: 'tool_result', turn: 1, id: 'call-2', name: 'Bash', ok: true, preview: '12 passed' });
+        this.progress(taskId, run.stepId, { type: 'tool_result', turn: 1, id: 'call-2', name: 'Bash', ok: true, preview: TEST_RESULT });
         this.progress(taskId, run.stepId, { type: 'throughput', turn: 1, outputTokens: 300, tokensPerSec: 38.24, done: true });
         break;
       case 'reply': {
