@@ -50,6 +50,9 @@ const TASKS = [
   ['Reorganise the handbook', 'docs', 'blocked_on_user', 'Waiting for your answer', [
     ['answer_question', 'low', `How should the command reference be laid out?\n\n${SEVEN}`],
   ]],
+  ['Keep an audit log of refunds', 'api', 'blocked_on_user', 'Waiting for your answer', [
+    ['answer_question', 'low', 'Where should the audit log live?\n\na) In the orders database\nb) In its own SQLite file\nc) In the log files only'],
+  ]],
   ['Fix the login redirect loop', 'web', 'awaiting_approval', 'Waiting for your approval', [
     ['run_command', 'medium', 'Run "npm run e2e -- --grep login" in the sandbox'],
     ['web_access', 'low', 'Read https://developer.mozilla.org/en-US/docs/Web/HTTP/Redirections'],

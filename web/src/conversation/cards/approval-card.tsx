@@ -73,7 +73,7 @@ export async function run_call(store: VantrelStore, approval: Approval, call: Ca
 export function DecidedLine({ approval }: { approval: Approval }) {
   const line = decided_line(approval, clock_time);
   return (
-    <p className="card-decided" data-perch={`card:${approval.id}`}>
+    <p className="acard-decided">
       <Badge tone={line.tone}>{line.badge}</Badge> <span>{line.text}</span>
     </p>
   );
@@ -215,7 +215,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
   return (
     <div
       ref={card}
-      className={`card${docked ? ' card--docked' : ''}${inline ? ' card--inline' : ''}`}
+      className={`acard${docked ? ' acard--docked' : ''}${inline ? ' acard--inline' : ''}`}
       tabIndex={0}
       role="group"
       aria-labelledby={titleId}
@@ -223,25 +223,25 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
       data-perch={docked ? `card:${approval.id}` : undefined}
       onKeyDown={onCardKey}
     >
-      <div className="card__head">
-        <h3 id={titleId} className="card__title">
+      <div className="acard__head">
+        <h3 id={titleId} className="acard__title">
           {title}
         </h3>
         <Badge tone={RISK_TONES[approval.risk]}>{`${approval.risk} risk`}</Badge>
       </div>
-      <div className="card__body">
-        {question ? <p className="card__summary">{approval.summary}</p> : <CardBody approval={approval} compact={compact} />}
+      <div className="acard__body">
+        {question ? <p className="acard__summary">{approval.summary}</p> : <CardBody approval={approval} compact={compact} />}
       </div>
 
       {options.length > 0 && (
-        <ol className="card__options" aria-label="Answers">
+        <ol className="acard__options" aria-label="Answers">
           {options.map((option, i) => (
             <li key={i}>
-              <button type="button" className="card__option" disabled={busy} onClick={() => answerOption(option)}>
-                <span className="card__option-key" aria-hidden>
+              <button type="button" className="acard__option" disabled={busy} onClick={() => answerOption(option)}>
+                <span className="acard__option-key" aria-hidden>
                   {i + 1}
                 </span>
-                <span className="card__option-text">{option}</span>
+                <span className="acard__option-text">{option}</span>
               </button>
             </li>
           ))}
@@ -249,7 +249,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
       )}
 
       {question && mode !== 'reject' && (
-        <label className="card__field">
+        <label className="acard__field">
           <span>{options.length ? 'Other answer' : 'Your answer'}</span>
           <textarea
             ref={answerBox}
@@ -285,7 +285,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
           >
             Cancel
           </Button>
-          <span className="card__hint">
+          <span className="acard__hint">
             <Kbd>⌘/Ctrl</Kbd>+<Kbd>Enter</Kbd> to reject
           </span>
         </ReasonBox>
@@ -315,7 +315,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
               </Button>
             </ReasonBox>
           )}
-          <div className="card__buttons">
+          <div className="acard__buttons">
             {buttons.map((b) => (
               <Button
                 key={b.label}
@@ -329,7 +329,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
               </Button>
             ))}
             {!compact && (
-              <span className="card__hint">
+              <span className="acard__hint">
                 {question ? (
                   <>
                     <Kbd>Enter</Kbd> sends the answer · <Kbd>Shift</Kbd>+<Kbd>Enter</Kbd> new line
@@ -346,7 +346,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
       )}
 
       {error && (
-        <p className="card__error" role="alert">
+        <p className="acard__error" role="alert">
           {error}
         </p>
       )}
@@ -400,8 +400,8 @@ function ReasonBox(props: {
   children: ReactNode;
 }) {
   return (
-    <div className="card__mode">
-      <label className="card__field">
+    <div className="acard__mode">
+      <label className="acard__field">
         <span>{props.label}</span>
         <textarea
           rows={2}
@@ -414,7 +414,7 @@ function ReasonBox(props: {
           onKeyDown={props.onKeyDown}
         />
       </label>
-      <div className="card__buttons">{props.children}</div>
+      <div className="acard__buttons">{props.children}</div>
     </div>
   );
 }

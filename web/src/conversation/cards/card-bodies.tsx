@@ -14,7 +14,7 @@ const STATUS_LABELS: Readonly<Record<string, string>> = {
 
 function Loading({ text }: { text: string }) {
   return (
-    <p className="card__loading" role="status">
+    <p className="acard__loading" role="status">
       <span className="v-spinner" aria-hidden>
         <span className="v-spinner__ring" />
       </span>
@@ -25,7 +25,7 @@ function Loading({ text }: { text: string }) {
 
 function EmailBody({ summary }: { summary: string }) {
   const email = read_email(summary);
-  if (!email) return <p className="card__summary">{summary}</p>;
+  if (!email) return <p className="acard__summary">{summary}</p>;
   const rows: [string, string | null][] = [
     ['From', email.from],
     ['To', email.to.join(', ')],
@@ -35,9 +35,9 @@ function EmailBody({ summary }: { summary: string }) {
     ['Attached', email.attached],
   ];
   return (
-    <div className="card__email">
-      <p className="card__summary">{email.headline}</p>
-      <dl className="card__facts">
+    <div className="acard__email">
+      <p className="acard__summary">{email.headline}</p>
+      <dl className="acard__facts">
         {rows
           .filter((r): r is [string, string] => r[1] !== null)
           .map(([key, value]) => (
@@ -47,7 +47,7 @@ function EmailBody({ summary }: { summary: string }) {
             </div>
           ))}
       </dl>
-      <div className="card__text" role="group" aria-label="The email’s text">
+      <div className="acard__text" role="group" aria-label="The email’s text">
         {email.body}
       </div>
     </div>
@@ -57,18 +57,18 @@ function EmailBody({ summary }: { summary: string }) {
 function TicketReplyBody({ approval }: { approval: Approval }) {
   const q = useKeyedQuery(`ticket-reply\n${approval.id}`, (store) => store.getTicketReply(approval.id));
   if (q.loading && !q.data) return <Loading text="Loading the reply" />;
-  if (!q.data) return <p className="card__error" role="alert">{q.error ?? 'The reply could not be loaded'}</p>;
+  if (!q.data) return <p className="acard__error" role="alert">{q.error ?? 'The reply could not be loaded'}</p>;
   const { ticket, message } = q.data;
   const status = message.reply?.suggestedStatus ?? null;
   return (
-    <div className="card__reply">
-      <p className="card__summary">
+    <div className="acard__reply">
+      <p className="acard__summary">
         {`Reply on ticket #${ticket.number} (${ticket.desk})`}{' '}
         <Button size="sm" variant="ghost" onClick={() => (window.location.hash = `#/tickets/${encodeURIComponent(ticket.id)}`)}>
           Open the ticket
         </Button>
       </p>
-      <dl className="card__facts">
+      <dl className="acard__facts">
         <div>
           <dt>To</dt>
           <dd>{message.to.join(', ')}</dd>
@@ -84,7 +84,7 @@ function TicketReplyBody({ approval }: { approval: Approval }) {
           </div>
         )}
       </dl>
-      <div className="card__text" role="group" aria-label="The reply’s text">
+      <div className="acard__text" role="group" aria-label="The reply’s text">
         {message.text}
       </div>
     </div>
@@ -95,13 +95,13 @@ function PushBody({ summary }: { summary: string }) {
   const { text, command } = push_parts(summary);
   return (
     <>
-      <p className="card__summary">{text}</p>
+      <p className="acard__summary">{text}</p>
       {command && (
-        <pre className="card__command" aria-label="The command approving runs">
+        <pre className="acard__command" aria-label="The command approving runs">
           <code>{command}</code>
         </pre>
       )}
-      <p className="card__note">
+      <p className="acard__note">
         Vantrel never force-pushes. If the remote has commits you do not, the push is refused and you can pull them and retry.
       </p>
     </>
@@ -112,21 +112,21 @@ function FolderWriteBody({ approval }: { approval: Approval }) {
   const q = useKeyedQuery(`folder-changes\n${approval.id}`, (store) => store.folderChanges(approval.id));
   return (
     <>
-      <p className="card__summary">{approval.summary}</p>
+      <p className="acard__summary">{approval.summary}</p>
       {q.data ? (
         <>
-          <ul className="card__files" aria-label={`Changes to ${q.data.folder}`}>
+          <ul className="acard__files" aria-label={`Changes to ${q.data.folder}`}>
             {q.data.changes.map((c) => (
               <li key={c.path}>
-                <code>{c.path}</code> <span className="card__muted">{c.status}</span>
+                <code>{c.path}</code> <span className="acard__muted">{c.status}</span>
               </li>
             ))}
           </ul>
           {q.data.diff.trim() !== '' && <DiffView text={q.data.diff} />}
-          <p className="card__note">A file changed on your machine since the task read it is skipped, and named.</p>
+          <p className="acard__note">A file changed on your machine since the task read it is skipped, and named.</p>
         </>
       ) : q.error ? (
-        <p className="card__error" role="alert">{q.error}</p>
+        <p className="acard__error" role="alert">{q.error}</p>
       ) : (
         <Loading text="Loading the changes" />
       )}
@@ -147,9 +147,9 @@ export function CardBody({ approval, compact }: { approval: Approval; compact: b
     default:
       return (
         <>
-          <p className="card__summary">{approval.summary}</p>
+          <p className="acard__summary">{approval.summary}</p>
           {approval.action === 'approve_plan' && !compact && (
-            <p className="card__note">The full plan is above. Approving starts the coding; rejecting sends the plan back.</p>
+            <p className="acard__note">The full plan is above. Approving starts the coding; rejecting sends the plan back.</p>
           )}
         </>
       );

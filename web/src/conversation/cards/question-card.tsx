@@ -118,7 +118,7 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
       </p>
       <div
         ref={card}
-        className="card card--docked qcard__card"
+        className="acard acard--docked qcard__card"
         tabIndex={0}
         role="group"
         aria-labelledby={headingId}
@@ -131,28 +131,28 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
             ?
           </span>
           <div>
-            <h3 id={headingId} className="card__title">{`${name} has a question for you`}</h3>
-            <p className="card__muted">{sessionTitle}</p>
+            <h3 id={headingId} className="acard__title">{`${name} has a question for you`}</h3>
+            <p className="acard__muted">{sessionTitle}</p>
           </div>
         </div>
-        <p className="card__summary">{question_text(approval.summary)}</p>
+        <p className="acard__summary">{question_text(approval.summary)}</p>
         {withOptions && (
-          <ol className="card__options" aria-label="Answers">
+          <ol className="acard__options" aria-label="Answers">
             {options.map((o, i) => (
               <li key={i}>
                 <button
                   type="button"
-                  className="card__option"
+                  className="acard__option"
                   disabled={busy}
                   onClick={() => void make({ call: 'answer', taskId: approval.taskId, text: o.text })}
                 >
-                  <span className="card__option-text">{o.text}</span>
+                  <span className="acard__option-text">{o.text}</span>
                   {o.recommended && (
                     <span className="qcard__recommended">
                       Recommended{o.note ? ` · ${o.note}` : ''}
                     </span>
                   )}
-                  <span className="card__option-key" aria-hidden>
+                  <span className="acard__option-key" aria-hidden>
                     {i + 1}
                   </span>
                 </button>
@@ -161,7 +161,7 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
           </ol>
         )}
         <div className="qcard__row">
-          <label className="card__field qcard__field">
+          <label className="acard__field qcard__field">
             <span>{rowLabel}</span>
             <input
               ref={box}
@@ -185,7 +185,7 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
         </div>
         <div className="qcard__foot">
           {withOptions && (
-            <span className="card__hint">
+            <span className="acard__hint">
               1–{options.length} pick when the card is focused ·
             </span>
           )}
@@ -199,7 +199,7 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
           </button>
         </div>
         {error && (
-          <p className="card__error" role="alert">
+          <p className="acard__error" role="alert">
             {error}
           </p>
         )}

@@ -54,7 +54,7 @@ export function RaiseBudgetForm({ task, budget }: RaiseBudgetFormProps) {
         </Button>
       </div>
       {error && (
-        <p className="card__error" role="alert">
+        <p className="acard__error" role="alert">
           {error}
         </p>
       )}
