@@ -97,7 +97,7 @@ export function main_pet_mood(sessions: readonly SessionView[], { pendingApprova
 const AGENT_ORDER: Readonly<Record<SessionStatus, number>> = { needs_you: 0, running: 1, paused: 2, queued: 3, done: 4, failed: 4, stopped: 4 };
 
 /** The sessions that get a pet, in the layer's order, at most `limit`. */
-export function agent_pets(sessions: readonly SessionView[], now: number, limit: number): SessionView[] {
+export function agent_pets<S extends SessionView>(sessions: readonly S[], now: number, limit: number): S[] {
   const live = sessions.filter((s) => AGENT_ORDER[s.status] < 4 || now - updated(s.task) < RECENT_MS);
   return live.sort((a, b) => AGENT_ORDER[a.status] - AGENT_ORDER[b.status] || updated(b.task) - updated(a.task)).slice(0, Math.max(0, limit));
 }
