@@ -31,6 +31,10 @@ export function asksForApproval(prompt) {
   return /\bapprov/i.test(prompt ?? '');
 }
 
+export function asksAQuestion(prompt) {
+  return /\bask me\b/i.test(prompt ?? '');
+}
+
 function replyText(task) {
   const where = task.repo ? `in ${task.repo}` : 'for this request';
   return `I read the relevant files ${where}, made the change and checked it: ${task.title}. The diff is attached.`;
@@ -207,6 +211,23 @@ export class Agent {
       id: this.world.nextId('approval'), taskId, chatId: null, action: 'run_command', risk: 'medium',
       summary, status: 'pending', reason: null, decidedBy: null, decidedAt: null, createdAt: this.world.now(),
     }, 'approval.requested');
+  }
+
+  // A prompt that says "ask me" gets one question first; an answer or a skip lets the run go on.
+  answered(taskId, run) {
+    if (!run.questionId) {
+      run.questionId = this.world.putApproval({
+        id: this.world.nextId('approval'), taskId, chatId: null, action: 'answer_question', risk: 'low',
+        summary: 'Which test runner should the checks use?\n\n1. Vitest (recommended: fastest)\n2. Jest',
+        status: 'pending', reason: null, decidedBy: null, decidedAt: null, createdAt: this.world.now(),
+      }, 'approval.requested').id;
+      this.world.setState(taskId, 'blocked_on_user', 'Waiting for your answer');
+      this.world.changed();
+      return false;  // answerTask or a skip kicks it again
+    }
+    if (this.world.approval(run.questionId)?.status === 'pending') return false;
+    this.world.setState(taskId, 'in_progress', null);
+    return true;
   }
 
   // A rejected approval fails the task, every step still running with it.
@@ -414,6 +435,7 @@ export class Agent {
         break;
       }
       case 'approval': {
+        if (asksAQuestion(task.prompt) && !this.answered(taskId, run)) return;
         if (!asksForApproval(task.prompt)) break;
         if (!run.approvalId) {
           run.approvalId = this.askApproval(taskId, 'Run "npm test" in the sandbox').id;

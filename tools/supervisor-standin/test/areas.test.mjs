@@ -35,6 +35,7 @@ const QUERIES = { readRepoFile: { path: 'README.md' }, listFileVersions: { path:
 const REFUSED = {
   steerTask: 409, pauseTask: 409, stopTask: 409, resumeTask: 409, cancelTask: 409, answerTask: 409,  // the task has ended
   decideApproval: 409,  // decided already
+  getTicketReply: 409, folderChanges: 409,  // the approval asked about is of another kind
   editTicketReply: 409, withdrawBusinessRequest: 409,  // the reply was sent, the request approved
   revertDesign: 409, exportDesign: 409, applyDesignComments: 409,  // the design works on the edit made just before
   archiveSession: 409, deleteSession: 409, compactSession: 409,  // the turn continueSession started still works
@@ -358,8 +359,8 @@ describe('the help desk', () => {
     assert.deepEqual(w.world.data.approvals.filter((a) => a.status === 'pending' && a.action !== 'helpdesk_reply'), []);
     const demo = openWorld(contract, 'demo');
     try {
-      const pending = demo.world.data.approvals.filter((a) => a.status === 'pending').map((a) => a.action).sort();
-      assert.deepEqual(pending, ['ads_change', 'helpdesk_reply']);
+      const pending = new Set(demo.world.data.approvals.filter((a) => a.status === 'pending').map((a) => a.action));
+      for (const kind of ['ads_change', 'helpdesk_reply']) assert.ok(pending.has(kind), `no ${kind} waits`);
       assert.equal(demo.call('getTicket', { params: { id: 'ticket-1002' } }).json.ticket.pendingReply, true);
     } finally {
       demo.close();
@@ -583,5 +584,65 @@ describe('secrets', () => {
     } finally {
       w.close();
     }
+  });
+});
+
+describe('approvals', () => {
+  let w;
+  before(() => {
+    w = openWorld(contract, 'demo');
+  });
+  after(() => w.close());
+  const pending = (taskId) => w.world.data.approvals.filter((a) => a.taskId === taskId && a.status === 'pending');
+  const seededOf = (action) => w.world.data.approvals.find((a) => a.action === action && a.status === 'pending');
+
+  test('the demo world has one of every kind waiting, chat ones among them; the quiet world none of them', () => {
+    const kinds = new Set(w.world.data.approvals.filter((a) => a.status === 'pending').map((a) => `${a.action}${a.chatId ? ' (chat)' : ''}`));
+    for (const kind of ['run_command', 'run_command (chat)', 'use_howto (chat)', 'web_access', 'folder_access', 'install_packages', 'folder_write',
+      'helpdesk_reply', 'send_email', 'push_remote', 'merge_pr', 'approve_plan', 'answer_question']) assert.ok(kinds.has(kind), `no ${kind}`);
+    assert.ok(w.world.data.approvals.some((a) => a.status === 'pending' && a.risk === 'high'));
+    const quiet = openWorld(contract);
+    try {
+      assert.deepEqual(quiet.world.data.areas.approvals, { budgets: {}, seeded: [] });
+    } finally {
+      quiet.close();
+    }
+  });
+
+  test('folder changes and ticket replies answer for their own kind only', () => {
+    const write = w.call('folderChanges', { params: { id: seededOf('folder_write').id } });
+    assert.equal(write.status, 200);
+    assert.deepEqual(write.json.changes.map((c) => c.status), ['modified', 'added']);
+    assert.match(write.json.diff, /^\+\+\+ b\/icons\/moon\.svg$/m);
+    const reply = w.call('getTicketReply', { params: { id: seededOf('helpdesk_reply').id } });
+    assert.equal(reply.status, 200);
+    assert.equal(reply.json.ticket.number, 1002);
+    assert.equal(w.call('folderChanges', { params: { id: seededOf('send_email').id } }).status, 409);
+  });
+
+  test('a seeded task goes on once its last approval is decided', () => {
+    const push = seededOf('push_remote');
+    const merge = pending(push.taskId).find((a) => a.action === 'merge_pr');
+    w.call('decideApproval', { params: { id: push.id }, body: { decision: 'approve' } });
+    assert.equal(w.world.task(push.taskId).state, 'awaiting_approval');
+    w.call('decideApproval', { params: { id: merge.id }, body: { decision: 'reject', reason: 'Not yet' } });
+    assert.equal(w.world.task(push.taskId).state, 'in_progress');
+  });
+
+  test('raising the budget of a paused task resumes it and adds to its ledger', () => {
+    const task = w.world.data.tasks.find((t) => t.stateReason?.startsWith('Budget reached'));
+    assert.deepEqual(w.call('getTaskLedger', { params: { id: task.id } }).json.budget, { limitUsd: 5, extraUsd: 0, spentUsd: 5 });
+    assert.equal(w.call('raiseTaskBudget', { params: { id: task.id }, body: { addUsd: 2.5 } }).json.state, 'in_progress');
+    assert.equal(w.call('getTaskLedger', { params: { id: task.id } }).json.budget.extraUsd, 2.5);
+  });
+
+  test('a prompt that says "ask me" asks a question; the answer settles it and the run goes on', async () => {
+    const task = w.call('createTask', { body: { prompt: 'Tidy the README, and ask me which runner first', repo: 'web' } }).json;
+    const question = await until('the question', () => pending(task.id).find((a) => a.action === 'answer_question'));
+    assert.equal(w.world.task(task.id).state, 'blocked_on_user');
+    assert.equal(w.call('answerTask', { params: { id: task.id }, body: { answer: 'Vitest' } }).status, 200);
+    assert.equal(w.world.approval(question.id).status, 'approved');
+    await until('the run to end', () => ['done', 'failed'].includes(w.world.task(task.id).state));
+    assert.equal(w.call('answerTask', { params: { id: task.id }, body: { answer: 'again' } }).status, 409);
   });
 });
