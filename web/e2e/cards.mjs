@@ -60,6 +60,7 @@ const CASES = [
       ['Use the new icon set in the storefront', 'cards-folder.png'],
       ['Announce the 1.4 release to the beta group', 'cards-email.png'],
       ['Ship the dark mode', 'cards-delivery.png'],
+      ['Draft a reply to ticket #1002', 'cards-ticket.png'],
     ]) {
       const task = await taskNamed(standin, prompt);
       const needs = await openSession(page, server, task);
@@ -75,6 +76,11 @@ const CASES = [
     const email = await openSession(page, server, await taskNamed(standin, 'Announce the 1.4 release to the beta group'));
     await email.getByRole('group', { name: 'The email’s text' }).waitFor({ timeout: STEP_TIMEOUT_MS });
     check((await email.getByText('beta@example.invalid, ana@example.invalid').count()) === 1, 'the email’s To line is not shown');
+    const ticket = await openSession(page, server, await taskNamed(standin, 'Draft a reply to ticket #1002'));
+    await ticket.getByText('Reply on ticket #1002 (support)').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await ticket.getByRole('group', { name: 'The reply’s text' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await ticket.getByRole('button', { name: 'Open the ticket' }).click();
+    await page.waitForFunction(() => location.hash === '#/tickets/ticket-1002', null, { timeout: STEP_TIMEOUT_MS });
   }],
 
   ['a question answered by its digit on the focused card', async ({ page, server, standin }) => {
