@@ -7,6 +7,7 @@ import { fake_client } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
 import { ApprovalCard } from './approval-card';
+import { TaskBypassChip } from './bypass';
 import { QuestionCard } from './question-card';
 import { RaiseBudgetForm } from './raise-budget-form';
 
@@ -246,5 +247,17 @@ describe('raise budget', { timeout: 20_000 }, () => {
     await settle();
     expect(screen.getByRole('alert')).toHaveTextContent('Too much');
     expect(screen.getByRole('button', { name: 'Raise budget' })).toBeEnabled();
+  });
+});
+
+describe('bypass chip', { timeout: 20_000 }, () => {
+  it.each([
+    ['a session that bypasses', null, true, true],
+    ['a session that asks', null, false, false],
+    ['a guest’s task', 'guest-1', true, false],
+  ])('%s', async (_name, guestId, bypass, shown) => {
+    mount(<TaskBypassChip task={task({ id: 't9', sessionId: 's1', guestId })} />, { getSession: () => ({ session: { bypass } }) });
+    await settle();
+    expect(screen.queryByRole('status')?.textContent ?? null).toBe(shown ? '⏵⏵⏵ Bypass permissions' : null);
   });
 });
