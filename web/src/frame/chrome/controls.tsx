@@ -7,6 +7,7 @@ import type { KillSwitch } from '../../store/state';
 import type { VantrelStore } from '../../store/store';
 import { ConfirmDialog } from '../../ui';
 import { read_local_json, write_local } from '../local-storage';
+import './chrome.css';
 
 export interface StopAllController {
   engaged: boolean;

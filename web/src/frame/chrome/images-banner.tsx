@@ -12,7 +12,8 @@ export function ImagesBanner() {
   const images = useStoreSelector((s) => s.images);
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const model = images ? image_banner(images) : null;
+  // A partial status (an older Supervisor) counts as nothing missing.
+  const model = images ? image_banner({ ...images, missing: images.missing ?? [] }) : null;
   if (!model) return null;
 
   const run = async (call: () => Promise<ImageStatus | null | undefined>) => {
