@@ -509,6 +509,11 @@ export class Agent {
 
   // --- what the page's buttons do ---
 
+  // Every step still running, a crew's helpers and merge too.
+  interruptAll(taskId, why) {
+    for (const step of this.world.steps(taskId)) if (step.state === 'running') this.finishStepId(step.id, 'interrupted', why);
+  }
+
   pause(taskId, how, by) {
     const task = this.world.task(taskId);
     const run = this.runs[taskId];
@@ -516,9 +521,12 @@ export class Agent {
       run.paused = true;
       this.timerApi.clear(this.timers.get(taskId));
       this.timers.delete(taskId);
-      if (how === 'stop') this.finishStep(run, 'interrupted', 'Stopped');
-      // the step starts again on resume
-      if (how === 'stop') run.stage = Math.min(run.stage, this.beatsOf(task, run).indexOf('work'));
+      if (how === 'stop') {
+        // the work starts again on resume, a crew's from its plan
+        this.interruptAll(taskId, 'Stopped');
+        run.stage = Math.min(run.stage, this.beatsOf(task, run).indexOf('work'));
+        Object.assign(run, { crewBeat: 0, mergeStepId: null, helperSteps: {} });
+      }
       this.release(taskId);
     }
     const paused = this.world.updateTask(taskId, { pausedAt: this.world.now() });
@@ -536,8 +544,7 @@ export class Agent {
   }
 
   cancel(taskId) {
-    const run = this.runs[taskId];
-    if (run) this.finishStep(run, 'interrupted', 'Cancelled');
+    if (this.runs[taskId]) this.interruptAll(taskId, 'Cancelled');
     for (const approval of this.world.data.approvals) {
       if (approval.taskId === taskId && approval.status === 'pending') {
         this.world.putApproval({ ...approval, status: 'rejected', reason: 'The task was cancelled',

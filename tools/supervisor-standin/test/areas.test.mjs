@@ -254,6 +254,16 @@ describe('agent runs', () => {
       else assert.deepEqual(detail.approvals.map((a) => a.status), ['approved']);
     }
   });
+
+  test('a crew cancelled while its helper asks leaves no step running', async () => {
+    const task = w.call('createTask', { body: { prompt: 'Let the crew add a page, with approval', repo: 'web' } }).json;
+    await until('the helper\'s ask', () => w.world.data.approvals.some((a) => a.taskId === task.id && a.status === 'pending'));
+    assert.equal(w.call('cancelTask', { params: { id: task.id } }).json.state, 'cancelled');
+    const detail = w.world.detail(task.id);
+    assert.deepEqual(detail.steps.filter((s) => s.state === 'running'), []);
+    assert.ok(detail.steps.filter((s) => s.state === 'interrupted').length >= 3);
+    assert.deepEqual(detail.approvals.map((a) => a.status), ['rejected']);
+  });
 });
 
 describe('recorded runs', () => {
