@@ -12,3 +12,4 @@ export { ConfirmDialog, type ConfirmDialogProps, trap_tab, useFocusReturn } from
 export { BypassChip, type BypassChipProps } from './bypass-chip';
 export { MemoryProposalCard, type MemoryProposalCardProps } from './memory-proposal-card';
 export { RestartNotice, type RestartNoticeProps } from './restart-notice';
+export { MemberAvatar, type MemberAvatarProps } from './member-avatar';

@@ -60,7 +60,7 @@ function seedDemo(world) {
     stateReason: 'Stopped by you; resume to continue', ago: 20 });
   t('demo-queued', { prompt: 'Add rate limits to the order endpoints', repo: 'api', state: 'inbox', ago: 5 });
   // Equal times in two projects: the groups go by name.
-  t('demo-tie-docs', { prompt: 'Fix the broken links in the guide', repo: 'docs', ago: 30 });
+  t('demo-tie-docs', { prompt: 'Fix the broken links in the guide', repo: 'docs', createdAgo: 45, ago: 30 });
   t('demo-tie-api', { prompt: 'Log the slow queries', repo: 'api', ago: 30 });
   const finished = [
     ['demo-done-1', 'Rename the checkout button', 'web', 'done'],
