@@ -6,6 +6,7 @@
 import { TERMINAL, sha256 } from './world.mjs';
 import { listFiles, readRepoFile, safeRelativePath } from './repo-files.mjs';
 import { zipArchive } from './zip.mjs';
+import { keepAttachments } from './areas/composer.mjs';
 
 export class ApiFailure extends Error {
   constructor(status, code, message, details) {
@@ -151,6 +152,7 @@ export function createHandlers({ world, agent, version, repoRoot }) {
     createTask: ({ body }) => {
       if (world.data.killSwitch.engaged) throw conflict('Stop all is on: release it first');
       const task = world.addTask(newTask(world, body));
+      keepAttachments(world, task.id, body.attachments);
       agent.start(task);
       return task;
     },
@@ -185,7 +187,10 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       if (TERMINAL.has(task.state)) throw conflict('This task has already ended');
       const followUp = { id: world.nextId('follow-up'), text: body.message, by: 'owner', at: world.now() };
       if (body.when === 'after') {
-        world.emit('task.follow_ups', { taskId: task.id, followUps: [followUp] });
+        const queued = [...((world.data.followUps ??= {})[task.id] ?? []), followUp];
+        world.data.followUps[task.id] = queued;
+        world.changed();
+        world.emit('task.follow_ups', { taskId: task.id, followUps: queued });
         return { delivery: 'queued', followUpId: followUp.id };
       }
       return { delivery: 'now' };
@@ -281,6 +286,7 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       const task = world.addTask(newTask(world, { ...body, repo: session.repo, kind: latest.kind, title: latest.title }, {
         sessionId: session.id, turn: session.turns + 1, branch: latest.branch,
       }));
+      keepAttachments(world, task.id, body.attachments);
       agent.start(task);
       return task;
     },

@@ -487,7 +487,9 @@ export class PetBody {
   holdAt(x: number, y: number) {
     if (this.mode !== 'held') return;
     if (!this.reduced) this.swing = clamp(this.swing + (x - this.feet.x) * 0.8, -30, 30);
-    this.feet = { x, y };
+    // Never below the floor: a throw from there would cross no surface.
+    const floorTop = this.world ? floor_of(this.world).top : Infinity;
+    this.feet = { x, y: Math.min(y, floorTop) };
   }
 
   throwWith(vx: number, vy: number) {
