@@ -44,6 +44,7 @@ const REFUSED = {
   getMailboxSignIn: 404, finishMailboxSignIn: 404, cancelMailboxSignIn: 404, getBusinessSignIn: 404, finishBusinessSignIn: 404,
   getMcpLogin: 404, finishMcpLogin: 404, cancelMcpLogin: 404,
   getBusinessAccount: 404, removeCard: 404, getCommerceAction: 404, cancelCommerceAction: 404, getEmailCampaign: 404,
+  pauseNamedWorker: 404, resumeNamedWorker: 404,  // the quiet world has no named workers
 };
 
 describe('every operation', () => {
