@@ -18,9 +18,10 @@ import sharing from './sharing.mjs';
 import tickets from './tickets.mjs';
 import sessionTools from './session-tools.mjs';
 import pets from './pets.mjs';
+import chrome from './chrome.mjs';
 import composer from './composer.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, composer];
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer];
 
 // Request members whose values are secrets: the world keeps only that they were set.
 const SECRET_KEY = /(token|password|secret|apikey|api_key|^key$|^code$|^cvc$|^number$|^combined$|^value$|signature)/i;
