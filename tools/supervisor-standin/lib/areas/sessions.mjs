@@ -114,9 +114,9 @@ function handlers({ world, data }) {
         if (query.repo && task.repo !== query.repo) continue;
         const hit = (field, snippet) => hits.push({ sessionId: sessionOf(task), taskId: task.id, turn: task.turn ?? 1, title: task.title,
           repo: task.repo, field, snippet, at: task.updatedAt });
-        // one hit for the words of the turn, one for each changed file
-        const words = [['title', task.title], ['prompt', task.prompt]].map(([field, text]) => [field, bracketed(text ?? '', q)]).find(([, s]) => s !== null);
-        if (words) hit(...words);
+        // one hit for the request of the turn, one for each changed file
+        const words = bracketed(task.prompt ?? '', q);
+        if (words !== null) hit('prompt', words);
         for (const file of d().files[task.id] ?? []) {
           const snippet = bracketed(file, q);
           if (snippet !== null) hit('files', snippet);

@@ -235,7 +235,7 @@ export function SearchPalette({ onClose, navigate, onAction }: SearchPaletteProp
         <div className="sp__footer" aria-hidden="true">
           <span>↑↓ move</span>
           <span>Enter open</span>
-          <span>{`${cmd}+Enter new window`}</span>
+          <span>{`${cmd.replace(/\+$/, '')}+Enter new window`}</span>
           <span>Esc close</span>
         </div>
       </div>

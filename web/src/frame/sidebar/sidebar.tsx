@@ -197,10 +197,11 @@ export function Sidebar(props: SidebarProps) {
                 aria-selected={tab === t.id}
                 className={cx('sb__tab', tab === t.id && 'sb__tab--on')}
                 title={`${t.title} (${cmd}${t.key})`}
+                aria-keyshortcuts={`Control+${t.key} Meta+${t.key}`}
                 onClick={() => props.onTab(t.id)}
               >
                 {t.label}
-                <kbd className="sb__hint" aria-hidden="true">{`${cmd}${t.key}`}</kbd>
+                <kbd className="sb__hint" aria-hidden="true">{t.key}</kbd>
               </button>
             ))}
           </div>
