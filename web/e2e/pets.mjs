@@ -62,7 +62,7 @@ async function openApp(context, server, prefs = {}, hash = '#/') {
 const mainPet = (page) => page.locator(MAIN);
 
 async function perchOf(page, selector = MAIN) {
-  return page.evaluate((s) => document.querySelector(s)?.getAttribute('data-perch') ?? null, selector);
+  return page.evaluate((s) => document.querySelector(s)?.getAttribute('data-pet-perch') ?? null, selector);
 }
 
 /** A point on an opaque pixel of the pet, in page coordinates. */
@@ -89,7 +89,7 @@ async function opaquePoint(page, selector = MAIN) {
 async function restingOn(page, what, perch, selector = MAIN) {
   await until(page, what, ([s, p]) => {
     const el = document.querySelector(s);
-    const at = el?.getAttribute('data-perch');
+    const at = el?.getAttribute('data-pet-perch');
     return p === null ? !!at : at === p;
   }, [selector, perch]);
 }
@@ -195,7 +195,7 @@ async function removedPerchDrops({ context, server }) {
   await restingOn(page, 'the main pet lands', 'prompt');
   await page.evaluate(() => document.querySelector('[data-vantrel-perch="prompt"]').removeAttribute('data-vantrel-perch'));
   await until(page, 'the pet leaves the vanished perch', (s) => {
-    const p = document.querySelector(s)?.getAttribute('data-perch');
+    const p = document.querySelector(s)?.getAttribute('data-pet-perch');
     return p && p !== 'prompt';
   }, MAIN);
   await page.close();

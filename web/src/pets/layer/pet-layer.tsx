@@ -6,7 +6,9 @@ import { task_lead } from '../../model/crew-identities';
 import type { Task } from '../../model/records';
 import { task_activity } from '../../model/run-activity';
 import { latest_turns, session_id, session_status_of_turns, turns_of_session } from '../../model/task-states';
-import { useVantrelStore } from '../../store/hooks';
+import { crew_board, lane_pets, NO_PETS, type CrewPlan, type PetsState } from '../../model/crew-progress';
+import { useStoreSelector, useVantrelStore } from '../../store/hooks';
+import { is_crew_task, useCrewPlan } from '../../store/screen-hooks';
 import type { StoreState } from '../../store/state';
 import type { PetBody } from '../motion/body';
 import { WorldReader } from '../motion/world-reader';
@@ -16,6 +18,7 @@ import { look_from_id, type PetLook } from '../sprites/looks';
 import { PetHub } from './hub';
 import { Pet } from './pet';
 import { PetMenu, type PetMode } from './pet-menu';
+import { crew_live_pets, type CrewLivePet } from './crew-pets';
 import { live_pets, pick_hop_out, type LivePet } from './roster';
 
 import './pets.css';
@@ -64,6 +67,19 @@ function sessions_of(state: StoreState, now: number): Session[] {
   });
 }
 
+const route_task = () => /^#\/tasks\/([^/?#]+)/.exec(window.location.hash)?.[1] ?? null;
+
+/** The task of the screen shown, followed through the location hash. */
+function useRouteTask(): string | null {
+  const [id, setId] = useState(route_task);
+  useEffect(() => {
+    const changed = () => setId(route_task());
+    window.addEventListener('hashchange', changed);
+    return () => window.removeEventListener('hashchange', changed);
+  }, []);
+  return id ? decodeURIComponent(id) : null;
+}
+
 interface HopOut {
   taskId: string;
   homeAt: number;
@@ -87,6 +103,11 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
   const [hopOuts, setHopOuts] = useState<HopOut[]>([]);
   const bodies = useRef(new Map<string, PetBody>());
   const on = prefs.vantrels !== 'off';
+  const routeTaskId = useRouteTask();
+  const routeTask = useStoreSelector((s) => (routeTaskId ? (s.tasks.find((t) => t.id === routeTaskId) ?? null) : null));
+  const crewTask = routeTask && is_crew_task(routeTask) ? routeTask : null;
+  const crewPlan = useCrewPlan(crewTask);
+  const crewRef = useRef<{ taskId: string | null; state: PetsState }>({ taskId: null, state: NO_PETS });
   const chatHops = on && prefs.layout === 'chat' && prefs.hop && motion;
 
   const open_session = useCallback((taskId: string) => (onOpenSession ? onOpenSession(taskId) : (window.location.hash = `#/tasks/${encodeURIComponent(taskId)}`)), [onOpenSession]);
@@ -109,6 +130,25 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
     const pending = state.status === 'online' ? state.approvals.filter((a) => a.status === 'pending').length : 0;
     const mood = main_pet_mood(sessions, { pendingApprovals: pending, typing: typing.typing(now), now });
     const byTask = new Map(sessions.map((s) => [s.task.id, s]));
+    let crew: CrewLivePet[] = [];
+    if (crewTask && crewPlan && state.status === 'online') {
+      const task = state.tasks.find((t) => t.id === crewTask.id) ?? crewTask;
+      const events = state.events[task.id] ?? [];
+      const board = crew_board({ plan: { ...crewPlan, budgetUsd: null } as CrewPlan, task, detail: state.details[task.id] ?? null, events, now });
+      const held = crewRef.current.taskId === task.id ? crewRef.current.state : NO_PETS;
+      const next = lane_pets(held, {
+        lanes: board.lanes,
+        lead: { name: crewPlan.lead?.name ?? 'Lead', asking: board.asking > 0, working: board.phase === 'helpers' || board.phase === 'planning' || board.phase === 'checks' || board.phase === 'review' },
+        now,
+        width: window.innerWidth,
+        liveliness: prefs.lively,
+        mode: prefs.vantrels,
+        motion,
+        visible: !document.hidden,
+      });
+      crewRef.current = { taskId: task.id, state: next };
+      crew = crew_live_pets(task.id, next, crewPlan);
+    } else crewRef.current = { taskId: null, state: NO_PETS };
     const next = live_pets({
       mode: prefs.vantrels,
       layout: prefs.layout,
@@ -120,12 +160,12 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
         const s = byTask.get(h.taskId);
         return { taskId: h.taskId, name: s?.name ?? 'Vantrel', look: s?.look ?? look_from_id(h.taskId) };
       }),
-      crewPets: 0,
+      crew,
       now,
       random: () => 0.5,
     });
     setPets((prev) => (JSON.stringify(prev) === JSON.stringify(next) ? prev : next));
-  }, [store, prefs.vantrels, prefs.layout, prefs.hop, prefs.petName, prefs.petSkin, prefs.petAccessory, motion, typing]);
+  }, [store, prefs.vantrels, prefs.layout, prefs.hop, prefs.lively, prefs.petName, prefs.petSkin, prefs.petAccessory, motion, typing, crewTask, crewPlan]);
 
   useEffect(() => {
     if (!on) {
@@ -325,6 +365,30 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
     };
   }, [chatHops, prefs.vantrels, hub]);
 
+  // Crew pets go to their row 700 ms after they appear and whenever it changes, and home to their avatar when they leave.
+  const sent = useRef(new Map<string, string>());
+  useEffect(() => {
+    const timers: number[] = [];
+    const keys = new Set<string>();
+    for (const p of pets) {
+      if (p.kind !== 'crew') continue;
+      const goal = (p as CrewLivePet).goal;
+      keys.add(p.key);
+      const held = sent.current.get(p.key);
+      if (held === goal) continue;
+      timers.push(
+        window.setTimeout(() => {
+          if (bodies.current.get(p.key)?.goTo(goal)) {
+            sent.current.set(p.key, goal);
+            hub.wakeAll();
+          }
+        }, held === undefined ? 700 : 0),
+      );
+    }
+    for (const k of [...sent.current.keys()]) if (!keys.has(k)) sent.current.delete(k);
+    return () => timers.forEach((t) => clearTimeout(t));
+  }, [pets, hub]);
+
   useEffect(() => set_hop_outs(hopOuts.map((h) => h.taskId)), [hopOuts]);
   useEffect(() => () => set_hop_outs([]), []);
 
@@ -354,6 +418,12 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
             fraction={p.fraction}
             wander
             {...(opens ? { onOpen: opens } : {})}
+            {...(p.kind === 'crew'
+              ? {
+                  title: `${p.name}: ${p.status}`,
+                  onActivate: () => document.querySelector(`[data-vantrel-perch="${(p as CrewLivePet).rowPerch}"]`)?.scrollIntoView({ block: 'nearest' }),
+                }
+              : {})}
             {...(hasMenu ? { onMenu: (x: number, y: number) => setMenu({ pet: p, x, y, opener: document.activeElement as HTMLElement | null }) } : {})}
             onReady={(body) => {
               if (body) {

@@ -99,8 +99,8 @@ export function Pet(props: PetProps) {
       reduced: hub.reduced,
       wander: live.current.wander,
       onPerch: (perch) => {
-        if (perch) root.dataset.perch = perch;
-        else delete root.dataset.perch;
+        if (perch) root.dataset.petPerch = perch;
+        else delete root.dataset.petPerch;
         if (perch) root.dataset.placed = 'true';
       },
     });

@@ -6,7 +6,7 @@ import { HOP_OUT_STATUS, MOOD_STATUS, agent_limit, agent_pets, type SessionView 
 
 // Which pets live on the layer, in its order.
 
-export type PetKind = 'main' | 'agent' | 'hop';
+export type PetKind = 'main' | 'agent' | 'crew' | 'hop';
 
 export interface LivePet {
   key: string;
@@ -31,7 +31,7 @@ export interface RosterInput {
   main: { name: string; mood: PetMood; look: PetLook };
   sessions: readonly (SessionView & { name: string; look: PetLook; sessionId: string })[];
   hopOuts: readonly { taskId: string; name: string; look: PetLook }[];
-  crewPets: number;
+  crew: readonly LivePet[];
   now: number;
   random: Random;
 }
@@ -42,7 +42,7 @@ export function live_pets(input: RosterInput): LivePet[] {
     { key: 'main', kind: 'main', name: input.main.name, status: MOOD_STATUS[input.main.mood], mood: input.main.mood, look: input.main.look, unit: 3, firstPerch: 'prompt', fraction: 0.7 },
   ];
   if (input.mode === 'all' && input.layout === 'standard') {
-    for (const s of agent_pets(input.sessions, input.now, agent_limit(input.crewPets))) {
+    for (const s of agent_pets(input.sessions, input.now, agent_limit(input.crew.length))) {
       pets.push({
         key: `agent:${s.sessionId}`,
         kind: 'agent',
@@ -58,6 +58,7 @@ export function live_pets(input: RosterInput): LivePet[] {
       });
     }
   }
+  if (input.mode === 'all') pets.push(...input.crew);
   if (input.layout === 'chat' && input.hop && input.motion) {
     for (const h of input.hopOuts) {
       pets.push({ key: `hop:${h.taskId}`, kind: 'hop', name: h.name, status: HOP_OUT_STATUS, mood: 'working', look: h.look, unit: 2, firstPerch: `avatar:${h.taskId}`, fraction: input.random(), taskId: h.taskId });
