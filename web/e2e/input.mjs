@@ -15,13 +15,14 @@ import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check } from './lib/browser.mjs';
-import { startStandin } from './lib/standin.mjs';
+import { startStandin, waitFor } from './lib/standin.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
 const OVERALL_TIMEOUT_MS = 300_000;
 const STEP_TIMEOUT_MS = 15_000;
 const BOX = 'textarea.composer__input';
-const OUTPUT = '.prompt-input__panel, .prompt-input > .prompt-input__note, .prompt-input__error';
+// What a command leaves under the box: its panel (a named region), a note or an error.
+const OUTPUT = 'form section[aria-label], form [role="status"], form [role="alert"]';
 
 const PLAIN_SETTINGS = { keybindings: null, editorMode: 'normal', vimInsertModeRemaps: {} };
 const VIM_SETTINGS = {
@@ -202,11 +203,11 @@ const CASES = [
       }
       if (shots) {
         const name = typed.replace(/[^a-z0-9]+/gi, '-').replace(/^-|-$/g, '');
-        await page.locator('form.prompt-input').screenshot({ path: join(shots, `${String(i).padStart(2, '0')}-${name}.png`) });
+        await page.locator(`form:has(${BOX})`).screenshot({ path: join(shots, `${String(i).padStart(2, '0')}-${name}.png`) });
       }
     }
     const { sessions } = await standin.api('GET', '/sessions');
-    const offered = await page.locator('.prompt-input__sessions li a').count();
+    const offered = await page.getByRole('region', { name: 'Pick an earlier session' }).getByRole('link').count();
     check(offered === Math.min(12, sessions.length), `"/resume" offered ${offered} of ${sessions.length} sessions`);
     const { session: after } = await standin.api('GET', `/sessions/${encodeURIComponent(session.id)}`);
     check(after.model === 'claude:haiku' && after.preset === 'offline' && after.dirs.join() === 'api' && !after.fast,
@@ -239,6 +240,10 @@ const CASES = [
     await until(page, 'the loop\'s turn opens or the loop is named', ([id, sel]) =>
       window.location.hash === `#/tasks/${encodeURIComponent(id)}` || [...document.querySelectorAll(sel)].some((e) => e.innerText.includes('Looping: Every 5m: run the checkout test')),
     [loops[0].lastTaskId, OUTPUT]);
+    // A working session's box steers the agent; the loop is stopped once its turn has ended.
+    await waitFor('the loop\'s turn to end', async () =>
+      (await standin.api('GET', `/tasks/${encodeURIComponent(loops[0].lastTaskId)}`)).task.state === 'done', STEP_TIMEOUT_MS);
+    await page.getByRole('textbox', { name: 'Reply in this session' }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await focusBox(page);
     await command(page, '/loop stop');
     await answers(page, ['Stopped 1 loop']);
@@ -338,7 +343,7 @@ async function main() {
   try {
     await context.addInitScript((connection) => {
       window.__VANTREL_CONNECTION__ = connection;
-      localStorage.setItem('vantrel.repo', 'web');
+      localStorage.setItem('vantrel.repo', JSON.stringify('web'));
     }, { baseUrl: standin.url, token: standin.token });
     for (const [name, run] of CASES) {
       const page = await context.newPage();
