@@ -124,6 +124,7 @@ const CASES = [
     const dialog = page.getByRole('dialog', { name: 'Search' });
     await dialog.waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.keyboard.type('product');
+    await dialog.getByRole('status').filter({ hasText: 'Searching…' }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await dialog.getByRole('status').filter({ hasText: /^\d+ results?$/ }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await dialog.getByRole('group', { name: 'In files' }).waitFor({ timeout: STEP_TIMEOUT_MS });
     check(await dialog.locator('mark').count() > 0, 'no snippet shows its match');
@@ -165,7 +166,7 @@ async function main() {
   const shots = process.env.VANTREL_SHOTS ?? (await mkdtemp(join(tmpdir(), 'vantrel-e2e-shots-')));
   await mkdir(shots, { recursive: true });
   const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-e2e-browser-'));
-  const standin = await startStandin({ VANTREL_STANDIN_WORLD: 'demo', VANTREL_STANDIN_STEP_MS: '300' });
+  const standin = await startStandin({ VANTREL_STANDIN_WORLD: 'demo', VANTREL_STANDIN_STEP_MS: '300', VANTREL_STANDIN_SEARCH_DELAY_MS: '400' });
   const server = await startTestServer({
     mode: 'direct', distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
   });

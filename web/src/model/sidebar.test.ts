@@ -59,12 +59,14 @@ describe('sessions', () => {
       task('d1', { repo: 'docs', updatedAt: at(2000) }),
       task('a0', { repo: 'api', updatedAt: at(1000) }),
       task('a2', { repo: 'api', updatedAt: at(0) }),
+      task('g1', { repo: '', updatedAt: at(0) }),
     ];
     const groups = group_sessions(session_entries(list));
     expect(groups.map((g) => [g.label, g.sessions.map((s) => s.task.id)])).toEqual([
       ['docs', ['d1']],
       ['api', ['a1', 'a0', 'a2']],
       ['web', ['w1']],
+      ['No project', ['g1']],
     ]);
   });
 });

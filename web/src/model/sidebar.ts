@@ -62,6 +62,9 @@ function by_update(a: SessionEntry, b: SessionEntry): number {
   return newer(a.task.updatedAt, b.task.updatedAt) || newer(a.task.id, b.task.id);
 }
 
+// Work without a project (general tasks) still needs a heading.
+export const NO_PROJECT = 'No project';
+
 /** "Needs you" first, then one group per project, newest project first (ties by name). */
 export function group_sessions(entries: readonly SessionEntry[]): SessionGroup[] {
   const needs: SessionEntry[] = [];
@@ -74,7 +77,7 @@ export function group_sessions(entries: readonly SessionEntry[]): SessionGroup[]
       else repos.set(e.task.repo, [e]);
     }
   }
-  const projects = [...repos].map(([repo, list]): SessionGroup => ({ id: `repo:${repo}`, label: repo, sessions: list.sort(by_update) }));
+  const projects = [...repos].map(([repo, list]): SessionGroup => ({ id: `repo:${repo}`, label: repo || NO_PROJECT, sessions: list.sort(by_update) }));
   projects.sort((a, b) => newer(a.sessions[0]!.task.updatedAt, b.sessions[0]!.task.updatedAt) || (a.label < b.label ? -1 : a.label > b.label ? 1 : 0));
   const groups = needs.length ? [{ id: 'needs-you', label: 'Needs you', sessions: needs.sort(by_update) }] : [];
   return [...groups, ...projects];

@@ -338,7 +338,7 @@ function GroupedList({ entries, tab, actions }: { entries: SessionEntry[]; tab: 
         const folded = prefs.collapsed.includes(g.label);
         const fold = () => setPrefs({ collapsed: folded ? prefs.collapsed.filter((n) => n !== g.label) : [...prefs.collapsed, g.label] });
         return (
-          <ProjectGroup key={g.id} label={g.label} count={g.sessions.length} folded={folded} onFold={fold} canRemove={canRemove}>
+          <ProjectGroup key={g.id} label={g.label} count={g.sessions.length} folded={folded} onFold={fold} canRemove={canRemove && g.id !== 'repo:'}>
             <ul className="sb__list">
               {g.sessions.map((e) => (
                 <SessionRow key={e.key} entry={e} actions={actions} />
