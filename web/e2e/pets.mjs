@@ -103,6 +103,14 @@ async function landsOnPrompt({ context, server, shots }) {
   check(label === 'Vantrel, idle', `the main pet is labelled "${label}"`);
   const hint = await page.evaluate((s) => document.getElementById(document.querySelector(s).getAttribute('aria-describedby'))?.textContent, MAIN);
   check(hint === 'Enter to boop, P to pet, drag to move, context menu for options', `its hint reads "${hint}"`);
+  // Typing in the prompt makes it listen; a blank prompt ends that at once.
+  const field = page.locator('[data-vantrel-perch="prompt"] textarea, [data-vantrel-perch="prompt"] [contenteditable="true"]').first();
+  await field.click();
+  await page.keyboard.type('hello');
+  await until(page, 'the main pet listens while the prompt is typed in', (s) => document.querySelector(s)?.dataset.mood === 'listening', MAIN);
+  await page.keyboard.press('Control+A');
+  await page.keyboard.press('Backspace');
+  await until(page, 'and stops when the prompt is blank', (s) => document.querySelector(s)?.dataset.mood === 'idle', MAIN);
   const perches = await page.evaluate(() => [...document.querySelectorAll('[data-vantrel-perch]')].map((e) => e.getAttribute('data-vantrel-perch')));
   console.log(`     perches on the home screen: ${perches.join(', ')}`);
   await page.waitForTimeout(400);
