@@ -101,7 +101,7 @@ describe('the lanes of the last hour', () => {
     expect(you.segments[1]!.end).toBe(1);
   });
 
-  it('lays out the recorded run's code, checks and review on one lane', () => {
+  it("lays out the recorded run's code, checks and review on one lane", () => {
     const { task: t, events } = cut(SCRIPTED, Number.MAX_SAFE_INTEGER);
     const now = Date.parse(t.updatedAt);
     const [w] = timeline_lanes({ now, tasks: [t], steps: { [t.id]: task_steps(null, events) }, approvals: [], slots: 1, endpoints: [{ name: 'local', baseUrl: 'http://localhost:11434', tags: [] }] });
