@@ -78,3 +78,37 @@ describe('Sidebar archive', () => {
     expect(screen.queryByRole('status')).toBeNull();
   });
 });
+
+describe('Sidebar projects', () => {
+  afterEach(() => localStorage.clear());
+
+  it('folds a project into the shell prefs and removes it after an inline confirmation, showing a failure there', async () => {
+    let refuse = true;
+    const client = fake_client({
+      removeRepo: () => {
+        if (refuse) throw new Error('A schedule uses web');
+        return { removed: 'web', restartRequired: true };
+      },
+      listMemory: () => ({ books: [], pending: [] }),
+    });
+    mount(client, [task('a', 1)]);
+    const group = screen.getByRole('region', { name: 'web' });
+    fireEvent.click(within(group).getByRole('button', { name: /web/, expanded: true }));
+    expect(JSON.parse(localStorage.getItem('vantrel.shell') ?? '{}').collapsed).toEqual(['web']);
+    expect(within(group).queryByRole('link')).toBeNull();
+    expect(within(group).getByTitle('Show web')).toHaveTextContent('1');
+
+    fireEvent.click(within(group).getByRole('button', { name: 'web menu' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Remove project…' }));
+    const confirm = screen.getByRole('group', { name: 'Remove web' });
+    expect(confirm).toHaveTextContent('Remove web from Vantrel? Your files on disk are not deleted');
+    fireEvent.click(within(confirm).getByRole('button', { name: 'Remove project' }));
+    await flush();
+    expect(within(confirm).getByRole('alert')).toHaveTextContent('A schedule uses web');
+    refuse = false;
+    fireEvent.click(within(confirm).getByRole('button', { name: 'Remove project' }));
+    await flush();
+    expect(client.calls.filter(([n]) => n === 'removeRepo').map(([, a]) => a[0])).toEqual(['web', 'web']);
+    expect(screen.queryByRole('group', { name: 'Remove web' })).toBeNull();
+  });
+});
