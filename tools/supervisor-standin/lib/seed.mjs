@@ -4,6 +4,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 
 import { seedAreas } from './areas/index.mjs';
+import { writeDemoRepoFiles } from './areas/code.mjs';
 import { seedPendingChange } from './areas/ads.mjs';
 import { seedDraft } from './areas/tickets.mjs';
 import { newTask } from './operations.mjs';
@@ -54,6 +55,7 @@ export function seedWorld(world, agent, kind, reposDir) {
   }
   const data = world.data;
   writeRepos(reposDir);
+  writeDemoRepoFiles(reposDir, kind);
   data.repos = Object.keys(REPO_FILES);
   data.endpoints = [
     endpoint('local', 'ollama', 'http://127.0.0.1:11434', ['qwen2.5-coder', 'llama3.2']),
