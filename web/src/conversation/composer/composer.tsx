@@ -7,7 +7,7 @@ import type { TaskMode } from '../../model/records';
 import { task_kind_label } from '../../model/work-texts';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
-import { Button } from '../../ui';
+import { Button, Icon } from '../../ui';
 import { SLASH_COMMANDS, background_prompt, classify_input, slash_suggestions, type PlaybookRef, type SlashSuggestion } from '../input/classify';
 import { keybindings_text, KEY_ACTION_EVENT } from '../input/key-actions';
 import { parse_keybindings } from '../input/keybindings';
@@ -498,7 +498,7 @@ export function Composer({
         <div className="composer__tools">
           {hintChip}
           <Button size="sm" variant="ghost" className="composer__tool" aria-label="Attach files" title="Attach files" onClick={() => fileRef.current?.click()}>
-            ＋
+            <Icon name="paperclip" />
           </Button>
           <input
             ref={fileRef}
@@ -512,7 +512,7 @@ export function Composer({
               void att.takeFiles(list);
             }}
           />
-          <Popup label="Mode" icon={bypassOn ? '⏵⏵⏵' : '⏵'} open={pop === 'mode'} onOpen={() => setPop('mode')} onClose={() => setPop(null)}>
+          <Popup label="Mode" icon={<Icon name="mode" />} open={pop === 'mode'} onOpen={() => setPop('mode')} onClose={() => setPop(null)}>
             <ModeMenu
               mode={mode}
               onCycle={onCycleMode}
@@ -526,10 +526,10 @@ export function Composer({
               startHint={startHint}
             />
           </Popup>
-          <Popup label="Model and routing" icon="◇" open={pop === 'model'} disabled={!online} onOpen={() => setPop('model')} onClose={() => setPop(null)}>
+          <Popup label="Model and routing" icon={<Icon name="route" />} open={pop === 'model'} disabled={!online} onOpen={() => setPop('model')} onClose={() => setPop(null)}>
             <ModelChooser sessionId={sessionId} value={model} onChange={setModel} disabled={!online} />
           </Popup>
-          <Popup label="Project, priority and checks" icon="▦" active={checksOpen} open={pop === 'project'} onOpen={() => setPop('project')} onClose={() => setPop(null)}>
+          <Popup label="Project, priority and checks" icon={<Icon name="sliders" />} active={checksOpen} open={pop === 'project'} onOpen={() => setPop('project')} onClose={() => setPop(null)}>
             {session ? (
               <span className="composer__branch" title={`Branch ${session.branch ?? ''}`}>
                 {session.kind === 'general' ? task_kind_label(session) : `${session.repo} · ${session.branch ?? ''}`}
@@ -567,7 +567,7 @@ export function Composer({
             </Button>
           </Popup>
           <Button size="sm" variant="ghost" className="composer__tool" disabled aria-label="Voice input (coming soon)" title="Voice input (coming soon)">
-            ◉
+            <Icon name="mic" />
           </Button>
           <span className="composer__spacer" />
           <Button type="submit" variant="primary" size="sm" disabled={busy || value.trim() === ''}>

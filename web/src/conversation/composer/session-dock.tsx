@@ -6,7 +6,7 @@ import type { Step, Task } from '../../model/records';
 import { is_paused, is_queued, is_running, last_model, stopped_by_user, task_state_info } from '../../model/task-states';
 import { steer_delivery_text } from '../../model/work-texts';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
-import { Button, Dot } from '../../ui';
+import { Button, Dot, Icon } from '../../ui';
 import { classify_input } from '../input/classify';
 import { KEY_ACTION_EVENT } from '../input/key-actions';
 import { parse_slash_command } from '../input/parse-command';
@@ -230,13 +230,13 @@ export function SessionDock({
           onKeyDown={onKeyDown}
         />
         <div className="composer__tools">
-          <Popup label="Mode" icon="⏵" open={pop === 'mode'} onOpen={() => setPop('mode')} onClose={() => setPop(null)}>
+          <Popup label="Mode" icon={<Icon name="mode" />} open={pop === 'mode'} onOpen={() => setPop('mode')} onClose={() => setPop(null)}>
             <ModeMenu mode={mode} onCycle={onCycleMode} onSet={(m) => onSetMode?.(m)} allowAutonomous={allowAutonomous} sessionId={sessionId} bypassDisabled={bypassDisabled} />
           </Popup>
-          <Popup label="Model" icon="◇" open={pop === 'model'} onOpen={() => setPop('model')} onClose={() => setPop(null)}>
+          <Popup label="Model" icon={<Icon name="route" />} open={pop === 'model'} onOpen={() => setPop('model')} onClose={() => setPop(null)}>
             <span title={model ?? undefined}>{model ? (model.includes(':') ? model.slice(model.indexOf(':') + 1) : model) : 'No step has run yet'}</span>
           </Popup>
-          <Popup label="Send options" icon="⋯" open={pop === 'send'} onOpen={() => setPop('send')} onClose={() => setPop(null)}>
+          <Popup label="Send options" icon={<Icon name="dots" />} open={pop === 'send'} onOpen={() => setPop('send')} onClose={() => setPop(null)}>
             <Button size="sm" variant="ghost" disabled={busy || blank} onClick={() => { setPop(null); void steer_or_run('now', value); }}>
               Steer now: it reads it at its next step
             </Button>
