@@ -12,6 +12,7 @@ import type { TaskMode } from '../../model/records';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Splitter } from '../../ui';
+import { AgentsChrome } from '../chrome/agents-chrome';
 import { AppMenu } from '../chrome/app-menu';
 import { ChromeControls, useStopAll } from '../chrome/controls';
 import { ImagesBanner } from '../chrome/images-banner';
@@ -259,6 +260,7 @@ function Frame() {
         )}
         <fieldset className="app__needs-supervisor" disabled={disabled}>
           <Screen route={route} tab={tab} mode={mode} />
+          {route.view === 'agents' && <AgentsChrome />}
         </fieldset>
       </div>
       {!detached && statusBar && <StatusLine mode={mode} taskId={openTaskId} />}

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { task } from '../../model/fixtures';
 import type { VantrelStore } from '../../store/store';
-import { usePauseAll } from './controls';
+import { prune_paused_by_all, usePauseAll } from './controls';
 import { StopAllButton, StopBanner } from './stop-all';
 import { engine, mount } from './test-store';
 
@@ -84,6 +84,18 @@ describe('pause all and resume all', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Resume all' }));
     expect(await screen.findByRole('alert')).toHaveTextContent('The Supervisor is busy');
     expect(screen.getByRole('button', { name: 'Resume all' })).toBeEnabled();
+  });
+});
+
+describe('the record of what pause all paused', () => {
+  it('keeps paused, still pausing and unseen tasks, and drops the ones seen running', () => {
+    localStorage.setItem('vantrel.paused-by-all', JSON.stringify(['paused', 'pausing', 'running', 'unseen']));
+    prune_paused_by_all([
+      task({ id: 'paused', pausedAt: '2026-01-01T10:00:00.000Z' }),
+      task({ id: 'pausing', stateReason: 'Pausing: finishing the current step' }),
+      task({ id: 'running' }),
+    ]);
+    expect(JSON.parse(localStorage.getItem('vantrel.paused-by-all')!)).toEqual(['paused', 'pausing', 'unseen']);
   });
 });
 

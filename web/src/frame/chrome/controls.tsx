@@ -1,7 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import type { Task } from '../../api/records/task';
-import { task_state_info } from '../../model/task-states';
+import { is_pausing, task_state_info } from '../../model/task-states';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import type { KillSwitch } from '../../store/state';
 import type { VantrelStore } from '../../store/store';
@@ -62,6 +62,9 @@ function write_paused_by_all(ids: readonly string[] | null) {
   } else write_local(PAUSED_BY_ALL_KEY, JSON.stringify(ids));
 }
 
+// A running task pauses after its current step; until then it counts as paused for the record.
+const held = (task: Task) => task.pausedAt != null || is_pausing(task);
+
 /** An id leaves the record once its task is seen running again, whoever resumed it. */
 export function prune_paused_by_all(tasks: readonly Task[]): void {
   const ids = read_paused_by_all();
@@ -69,7 +72,7 @@ export function prune_paused_by_all(tasks: readonly Task[]): void {
   const byId = new Map(tasks.map((t) => [t.id, t]));
   const kept = ids.filter((id) => {
     const task = byId.get(id);
-    return task === undefined || task.pausedAt != null;
+    return task === undefined || held(task);
   });
   if (kept.length !== ids.length) write_paused_by_all(kept);
 }
@@ -96,7 +99,10 @@ export async function resume_all(store: VantrelStore): Promise<void> {
   const ids = read_paused_by_all();
   if (ids) {
     const byId = new Map(store.getState().tasks.map((t) => [t.id, t]));
-    const targets = ids.filter((id) => byId.get(id)?.pausedAt != null);
+    const targets = ids.filter((id) => {
+      const task = byId.get(id);
+      return task !== undefined && held(task);
+    });
     await Promise.all(targets.map((id) => store.resumeTask(id).catch(() => {})));
   }
   write_paused_by_all(null);
