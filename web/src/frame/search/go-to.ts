@@ -143,3 +143,8 @@ export function search_commands(query: string): CommandHit[] {
   }
   return hits.slice(0, COMMAND_HITS_MAX);
 }
+
+/** The screens and settings places as the composer lists them for a bare "/name", in lookup order. */
+export const COMPOSER_GO_TO: readonly { name: string; description: string; hash: string }[] = LOOKUP_ORDER.flatMap((c) =>
+  'hash' in c.target ? [{ name: c.name, description: c.description, hash: c.target.hash }] : [],
+);
