@@ -113,6 +113,15 @@ async function landsOnPrompt({ context, server, shots }) {
   await until(page, 'and stops when the prompt is blank', (s) => document.querySelector(s)?.dataset.mood === 'idle', MAIN);
   const perches = await page.evaluate(() => [...document.querySelectorAll('[data-vantrel-perch]')].map((e) => e.getAttribute('data-vantrel-perch')));
   console.log(`     perches on the home screen: ${perches.join(', ')}`);
+  // The named perches of the other booted screens, for the table of places pets stand on.
+  for (const hash of ['#/agents', '#/inbox', '#/settings', '#/appearance']) {
+    await page.evaluate((h) => {
+      location.hash = h;
+    }, hash);
+    await page.waitForTimeout(600);
+    const named = await page.evaluate(() => [...new Set([...document.querySelectorAll('[data-vantrel-perch]')].map((e) => e.getAttribute('data-vantrel-perch').replace(/:.*/, ':…')))]);
+    console.log(`     perches on ${hash}: ${named.join(', ') || 'none'}`);
+  }
   await page.waitForTimeout(400);
   await page.screenshot({ path: join(shots, 'pets-home.png') });
   await page.close();

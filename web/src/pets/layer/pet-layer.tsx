@@ -181,14 +181,22 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
       clearInterval(timer);
       timer = 0;
     };
-    const visibility = () => (document.hidden ? stop() : (compute(), start()));
+    const visibility = () => {
+      if (document.hidden) stop();
+      else {
+        // The crowd's first step after the page was hidden takes no time.
+        hub.troupe.resume();
+        compute();
+        start();
+      }
+    };
     start();
     document.addEventListener('visibilitychange', visibility);
     return () => {
       stop();
       document.removeEventListener('visibilitychange', visibility);
     };
-  }, [on, compute, hopOuts]);
+  }, [on, compute, hopOuts, hub]);
 
   // Typing in the prompt makes the main pet listen.
   useEffect(() => {

@@ -190,6 +190,7 @@ export function Pet(props: PetProps) {
       raf = timer = 0;
     };
     wakeRef.current = wake;
+    body.wake = wake;
     hub.add(body, wake);
 
     const visibility = () => {

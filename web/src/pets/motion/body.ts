@@ -207,6 +207,8 @@ export class PetBody {
   stopped = false;
   world: PetWorld | null = null;
   now = 0;
+  /** Called when the crowd moves this pet, so a resting pet's loop picks it up at once. */
+  wake: () => void = () => {};
   private remainder = 0;
   private lastScrollAt = -Infinity;
 
@@ -340,6 +342,7 @@ export class PetBody {
     this.perch = null;
     this.onPerch(null);
     if (this.reduced) this.settleFall();
+    this.wake();
   }
 
   dropFrom(x: number, y: number) {
@@ -500,6 +503,7 @@ export class PetBody {
   push(dv: number) {
     if (this.fall) this.fall.vx += dv;
     else if (this.mode === 'rest' && !this.reduced) this.springX.v += 0.9 * dv;
+    this.wake();
   }
 
   squish() {
