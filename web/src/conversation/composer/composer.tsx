@@ -424,7 +424,7 @@ export function Composer({
   return (
     <form
       ref={rootRef}
-      className="composer"
+      className={session ? 'composer composer--session' : 'composer'}
       aria-label={session ? 'Reply' : 'New task'}
       data-perch="prompt"
       onSubmit={(e) => {

@@ -3,6 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import { TASK_MODES, mode_description, mode_glyph, mode_label } from '../../model/modes';
 import type { TaskMode } from '../../model/records';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
+import { Icon } from '../../ui';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
 import { shift_label } from './keys';
 
@@ -91,8 +92,9 @@ export function ModeMenu({ mode, onSet, allowAutonomous = false, sessionId = nul
 
   return (
     <span className="mode-menu" title={title}>
-      <span className="mode-menu__glyph" aria-hidden="true">
-        {bypass ? '⏵⏵⏵' : mode_glyph(mode)}
+      {/* the glyph characters are missing from the UI font, so the app's icons draw them */}
+      <span className="mode-menu__glyph" aria-hidden="true" data-glyph={bypass ? '⏵⏵⏵' : mode_glyph(mode)}>
+        <Icon name={bypass ? 'bolt' : 'mode'} />
       </span>
       <select
         ref={selectRef}
@@ -139,7 +141,10 @@ export function ModeChip({ mode }: { mode: TaskMode }) {
   const label = mode_label(mode);
   return (
     <span className="mode-chip" title={`${label}: ${mode_description(mode)} (Shift+Tab to cycle)`}>
-      <span aria-hidden="true">{mode_glyph(mode)}</span> {label}
+      <span aria-hidden="true" data-glyph={mode_glyph(mode)}>
+        <Icon name="mode" size={12} />
+      </span>{' '}
+      {label}
     </span>
   );
 }
