@@ -155,6 +155,10 @@ describe('session tools in the demo world', () => {
     const first = w.world.turns(dark.id)[0];
     const artifact = w.world.data.artifacts.find((a) => a.taskId === first.id && a.kind === 'diff');
     assert.equal(w.call('taskLiveDiff', { params: { id: first.id } }).json.diff, w.world.content(artifact.id).toString('utf8'));
+    // While a round runs on a worker the diff is live.
+    const [working] = Object.entries(w.world.data.runs).find(([, run]) => run.slot && !run.paused) ?? [];
+    assert.ok(working, 'the demo world has a round at work');
+    assert.equal(w.call('taskLiveDiff', { params: { id: working } }).json.live, true);
     const answer = w.call('askSideQuestion', { params: { id: dark.id }, body: { question: 'What changed?' } }).json.answer;
     assert.match(answer, /src\/i18n\/français\.json/);
   });
