@@ -1,4 +1,5 @@
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
+import { createPortal } from 'react-dom';
 
 import { inbox } from '../../model/inbox';
 import { task_state_info } from '../../model/task-states';
@@ -67,6 +68,15 @@ export function AppMenu({ route, navigate, onNewSession, onShortcuts, onProject 
     if (seen.current !== where) setOpen(false);
     seen.current = where;
   }, [where]);
+
+  // The menu floats over the page, so a scrolling sidebar does not clip it.
+  const [place, setPlace] = useState<CSSProperties>({});
+  useLayoutEffect(() => {
+    if (!open || !button.current) return;
+    const r = button.current.getBoundingClientRect();
+    const width = 260;
+    setPlace({ top: r.bottom + 4, left: Math.max(8, Math.min(r.left, window.innerWidth - width - 8)), width });
+  }, [open]);
 
   useEffect(() => {
     if (!open) return;
@@ -166,8 +176,9 @@ export function AppMenu({ route, navigate, onNewSession, onShortcuts, onProject 
           <span />
         </span>
       </button>
-      {open && (
-        <div ref={menu} className="appmenu__menu" role="menu" aria-label="Menu" onKeyDown={onKeyDown}>
+      {open &&
+        createPortal(
+        <div ref={menu} className="appmenu__menu" role="menu" aria-label="Menu" style={place} onKeyDown={onKeyDown}>
           {groups.map((group, g) => (
             <div key={g} role="group" className="appmenu__group">
               {group.map((item) => {
@@ -190,7 +201,8 @@ export function AppMenu({ route, navigate, onNewSession, onShortcuts, onProject 
               })}
             </div>
           ))}
-        </div>
+        </div>,
+        document.body,
       )}
     </div>
   );
