@@ -138,9 +138,18 @@ export function Pet(props: PetProps) {
       hit.style.height = `${15 * u}px`;
     };
 
+    let ticking = false;
     const tick = (ts: number) => {
       raf = 0;
       if (document.hidden) return;
+      ticking = true;
+      try {
+        frameAt(ts);
+      } finally {
+        ticking = false;
+      }
+    };
+    const frameAt = (ts: number) => {
       const now = ts / 1000;
       const dt = lastFrame === null ? (resumed ? 0 : 1 / 60) : now - lastFrame;
       lastFrame = now;
@@ -177,7 +186,8 @@ export function Pet(props: PetProps) {
     };
 
     const wake = () => {
-      if (document.hidden) return;
+      // A tick schedules its own next frame.
+      if (document.hidden || ticking) return;
       if (timer) {
         clearTimeout(timer);
         timer = 0;
