@@ -14,7 +14,7 @@ import { useKeyedQuery } from '../../store/keyed-query';
 import { Splitter } from '../../ui';
 import { AgentsChrome } from '../chrome/agents-chrome';
 import { AppMenu } from '../chrome/app-menu';
-import { ChromeControls, useStopAll } from '../chrome/controls';
+import { ChromeControls, usePauseAll, useStopAll } from '../chrome/controls';
 import { ImagesBanner } from '../chrome/images-banner';
 import { usePaneSize } from '../chrome/pane-sizes';
 import { useShellPrefs } from '../chrome/shell-prefs';
@@ -58,6 +58,7 @@ function Frame() {
   const tasks = useStoreSelector((s) => s.tasks);
   const endpoints = useStoreSelector((s) => s.endpoints);
   const stopAll = useStopAll();
+  const pauseAll = usePauseAll();
   const detached = route.window === true;
   const openTaskId = route.taskId ?? null;
   const online = status === 'online';
@@ -211,15 +212,22 @@ function Frame() {
 
   const disabled = !online && !WORKS_OFFLINE.has(route.view);
   const style = { '--sidebar-w': `${sidebar.size}px` } as CSSProperties;
+  const newSession = () => {
+    navigate({ view: 'conversation', taskId: null });
+    focus_prompt();
+  };
+  const paletteAction = (action: string) => {
+    if (action === 'new-session') newSession();
+    else if (action === 'shortcuts') setDialog('shortcuts');
+    else if (action === 'pause-all') pauseAll.toggle();
+    else if (action === 'stop-all') stopAll.toggle();
+  };
   const projectsAvailable = PROJECT_OPERATIONS.every((name) => has_operation(store, name));
   const menu = (
     <AppMenu
       route={route}
       navigate={navigate}
-      onNewSession={() => {
-        navigate({ view: 'conversation', taskId: null });
-        focus_prompt();
-      }}
+      onNewSession={newSession}
       onShortcuts={() => setDialog('shortcuts')}
       onProject={projectsAvailable ? (kind) => setProjectDialog(kind === 'open' ? 'open' : 'new') : undefined}
     />
@@ -264,7 +272,7 @@ function Frame() {
         </fieldset>
       </div>
       {!detached && statusBar && <StatusLine mode={mode} taskId={openTaskId} />}
-      {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} />}
+      {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} {...palette_actions(paletteAction)} />}
       {dialog === 'shortcuts' && <ShortcutsDialog onClose={() => setDialog(null)} />}
       {projectDialog && <ProjectDialogHost kind={projectDialog} onClose={() => setProjectDialog(null)} />}
       {openFile !== null && <Slot name="File viewer" onClose={() => setOpenFile(null)} />}
@@ -291,4 +299,9 @@ function has_operation(store: ReturnType<typeof useVantrelStore>, name: string):
 // The sidebar shows the menu once its host takes one; passed loosely so either host builds.
 function sidebar_menu(menu: ReactNode): object {
   return { menu };
+}
+
+// The palette runs the frame's actions once its host takes a handler; passed loosely like the menu.
+function palette_actions(onAction: (action: string) => void): object {
+  return { onAction };
 }
