@@ -48,12 +48,13 @@ export function ModelChooser({ sessionId = null, value = null, onChange, disable
 
   const coder = table.data?.roles.find((r) => r.role === 'coder');
   const fromSession: ModelChoice | null = session.data ? { model: session.data.model, routing: session.data.routing } : null;
-  const current = sessionId ? (shown ?? fromSession) : value;
+  const current = sessionId ? (shown ?? fromSession) : (value ?? shown);
   const entries = picker_options('coder', table.data?.options ?? [], [], table.data?.auto.coderHarness ?? 'auto');
 
   const apply = async (choice: ModelChoice) => {
     setError(null);
     if (!sessionId) {
+      setShown(choice);
       onChange?.(choice);
       setNote(choice_note(choice));
       return;
