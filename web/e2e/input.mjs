@@ -258,6 +258,16 @@ const CASES = [
     check(download.suggestedFilename() === 'notes.txt', `the export was named ${download.suggestedFilename()}`);
     await shows(page, 'Exported the conversation as notes.txt');
   }],
+  ['"/goal" with a check starts the session\'s next turn on it and opens that turn', async ({ page, standin, ...env }) => {
+    const session = await darkModeSession(standin);
+    await open(page, { standin, ...env }, PLAIN_SETTINGS, taskHash(session));
+    await command(page, '/goal --check "npm test" all green');
+    const { goal } = await standin.api('GET', `/sessions/${encodeURIComponent(session.id)}/goal`);
+    check(goal?.condition === 'all green' && goal.check === 'npm test', `the goal is ${JSON.stringify(goal)}`);
+    const { session: now } = await standin.api('GET', `/sessions/${encodeURIComponent(session.id)}`);
+    check(now.turns === session.turns + 1, `the session has ${now.turns} turns`);
+    await until(page, 'the new turn opens', (id) => window.location.hash === `#/tasks/${encodeURIComponent(id)}`, now.latestTaskId);
+  }],
   ['vim: the mode label, dw, u and "."', async ({ page, ...env }) => {
     await open(page, env, VIM_SETTINGS);
     await shows(page, '-- INSERT --');
