@@ -110,7 +110,11 @@ const CASES = [
     await row(page, 'demo-tie-docs').getByRole('img', { name: 'New since you looked' }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.screenshot({ path: join(shots, 'sidebar-chat-finished.png') });
     check(await page.evaluate(() => localStorage.getItem('vantrel.sidebar.finished')) === 'open', 'the fold state was not stored');
-    await page.getByRole('tab', { name: /^Chat/ }).click();
+    // by keyboard: from the current tab to the next, then pick it
+    await page.getByRole('tab', { name: /^Solo/ }).focus();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Enter');
+    await page.getByRole('tab', { name: /^Chat/, selected: true }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.getByRole('link', { name: /Shopping list for the team lunch/ }).waitFor({ timeout: STEP_TIMEOUT_MS });
     check(await page.getByText('llama3.2 · Telegram').count() === 1, 'the chat from a chat app does not name it');
     await page.screenshot({ path: join(shots, 'sidebar-chat-tab.png') });

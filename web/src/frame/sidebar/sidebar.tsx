@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 
 import type { Chat } from '../../api/records/chat';
 import { chat_avatar, channel_label } from '../../model/chat-texts';
@@ -63,6 +63,16 @@ const TABS: readonly { id: Tab; label: string; title: string; key: string }[] = 
   { id: 'solo', label: 'Solo', title: 'One agent, one chat', key: '2' },
   { id: 'chat', label: 'Chat', title: 'Just you and the model you pick: no project, no agents', key: '3' },
 ];
+
+// Arrow keys move between the tabs; Enter or Space picks one.
+function move_between_tabs(event: KeyboardEvent<HTMLDivElement>): void {
+  if (event.key !== 'ArrowLeft' && event.key !== 'ArrowRight') return;
+  const tabs = [...event.currentTarget.querySelectorAll<HTMLElement>('[role="tab"]')];
+  const at = tabs.indexOf(document.activeElement as HTMLElement);
+  if (at < 0) return;
+  event.preventDefault();
+  tabs[(at + (event.key === 'ArrowRight' ? 1 : tabs.length - 1)) % tabs.length]?.focus();
+}
 
 const DELETE_BODY =
   'Its turns, their files and artifacts, checkpoints and search history are deleted. Anything still waiting for your approval or answer is withdrawn (recorded as rejected). Work already delivered (pushed branches, pull requests, copied files) stays, and the audit log keeps a record. This cannot be undone.';
@@ -188,13 +198,14 @@ export function Sidebar(props: SidebarProps) {
       </div>
       {showTabs && (
         <div className="sb__tabs-row">
-          <div className="sb__tabs" role="tablist" aria-label="Crew, Solo or Chat">
+          <div className="sb__tabs" role="tablist" aria-label="Crew, Solo or Chat" onKeyDown={move_between_tabs}>
             {TABS.map((t) => (
               <button
                 key={t.id}
                 type="button"
                 role="tab"
                 aria-selected={tab === t.id}
+                tabIndex={tab === t.id ? 0 : -1}
                 className={cx('sb__tab', tab === t.id && 'sb__tab--on')}
                 title={`${t.title} (${cmd}${t.key})`}
                 aria-keyshortcuts={`Control+${t.key} Meta+${t.key}`}
