@@ -6,6 +6,7 @@ import type { VantrelStore } from '../../store/store';
 import { AppMenu } from './app-menu';
 import { ShortcutsDialog } from './shortcuts-dialog';
 import { engine, mount } from './test-store';
+import { CallsAvoidedTile, SpentTodayTile } from './tiles';
 import { WorkersPanel } from './workers-panel';
 
 let store: VantrelStore | null = null;
@@ -155,5 +156,28 @@ describe('ShortcutsDialog', () => {
     unmount();
     expect(opener).toHaveFocus();
     opener.remove();
+  });
+});
+
+describe('tiles', () => {
+  it.each([
+    [null, 'Spent today$1.25No daily budget set', null],
+    [10, 'Spent today$1.25of $10.00 daily budget', ['Daily budget: $1.25 of $10.00', 'v-meter--accent']],
+    [1.4, 'Spent today$1.25of $1.40 daily budget', ['Daily budget: $1.25 of $1.40', 'v-meter--warning']],
+  ] as const)('spent today with a budget of %s', (limit, text, meter) => {
+    render(<SpentTodayTile spentUsd={1.25} limitUsd={limit} />);
+    const tile = screen.getByRole('group', { name: 'Spent today' });
+    expect(tile).toHaveTextContent(new RegExp(`^${text.replace(/[$.]/g, '\\$&')}$`));
+    const found = within(tile).queryByRole('meter');
+    if (meter === null) expect(found).toBeNull();
+    else {
+      expect(found).toHaveAccessibleName(meter[0]);
+      expect(found).toHaveClass(meter[1]);
+    }
+  });
+
+  it('calls avoided reads the steps, dollars saved and tokens kept local', () => {
+    render(<CallsAvoidedTile steps={42} savedUsd={3.5} tokens={125_000} />);
+    expect(screen.getByRole('group', { name: 'Claude calls avoided' })).toHaveTextContent('Claude calls avoided42≈ $3.50 saved · 125k tokens kept local');
   });
 });
