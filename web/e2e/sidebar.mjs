@@ -148,6 +148,17 @@ const CASES = [
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
     check(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')) === 'Search', 'the focus did not return');
+
+    // an action goes to the frame: Stop all asks first
+    await page.keyboard.press('Control+K');
+    await dialog.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.type('stop all');
+    await dialog.getByRole('option', { name: /Stop every agent and automation/, selected: true }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.press('Enter');
+    const ask = page.getByRole('alertdialog');
+    await ask.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.press('Escape');
+    await ask.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
   }],
 
   ['a failing search keeps the other search\'s hits', async ({ page, server, standin, shots }) => {
