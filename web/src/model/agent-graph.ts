@@ -1,6 +1,6 @@
 import { role_label } from './model-refs';
 import type { Step, SupervisorEvent, Task, TaskDetail } from './records';
-import { elapsed_text, subagent_runs, task_activity, task_stages, task_steps, type RunState } from './run-activity';
+import { current_stage, elapsed_text, subagent_runs, task_activity, task_stages, task_steps, type RunState } from './run-activity';
 import { state_work_stage } from './stages';
 import { is_ended, session_status } from './task-states';
 import type { ThreadBlock } from './thread-block';
@@ -265,7 +265,7 @@ function compute_graph({ task, detail, events, queueReason, decisions: given, bl
     const after = lastTop ? upcoming_of(lastTop) : null;
     const next: Upcoming[] = UPCOMING.slice(after ? UPCOMING.indexOf(after) + 1 : 0).filter((s) => s !== 'plan');
     if (!steps.some((s) => s.state === 'running')) {
-      const role = task_stages(task, detail, events).filter((s) => s.state === 'running' && s.role).at(-1)?.role;
+      const role = current_stage(task_stages(task, detail, events))?.role;
       if (role && ROLE_STAGES[role] === 'plan') next.unshift('plan');
     }
     const live = task.state === 'shipping' ? 'deliver' : state_work_stage(task.state);

@@ -4,7 +4,7 @@ import { step, task } from './fixtures';
 import { cut, CREW, SCRIPTED, seq_of, is } from './recorded-runs.fixture';
 import type { Step, TaskState } from './records';
 import { task_steps } from './run-activity';
-import { current_stage_label, stage_strip, state_work_stage, step_work_stage, strip_entry_label } from './stages';
+import { current_stage_label, known_steps, stage_strip, state_work_stage, step_work_stage, strip_entry_label } from './stages';
 
 const ENDPOINTS = [
   { name: 'local', baseUrl: 'http://127.0.0.1:11434', tags: [] },
@@ -106,5 +106,17 @@ describe('the current stage label', () => {
     expect(at(CREW, seq_of(CREW, is.step('step.started', 'agent', 'planner')))).toBe('Plan');
     // The crew's helpers run as child steps of the merge: still the first coding round.
     expect(at(CREW, seq_of(CREW, is.step('step.started', 'agent', 'scribe')))).toBe('Code');
+  });
+});
+
+describe('the steps of a task', () => {
+  it('are the same list while the detail and events are unchanged', () => {
+    const { events } = cut(SCRIPTED, Number.MAX_SAFE_INTEGER);
+    const detail = { steps: [] };
+    const first = known_steps('t', detail, events);
+    expect(first.map((s) => s.state)).toEqual(['succeeded', 'succeeded', 'succeeded']);
+    expect(known_steps('t', detail, events)).toBe(first);
+    expect(known_steps('t', { steps: [] }, events)).not.toBe(first);
+    expect(known_steps('t', detail, events.slice(0, 10))).toHaveLength(1);
   });
 });

@@ -1,5 +1,6 @@
 import { ref_kind, type EndpointLike, type ModelKind } from './model-refs';
-import type { Step, Task, TaskState } from './records';
+import type { Step, SupervisorEvent, Task, TaskDetail, TaskState } from './records';
+import { task_steps } from './run-activity';
 
 // Which of plan, code, checks and review a step or a task is in, and a task's
 // strip of the four stages.
@@ -70,6 +71,18 @@ function compute_strip(task: Pick<Task, 'state'>, steps: readonly Step[], endpoi
     else if (last?.model) who = ref_kind(last.model, endpoints);
     return { stage: s, label: STAGE_LABELS[s], state: strip_state(last, i, current), who };
   });
+}
+
+const held_steps = new Map<string, { detail: unknown; events: unknown; length: number; value: Step[] }>();
+
+/** A task's steps as `task_steps` gives them, the same list again while its detail and events are unchanged. */
+export function known_steps(taskId: string, detail: Pick<TaskDetail, 'steps'> | null | undefined, events: readonly SupervisorEvent[]): Step[] {
+  const held = held_steps.get(taskId);
+  if (held && held.detail === detail && held.events === events && held.length === events.length) return held.value;
+  const value = task_steps(detail, events);
+  held_steps.set(taskId, { detail, events, length: events.length, value });
+  if (held_steps.size > 200) held_steps.delete(held_steps.keys().next().value!);
+  return value;
 }
 
 interface StripMemo {

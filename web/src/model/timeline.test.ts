@@ -3,7 +3,6 @@ import { describe, expect, it } from 'vitest';
 import { approval, step, task } from './fixtures';
 import { cut, SCRIPTED } from './recorded-runs.fixture';
 import type { Step } from './records';
-import { task_steps } from './run-activity';
 import { bar_place, clip_span, segment_text, segment_tooltip, timeline_lanes, TIMELINE_WINDOW_MS, type TimelineInput } from './timeline';
 
 const NOW = Date.parse('2025-01-01T12:00:00.000Z');
@@ -14,8 +13,10 @@ const ENDPOINTS = [
   { name: 'claude', baseUrl: 'https://api.anthropic.com', tags: [] },
 ];
 
-function lanes(over: Partial<TimelineInput>) {
-  return timeline_lanes({ now: NOW, tasks: [], steps: {}, approvals: [], slots: 1, endpoints: ENDPOINTS, ...over });
+const details = (steps: Record<string, Step[]>) => Object.fromEntries(Object.entries(steps).map(([id, list]) => [id, { steps: list }]));
+function lanes(over: Partial<TimelineInput> & { steps?: Record<string, Step[]> }) {
+  const { steps = {}, ...rest } = over;
+  return timeline_lanes({ now: NOW, tasks: [], details: details(steps), events: {}, approvals: [], slots: 1, endpoints: ENDPOINTS, ...rest });
 }
 const shape = (ls: ReturnType<typeof lanes>) => ls.map((l) => [l.label, l.segments.map((s) => s.taskId)]);
 const coder = (id: string, taskId: string, from: number, to: number | null, model = 'local:qwen'): Step =>
@@ -104,7 +105,7 @@ describe('the lanes of the last hour', () => {
   it("lays out the recorded run's code, checks and review on one lane", () => {
     const { task: t, events } = cut(SCRIPTED, Number.MAX_SAFE_INTEGER);
     const now = Date.parse(t.updatedAt);
-    const [w] = timeline_lanes({ now, tasks: [t], steps: { [t.id]: task_steps(null, events) }, approvals: [], slots: 1, endpoints: [{ name: 'local', baseUrl: 'http://localhost:11434', tags: [] }] });
+    const [w] = timeline_lanes({ now, tasks: [t], details: {}, events: { [t.id]: events }, approvals: [], slots: 1, endpoints: [{ name: 'local', baseUrl: 'http://localhost:11434', tags: [] }] });
     expect(w!.segments.map((s) => s.kind)).toEqual(['code', 'checks', 'review']);
     // A review that took no time is still drawn.
     const review = w!.segments[2]!;
@@ -113,7 +114,7 @@ describe('the lanes of the last hour', () => {
   });
 
   it('computes again only when an input changes', () => {
-    const input = { now: NOW, tasks: [a], steps: { a: [coder('a1', 'a', 40, 20)] }, approvals: [], slots: 1, endpoints: ENDPOINTS };
+    const input = { now: NOW, tasks: [a], details: details({ a: [coder('a1', 'a', 40, 20)] }), events: {}, approvals: [], slots: 1, endpoints: ENDPOINTS };
     const first = timeline_lanes(input);
     expect(timeline_lanes({ ...input })).toBe(first);
     expect(timeline_lanes({ ...input, now: NOW + 30_000 })).not.toBe(first);

@@ -1,6 +1,6 @@
 import { ref_kind, type EndpointLike } from './model-refs';
-import type { Approval, Step, Task } from './records';
-import { STAGE_LABELS, step_work_stage, WORK_STAGES, type StageKind } from './stages';
+import type { Approval, SupervisorEvent, Task, TaskDetail } from './records';
+import { known_steps, STAGE_LABELS, step_work_stage, WORK_STAGES, type StageKind } from './stages';
 
 // The last hour of work as lanes: one per worker slot (more when tasks
 // overlapped), one for Claude and one for the user's approvals.
@@ -30,8 +30,9 @@ export interface Lane {
 export interface TimelineInput {
   now: number;
   tasks: readonly Pick<Task, 'id' | 'title'>[];
-  /** Each task's steps, by task id. */
-  steps: Readonly<Record<string, readonly Step[]>>;
+  /** Task details and events by task id, as the store holds them. */
+  details: Readonly<Record<string, Pick<TaskDetail, 'steps'>>>;
+  events: Readonly<Record<string, readonly SupervisorEvent[]>>;
   approvals: readonly Approval[];
   /** The number of worker slots (0 or fewer still gives one lane). */
   slots: number;
@@ -49,14 +50,16 @@ export function clip_span(start: number, end: number, now: number, windowMs = TI
 
 const by_start = (a: { start: number }, b: { start: number }) => a.start - b.start;
 
-function compute_lanes({ now, tasks, steps, approvals, slots, endpoints }: TimelineInput): Lane[] {
+const NO_EVENTS: readonly SupervisorEvent[] = [];
+
+function compute_lanes({ now, tasks, details, events, approvals, slots, endpoints }: TimelineInput): Lane[] {
   const titles = new Map(tasks.map((t) => [t.id, t.title]));
   const claude: Segment[] = [];
   const blocks: { start: number; end: number; segments: Segment[] }[] = [];
 
   for (const t of tasks) {
     let block: (typeof blocks)[number] | null = null;
-    for (const s of steps[t.id] ?? []) {
+    for (const s of known_steps(t.id, details[t.id], events[t.id] ?? NO_EVENTS)) {
       const kind = step_work_stage(s);
       const startedAt = Date.parse(s.startedAt);
       if (!kind || Number.isNaN(startedAt)) continue;
@@ -99,7 +102,7 @@ function compute_lanes({ now, tasks, steps, approvals, slots, endpoints }: Timel
 
 let held: { input: TimelineInput; value: Lane[] } | null = null;
 const same = (a: TimelineInput, b: TimelineInput) =>
-  a.now === b.now && a.tasks === b.tasks && a.steps === b.steps && a.approvals === b.approvals && a.slots === b.slots && a.endpoints === b.endpoints;
+  a.now === b.now && a.tasks === b.tasks && a.details === b.details && a.events === b.events && a.approvals === b.approvals && a.slots === b.slots && a.endpoints === b.endpoints;
 
 /** The lanes of the last hour; the same list again for the same inputs. */
 export function timeline_lanes(input: TimelineInput): Lane[] {
