@@ -1,6 +1,7 @@
 import { SessionSlot } from '../../conversation/thread/session-host';
 import type { TaskMode } from '../../model/records';
-import type { Route, ViewId } from '../routes/route';
+import { CodeScreen, type CodePlace } from '../../screens/code/code-screen';
+import { format_route, type Route, type ViewId } from '../routes/route';
 import { AppearancePage } from './appearance-page';
 import { HomePrompt } from './home-prompt';
 import type { Tab } from './global-keys';
@@ -45,6 +46,11 @@ export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: 
     if (tab === 'chat' || route.chat) return <Slot name="Chat" detail={route.chat} />;
     if (!route.taskId) return <HomePrompt mode={mode} />;
     return <SessionSlot taskId={route.taskId} />;
+  }
+  if (route.view === 'code') {
+    const href = (code: CodePlace) => format_route({ view: 'code', taskId: route.taskId ?? null, code });
+    const place = route.code ?? { repo: null, path: null, line: null };
+    return <CodeScreen route={{ ...place, taskId: route.taskId ?? null }} href={href} navigate={(code) => (location.hash = href(code))} />;
   }
   return <Slot name={SCREEN_NAMES[route.view]} detail={detail_of(route)} />;
 }
