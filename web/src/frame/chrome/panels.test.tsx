@@ -1,9 +1,13 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { StoreProvider } from '../../store/hooks';
 
 import { task } from '../../model/fixtures';
 import type { VantrelStore } from '../../store/store';
 import { AppMenu } from './app-menu';
+import { ChromeControls } from './controls';
 import { ShortcutsDialog } from './shortcuts-dialog';
 import { engine, mount } from './test-store';
 import { CallsAvoidedTile, SpentTodayTile } from './tiles';
@@ -103,9 +107,11 @@ describe('AppMenu', () => {
     expect(button).toHaveFocus();
   });
 
-  it('runs an item after closing, keeping the open task; Tab and an outside press close it', async () => {
+  it('runs an item after closing, keeping the open task; Tab, an outside press and a new route close it', async () => {
     const navigate = vi.fn();
-    ({ store } = await mount(<AppMenu {...props} navigate={navigate} />));
+    let view;
+    ({ store, view } = await mount(<AppMenu {...props} navigate={navigate} />));
+    const rerender = (ui: ReactElement) => view.rerender(<StoreProvider store={store!}><ChromeControls>{ui}</ChromeControls></StoreProvider>);
     const button = screen.getByRole('button', { name: 'Menu' });
     fireEvent.click(button);
     fireEvent.click(screen.getByRole('menuitem', { name: /^Usage/ }));
@@ -118,6 +124,10 @@ describe('AppMenu', () => {
 
     fireEvent.click(button);
     fireEvent.pointerDown(document.body);
+    expect(screen.queryByRole('menu')).toBeNull();
+
+    fireEvent.click(button);
+    rerender(<AppMenu {...props} route={{ view: 'inbox', taskId: 't2' }} navigate={navigate} />);
     expect(screen.queryByRole('menu')).toBeNull();
   });
 
