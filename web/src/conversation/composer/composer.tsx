@@ -426,7 +426,7 @@ export function Composer({
       ref={rootRef}
       className={session ? 'composer composer--session' : 'composer'}
       aria-label={session ? 'Reply' : 'New task'}
-      data-perch="prompt"
+      data-vantrel-perch="prompt"
       onSubmit={(e) => {
         e.preventDefault();
         void send(value);

@@ -199,7 +199,7 @@ export function SessionDock({
   }
 
   return (
-    <section className="composer session-dock" aria-label="Message the agent" data-perch="prompt">
+    <section className="composer session-dock" aria-label="Message the agent" data-vantrel-perch="prompt">
       <div className="session-dock__status" role="status">{status}</div>
       {followUps.length > 0 && (
         <ul className="session-dock__queued" aria-label="Queued follow-ups">
