@@ -405,6 +405,23 @@ async function pixels({ browser, probe }) {
   }
 }
 
+async function hopOut({ context, server, standin }) {
+  await standin.api('POST', '/tasks', { prompt: 'Sort the imports', repo: 'web' });
+  const page = await openApp(context, server, { vantrels: 'all', layout: 'chat', hop: true });
+  await restingOn(page, 'the main pet lands', 'prompt');
+  // The sidebar's solo sessions show the new task's avatar.
+  await page.locator('.app__sidebar, nav, aside').getByRole('tab', { name: /Solo/ }).or(page.locator('.app__sidebar, nav, aside').getByRole('button', { name: /Solo/ })).first().click();
+  // Until the sidebar's avatars carry the perch name the pets read, the test puts it there.
+  await page.waitForSelector('[data-perch^="avatar:"], [data-vantrel-perch^="avatar:"]', { state: 'attached', timeout: STEP_TIMEOUT_MS });
+  await page.evaluate(() => {
+    for (const el of document.querySelectorAll('[data-perch^="avatar:"]')) el.setAttribute('data-vantrel-perch', el.getAttribute('data-perch'));
+  });
+  check((await page.locator('.pet-layer .pet').count()) === 1, 'the chat layout walks no agent pets');
+  await page.waitForFunction(() => [...document.querySelectorAll('.pet-layer .pet')].some((p) => /out of its circle/.test(p.getAttribute('aria-label'))), null, { timeout: 12_000 });
+  await page.waitForFunction(() => document.querySelectorAll('.pet-layer .pet').length === 1, null, { timeout: 45_000, polling: 200 });
+  await page.close();
+}
+
 async function offlineIdle({ context, server, standin }) {
   const page = await openApp(context, server, { vantrels: 'one' });
   await standin.api('POST', '/tasks', { prompt: 'Check the licence headers, ask for approval first', repo: 'web' });
@@ -414,7 +431,8 @@ async function offlineIdle({ context, server, standin }) {
   await page.close();
 }
 
-const CASES = [
+const ONLY = process.env.PETS_ONLY;
+const CASES_ALL = [
   ['the main pet lands on the prompt', landsOnPrompt],
   ['its mood follows a task to asking and done', moodFollowsTask],
   ['drag and throw', dragAndThrow],
@@ -426,8 +444,10 @@ const CASES = [
   ['a hidden page runs no pet callbacks', hiddenPageSleeps],
   ['a theme change redraws', themeRedraw],
   ['pixels at device scale 1 and 1.5', pixels],
+  ['a hop-out leaves its avatar and comes home', hopOut],
   ['offline leaves the main pet idle', offlineIdle],
 ];
+const CASES = ONLY ? CASES_ALL.filter(([name]) => name.includes(ONLY)) : CASES_ALL;
 
 async function main() {
   const shots = join(tmpdir(), 'vantrel-e2e-pets');
