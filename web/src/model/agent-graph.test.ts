@@ -12,6 +12,7 @@ import {
   node_routing_role,
   node_subagents,
   routing_decisions,
+  subagent_badge,
   type GraphInput,
   type GraphNode,
   type Routing,
@@ -164,6 +165,8 @@ describe('building the graph', () => {
     expect(node(g, 'step:child').title).toBe('write the tests');
     const subs = node_subagents(g, node(g, 'step:a'));
     expect(subs).toEqual({ running: 2, total: 4 });
+    expect(subagent_badge(subs!)).toEqual({ text: '⫴ 2/4', live: true });
+    expect(subagent_badge({ running: 1, total: 4 }).live).toBe(false);
     expect(node_label(runs[1]!, T0)).toBe('Subagent, waiting, waiting for a slot (the GPU is busy)');
     expect(node_label(runs[2]!, T0 + 10_000)).toBe('Subagent, small, running, run r3, 5s');
   });

@@ -524,6 +524,11 @@ export function node_model_button(n: Pick<GraphNode, 'model' | 'modelRef' | 'tie
   return { text: move ? `↳ ${model}` : model, tooltip };
 }
 
+/** The badge of a step node with subagents: live while more than one runs at once. */
+export function subagent_badge(subs: { running: number; total: number }): { text: string; live: boolean } {
+  return { text: `⫴ ${subs.running}/${subs.total}`, live: subs.running > 1 };
+}
+
 const ROUTING_ROLES: Readonly<Record<string, string>> = {
   Coder: 'coder',
   Planner: 'planner',
