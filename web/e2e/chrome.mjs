@@ -96,6 +96,7 @@ const CASES = [
     const ask = page.getByRole('alertdialog', { name: 'Stop every agent and cut sandbox networking?' });
     await ask.waitFor(T);
     check(await ask.getByRole('button', { name: 'Cancel' }).evaluate((el) => el === document.activeElement), 'the focus starts on Cancel');
+    await page.screenshot({ path: join(shots, 'stop-confirm.png') });
     await page.keyboard.press('Tab');
     await page.keyboard.press('Enter');
     const banner = page.getByRole('alert', { name: 'Stop all' });
