@@ -4,11 +4,12 @@
 import { mkdirSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 
-const LOG_LINES = 30_000;
+// Short lines, so the part under the read limit is still over the colouring limit.
+const LOG_LINES = 40_000;
 
 function logText() {
   const lines = [];
-  for (let i = 1; i <= LOG_LINES; i += 1) lines.push(`${String(i).padStart(5, '0')} GET /orders/${i} 200 in ${i % 97} ms`);
+  for (let i = 1; i <= LOG_LINES; i += 1) lines.push(`${String(i).padStart(5, '0')} ok`);
   return `${lines.join('\n')}\n`;
 }
 
