@@ -162,7 +162,6 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
       }),
       crew,
       now,
-      random: () => 0.5,
     });
     setPets((prev) => (JSON.stringify(prev) === JSON.stringify(next) ? prev : next));
   }, [store, prefs.vantrels, prefs.layout, prefs.hop, prefs.lively, prefs.petName, prefs.petSkin, prefs.petAccessory, motion, typing, crewTask, crewPlan]);

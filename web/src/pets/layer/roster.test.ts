@@ -23,7 +23,6 @@ const base: RosterInput = {
   hopOuts: [{ taskId: 'a', name: 'a', look: { skin: 'sky', accessory: 'none' } }],
   crew: [],
   now: NOW,
-  random: seeded_random(1),
 };
 const kinds = (input: Partial<RosterInput>) => live_pets({ ...base, ...input }).map((p) => p.kind);
 

@@ -33,7 +33,6 @@ export interface RosterInput {
   hopOuts: readonly { taskId: string; name: string; look: PetLook }[];
   crew: readonly LivePet[];
   now: number;
-  random: Random;
 }
 
 export function live_pets(input: RosterInput): LivePet[] {
@@ -61,7 +60,7 @@ export function live_pets(input: RosterInput): LivePet[] {
   if (input.mode === 'all') pets.push(...input.crew);
   if (input.layout === 'chat' && input.hop && input.motion) {
     for (const h of input.hopOuts) {
-      pets.push({ key: `hop:${h.taskId}`, kind: 'hop', name: h.name, status: HOP_OUT_STATUS, mood: 'working', look: h.look, unit: 2, firstPerch: `avatar:${h.taskId}`, fraction: input.random(), taskId: h.taskId });
+      pets.push({ key: `hop:${h.taskId}`, kind: 'hop', name: h.name, status: HOP_OUT_STATUS, mood: 'working', look: h.look, unit: 2, firstPerch: `avatar:${h.taskId}`, fraction: (fnv1a(`hop:${h.taskId}`) % 1000) / 1000, taskId: h.taskId });
     }
   }
   return pets;
