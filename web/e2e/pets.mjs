@@ -249,8 +249,14 @@ async function reducedMotionStill({ context, server, standin }) {
   await standin.api('POST', '/tasks', { prompt: 'List the open branches', repo: 'web' });
   const page = await openApp(context, server, { vantrels: 'all', reduceMotion: true });
   await restingOn(page, 'the main pet lands', 'prompt');
-  await page.waitForTimeout(500);
   const read = () => page.evaluate(() => [...document.querySelectorAll('.pet-layer .pet')].map((p) => p.style.transform));
+  // Once every pet has come in: the same pets, all placed, a moment apart.
+  for (let settled = false, i = 0; !settled && i < 20; i++) {
+    const a = await read();
+    await page.waitForTimeout(1200);
+    const placed = await page.evaluate(() => [...document.querySelectorAll('.pet-layer .pet')].every((p) => p.dataset.placed === 'true'));
+    settled = placed && a.length >= 2 && a.length === (await read()).length;
+  }
   const before = await read();
   await page.waitForTimeout(2000);
   const after = await read();
