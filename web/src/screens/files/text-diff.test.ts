@@ -13,9 +13,11 @@ afterAll(() => rmSync(dir, { recursive: true, force: true }));
 function patched(before: string, diff: string): string {
   const old = join(dir, 'old.txt');
   const out = join(dir, 'out.txt');
-  writeFileSync(old, before);
+  const changes = join(dir, 'changes.diff');
+  writeFileSync(old, new TextEncoder().encode(before));
+  writeFileSync(changes, new TextEncoder().encode(diff));
   rmSync(out, { force: true });
-  execFileSync('patch', ['--quiet', '--force', '-o', out, old], { input: diff });
+  execFileSync('patch', ['--quiet', '--force', '-o', out, '-i', changes, old], { encoding: 'utf8' });
   return readFileSync(out, 'utf8');
 }
 
