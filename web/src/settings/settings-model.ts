@@ -1,5 +1,4 @@
-import { LEGACY_SETTINGS } from '../frame/routes/route';
-import { card_anchor, SETTINGS_PAGES, type SettingsPage } from './pages';
+import { card_anchor, SETTINGS_PAGES, SETTINGS_PLACES, type SettingsPage } from './pages';
 
 // The settings model: sections of fields the generic form edits, and the cards each page arranges them in.
 // The page list itself lives in pages.ts; this adds what each page holds, keyed by its id.
@@ -625,20 +624,26 @@ export interface ResolvedPage {
   anchor: string | null;
 }
 
+/** An old page name's page and the card it leads to (null when that page has no such card). */
+export function old_name_target(name: string): { page: SettingsPage & PageDetails; card: CardDef | null; anchor: string } | null {
+  const place = SETTINGS_PLACES.find((p) => p.name === name);
+  const page = place && page_with_details(place.page.id);
+  if (!place || !page) return null;
+  return { page, card: page.cards.find((c) => card_anchor(c.id) === place.anchor) ?? null, anchor: place.anchor };
+}
+
 /** An old name gives its page and card; a page id (or the developer id) that page; anything else the Models page. */
 export function resolve_settings_page(name: string | null | undefined, setting?: string | null): ResolvedPage {
-  const legacy = name ? LEGACY_SETTINGS[name] : undefined;
-  const page = page_with_details(legacy ? legacy.page : (name ?? '')) ?? PAGES_WITH_DETAILS[0]!;
-  const anchor = setting || (legacy ? card_anchor(legacy.card) : null);
-  return { page, anchor };
+  const old = name ? old_name_target(name) : null;
+  const page = old?.page ?? page_with_details(name ?? '') ?? PAGES_WITH_DETAILS[0]!;
+  return { page, anchor: setting || old?.anchor || null };
 }
 
 /** "{page label} › {card title}" for an old name whose card exists, else the page label. */
 export function settings_place_label(name: string): string {
-  const legacy = LEGACY_SETTINGS[name];
-  const { page } = resolve_settings_page(name);
-  const found = legacy && page.cards.find((c) => c.id === legacy.card);
-  return found ? `${page.label} › ${found.title}` : page.label;
+  const old = old_name_target(name);
+  if (old?.card) return `${old.page.label} › ${old.card.title}`;
+  return resolve_settings_page(name).page.label;
 }
 
 /** The page and card that show a section, or null when no page does. */

@@ -1,4 +1,3 @@
-import { LEGACY_SETTINGS } from '../frame/routes/route';
 import { SETTINGS_PLACES, type SettingsHit } from './pages';
 import {
   card_anchor,
@@ -6,6 +5,7 @@ import {
   card_of_section,
   field_anchor,
   PAGES_WITH_DETAILS,
+  old_name_target,
   PANEL_KEYWORDS,
   panel_anchor,
   SETTINGS_FIELDS,
@@ -36,11 +36,9 @@ function build_index(): Entry[] {
     }
   }
   for (const place of SETTINGS_PLACES) {
-    const cardId = LEGACY_SETTINGS[place.name]!.card;
-    const page = SEARCHED.find((p) => p.id === place.page.id);
-    if (!page) continue;
-    const c = page.cards.find((x) => x.id === cardId) ?? null;
-    entries.push({ text: `${place.label} ${place.name}`, label: place.label, page, card: c, anchor: place.anchor, isPage: false });
+    const old = old_name_target(place.name);
+    if (!old || old.page.id === 'developer') continue;
+    entries.push({ text: `${place.label} ${place.name}`, label: place.label, page: old.page, card: old.card, anchor: old.anchor, isPage: false });
   }
   for (const [panel, keywords] of Object.entries(PANEL_KEYWORDS)) {
     const holder = card_of_panel(panel);
