@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { settings_links, settings_search } from './settings-search';
+import { install_settings_search, settings_links, settings_search } from './settings-search';
 
 describe('settings_search', () => {
   it('finds the theme card and the panel keyword, label matches first', () => {
@@ -83,5 +83,16 @@ describe('settings_links', () => {
     ]],
   ])('%j', (text, links) => {
     expect(settings_links(text)).toEqual(links);
+  });
+});
+
+describe('install_settings_search', () => {
+  it('gives the palette settings hits with their anchors', async () => {
+    const { search_commands } = await import('../frame/search/go-to');
+    expect(search_commands('spending').some((h) => h.label === 'Spending')).toBe(false);
+    install_settings_search();
+    expect(search_commands('spending')).toContainEqual(
+      expect.objectContaining({ label: 'Spending', target: { hash: '#/settings/approvals?setting=settings-card-budgets' } }),
+    );
   });
 });

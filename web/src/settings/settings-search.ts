@@ -1,4 +1,4 @@
-import { SETTINGS_PLACES, type SettingsHit } from './pages';
+import { provide_settings_search, SETTINGS_PLACES, type SettingsHit } from './pages';
 import {
   card_anchor,
   card_of_panel,
@@ -89,6 +89,9 @@ export function settings_search(query: string, limit = 12): SettingsHit[] {
   }
   return hits;
 }
+
+/** Hands this search to the palette, whose settings hits come through the pages table. */
+export const install_settings_search = () => provide_settings_search(settings_search);
 
 // Places a text may name after "Settings › ".
 
