@@ -144,6 +144,8 @@ export function Pet(props: PetProps) {
       if (document.hidden) return;
       ticking = true;
       try {
+        // The first pet to tick in a frame steps the crowd for all.
+        hub.troupe.stepAt(ts / 1000);
         frameAt(ts);
       } finally {
         ticking = false;
@@ -155,7 +157,6 @@ export function Pet(props: PetProps) {
       lastFrame = now;
       resumed = false;
       enter();
-      hub.troupe.stepAt(now);
       const m = moodRef.current;
       const p = live.current;
       const shown = resolve_pet_mood({ mood: m.mood, now, moodSince: m.since, lastTouch: Number.isFinite(body.lastPoke) ? body.lastPoke : null, lastPetted: m.petted, sleepDelay: p.sleepDelay === undefined ? 45 : p.sleepDelay });
