@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
 
 import { task_session_id } from '../../api/records/task';
 import { persist_last_state } from '../../desktop/last-state';
@@ -30,6 +30,7 @@ import { focus_place, global_key_action, step_session, type KeyAction, type Tab 
 import { Screen } from './screens';
 import { Slot } from './slot';
 import { SidebarHost } from '../sidebar/sidebar-host';
+import type { PaletteAction } from '../search/go-to';
 import { SearchPaletteHost } from '../search/palette-host';
 import { ProjectDialogHost } from '../../conversation/composer/project-dialog-host';
 import { PetLayer } from '../../pets/layer/pet-layer';
@@ -216,7 +217,7 @@ function Frame() {
     navigate({ view: 'conversation', taskId: null });
     focus_prompt();
   };
-  const paletteAction = (action: string) => {
+  const paletteAction = (action: PaletteAction) => {
     if (action === 'new-session') newSession();
     else if (action === 'shortcuts') setDialog('shortcuts');
     else if (action === 'pause-all') pauseAll.toggle();
@@ -245,7 +246,13 @@ function Frame() {
       {!detached && (
         <>
           <aside className="app__sidebar" id="app-sidebar" data-vantrel-sidebar>
-            <SidebarHost tab={tab} onTab={chooseTab} {...sidebar_menu(menu)} />
+            <SidebarHost
+              tab={tab}
+              onTab={chooseTab}
+              menu={menu}
+              onSearch={() => setDialog('palette')}
+              onOpenFolder={projectsAvailable ? () => setProjectDialog('open') : undefined}
+            />
           </aside>
           <Splitter
             label="Resize the sidebar"
@@ -272,7 +279,7 @@ function Frame() {
         </fieldset>
       </div>
       {!detached && statusBar && <StatusLine mode={mode} taskId={openTaskId} />}
-      {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} {...palette_actions(paletteAction)} />}
+      {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} onAction={paletteAction} />}
       {dialog === 'shortcuts' && <ShortcutsDialog onClose={() => setDialog(null)} />}
       {projectDialog && <ProjectDialogHost kind={projectDialog} onClose={() => setProjectDialog(null)} />}
       {openFile !== null && <Slot name="File viewer" onClose={() => setOpenFile(null)} />}
@@ -294,14 +301,4 @@ function has_operation(store: ReturnType<typeof useVantrelStore>, name: string):
   } catch {
     return false;
   }
-}
-
-// The sidebar shows the menu once its host takes one; passed loosely so either host builds.
-function sidebar_menu(menu: ReactNode): object {
-  return { menu };
-}
-
-// The palette runs the frame's actions once its host takes a handler; passed loosely like the menu.
-function palette_actions(onAction: (action: string) => void): object {
-  return { onAction };
 }
