@@ -34,5 +34,4 @@ describe('viewer_kind', () => {
   ] as const)('%s (%s) is %s', (path, media, want) => {
     expect(viewer_kind(path, media)).toBe(want);
   });
-
 });
