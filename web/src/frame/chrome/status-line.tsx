@@ -17,7 +17,8 @@ import { version_item } from './status-texts';
 
 function Item({ tone, title, label, children }: { tone?: string; title?: string; label?: string; children: React.ReactNode }) {
   return (
-    <span className={cx('statusline__item', tone && `statusline__item--${tone}`)} title={title} aria-label={label}>
+    <span className={cx('statusline__item', tone && `statusline__item--${tone}`)} title={title}>
+      {label && <span className="v-sr-only">{label}: </span>}
       {children}
     </span>
   );
