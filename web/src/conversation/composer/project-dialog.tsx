@@ -8,7 +8,7 @@ import { error_message } from '../../store/hooks';
 import type { VantrelStore } from '../../store/store';
 import { Button } from '../../ui';
 import { trap_tab, useFocusReturn } from '../../ui/confirm-dialog';
-import { platform_of } from './keys';
+import { path_platform } from './keys';
 import { REPO_KEY, write_json } from './prompt-text';
 
 export type ProjectKind = 'open' | 'new' | 'clone';
@@ -51,7 +51,7 @@ export function added_text(a: Added): string {
 const NAME_PATTERN = '[A-Za-z0-9_.\\-]+';
 const TITLES: Record<ProjectKind, string> = { open: 'Open folder', new: 'New project', clone: 'Clone a project' };
 const path_example = () =>
-  ({ mac: '/Users/you/code/web', windows: 'C:\\Users\\you\\code\\web', linux: '/home/you/code/web' })[platform_of()];
+  ({ mac: '/Users/you/code/web', windows: 'C:\\Users\\you\\code\\web', linux: '/home/you/code/web' })[path_platform()];
 
 export interface ProjectDialogProps {
   kind: ProjectKind;
