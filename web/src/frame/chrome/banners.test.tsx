@@ -9,6 +9,7 @@ import { mount } from './test-store';
 import { UpdateBanner } from './update-banner';
 import { update_banner } from './update-banner-model';
 import { fake_client } from '../../store/fake-client';
+import { step, task } from '../../model/fixtures';
 
 const base: UpdateStatus = {
   enabled: true, reason: null, current: '1.2.0', os: 'linux', channel: 'stable', check: true, checkHours: 6,
@@ -132,6 +133,32 @@ describe('StatusLine', () => {
     const stopped = await screen.findByTitle('Stopped by ana: no agent runs, sandboxes are offline');
     expect(stopped).toHaveTextContent('■ all stopped');
     expect(line).toHaveTextContent(/^(reconnecting|connected)■ all stoppedClaude idle/);
+  });
+
+  it('lists the open task, its model, the Claude window, parked and running counts and the cost, in order', async () => {
+    const client = fake_client({
+      listTasks: () => ({ tasks: [task({ id: 't1', repo: 'web', branch: 'vantrel/t1' }), task({ id: 't2' })] }),
+      listWindows: () => ({
+        windows: [{ endpoint: 'claude', state: 'limited', resetAt: null, probeAt: null, probeFailures: 0, limitedSince: null, reason: 'limit',
+          usageWindow: 'five_hour', utilization: 0.97, usageResetAt: null, vantrelShare: 0.5, updatedAt: '2026-01-01T10:00:00.000Z' }],
+        parkedTasks: 2,
+      }),
+    });
+    ({ store } = await mount(<StatusLine mode="auto_edit" taskId="t1" />, client));
+    const steps = [step({ id: 's1', model: 'ollama:qwen', costUsd: 0.5 }), step({ id: 's2', model: 'claude:opus', costUsd: 1 }), step({ id: 's3', kind: 'checks' as never, costUsd: 0 })];
+    act(() => store!.set({ details: { t1: { task: task({ id: 't1' }), steps, artifacts: [], approvals: [] } } }));
+    const line = screen.getByRole('contentinfo', { name: 'Status line' });
+    await vi.waitFor(() => expect(line).toHaveTextContent('2 running'));
+    const items = Array.from(line.querySelectorAll('.statusline__item')).map((el) => el.textContent);
+    expect(items.slice(1)).toEqual([
+      'web · vantrel/t1',
+      'Claudeclaude:opus',
+      'Claude 5-hour (Vantrel 50%)',
+      '2 parked',
+      '2 running',
+      'Session cost: $1.50',
+    ]);
+    expect(screen.getByText('Claude 5-hour (Vantrel 50%)')).toHaveClass('statusline__item--warning');
   });
 
   it('warns of an app older than its Supervisor', async () => {
