@@ -1,25 +1,30 @@
-// The prompt box in the built application against the stand-in engine, driven by the keyboard only:
-// command and mention suggestions, notes, refused commands, vim editing, user keybindings and input
-// method compositions. The input settings reply is replaced per page to switch vim and bindings on.
+// The prompt box in the built application against the stand-in engine's demo world, driven by the
+// keyboard only: command and mention suggestions, notes, every command on a seeded session's living
+// data, refused commands, vim editing, user keybindings and input method compositions. The input
+// settings (vim, bindings) are set in the stand-in through its control API before each page opens.
 //
 //   node e2e/input.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
 //   VANTREL_SCREENSHOT=/path.png    also save the prompt box with suggestions and a panel
+//   VANTREL_SCREENSHOTS=/dir        also save each command's output in a session
 
-import { mkdtemp, rm, stat } from 'node:fs/promises';
+import { mkdir, mkdtemp, rm, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { chromium } from 'playwright-core';
 
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
-import { startStandin } from './lib/standin.mjs';
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check } from './lib/browser.mjs';
+import { startStandin, waitFor } from './lib/standin.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
-const OVERALL_TIMEOUT_MS = 240_000;
+const OVERALL_TIMEOUT_MS = 300_000;
 const STEP_TIMEOUT_MS = 15_000;
 const BOX = 'textarea.composer__input';
+// What a command leaves under the box: its panel (a named region), a note or an error.
+const OUTPUT = 'form section[aria-label], form [role="status"], form [role="alert"]';
 
+const PLAIN_SETTINGS = { keybindings: null, editorMode: 'normal', vimInsertModeRemaps: {} };
 const VIM_SETTINGS = {
   keybindings: JSON.stringify({
     bindings: [
@@ -31,16 +36,18 @@ const VIM_SETTINGS = {
   vimInsertModeRemaps: { jk: '<Esc>' },
 };
 
-async function open(page, server, settings, hash = '#/') {
-  if (settings) {
-    await page.route(/\/api\/v1\/claude\/input$/, (route) => route.fulfill({ json: settings }));
-  }
+async function open(page, { server, standin }, settings = PLAIN_SETTINGS, hash = '#/') {
+  await standin.control('PUT', '/input-settings', settings);
   await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
   await page.waitForSelector('html[data-vantrel-boot="ready"]', { state: 'attached', timeout: STEP_TIMEOUT_MS });
   await page.waitForSelector(BOX, { timeout: STEP_TIMEOUT_MS });
   // Online, so that Enter sends rather than waits.
   await page.waitForFunction(() => !document.querySelector('fieldset.app__needs-supervisor')?.disabled && document.querySelector('.startup-line') === null, null, { timeout: STEP_TIMEOUT_MS }).catch(() => {});
-  // Ctrl+L is the app's key for the prompt box.
+  await focusBox(page);
+}
+
+// Ctrl+L is the app's key for the prompt box.
+async function focusBox(page) {
   await page.keyboard.press('Control+l');
   await page.waitForFunction((sel) => document.activeElement?.matches(sel), BOX, { timeout: STEP_TIMEOUT_MS });
 }
@@ -48,29 +55,92 @@ async function open(page, server, settings, hash = '#/') {
 const value = (page) => page.$eval(BOX, (el) => el.value);
 
 async function until(page, what, predicate, arg) {
-  await page.waitForFunction(predicate, arg, { timeout: STEP_TIMEOUT_MS, polling: 50 }).catch((error) => {
-    throw new Error(`${what}: ${error.message.split('\n')[0]}`);
+  await page.waitForFunction(predicate, arg, { timeout: STEP_TIMEOUT_MS, polling: 50 }).catch(async (error) => {
+    const output = await page.$$eval(OUTPUT, (els) => els.map((e) => e.innerText).join(' | ')).catch(() => '');
+    throw new Error(`${what}: ${error.message.split('\n')[0]}${output ? ` (under the box: ${JSON.stringify(output)})` : ''}`);
   });
 }
 
 const shows = (page, text) =>
   until(page, `the page shows "${text}"`, (t) => document.body.innerText.includes(t), text);
 
+// What the last command left under the box holds every text.
+const answers = (page, texts) =>
+  until(page, `the command answers ${JSON.stringify(texts)}`, ([sel, want]) => {
+    const got = [...document.querySelectorAll(sel)].map((e) => e.innerText).join('\n');
+    return want.every((t) => got.includes(t));
+  }, [OUTPUT, texts]);
+
 async function typeAndWait(page, text) {
   await page.keyboard.type(text);
   await until(page, `the box holds ${JSON.stringify(text)}`, ([sel, t]) => document.querySelector(sel)?.value.endsWith(t), [BOX, text]);
 }
 
+async function command(page, text) {
+  await typeAndWait(page, text);
+  await page.keyboard.press('Enter');
+  await until(page, `"${text}" is sent`, (sel) => document.querySelector(sel)?.value === '', BOX);
+}
+
+// The seeded session with the richest records: two finished turns in web.
+async function darkModeSession(standin) {
+  const { sessions } = await standin.api('GET', '/sessions');
+  const found = sessions.find((s) => s.title.startsWith('Add a dark mode toggle'));
+  check(found, 'the demo world has no dark mode session');
+  return found;
+}
+
+const taskHash = (session) => `#/tasks/${encodeURIComponent(session.latestTaskId)}`;
+
+// Each command in the dark mode session, in an order where one's effect is the next one's data.
+const SESSION_COMMANDS = [
+  ['/cost', ['This session: $0.29 · 69k in / 7.6k out', '  claude:sonnet: $0.28 · 66k tokens', '  Turn 2: $0.11',
+    'By source (a skill or MCP server: what it put into the context):', '  MCP server docs-search: 5.2k tokens · 3 uses']],
+  ['/context', ['Context · claude:sonnet · 200k token window', 'System tools (18)', '░ 14k 7%',
+    'docs-search · 6 tools, 5.2k tokens if loaded', 'The next turn starts with 19k tokens of conversation.',
+    'The largest prompt of the newest turn: 42k tokens.']],
+  ['/diff', ['Changes (as the last round left them):', '  modified src/components/settings/theme/ThemeToggle.tsx  +3 -1',
+    '  renamed  docs/settings notes.md  +1 -1', '  added    src/i18n/français.json  +3 -0', '  added    public/icons/moon.png  +0 -0',
+    '  4 files, +7 -2']],
+  ['/permissions', ['Permission rules for web (deny wins over ask, ask over allow):', 'Deny (2)', '  Bash(rm -rf:*)  · managed settings',
+    '  Bash(git push:*)  · ~/.claude/settings.json', '  Read(./.env)  · .claude/settings.json', '  Edit(src/**)  · .claude/settings.local.json',
+    'Default mode: acceptEdits', '! .claude/settings.local.json']],
+  ['/hooks', ['Hooks for web (3):', '  PostToolUse [Edit|Write]  command  npx prettier', '  Stop  command  npm test --silent  · .claude/settings.local.json']],
+  ['/subagents', ['Subagents for web (2):', '  test-runner  · project  model: haiku  tools: Bash, Read  — Runs the tests', '  reviewer  · user  model: inherit  tools: all',
+    'To add or change one, ask the agent to']],
+  ['/mcp', ['MCP servers for web (3):', '  ✓ docs-search  http  https://mcp.example.invalid/docs  · attached with Vantrel',
+    "  ✓ storybook  stdio  npx storybook-mcp --port 6006  · .mcp.json (approved in Claude Code's settings)",
+    '  ✗ sentry  sse', '(not approved for Vantrel coders)']],
+  ['/recap', ['2 turns on vantrel/', 'turn 2 ("Make the toggle remember its choice") is done.']],
+  ['/btw which files changed?', ['Side question: which files changed?', 'Changed so far:', 'src/i18n/français.json']],
+  ['/model claude:haiku', ['The next turns code with claude:haiku']],
+  ['/model', ['Model: claude:haiku. /model <ref> switches it']],
+  ['/preset local', ['Preset for the next turns: offline']],
+  ['/fast', ['Fast mode ON: a Claude coder runs in fast mode']],
+  ['/fast', ['Fast mode OFF']],
+  ['/permissions bypass', ['Bypass permissions is off: the agent pauses at each permission ask.']],
+  ['/permissions bypass on', ['Choose "Bypass permissions" in the mode menu to turn it on']],
+  ['/add-dir /home/owner/src/api', ['Coders in this session can now work in api too', 'Added: api.']],
+  ['/add-dir', ["Repos this session's coders also work in: api."]],
+  ['/cd', ['This session works in web.']],
+  ['/goal', ['No goal. /goal <condition> keeps the session working until it holds']],
+  ['/loop', ['Every 1d: Check the lighthouse score of the settings page (next ', '0 runs)', 'Stop with /loop stop.']],
+  ['/push', ['Push vantrel/', 'Commits: ', '..', ', 1 commit', 'Runs: git push origin', 'Waiting for your approval (card approval-', 'run: vantrel approve approval-']],
+  ['/compact the toggle', ['Compacted through turn 2; the next turn starts from this summary', 'Focus: the toggle', 'Turn 1: Add a dark mode toggle']],
+  ['/context', ['The next turn starts with 1.8k tokens of conversation.']],
+  ['/resume', ['Pick an earlier session']],
+];
+
 const CASES = [
-  ['"/" offers the commands and Tab takes the first', async ({ page, server }) => {
-    await open(page, server);
+  ['"/" offers the commands and Tab takes the first', async ({ page, ...env }) => {
+    await open(page, env);
     await typeAndWait(page, '/co');
     await page.getByRole('listbox', { name: 'Commands' }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.keyboard.press('Tab');
     check((await value(page)) === '/compact ', `Tab gave ${JSON.stringify(await value(page))}`);
   }],
-  ['a "#" note is saved to the project\'s knowledge', async ({ page, server, standin }) => {
-    await open(page, server);
+  ['a "#" note is saved to the project\'s knowledge', async ({ page, standin, ...env }) => {
+    await open(page, { standin, ...env });
     await standin.control('DELETE', '/requests');
     await typeAndWait(page, '# the port is 8080');
     await page.keyboard.press('Enter');
@@ -79,20 +149,25 @@ const CASES = [
     check(requests.some((r) => r.method === 'POST' && r.target === '/api/v1/knowledge'), 'no note reached the stand-in');
     check((await value(page)) === '', 'the box kept the note');
   }],
-  ['"@" inserts a file and a ticket', async ({ page, server }) => {
-    await open(page, server);
+  ['"@" inserts a deep file and a ticket', async ({ page, ...env }) => {
+    await open(page, env);
     await typeAndWait(page, 'see @readm');
     await page.getByRole('listbox', { name: 'Files and tickets' }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.keyboard.press('Tab');
     check((await value(page)) === 'see @README.md ', `the file went in as ${JSON.stringify(await value(page))}`);
-    await typeAndWait(page, 'and @#100');
+    await typeAndWait(page, 'and @cardnumf');
+    await shows(page, 'src/components/checkout/payment/card-form/CardNumberField.tsx');
+    await page.keyboard.press('Tab');
+    const deep = 'see @README.md and @src/components/checkout/payment/card-form/CardNumberField.tsx ';
+    check((await value(page)) === deep, `the deep file went in as ${JSON.stringify(await value(page))}`);
+    await typeAndWait(page, 'for @#100');
     await until(page, 'tickets are offered', () => document.body.innerText.includes('#1003'));
     await page.keyboard.press('Tab');
     const got = await value(page);
-    check(/^see @README\.md and @ticket#100\d $/.test(got), `the ticket went in as ${JSON.stringify(got)}`);
+    check(/ for @ticket#100\d $/.test(got) && got.startsWith(deep), `the ticket went in as ${JSON.stringify(got)}`);
   }],
-  ['a loop over a week is refused before anything is sent', async ({ page, server, standin }) => {
-    await open(page, server);
+  ['a loop over a week is refused before anything is sent', async ({ page, standin, ...env }) => {
+    await open(page, { standin, ...env });
     await standin.control('DELETE', '/requests');
     await typeAndWait(page, '/loop 8d ping');
     await page.keyboard.press('Enter');
@@ -100,40 +175,101 @@ const CASES = [
     const { requests } = await standin.control('GET', '/requests');
     check(!requests.some((r) => r.target.includes('/loops')), 'a loop request was sent');
   }],
-  ['a repo command shows its panel; the suggestions and the panel are on screen together', async ({ page, server }) => {
-    await open(page, server);
-    await typeAndWait(page, '/permissions');
-    await page.keyboard.press('Enter');
+  ['a repo command shows its panel; the suggestions and the panel are on screen together', async ({ page, ...env }) => {
+    await open(page, env);
+    await command(page, '/permissions');
     await page.getByRole('region', { name: 'Permissions' }).waitFor({ timeout: STEP_TIMEOUT_MS });
-    await shows(page, 'Permission rules for');
+    await shows(page, 'Permission rules for web');
     await typeAndWait(page, '/c');
     await page.getByRole('listbox', { name: 'Commands' }).waitFor({ timeout: STEP_TIMEOUT_MS });
     if (process.env.VANTREL_SCREENSHOT) await page.screenshot({ path: process.env.VANTREL_SCREENSHOT });
   }],
-  ['"/cost" and "/context" need a session and say so at home', async ({ page, server }) => {
-    await open(page, server);
-    await typeAndWait(page, '/cost');
-    await page.keyboard.press('Enter');
+  ['"/cost" and "/context" need a session and say so at home', async ({ page, ...env }) => {
+    await open(page, env);
+    await command(page, '/cost');
     await shows(page, 'Open a session first: this command works on its conversation');
   }],
-  ['in a session "/cost" and "/context" show their panels and "/export notes.txt" downloads that file', async ({ page, server, standin }) => {
+  ['in a session every command answers from the session\'s records', async ({ page, standin, ...env }) => {
+    const session = await darkModeSession(standin);
+    await open(page, { standin, ...env }, PLAIN_SETTINGS, taskHash(session));
+    const shots = process.env.VANTREL_SCREENSHOTS;
+    if (shots) await mkdir(shots, { recursive: true });
+    for (const [i, [typed, texts]] of SESSION_COMMANDS.entries()) {
+      await command(page, typed);
+      try {
+        await answers(page, texts);
+      } catch (error) {
+        throw new Error(`${typed}: ${error.message}`);
+      }
+      if (shots) {
+        const name = typed.replace(/[^a-z0-9]+/gi, '-').replace(/^-|-$/g, '');
+        await page.locator(`form:has(${BOX})`).screenshot({ path: join(shots, `${String(i).padStart(2, '0')}-${name}.png`) });
+      }
+    }
     const { sessions } = await standin.api('GET', '/sessions');
-    check(sessions.length > 0, 'the stand-in has no session');
-    await open(page, server, null, `#/tasks/${encodeURIComponent(sessions[0].latestTaskId)}`);
-    await typeAndWait(page, '/cost');
+    const offered = await page.getByRole('region', { name: 'Pick an earlier session' }).getByRole('link').count();
+    check(offered === Math.min(12, sessions.length), `"/resume" offered ${offered} of ${sessions.length} sessions`);
+    const { session: after } = await standin.api('GET', `/sessions/${encodeURIComponent(session.id)}`);
+    check(after.model === 'claude:haiku' && after.preset === 'offline' && after.dirs.join() === 'api' && !after.fast,
+      `the session kept ${JSON.stringify({ model: after.model, preset: after.preset, dirs: after.dirs, fast: after.fast })}`);
+  }],
+  ['"/push" asks, pushes by the project\'s rule, and then has nothing to push', async ({ page, standin, ...env }) => {
+    const session = await darkModeSession(standin);
+    await open(page, { standin, ...env }, PLAIN_SETTINGS, taskHash(session));
+    await standin.api('PUT', '/repos/web/access/push', { rule: 'auto' });
+    await command(page, '/push');
+    await answers(page, ["This project's rule pushes without asking; the push is under way."]);
+    // A refusal is shown and the command stays in the box.
+    await typeAndWait(page, '/push');
     await page.keyboard.press('Enter');
-    await page.getByRole('region', { name: 'Cost' }).waitFor({ timeout: STEP_TIMEOUT_MS });
-    await shows(page, 'This session: $0 · 0 in / 0 out');
-    await typeAndWait(page, '/context');
-    await page.keyboard.press('Enter');
-    await shows(page, 'No run of this session measured its context (Claude Code does not report it).');
+    await answers(page, ['Nothing to push: origin/vantrel/']);
+    check((await value(page)) === '/push', `the box holds ${JSON.stringify(await value(page))}`);
+    await standin.api('PUT', '/repos/web/access/push', { rule: 'ask' });
+  }],
+  ['"/goal" reads a session\'s goal; "/loop" starts its next turn and "/loop stop" stops its loops', async ({ page, standin, ...env }) => {
+    const { sessions } = await standin.api('GET', '/sessions');
+    const failed = sessions.find((s) => s.title === 'Fix the flaky checkout test');
+    check(failed, 'the demo world has no failed checkout session');
+    await open(page, { standin, ...env }, PLAIN_SETTINGS, taskHash(failed));
+    await command(page, '/goal');
+    await answers(page, ['Goal (gave up, 10/10 turns): the checkout test passes ten runs in a row [check: go test ./checkout -count=10] · failed 3 of 10 runs']);
+    await command(page, '/loop 5m run the checkout test');
+    const { loops } = await standin.api('GET', `/sessions/${encodeURIComponent(failed.id)}/loops`);
+    check(loops.length === 1 && loops[0].runs === 1 && loops[0].lastTaskId, `the loop is ${JSON.stringify(loops)}`);
+    // The new turn opens, or the note names the loop.
+    await until(page, 'the loop\'s turn opens or the loop is named', ([id, sel]) =>
+      window.location.hash === `#/tasks/${encodeURIComponent(id)}` || [...document.querySelectorAll(sel)].some((e) => e.innerText.includes('Looping: Every 5m: run the checkout test')),
+    [loops[0].lastTaskId, OUTPUT]);
+    // A working session's box steers the agent; the loop is stopped once its turn has ended.
+    await waitFor('the loop\'s turn to end', async () =>
+      (await standin.api('GET', `/tasks/${encodeURIComponent(loops[0].lastTaskId)}`)).task.state === 'done', STEP_TIMEOUT_MS);
+    await page.getByRole('textbox', { name: 'Reply in this session' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await focusBox(page);
+    await command(page, '/loop stop');
+    await answers(page, ['Stopped 1 loop']);
+    await command(page, '/loop stop');
+    await answers(page, ['No loop to stop']);
+  }],
+  ['"/export notes.txt" downloads that file', async ({ page, standin, ...env }) => {
+    const session = await darkModeSession(standin);
+    await open(page, { standin, ...env }, PLAIN_SETTINGS, taskHash(session));
     await typeAndWait(page, '/export notes.txt');
     const [download] = await Promise.all([page.waitForEvent('download', { timeout: STEP_TIMEOUT_MS }), page.keyboard.press('Enter')]);
     check(download.suggestedFilename() === 'notes.txt', `the export was named ${download.suggestedFilename()}`);
     await shows(page, 'Exported the conversation as notes.txt');
   }],
-  ['vim: the mode label, dw, u and "."', async ({ page, server }) => {
-    await open(page, server, VIM_SETTINGS);
+  ['"/goal" with a check starts the session\'s next turn on it and opens that turn', async ({ page, standin, ...env }) => {
+    const session = await darkModeSession(standin);
+    await open(page, { standin, ...env }, PLAIN_SETTINGS, taskHash(session));
+    await command(page, '/goal --check "npm test" all green');
+    const { goal } = await standin.api('GET', `/sessions/${encodeURIComponent(session.id)}/goal`);
+    check(goal?.condition === 'all green' && goal.check === 'npm test', `the goal is ${JSON.stringify(goal)}`);
+    const { session: now } = await standin.api('GET', `/sessions/${encodeURIComponent(session.id)}`);
+    check(now.turns === session.turns + 1, `the session has ${now.turns} turns`);
+    await until(page, 'the new turn opens', (id) => window.location.hash === `#/tasks/${encodeURIComponent(id)}`, now.latestTaskId);
+  }],
+  ['vim: the mode label, dw, u and "."', async ({ page, ...env }) => {
+    await open(page, env, VIM_SETTINGS);
     await shows(page, '-- INSERT --');
     await typeAndWait(page, 'one two three');
     await page.keyboard.press('Escape');
@@ -150,8 +286,8 @@ const CASES = [
     await shows(page, '-- NORMAL --');
     check((await value(page)) === 'xthree', `the remap left ${JSON.stringify(await value(page))}`);
   }],
-  ['a composition triggers no vim key and no binding', async ({ page, server }) => {
-    await open(page, server, VIM_SETTINGS);
+  ['a composition triggers no vim key and no binding', async ({ page, ...env }) => {
+    await open(page, env, VIM_SETTINGS);
     await typeAndWait(page, 'abc');
     await page.keyboard.press('Escape');
     await shows(page, '-- NORMAL --');
@@ -180,12 +316,19 @@ const CASES = [
     await until(page, 'the composition is typed', (sel) => document.querySelector(sel)?.value === 'abcか', BOX);
     await shows(page, '-- INSERT --');
   }],
-  ['a user chord runs its slash command; a Chat binding only from the box', async ({ page, server, standin }) => {
-    await open(page, server, VIM_SETTINGS);
-    await standin.control('DELETE', '/requests');
+  ['the seeded chord runs "/cost" in a session; a Chat binding only from the box', async ({ page, standin, ...env }) => {
+    const session = await darkModeSession(standin);
+    await open(page, { standin, ...env }, VIM_SETTINGS, taskHash(session));
+    // Away from the box only the Global chord acts.
+    await page.evaluate(() => document.activeElement?.blur());
+    await page.keyboard.press('Control+g');
+    await page.waitForTimeout(300);
+    check(!(await page.evaluate(() => document.body.innerText.includes('one week'))), 'a Chat binding ran away from the box');
     await page.keyboard.press('Control+k');
     await page.keyboard.press('Control+s');
-    await shows(page, 'Open a session first: this command works on its conversation');
+    await page.getByRole('region', { name: 'Cost' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await answers(page, ['This session: $0.29']);
+    await focusBox(page);
     await page.keyboard.press('Control+g');
     await shows(page, 'The longest /loop interval is one week');
   }],
@@ -198,7 +341,7 @@ async function main() {
   await stat(CHROMIUM).catch(() => {
     throw new Error(`no browser at ${CHROMIUM}: install Debian's chromium package`);
   });
-  const standin = await startStandin();
+  const standin = await startStandin({ VANTREL_STANDIN_WORLD: 'demo' });
   const server = await startTestServer({
     mode: 'direct', distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
   });
@@ -210,7 +353,7 @@ async function main() {
   try {
     await context.addInitScript((connection) => {
       window.__VANTREL_CONNECTION__ = connection;
-      localStorage.setItem('vantrel.repo', 'web');
+      localStorage.setItem('vantrel.repo', JSON.stringify('web'));
     }, { baseUrl: standin.url, token: standin.token });
     for (const [name, run] of CASES) {
       const page = await context.newPage();

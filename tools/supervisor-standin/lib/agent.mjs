@@ -1,19 +1,38 @@
 // The scripted agent: every task runs the same short script through the real
-// event stream. It waits for a free, unpaused worker slot, works one step
-// (tool call, streamed reply text, an artifact), asks for an approval when
-// the prompt mentions one, and finishes. Pause, stop, resume, cancel, the
-// kill switch and paused workers act on it between its beats. Its progress is
-// kept in the world, so a restarted stand-in carries on where it was.
+// event stream. It waits in the queue, then for a free, unpaused worker slot,
+// starts its sandbox, sends the model its prompt, thinks, runs a tool, runs
+// the tests (a dev server address in their output), streams its reply, asks
+// for an approval when the prompt mentions one, and finishes through a gates
+// step and a review. Pause, stop, resume, cancel, the kill switch and paused
+// workers act on it between its beats. Its progress is kept in the world, so
+// a restarted stand-in carries on where it was.
 // Every run leaves a plan, a checks report, a review and a browser check; a
-// prompt that mentions a crew runs three helpers under a merge step.
+// prompt that mentions a crew runs three helpers under a merge step, two at
+// a time (the third waits for a slot), and with an approval in the prompt the
+// coder helper is the one who asks.
 import { MODEL, asksForCrew, asksToFail, browserOf, checksOf, crewPlanOf, planOf, png, reviewOf, shaped } from './reports.mjs';
 import { TERMINAL, sha256 } from './world.mjs';
 
 const MAX_TURNS = 40;
 const LIVE_PIECES = 4;
+// The queue before a run starts, in beats: 3 s at the default beat of 400 ms.
+const QUEUE_BEATS = 7.5;
+const CONTEXT_TOKENS = 12_000;
+export const DEV_SERVER = 'http://localhost:5173/app';
+
+// The beats of a run, by name. Seeded (instant) runs keep the short script.
+const SOLO = ['queue', 'sandbox', 'work', 'prompt', 'first_token', 'thought', 'read', 'test_call', 'test_output', 'test_result',
+  'reply', 'approval', 'diff', 'finish', 'gates', 'gates_done', 'review'];
+const CREW = ['queue', 'sandbox', 'work', 'prompt', 'first_token', 'thought', 'planned', 'crew', 'lead', 'read', 'test_call',
+  'test_output', 'test_result', 'reply', 'diff', 'finish', 'gates', 'gates_done', 'review'];
+const INSTANT = ['queue', 'work', 'read', 'reply', 'approval', 'diff', 'finish', 'gates', 'gates_done', 'review'];
 
 export function asksForApproval(prompt) {
   return /\bapprov/i.test(prompt ?? '');
+}
+
+export function asksAQuestion(prompt) {
+  return /\bask me\b/i.test(prompt ?? '');
 }
 
 function replyText(task) {
@@ -26,17 +45,33 @@ function diffText(task) {
   return `--- a/${file}\n+++ b/${file}\n@@ -1,2 +1,3 @@\n // ${task.title}\n-export const done = false;\n+export const done = true;\n+// changed by the stand-in agent\n`;
 }
 
+const TEST_HEAD = `> web@1.0.0 test\n> vitest run\n\n  dev server at ${DEV_SERVER}`;
+const TEST_OUTPUT = `${TEST_HEAD}\n  12 tests running`;
+const TEST_RESULT = `${TEST_HEAD}\n  12 passed`;
+
 export class Agent {
-  constructor(world, { stepMs, log, schemas = {} }) {
+  constructor(world, { stepMs, queueMs = null, log, schemas = {}, timers = { set: setTimeout, clear: clearTimeout } }) {
     this.world = world;
     this.stepMs = stepMs;
+    this.fixedQueueMs = queueMs;
     this.log = log;
     this.schemas = schemas;
+    this.timerApi = timers;
     this.timers = new Map();
+    // Held: no beat happens by itself; tests call beatNow() for each one.
+    this.held = false;
   }
 
   get runs() {
     return this.world.data.runs;
+  }
+
+  get queueMs() {
+    return this.fixedQueueMs ?? Math.round(this.stepMs * QUEUE_BEATS);
+  }
+
+  nowMs() {
+    return Date.parse(this.world.now());
   }
 
   // Task ids holding a worker slot, by slot.
@@ -53,15 +88,16 @@ export class Agent {
   }
 
   start(task) {
-    this.runs[task.id] = { stage: 0, piece: 0, slot: null, stepId: null, approvalId: null, paused: false };
+    this.runs[task.id] = { stage: 0, piece: 0, slot: null, stepId: null, approvalId: null, paused: false, queuedAt: this.nowMs() };
+    this.phase(task.id, 'queued', 'started', null, 'Waiting for a free worker');
     this.world.changed();
-    this.kick(task.id);
+    this.kick(task.id, this.queueMs);
   }
 
   // A finished task with its whole history, for the seeded world.
   runToEnd(task) {
     this.runs[task.id] = { stage: 0, piece: 0, slot: null, stepId: null, approvalId: null, paused: false, instant: true };
-    for (let guard = 0; guard < 32 && this.runs[task.id]; guard += 1) this.beat(task.id);
+    for (let guard = 0; guard < 64 && this.runs[task.id]; guard += 1) this.beat(task.id);
   }
 
   // After a restart: every run that was under way goes on.
@@ -70,13 +106,30 @@ export class Agent {
   }
 
   stopAll() {
-    for (const timer of this.timers.values()) clearTimeout(timer);
+    for (const timer of this.timers.values()) this.timerApi.clear(timer);
     this.timers.clear();
   }
 
+  hold(held) {
+    this.held = held;
+    if (held) this.stopAll();
+    else this.resumeAll();
+  }
+
+  // One beat of a run at once, whatever its timer; gives the beat's name.
+  beatNow(taskId) {
+    const run = this.runs[taskId];
+    if (!run) return null;
+    const name = this.beatsOf(this.world.task(taskId), run)[run.stage] ?? 'done';
+    this.timerApi.clear(this.timers.get(taskId));
+    this.timers.delete(taskId);
+    this.beat(taskId, true);
+    return name;
+  }
+
   kick(taskId, delay = this.stepMs) {
-    if (this.timers.has(taskId)) return;
-    this.timers.set(taskId, setTimeout(() => {
+    if (this.held || this.timers.has(taskId)) return;
+    this.timers.set(taskId, this.timerApi.set(() => {
       this.timers.delete(taskId);
       this.beat(taskId);
     }, delay));
@@ -105,6 +158,15 @@ export class Agent {
     this.release(taskId);
     delete this.runs[taskId];
     this.world.changed();
+  }
+
+  beatsOf(task, run) {
+    if (asksForCrew(task?.prompt)) return CREW;
+    return run.instant ? INSTANT : SOLO;
+  }
+
+  phase(taskId, phase, state, role, detail = null, ms = null) {
+    this.world.emit('task.phase', { taskId, phase, state, role, detail, reason: null, ms });
   }
 
   progress(taskId, stepId, message) {
@@ -144,48 +206,130 @@ export class Agent {
     return this.artifact(taskId, stepId, kind, name, 'application/json', text, description);
   }
 
-  // One helper of a crew per beat, each delegated from the merge step and
-  // working in a step of its own under it; the last one's merge conflicts.
-  crewBeat(task, run) {
-    const { world } = this;
-    const plan = crewPlanOf(task);
-    if (!run.mergeStepId) {
-      run.mergeStepId = this.startStep(task.id, 'merge', 'coder').id;
-      run.helper = 0;
-      this.progress(task.id, run.stepId, { type: 'crew_note', kind: 'note', to: plan.helpers.map((h) => h.name),
-        text: `Splitting the work: ${plan.helpers.map((h) => `${h.name} (${h.title.toLowerCase()})`).join(', ')}.` });
-      return false;
+  askApproval(taskId, summary) {
+    return this.world.putApproval({
+      id: this.world.nextId('approval'), taskId, chatId: null, action: 'run_command', risk: 'medium',
+      summary, status: 'pending', reason: null, decidedBy: null, decidedAt: null, createdAt: this.world.now(),
+    }, 'approval.requested');
+  }
+
+  // A prompt that says "ask me" gets one question first; an answer or a skip lets the run go on.
+  answered(taskId, run) {
+    if (!run.questionId) {
+      run.questionId = this.world.putApproval({
+        id: this.world.nextId('approval'), taskId, chatId: null, action: 'answer_question', risk: 'low',
+        summary: 'Which test runner should the checks use?\n\n1. Vitest (recommended: fastest)\n2. Jest',
+        status: 'pending', reason: null, decidedBy: null, decidedAt: null, createdAt: this.world.now(),
+      }, 'approval.requested').id;
+      this.world.setState(taskId, 'blocked_on_user', 'Waiting for your answer');
+      this.world.changed();
+      return false;  // answerTask or a skip kicks it again
     }
-    const h = plan.helpers[run.helper];
-    if (!h) {
-      this.finishStepId(run.mergeStepId, 'succeeded', '1 conflicting file: src/theme.ts (the lead kept both changes)');
-      this.progress(task.id, run.stepId, { type: 'crew_note', kind: 'report', to: [], text: 'All three parts are merged; one conflict in src/theme.ts was resolved.' });
-      return true;
-    }
+    if (this.world.approval(run.questionId)?.status === 'pending') return false;
+    this.world.setState(taskId, 'in_progress', null);
+    return true;
+  }
+
+  // A rejected approval fails the task, every step still running with it.
+  rejected(taskId, approval) {
+    for (const step of this.world.steps(taskId)) if (step.state === 'running') this.finishStepId(step.id, 'failed', 'The approval was rejected');
+    this.world.setState(taskId, 'failed', `Rejected: ${approval.reason ?? 'no reason given'}`);
+    this.end(taskId);
+  }
+
+  // --- the crew: two helpers at a time under the merge step ---
+
+  startHelper(task, run, h) {
     const merge = run.mergeStepId;
-    this.progress(task.id, merge, { type: 'delegate', id: h.id, request: { task: h.task, difficulty: h.difficulty, role: h.role,
-      files: h.files, acceptance: h.acceptance }, helper: { title: h.title, name: h.name } });
     const child = this.startStep(task.id, 'agent', h.role, merge);
-    const status = (state, summary, tokens) => this.progress(task.id, merge, { type: 'subagent_status', id: h.id, state, stepId: child.id,
-      model: MODEL, tier: null, label: h.title, summary, tokens, durationMs: state === 'done' ? 3 * this.stepMs : 0 });
-    status('running', '', 0);
+    run.helperSteps[h.id] = child.id;
+    this.helperStatus(task, run, h, 'running', '', 0);
     this.progress(task.id, child.id, { type: 'started', model: MODEL, maxTurns: MAX_TURNS });
-    this.progress(task.id, child.id, { type: 'tool_call', turn: 1, id: `${h.id}-edit`, name: 'Edit', args: JSON.stringify({ file_path: h.files[0] }) });
-    this.progress(task.id, child.id, { type: 'tool_result', turn: 1, id: `${h.id}-edit`, name: 'Edit', ok: true, preview: 'Edited' });
-    this.progress(task.id, child.id, { type: 'assistant', turn: 1, text: `${h.title}: done.` });
-    const conflict = run.helper === plan.helpers.length - 1 ? 'src/theme.ts' : null;
-    this.finishStepId(child.id, 'succeeded', null, { inputTokens: 400, outputTokens: 80 });
-    this.progress(task.id, merge, { type: 'subagent', id: h.id, outcome: { summary: `${h.title}: done`, files_changed: h.files,
-      tests: [{ command: 'npm test', passed: true }], ok: true, stepId: child.id, model: MODEL, tier: null, merged: true, conflict,
+  }
+
+  helperStatus(task, run, h, state, summary, tokens, extra = {}) {
+    const stepId = run.helperSteps[h.id] ?? '';
+    const step = this.world.data.steps.find((s) => s.id === stepId);
+    const durationMs = state === 'done' && step ? Math.max(0, this.nowMs() - Date.parse(step.startedAt)) : 0;
+    this.progress(task.id, run.mergeStepId, { type: 'subagent_status', id: h.id, state, ...extra, stepId,
+      model: stepId ? MODEL : null, tier: null, label: h.title, summary, tokens, durationMs });
+  }
+
+  finishHelper(task, run, h, conflict) {
+    const stepId = run.helperSteps[h.id];
+    this.progress(task.id, stepId, { type: 'assistant', turn: 2, text: `${h.title}: done.` });
+    this.finishStepId(stepId, 'succeeded', null, { inputTokens: 400, outputTokens: 80 });
+    this.progress(task.id, run.mergeStepId, { type: 'subagent', id: h.id, outcome: { summary: `${h.title}: done`, files_changed: h.files,
+      tests: [{ command: 'npm test', passed: true }], ok: true, stepId, model: MODEL, tier: null, merged: true, conflict,
       reportMalformed: false, error: null, costUsd: 0 } });
-    status('done', `${h.title}: done`, 480);
-    run.helper += 1;
-    world.changed();
+    this.helperStatus(task, run, h, 'done', `${h.title}: done`, 480);
+  }
+
+  toolCall(taskId, stepId, turn, id, name, args, preview = null) {
+    this.progress(taskId, stepId, { type: 'tool_call', turn, id, name, args: JSON.stringify(args) });
+    if (preview !== null) this.progress(taskId, stepId, { type: 'tool_result', turn, id, name, ok: true, preview });
+  }
+
+  // One beat of the crew; true once the merge step is over.
+  crewBeat(task, run) {
+    const plan = crewPlanOf(task);
+    const [coder, tester, scribe] = plan.helpers;
+    const step = (h) => run.helperSteps[h.id];
+    const k = run.crewBeat ?? 0;
+    switch (k) {
+      case 0: {
+        run.mergeStepId = this.startStep(task.id, 'merge', 'coder').id;
+        run.helperSteps = {};
+        for (const h of plan.helpers) {
+          this.progress(task.id, run.mergeStepId, { type: 'delegate', id: h.id, request: { task: h.task, difficulty: h.difficulty,
+            role: h.role, files: h.files, acceptance: h.acceptance }, helper: { title: h.title, name: h.name } });
+        }
+        this.startHelper(task, run, coder);
+        this.startHelper(task, run, tester);
+        this.helperStatus(task, run, scribe, 'waiting', '', 0, { reason: `${plan.atOnce} at once` });
+        break;
+      }
+      case 1:
+        this.toolCall(task.id, step(coder), 1, `${coder.id}-edit`, 'Edit', { file_path: coder.files[0] }, 'Edited');
+        this.progress(task.id, step(tester), { type: 'thinking', turn: 1, text: 'Which cases does the toggle need?' });
+        break;
+      case 2:
+        this.toolCall(task.id, step(coder), 2, `${coder.id}-test`, 'Bash', { command: 'npm test' });
+        if (asksForApproval(task.prompt)) run.approvalId = this.askApproval(task.id, `Run "npm test" in the sandbox (crew helper ${coder.name})`).id;
+        this.progress(task.id, step(tester), { type: 'thinking', turn: 1, text: ' On and off, and the saved choice.', done: true, durationMs: this.stepMs });
+        this.toolCall(task.id, step(tester), 2, `${tester.id}-write`, 'Write', { file_path: tester.files[0] }, 'Written');
+        break;
+      case 3:
+        this.finishHelper(task, run, tester, null);
+        this.startHelper(task, run, scribe);
+        break;
+      case 4: {
+        const approval = run.approvalId ? this.world.approval(run.approvalId) : null;
+        if (approval?.status === 'pending') return null;  // decide() kicks it again
+        if (approval?.status === 'rejected') return this.rejected(task.id, approval) ?? 'ended';
+        this.progress(task.id, step(coder), { type: 'tool_result', turn: 2, id: `${coder.id}-test`, name: 'Bash', ok: true, preview: '12 passed' });
+        this.toolCall(task.id, step(scribe), 1, `${scribe.id}-edit`, 'Edit', { file_path: scribe.files[0] }, 'Edited');
+        break;
+      }
+      case 5:
+        this.finishHelper(task, run, coder, null);
+        break;
+      case 6:
+        this.finishHelper(task, run, scribe, 'src/theme.ts');
+        break;
+      default:
+        this.progress(task.id, run.mergeStepId, { type: 'crew_note', kind: 'report', to: [], text: 'All three parts are merged; one conflict in src/theme.ts was resolved.' });
+        this.finishStepId(run.mergeStepId, 'succeeded', '1 conflicting file: src/theme.ts (the lead kept both changes)');
+        return true;
+    }
+    run.crewBeat = k + 1;
+    this.world.changed();
     return false;
   }
 
-  // One beat of the script; each beat does one visible thing.
-  beat(taskId) {
+  // One beat of the script; each beat does one visible thing. A forced beat
+  // (held runs) does not wait out the queue.
+  beat(taskId, forced = false) {
     const { world } = this;
     const run = this.runs[taskId];
     const task = world.task(taskId);
@@ -193,19 +337,32 @@ export class Agent {
     if (!task || TERMINAL.has(task.state)) return this.end(taskId);
     if (run.paused || world.data.killSwitch.engaged) return;  // resume or release kicks it again
     const again = (delay) => (run.instant ? null : this.kick(taskId, delay));
+    const beats = this.beatsOf(task, run);
+    const name = beats[run.stage] ?? 'done';
+    if (name === 'queue' && !run.instant && !forced) {
+      const left = (run.queuedAt ?? 0) + this.queueMs - this.nowMs();
+      if (left > 0) return again(left);
+    }
     if (!run.slot) {
       const slot = this.freeSlot();
       if (slot === null) return again(this.stepMs * 2);
       run.slot = slot;
       world.emit('workers.changed', { state: this.workers(), by: null });
     }
-    switch (run.stage) {
-      case 0:
+    const crew = asksForCrew(task.prompt);
+    const role = crew ? 'planner' : 'coder';
+    switch (name) {
+      case 'queue':
+        if (!run.instant) this.phase(taskId, 'queued', 'done', null, null, Math.max(0, this.nowMs() - (run.queuedAt ?? this.nowMs())));
         world.setState(taskId, 'triaged', null);
         break;
-      case 1: {
-        const crew = asksForCrew(task.prompt);
-        const step = this.startStep(taskId, 'agent', crew ? 'planner' : 'coder');
+      case 'sandbox':
+        this.phase(taskId, 'sandbox', 'started', role);
+        run.sandbox = true;
+        break;
+      case 'work': {
+        if (run.sandbox) this.phase(taskId, 'sandbox', 'done', role);
+        const step = this.startStep(taskId, 'agent', role);
         run.stepId = step.id;
         if (crew) {
           const plan = crewPlanOf(task);
@@ -217,12 +374,50 @@ export class Agent {
         this.report(taskId, step.id, 'plan', 'plan.json', 'plan', planOf(task), 'The plan');
         break;
       }
-      case 2:
-        if (asksForCrew(task.prompt) && !this.crewBeat(task, run)) return again();
-        this.progress(taskId, run.stepId, { type: 'tool_call', turn: 1, id: 'call-1', name: 'Read', args: '{"path":"README.md"}' });
-        this.progress(taskId, run.stepId, { type: 'tool_result', turn: 1, id: 'call-1', name: 'Read', ok: true, preview: '# Project\n' });
+      case 'prompt':
+        this.progress(taskId, run.stepId, { type: 'model_request', turn: 1, state: 'sent', contextTokens: CONTEXT_TOKENS });
         break;
-      case 3: {
+      case 'first_token':
+        this.progress(taskId, run.stepId, { type: 'model_request', turn: 1, state: 'first_token', waitedMs: this.stepMs });
+        this.progress(taskId, run.stepId, { type: 'thinking', turn: 1, text: crew ? 'Three parts: the change, its tests, the docs.' : 'The tests come first.' });
+        break;
+      case 'thought':
+        this.progress(taskId, run.stepId, { type: 'thinking', turn: 1, text: crew ? '\nTwo at a time.' : '\nThen the change.', done: true, durationMs: this.stepMs });
+        this.progress(taskId, run.stepId, { type: 'throughput', turn: 1, outputTokens: 85, tokensPerSec: 42.5 });
+        break;
+      case 'planned': {
+        const plan = crewPlanOf(task);
+        this.progress(taskId, run.stepId, { type: 'crew_note', kind: 'note', to: plan.helpers.map((h) => h.name),
+          text: `Splitting the work: ${plan.helpers.map((h) => `${h.name} (${h.title.toLowerCase()})`).join(', ')}.` });
+        this.finishStepId(run.stepId, 'succeeded', null, { inputTokens: CONTEXT_TOKENS, outputTokens: 300 });
+        break;
+      }
+      case 'crew': {
+        const over = this.crewBeat(task, run);
+        if (over === false) return again();
+        if (over !== true) return;  // waits for the decision, or the task has ended
+        break;
+      }
+      case 'lead': {
+        const step = this.startStep(taskId, 'agent', 'coder');
+        run.stepId = step.id;
+        this.progress(taskId, step.id, { type: 'started', model: MODEL, maxTurns: MAX_TURNS });
+        break;
+      }
+      case 'read':
+        this.toolCall(taskId, run.stepId, 1, 'call-1', 'Read', { path: 'README.md' }, '# Project\n');
+        break;
+      case 'test_call':
+        this.toolCall(taskId, run.stepId, 1, 'call-2', 'Bash', { command: 'npm test' });
+        break;
+      case 'test_output':
+        this.progress(taskId, run.stepId, { type: 'tool_output', id: 'call-2', tail: TEST_OUTPUT });
+        break;
+      case 'test_result':
+        this.progress(taskId, run.stepId, { type: 'tool_result', turn: 1, id: 'call-2', name: 'Bash', ok: true, preview: TEST_RESULT });
+        this.progress(taskId, run.stepId, { type: 'throughput', turn: 1, outputTokens: 300, tokensPerSec: 38.24, done: true });
+        break;
+      case 'reply': {
         const text = replyText(task);
         if (!run.instant && run.piece < LIVE_PIECES) {
           // The reply grows on the socket as live text before its numbered event arrives.
@@ -239,30 +434,22 @@ export class Agent {
         this.progress(taskId, run.stepId, { type: 'assistant', turn: 2, text });
         break;
       }
-      case 4: {
+      case 'approval': {
+        if (asksAQuestion(task.prompt) && !this.answered(taskId, run)) return;
         if (!asksForApproval(task.prompt)) break;
         if (!run.approvalId) {
-          const approval = world.putApproval({
-            id: world.nextId('approval'), taskId, chatId: null, action: 'run_command', risk: 'medium',
-            summary: 'Run "npm test" in the sandbox', status: 'pending', reason: null, decidedBy: null,
-            decidedAt: null, createdAt: world.now(),
-          }, 'approval.requested');
-          run.approvalId = approval.id;
+          run.approvalId = this.askApproval(taskId, 'Run "npm test" in the sandbox').id;
           world.setState(taskId, 'awaiting_approval', 'Waiting for your approval');
           world.changed();
           return;  // decide() kicks it again
         }
         const approval = world.approval(run.approvalId);
         if (approval?.status === 'pending') return;
-        if (approval?.status === 'rejected') {
-          this.finishStep(run, 'failed', 'The approval was rejected');
-          world.setState(taskId, 'failed', `Rejected: ${approval.reason ?? 'no reason given'}`);
-          return this.end(taskId);
-        }
+        if (approval?.status === 'rejected') return this.rejected(taskId, approval);
         world.setState(taskId, 'in_progress', null);
         break;
       }
-      case 5: {
+      case 'diff': {
         const diff = diffText(task);
         world.addArtifact({
           id: world.nextId('artifact'), taskId, stepId: run.stepId, kind: 'diff', name: 'changes.diff',
@@ -271,7 +458,7 @@ export class Agent {
         }, diff);
         break;
       }
-      case 6: {
+      case 'finish': {
         this.progress(taskId, run.stepId, { type: 'usage', turn: 2, inputTokens: 1200, outputTokens: 240 });
         this.progress(taskId, run.stepId, {
           type: 'finished', status: 'completed', summary: `Done: ${task.title}`, turns: 2,
@@ -283,19 +470,21 @@ export class Agent {
         world.setState(taskId, 'checks', null);
         break;
       }
-      case 7: {
-        const gates = this.startStep(taskId, 'gates', null, null, null);
+      case 'gates':
+        run.gatesStepId = this.startStep(taskId, 'gates', null, null, null).id;
+        break;
+      case 'gates_done': {
         const checks = checksOf(task);
-        this.report(taskId, gates.id, 'gates', 'checks.json', 'gates', checks, checks.headline);
+        this.report(taskId, run.gatesStepId, 'gates', 'checks.json', 'gates', checks, checks.headline);
         if (!checks.passed) {
-          this.finishStepId(gates.id, 'failed', checks.headline);
+          this.finishStepId(run.gatesStepId, 'failed', checks.headline);
           world.setState(taskId, 'failed', `The checks failed: ${checks.results.filter((r) => !r.passed).map((r) => r.command).join(', ')}`);
           return this.end(taskId);
         }
-        this.finishStepId(gates.id, 'succeeded');
+        this.finishStepId(run.gatesStepId, 'succeeded');
         break;
       }
-      case 8: {
+      case 'review': {
         const review = this.startStep(taskId, 'review', 'local_reviewer');
         const verdict = reviewOf(task);
         this.progress(taskId, review.id, { type: 'review', ...verdict });
@@ -320,15 +509,24 @@ export class Agent {
 
   // --- what the page's buttons do ---
 
+  // Every step still running, a crew's helpers and merge too.
+  interruptAll(taskId, why) {
+    for (const step of this.world.steps(taskId)) if (step.state === 'running') this.finishStepId(step.id, 'interrupted', why);
+  }
+
   pause(taskId, how, by) {
     const task = this.world.task(taskId);
     const run = this.runs[taskId];
     if (run) {
       run.paused = true;
-      clearTimeout(this.timers.get(taskId));
+      this.timerApi.clear(this.timers.get(taskId));
       this.timers.delete(taskId);
-      if (how === 'stop') this.finishStep(run, 'interrupted', 'Stopped');
-      if (how === 'stop') run.stage = Math.min(run.stage, 1);  // the step starts again on resume
+      if (how === 'stop') {
+        // the work starts again on resume, a crew's from its plan
+        this.interruptAll(taskId, 'Stopped');
+        run.stage = Math.min(run.stage, this.beatsOf(task, run).indexOf('work'));
+        Object.assign(run, { crewBeat: 0, mergeStepId: null, helperSteps: {} });
+      }
       this.release(taskId);
     }
     const paused = this.world.updateTask(taskId, { pausedAt: this.world.now() });
@@ -346,8 +544,7 @@ export class Agent {
   }
 
   cancel(taskId) {
-    const run = this.runs[taskId];
-    if (run) this.finishStep(run, 'interrupted', 'Cancelled');
+    if (this.runs[taskId]) this.interruptAll(taskId, 'Cancelled');
     for (const approval of this.world.data.approvals) {
       if (approval.taskId === taskId && approval.status === 'pending') {
         this.world.putApproval({ ...approval, status: 'rejected', reason: 'The task was cancelled',

@@ -3,6 +3,7 @@
 import { errorReply, json } from './router.mjs';
 import { newTask } from './operations.mjs';
 import { WORLDS } from './seed.mjs';
+import { setInputSettings } from './areas/session-tools.mjs';
 
 export const FAULTS = ['503', '500', 'hang', 'drop', 'break', 'malformed'];
 
@@ -81,6 +82,11 @@ export function createControl({ standin, contract }) {
       world.sendLive(frame);
       return json(200, frame);
     },
+    // The user's keybindings file, editor mode and insert-mode remaps, as the engine would read them.
+    'PUT /input-settings': (body) => {
+      const problem = setInputSettings(world, contract.ApiContract.inputSettings?.response, body ?? {});
+      return problem ? invalid(problem) : json(200, world.data.areas['session-tools'].input);
+    },
     'GET /faults': () => json(200, { faults }),
     // { operation | path, method?, fault, times? }: the next matching calls fail that way.
     'POST /faults': (body) => {
@@ -103,6 +109,18 @@ export function createControl({ standin, contract }) {
       if (!Number.isInteger(body?.stepMs) || body.stepMs < 1 || body.stepMs > 60_000) return invalid('stepMs: 1 to 60000');
       standin.agent.stepMs = body.stepMs;
       return json(200, { stepMs: body.stepMs });
+    },
+    // Held, the agent makes no beat by itself: POST /beat makes one, for every run or one task's.
+    'POST /hold': (body) => {
+      if (typeof body?.held !== 'boolean') return invalid('held: true or false');
+      standin.agent.hold(body.held);
+      return json(200, { held: body.held });
+    },
+    'POST /beat': (body) => {
+      const { agent } = standin;
+      if (body?.taskId !== undefined && typeof body.taskId !== 'string') return invalid('taskId: a task id');
+      const ids = body?.taskId ? [body.taskId] : Object.keys(agent.runs);
+      return json(200, { beats: ids.map((taskId) => ({ taskId, beat: agent.beatNow(taskId) })) });
     },
     'POST /streams/drop': () => json(200, { dropped: standin.dropStreams() }),
     // Closes everything and starts again from the saved world, on the same port.

@@ -39,7 +39,11 @@ export function readKnobs() {
     pendingApprovals: count('VANTREL_STANDIN_PENDING_APPROVALS') ?? 0,
     // The world a fresh home starts with: quiet (default), demo or empty.
     world: oneOf('VANTREL_STANDIN_WORLD', ['quiet', 'demo', 'empty']) ?? 'quiet',
+    // Milliseconds the session and chat searches wait before they answer.
+    searchDelayMs: count('VANTREL_STANDIN_SEARCH_DELAY_MS') ?? 0,
     // Milliseconds between two beats of the scripted agent.
     stepMs: count('VANTREL_STANDIN_STEP_MS') ?? 400,
+    // Milliseconds a new task waits in the queue (7.5 beats when unset: 3 s at the default beat).
+    queueMs: count('VANTREL_STANDIN_QUEUE_MS'),
   };
 }

@@ -16,6 +16,8 @@ import { seedWorld } from './seed.mjs';
 import { createEventStream } from './stream.mjs';
 import { World } from './world.mjs';
 
+const SLOW_SEARCHES = new Set(['searchSessions', 'searchChats']);
+
 const VERSION = '0.0.0-standin';
 const API = '/api/v1';
 // Test-only control API, under a prefix the real engine never uses.
@@ -73,7 +75,7 @@ function serve(home, knobs, contract) {
   let api;
   const open = () => {
     const world = new World({ home, log, validateEvent, taskOfEvent });
-    const agent = new Agent(world, { stepMs: knobs.stepMs, log, schemas: contract.schemas });
+    const agent = new Agent(world, { stepMs: knobs.stepMs, queueMs: knobs.queueMs, log, schemas: contract.schemas });
     standin.world = world;
     standin.agent = agent;
     if (world.load()) {
@@ -207,7 +209,9 @@ function serve(home, knobs, contract) {
       case 'malformed': return send(res, { status: 200, headers: { 'content-type': 'application/json' }, body: Buffer.from('{"malformed": [1, 2') }, cors);
       default: break;
     }
-    send(res, api.answer(found, url.searchParams, body), cors);
+    const answered = api.answer(found, url.searchParams, body);
+    if (knobs.searchDelayMs > 0 && SLOW_SEARCHES.has(found.route.name)) return void setTimeout(() => send(res, answered, cors), knobs.searchDelayMs);
+    send(res, answered, cors);
   }
 
   const sockets = new Set();

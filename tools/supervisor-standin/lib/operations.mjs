@@ -6,6 +6,7 @@
 import { TERMINAL, sha256 } from './world.mjs';
 import { listFiles, readRepoFile, safeRelativePath } from './repo-files.mjs';
 import { zipArchive } from './zip.mjs';
+import { keepAttachments } from './areas/composer.mjs';
 
 export class ApiFailure extends Error {
   constructor(status, code, message, details) {
@@ -151,6 +152,7 @@ export function createHandlers({ world, agent, version, repoRoot }) {
     createTask: ({ body }) => {
       if (world.data.killSwitch.engaged) throw conflict('Stop all is on: release it first');
       const task = world.addTask(newTask(world, body));
+      keepAttachments(world, task.id, body.attachments);
       agent.start(task);
       return task;
     },
@@ -173,20 +175,37 @@ export function createHandlers({ world, agent, version, repoRoot }) {
     answerTask: ({ params }) => {
       const task = world.task(params.id);
       if (task.state !== 'blocked_on_user') throw conflict('This task is not waiting for an answer');
-      return world.setState(task.id, 'in_progress', null);
+      const moved = world.setState(task.id, 'in_progress', null);
+      // The question it waited on is answered; its run (if any) goes on from there.
+      for (const a of world.data.approvals.filter((x) => x.taskId === task.id && x.status === 'pending' && x.action === 'answer_question')) {
+        agent.decided(world.putApproval({ ...a, status: 'approved', reason: null, decidedBy: 'owner', decidedAt: world.now() }, 'approval.decided'));
+      }
+      return moved;
     },
     steerTask: ({ params, body }) => {
       const task = world.task(params.id);
       if (TERMINAL.has(task.state)) throw conflict('This task has already ended');
       const followUp = { id: world.nextId('follow-up'), text: body.message, by: 'owner', at: world.now() };
       if (body.when === 'after') {
-        world.emit('task.follow_ups', { taskId: task.id, followUps: [followUp] });
+        const queued = [...((world.data.followUps ??= {})[task.id] ?? []), followUp];
+        world.data.followUps[task.id] = queued;
+        world.changed();
+        world.emit('task.follow_ups', { taskId: task.id, followUps: queued });
         return { delivery: 'queued', followUpId: followUp.id };
       }
       return { delivery: 'now' };
     },
     setTaskKind: ({ params, body }) => world.updateTask(params.id, { kind: body.kind, ...(body.repo ? { repo: body.repo } : {}) }),
-    raiseTaskBudget: ({ params }) => world.task(params.id),
+    raiseTaskBudget: ({ params, body }) => {
+      const task = world.task(params.id);
+      const budget = world.data.areas?.approvals?.budgets?.[task.id];
+      if (budget) budget.extraUsd += body.addUsd;
+      if (task.state !== 'blocked_on_user' || !/^Budget reached/.test(task.stateReason ?? '')) return task;
+      // A task paused at its budget goes on with the money added.
+      const moved = world.setState(task.id, 'in_progress', null);
+      if (world.data.runs[task.id]) agent.kick(task.id, 1);
+      return moved;
+    },
     getArtifactContent: ({ params, query }) => {
       const artifact = world.artifact(params.id);
       return rawReply(artifact.mediaType, world.content(artifact.id) ?? Buffer.alloc(0),
@@ -264,9 +283,10 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       const session = world.session(params.id);
       const latest = world.task(session.latestTaskId);
       if (!TERMINAL.has(latest.state)) throw conflict('The newest turn is still working: steer it instead');
-      const task = world.addTask(newTask(world, { ...body, repo: latest.repo, kind: latest.kind, title: latest.title }, {
+      const task = world.addTask(newTask(world, { ...body, repo: session.repo, kind: latest.kind, title: latest.title }, {
         sessionId: session.id, turn: session.turns + 1, branch: latest.branch,
       }));
+      keepAttachments(world, task.id, body.attachments);
       agent.start(task);
       return task;
     },

@@ -72,7 +72,7 @@ export function browserOf(shots) {
   };
 }
 
-// Three helpers: a coder, a tester and a scribe, all at once.
+// Three helpers: a coder, a tester and a scribe, two at a time.
 export function crewPlanOf(task) {
   const helper = (id, name, colour, look, role, title, files, difficulty) => ({
     id, name, colour, look, role, title, task: `${title} for: ${task.title}`, files, acceptance: ['npm test'], difficulty,
@@ -85,7 +85,7 @@ export function crewPlanOf(task) {
       helper('h2', 'Tove', 'sky', 'glasses', 'tester', 'Write the tests', ['src/index.test.ts'], 'easy'),
       helper('h3', 'Ravi', 'sun', 'scarf', 'scribe', 'Update the docs', ['README.md', 'src/theme.ts'], 'easy'),
     ],
-    atOnce: 3, source: 'planner', oneAgentWhy: null, reviewer: null, steps: ['plan', 'helpers', 'merge', 'checks', 'review'],
+    atOnce: 2, source: 'planner', oneAgentWhy: null, reviewer: null, steps: ['plan', 'helpers', 'merge', 'checks', 'review'],
     estMinutes: 12, estCostUsd: 0, reviewCostUsd: 0, budgetUsd: null, outward: [], risk: 'low',
     autoStart: { start: true, why: 'Local models only, nothing leaves this computer' }, changes: [], said: [],
   };

@@ -4,6 +4,7 @@ import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 
 import { seedAreas } from './areas/index.mjs';
+import { writeDemoRepoFiles } from './areas/code.mjs';
 import { seedPendingChange } from './areas/ads.mjs';
 import { seedDraft } from './areas/tickets.mjs';
 import { newTask } from './operations.mjs';
@@ -11,7 +12,13 @@ import { newTask } from './operations.mjs';
 export const WORLDS = ['quiet', 'demo', 'empty'];
 
 const REPO_FILES = {
-  web: { 'README.md': '# web\n\nThe storefront.\n', 'src/index.ts': 'export const done = false;\n' },
+  web: {
+    'README.md': '# web\n\nThe storefront.\n', 'src/index.ts': 'export const done = false;\n',
+    'src/components/settings/theme/ThemeToggle.tsx': "export type Theme = 'light' | 'dark';\n",
+    'src/components/settings/theme/theme-toggle.test.tsx': "import { ThemeToggle } from './ThemeToggle';\n",
+    'src/components/checkout/payment/card-form/CardNumberField.tsx': 'export function CardNumberField() {}\n',
+    'docs/release/checklist.md': '# Release checklist\n',
+  },
   api: { 'README.md': '# api\n\nThe order service.\n', 'src/server.ts': 'export const port = 8080;\n' },
   docs: { 'README.md': '# docs\n\nThe handbook.\n', 'guide/start.md': '# Getting started\n' },
 };
@@ -48,6 +55,7 @@ export function seedWorld(world, agent, kind, reposDir) {
   }
   const data = world.data;
   writeRepos(reposDir);
+  writeDemoRepoFiles(reposDir, kind);
   data.repos = Object.keys(REPO_FILES);
   data.endpoints = [
     endpoint('local', 'ollama', 'http://127.0.0.1:11434', ['qwen2.5-coder', 'llama3.2']),

@@ -71,7 +71,9 @@ function emptyData() {
 }
 
 export class World {
-  constructor({ home, log, validateEvent, taskOfEvent }) {
+  // clock: milliseconds now; a recorder passes its own to get repeatable times.
+  constructor({ home, log, validateEvent, taskOfEvent, clock = Date.now }) {
+    this.clock = clock;
     this.dir = join(home, 'standin');
     this.file = join(this.dir, 'world.json');
     this.log = log;
@@ -114,7 +116,7 @@ export class World {
   }
 
   now() {
-    return new Date().toISOString();
+    return new Date(this.clock()).toISOString();
   }
 
   nextId(prefix) {
@@ -275,7 +277,7 @@ export class World {
     return {
       id: sessionId,
       title: first.title,
-      repo: latest.repo,
+      repo: meta.repo ?? latest.repo,
       branch: first.branch,
       turns: turns.length,
       latestTaskId: latest.id,
@@ -285,6 +287,7 @@ export class World {
       fast: meta.fast ?? false,
       bypass: meta.bypass ?? false,
       bypassWeb: meta.bypassWeb ?? false,
+      dirs: meta.dirs ?? [],
       archivedAt: meta.archivedAt ?? null,
       createdAt: first.createdAt,
       updatedAt: turns.reduce((at, t) => (t.updatedAt > at ? t.updatedAt : at), first.updatedAt),

@@ -16,6 +16,8 @@ import { reportSchema } from '../lib/reports.mjs';
 import { Standin } from './harness.mjs';
 import { callOrder, requestFor, requestParts, worldIds } from './every-operation.mjs';
 import { openWorld, until } from './inprocess.mjs';
+import { DEV_SERVER } from '../lib/agent.mjs';
+import { RECORDED_START, recordAll } from '../lib/recorder.mjs';
 
 const contract = await loadContract();
 const ops = contract.ApiContract;
@@ -25,20 +27,24 @@ const BODIES = {
   setPreset: { preset: 'frugal' },
   addCard: { label: 'Ads card', number: '4242-4242-4242-4242', expMonth: 12, expYear: 2030, cvc: '123' },
   createEmailCampaign: { name: 'Spring', listId: 'list-news', mailbox: 'support', subject: 'Spring is here', body: 'Hello!' },
+  setSessionRepo: { repo: 'api' },
+  addSessionDir: { dir: 'docs' },
 };
 const QUERIES = { readRepoFile: { path: 'README.md' }, listFileVersions: { path: 'changes.diff' } };
 // The answers that are refusals by design for the request made, with the status they must have.
 const REFUSED = {
   steerTask: 409, pauseTask: 409, stopTask: 409, resumeTask: 409, cancelTask: 409, answerTask: 409,  // the task has ended
   decideApproval: 409,  // decided already
+  getTicketReply: 409, folderChanges: 409,  // the approval asked about is of another kind
   editTicketReply: 409, withdrawBusinessRequest: 409,  // the reply was sent, the request approved
   revertDesign: 409, exportDesign: 409, applyDesignComments: 409,  // the design works on the edit made just before
-  archiveSession: 409, deleteSession: 409,  // the turn continueSession started still works
+  archiveSession: 409, deleteSession: 409, compactSession: 409,  // the turn continueSession started still works
   rejectExtension: 404,  // approved just before
   getModelPull: 404, cancelModelPull: 404, codexLoginProgress: 404, submitClaudeCode: 404, projectJob: 404,  // made by a call
   getMailboxSignIn: 404, finishMailboxSignIn: 404, cancelMailboxSignIn: 404, getBusinessSignIn: 404, finishBusinessSignIn: 404,
   getMcpLogin: 404, finishMcpLogin: 404, cancelMcpLogin: 404,
   getBusinessAccount: 404, removeCard: 404, getCommerceAction: 404, cancelCommerceAction: 404, getEmailCampaign: 404,
+  pauseNamedWorker: 404, resumeNamedWorker: 404,  // the quiet world has no named workers
 };
 
 describe('every operation', () => {
@@ -225,11 +231,90 @@ describe('agent runs', () => {
     const messages = ofType(w.events.slice(seen), 'step.progress').filter((e) => e.data.taskId === detail.task.id).map((e) => e.data);
     const onMerge = (type) => messages.filter((m) => m.stepId === merge[0].id && m.message.type === type).map((m) => m.message);
     assert.deepEqual(onMerge('delegate').map((m) => m.id), plan.helpers.map((h) => h.id));
-    assert.deepEqual(onMerge('subagent').map((m) => m.outcome.stepId), children.map((s) => s.id));
+    assert.deepEqual(onMerge('subagent').map((m) => m.outcome.stepId).sort(), children.map((s) => s.id).sort());
     assert.deepEqual(onMerge('subagent').map((m) => m.outcome.conflict).filter(Boolean), ['src/theme.ts']);
-    assert.deepEqual(onMerge('subagent_status').map((m) => m.state), ['running', 'done', 'running', 'done', 'running', 'done']);
+    // two at a time: the scribe waits for a slot until the tester is done
+    const states = (id) => onMerge('subagent_status').filter((m) => m.id === id).map((m) => m.state);
+    assert.deepEqual(plan.helpers.map((h) => states(h.id)), [['running', 'done'], ['running', 'done'], ['waiting', 'running', 'done']]);
+    const order = onMerge('subagent_status').map((m) => `${m.id}:${m.state}`);
+    assert.ok(order.indexOf('h2:done') < order.indexOf('h3:running'), order.join(' '));
     assert.ok(messages.some((m) => m.message.type === 'crew_note'));
     assert.deepEqual(w.lines.filter((l) => l.includes('ERROR')), []);
+  });
+
+  test('a crew asked for approval: the coder helper asks, named, while the task works on', async () => {
+    for (const [decision, end] of [['approve', 'done'], ['reject', 'failed']]) {
+      const task = w.call('createTask', { body: { prompt: 'Let the crew add a page, with approval', repo: 'web' } }).json;
+      const pending = await until('the helper\'s ask', () => w.world.data.approvals.find((a) => a.taskId === task.id && a.status === 'pending'));
+      assert.deepEqual([pending.action, pending.summary], ['run_command', 'Run "npm test" in the sandbox (crew helper Mika)']);
+      assert.equal(w.world.task(task.id).state, 'in_progress');
+      w.call('decideApproval', { params: { id: pending.id }, body: { decision, reason: 'Not now' } });
+      await until(`${decision}: ${end}`, () => w.world.task(task.id).state === end);
+      const detail = w.world.detail(task.id);
+      if (end === 'failed') assert.deepEqual(detail.steps.filter((s) => s.state === 'running'), []);
+      else assert.deepEqual(detail.approvals.map((a) => a.status), ['approved']);
+    }
+  });
+
+  test('a crew cancelled while its helper asks leaves no step running', async () => {
+    const task = w.call('createTask', { body: { prompt: 'Let the crew add a page, with approval', repo: 'web' } }).json;
+    await until('the helper\'s ask', () => w.world.data.approvals.some((a) => a.taskId === task.id && a.status === 'pending'));
+    assert.equal(w.call('cancelTask', { params: { id: task.id } }).json.state, 'cancelled');
+    const detail = w.world.detail(task.id);
+    assert.deepEqual(detail.steps.filter((s) => s.state === 'running'), []);
+    assert.ok(detail.steps.filter((s) => s.state === 'interrupted').length >= 3);
+    assert.deepEqual(detail.approvals.map((a) => a.status), ['rejected']);
+  });
+});
+
+describe('recorded runs', () => {
+  const recorded = recordAll(contract);
+  const FIXTURES = join(import.meta.dirname, '../../../web/src/model/fixtures');
+  // What a message or event is, in a word or two, in order.
+  const outline = (events) => events.map((e) => {
+    const m = e.data.message;
+    if (e.type === 'task.phase') return `${e.data.phase} ${e.data.state}`;
+    if (e.type === 'task.state_changed') return e.data.to;
+    if (e.type.startsWith('approval.')) return e.type;
+    if (e.type === 'step.started' || e.type === 'step.finished') return `${e.data.step.kind} ${e.type === 'step.started' ? 'starts' : e.data.step.state}`;
+    if (m?.type === 'model_request') return `model ${m.state}`;
+    if (m?.type === 'throughput') return m.done ? 'throughput done' : 'throughput live';
+    if (m?.type === 'thinking') return m.done ? 'thought' : 'thinking';
+    if (m?.type === 'tool_call' || m?.type === 'tool_result') return `${m.type} ${m.name}`;
+    return m?.type ?? null;
+  }).filter(Boolean);
+  const subsequence = (have, want) => {
+    let i = 0;
+    for (const item of have) if (item === want[i]) i += 1;
+    return want.slice(i);
+  };
+
+  test('a scripted run: queued for 3 s, its sandbox, the model, thinking, the tests with a dev server, the gates', () => {
+    const run = recorded['scripted-run.json'];
+    const missing = subsequence(outline(run.events), ['queued started', 'queued done', 'triaged', 'sandbox started', 'sandbox done',
+      'agent starts', 'in_progress', 'model sent', 'model first_token', 'thinking', 'thought', 'throughput live', 'tool_call Bash',
+      'tool_output', 'tool_result Bash', 'throughput done', 'assistant', 'agent succeeded', 'checks', 'gates starts', 'gates succeeded',
+      'review starts', 'review succeeded', 'done']);
+    assert.deepEqual(missing, []);
+    const at = (type) => Date.parse(run.events.find((e) => e.type === type).at) - RECORDED_START;
+    assert.equal(at('task.state_changed'), 3000);
+    assert.ok(run.events.some((e) => e.data.message?.type === 'tool_output' && e.data.message.tail.includes(DEV_SERVER)));
+  });
+
+  test('a crew run: the coder helper asks, named, and the task finishes after the decision', () => {
+    const run = recorded['crew-run.json'];
+    const asked = run.events.find((e) => e.type === 'approval.requested').data.approval;
+    assert.equal(asked.summary, 'Run "npm test" in the sandbox (crew helper Mika)');
+    assert.deepEqual(subsequence(outline(run.events), ['agent starts', 'agent succeeded', 'merge starts', 'approval.requested',
+      'agent succeeded', 'merge succeeded', 'checks', 'done']), []);
+    assert.equal(run.plan.helpers.length, 3);
+  });
+
+  test('are the fixtures the web application\'s model tests read (else run node record-runs.mjs)', () => {
+    for (const [file, run] of Object.entries(recorded)) {
+      const saved = JSON.parse(readFileSync(join(FIXTURES, file), 'utf8'));
+      assert.deepEqual(saved, JSON.parse(JSON.stringify(run)), `${file} is stale: run node record-runs.mjs`);
+    }
   });
 });
 
@@ -285,8 +370,8 @@ describe('the help desk', () => {
     assert.deepEqual(w.world.data.approvals.filter((a) => a.status === 'pending' && a.action !== 'helpdesk_reply'), []);
     const demo = openWorld(contract, 'demo');
     try {
-      const pending = demo.world.data.approvals.filter((a) => a.status === 'pending').map((a) => a.action).sort();
-      assert.deepEqual(pending, ['ads_change', 'helpdesk_reply']);
+      const pending = new Set(demo.world.data.approvals.filter((a) => a.status === 'pending').map((a) => a.action));
+      for (const kind of ['ads_change', 'helpdesk_reply']) assert.ok(pending.has(kind), `no ${kind} waits`);
       assert.equal(demo.call('getTicket', { params: { id: 'ticket-1002' } }).json.ticket.pendingReply, true);
     } finally {
       demo.close();
@@ -510,5 +595,65 @@ describe('secrets', () => {
     } finally {
       w.close();
     }
+  });
+});
+
+describe('approvals', () => {
+  let w;
+  before(() => {
+    w = openWorld(contract, 'demo');
+  });
+  after(() => w.close());
+  const pending = (taskId) => w.world.data.approvals.filter((a) => a.taskId === taskId && a.status === 'pending');
+  const seededOf = (action) => w.world.data.approvals.find((a) => a.action === action && a.status === 'pending');
+
+  test('the demo world has one of every kind waiting, chat ones among them; the quiet world none of them', () => {
+    const kinds = new Set(w.world.data.approvals.filter((a) => a.status === 'pending').map((a) => `${a.action}${a.chatId ? ' (chat)' : ''}`));
+    for (const kind of ['run_command', 'run_command (chat)', 'use_howto (chat)', 'web_access', 'folder_access', 'install_packages', 'folder_write',
+      'helpdesk_reply', 'send_email', 'push_remote', 'merge_pr', 'approve_plan', 'answer_question']) assert.ok(kinds.has(kind), `no ${kind}`);
+    assert.ok(w.world.data.approvals.some((a) => a.status === 'pending' && a.risk === 'high'));
+    const quiet = openWorld(contract);
+    try {
+      assert.deepEqual(quiet.world.data.areas.approvals, { budgets: {}, seeded: [] });
+    } finally {
+      quiet.close();
+    }
+  });
+
+  test('folder changes and ticket replies answer for their own kind only', () => {
+    const write = w.call('folderChanges', { params: { id: seededOf('folder_write').id } });
+    assert.equal(write.status, 200);
+    assert.deepEqual(write.json.changes.map((c) => c.status), ['modified', 'added']);
+    assert.match(write.json.diff, /^\+\+\+ b\/icons\/moon\.svg$/m);
+    const reply = w.call('getTicketReply', { params: { id: seededOf('helpdesk_reply').id } });
+    assert.equal(reply.status, 200);
+    assert.equal(reply.json.ticket.number, 1002);
+    assert.equal(w.call('folderChanges', { params: { id: seededOf('send_email').id } }).status, 409);
+  });
+
+  test('a seeded task goes on once its last approval is decided', () => {
+    const push = seededOf('push_remote');
+    const merge = pending(push.taskId).find((a) => a.action === 'merge_pr');
+    w.call('decideApproval', { params: { id: push.id }, body: { decision: 'approve' } });
+    assert.equal(w.world.task(push.taskId).state, 'awaiting_approval');
+    w.call('decideApproval', { params: { id: merge.id }, body: { decision: 'reject', reason: 'Not yet' } });
+    assert.equal(w.world.task(push.taskId).state, 'in_progress');
+  });
+
+  test('raising the budget of a paused task resumes it and adds to its ledger', () => {
+    const task = w.world.data.tasks.find((t) => t.stateReason?.startsWith('Budget reached'));
+    assert.deepEqual(w.call('getTaskLedger', { params: { id: task.id } }).json.budget, { limitUsd: 5, extraUsd: 0, spentUsd: 5 });
+    assert.equal(w.call('raiseTaskBudget', { params: { id: task.id }, body: { addUsd: 2.5 } }).json.state, 'in_progress');
+    assert.equal(w.call('getTaskLedger', { params: { id: task.id } }).json.budget.extraUsd, 2.5);
+  });
+
+  test('a prompt that says "ask me" asks a question; the answer settles it and the run goes on', async () => {
+    const task = w.call('createTask', { body: { prompt: 'Tidy the README, and ask me which runner first', repo: 'web' } }).json;
+    const question = await until('the question', () => pending(task.id).find((a) => a.action === 'answer_question'));
+    assert.equal(w.world.task(task.id).state, 'blocked_on_user');
+    assert.equal(w.call('answerTask', { params: { id: task.id }, body: { answer: 'Vitest' } }).status, 200);
+    assert.equal(w.world.approval(question.id).status, 'approved');
+    await until('the run to end', () => ['done', 'failed'].includes(w.world.task(task.id).state));
+    assert.equal(w.call('answerTask', { params: { id: task.id }, body: { answer: 'again' } }).status, 409);
   });
 });

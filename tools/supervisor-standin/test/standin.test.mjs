@@ -311,6 +311,20 @@ describe('control', () => {
   });
   after(() => s.stop());
 
+  test('a held agent moves one beat per call, and on by itself once released', async () => {
+    assert.equal((await s.control('POST', '/hold', { held: 'yes' })).status, 400);
+    await s.control('POST', '/hold', { held: true });
+    const task = (await s.api('POST', '/tasks', { prompt: 'Hold on' })).json;
+    await new Promise((r) => setTimeout(r, 100));
+    assert.equal((await s.api('GET', `/tasks/${task.id}`)).json.task.state, 'inbox');
+    const beat = async () => (await s.control('POST', '/beat', { taskId: task.id })).json.beats.map((b) => b.beat);
+    assert.deepEqual([...await beat(), ...await beat(), ...await beat()], ['queue', 'sandbox', 'work']);
+    assert.equal((await s.api('GET', `/tasks/${task.id}`)).json.task.state, 'in_progress');
+    await s.control('POST', '/hold', { held: false });
+    await waitFor('done', async () => (await s.api('GET', `/tasks/${task.id}`)).json.task.state === 'done');
+    assert.deepEqual((await s.control('POST', '/beat', { taskId: task.id })).json.beats, [{ taskId: task.id, beat: null }]);
+  });
+
   test('faults hit the named operation the given number of times', async () => {
     const cases = [
       { fault: '503', check: (r) => assert.equal(r.status, 503) },

@@ -77,10 +77,21 @@ function hasSession(req, session) {
   return String(req.headers.cookie ?? '').split(';').some((part) => part.trim() === `${COOKIE}=${session}`);
 }
 
+// The emulated shell's update status in one phase of the banner: 1.2.0 running, 1.3.0 offered.
+export function updateStatus(phase, over = {}) {
+  const mb = 1_048_576;
+  const byPhase = { downloading: { downloaded: 42 * mb, total: 96 * mb }, waiting: { busyTasks: 2 }, available: {} };
+  return {
+    enabled: true, reason: null, current: '1.2.0', os: 'linux', channel: 'stable', check: true, checkHours: 6, phase,
+    lastChecked: Date.now(), update: { version: '1.3.0', notes: 'Faster start.\nA quieter status line.', publishedAt: null },
+    downloaded: 0, total: null, busyTasks: 0, error: null, updatedFrom: null, ...byPhase[phase], ...over,
+  };
+}
+
 // { mode, distDir, probeScript (text), standin () => { url, token } | null, home }
 export async function startTestServer({ mode, distDir, probeScript, standin, home }) {
   const session = randomBytes(16).toString('hex');
-  const shellState = { keepRunning: true, lastState: null, notifications: [], windows: [] };
+  const shellState = { keepRunning: true, lastState: null, notifications: [], windows: [], update: null, updateActions: [] };
   const problems = [];
 
   async function findFile(urlPath) {
@@ -153,8 +164,16 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
         shellState.windows.push(body);
         return sendJson(res, 200, { ok: true });
       case 'POST /pick-folder': return sendJson(res, 200, { path: null });
-      case 'GET /update': return sendJson(res, 503, { error: 'updates_unavailable', message: 'This shell does not update itself' });
-      default: return sendJson(res, 404, { error: 'not_found', message: `No shell endpoint ${route}` });
+      case 'GET /update':
+        if (!shellState.update) return sendJson(res, 503, { error: 'updates_unavailable', message: 'This shell does not update itself' });
+        return sendJson(res, 200, shellState.update);
+      default:
+        // The update actions answer with the status a test has set (updateStatus below).
+        if (shellState.update && req.method === 'POST' && path.startsWith('/update/')) {
+          shellState.updateActions.push(path.slice('/update/'.length));
+          return sendJson(res, 200, shellState.update);
+        }
+        return sendJson(res, 404, { error: 'not_found', message: `No shell endpoint ${route}` });
     }
   }
 

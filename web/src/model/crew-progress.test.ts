@@ -18,15 +18,26 @@ import {
   one_agent_text,
   plan_artifact,
   tab_of_task,
-  type CrewPlan,
   type Lane,
   type PetsInput,
 } from './crew-progress';
 import { approval, artifact, task } from './fixtures';
-import { at_ms, CREW, cut } from './recorded-runs.fixture';
+import { at_ms, CREW, cut, is, seq_of } from './recorded-runs.fixture';
 import type { SupervisorEvent } from './records';
+import { task_steps } from './run-activity';
 
-const plan = CREW.plan as CrewPlan;
+const plan = CREW.plan;
+const C = (match: Parameters<typeof seq_of>[1], nth = 1) => seq_of(CREW, match, nth);
+const LAST = Number.MAX_SAFE_INTEGER;
+// Points of the recorded run.
+const PLANNED = C((e) => e.type === 'artifact.added' && e.data.artifact.name === 'crew-plan.json');
+const PLANNER_DONE = C(is.step('step.finished', 'agent', 'planner'));
+const TESTER_THINKS = C(is.message('thinking', (m) => m.text === 'Which cases does the toggle need?'));
+const MIKA_ASKS = C(is.type('approval.requested'));
+const RAVI_STARTS = C(is.message('subagent_status', (m) => m.id === 'h3' && m.state === 'running'));
+const DECIDED = C(is.message('tool_result', (m) => m.id === 'h1-test'));
+const MERGED = C(is.step('step.finished', 'merge'));
+const NOW = at_ms(CREW, 60);
 
 function board_at(seq: number, now: number, over = {}) {
   const { task: t, events } = cut(CREW, seq, over);
@@ -35,107 +46,149 @@ function board_at(seq: number, now: number, over = {}) {
 const lanes = (b: ReturnType<typeof crew_board>) => b.lanes.map((l) => [l.helper.name, l.state, l.doing, l.mood, Number(l.progress.toFixed(3))]);
 
 describe('the recorded crew run', () => {
+  const planned = ['planned', 'waiting for the go', 'sleeping', 0];
+  const waiting = ['waiting', 'waiting to start', 'sleeping', 0];
+  const slot = ['waiting', 'waiting for a slot: 2 at once', 'sleeping', 0];
+  const done = ['done', 'done', 'happy', 1];
+  // Mika (medium, 8 min) and Tove (easy, 4 min) started at 5.8 s, Ravi (easy) at 7 s; the board is read at 60 s.
+  const mika = 54.2 / 480;
+  const tove = 54.2 / 240;
+  const ravi = 53 / 240;
+  const r = (n: number) => Number(n.toFixed(3));
   it.each<[string, number, object, (string | number)[][], string[]]>([
-    ['waiting for the go', 4, { state: 'plan_approval' }, [['Patch', 'planned', 'waiting for the go', 'sleeping', 0], ['Dot', 'planned', 'waiting for the go', 'sleeping', 0]], []],
-    ['before the merge step', 4, {}, [['Patch', 'waiting', 'waiting to start', 'sleeping', 0], ['Dot', 'waiting', 'waiting to start', 'sleeping', 0]], ['2 waiting for a slot']],
+    ['waiting for the go', PLANNED, { state: 'plan_approval' }, [['Mika', ...planned], ['Tove', ...planned], ['Ravi', ...planned]], []],
+    ['before the merge step', PLANNER_DONE, {}, [['Mika', ...waiting], ['Tove', ...waiting], ['Ravi', ...waiting]], ['3 waiting for a slot']],
     [
-      'both waiting for a slot',
-      7,
+      'two at work, the third waiting for a slot',
+      TESTER_THINKS,
       {},
-      [['Patch', 'waiting', 'waiting for a slot: 2 at once', 'sleeping', 0], ['Dot', 'waiting', 'waiting for a slot: 2 at once', 'sleeping', 0]],
-      ['2 waiting for a slot'],
+      [['Mika', 'thinking', 'thinking…', 'thinking', r(mika)], ['Tove', 'thinking', 'thinking…', 'thinking', r(tove)], ['Ravi', ...slot]],
+      ['2 working', '1 waiting for a slot'],
     ],
     [
-      'Patch runs tests, Dot thinks',
-      15,
+      'Mika asks to run the tests',
+      MIKA_ASKS,
       {},
-      [['Patch', 'working', 'running tests', 'working', 0.156], ['Dot', 'thinking', 'thinking…', 'thinking', 0.077]],
-      ['2 working'],
+      [['Mika', 'asking', 'waiting for you', 'asking', r(mika)], ['Tove', 'thinking', 'thinking…', 'thinking', r(tove)], ['Ravi', ...slot]],
+      ['1 working', '1 waiting for a slot', '1 waiting for you'],
     ],
     [
-      'Patch asks to run its tests',
-      16,
+      'Tove is done and Ravi takes the slot',
+      RAVI_STARTS,
       {},
-      [['Patch', 'asking', 'waiting for you', 'asking', 0.156], ['Dot', 'thinking', 'thinking…', 'thinking', 0.077]],
-      ['1 working', '1 waiting for you'],
+      [['Mika', 'asking', 'waiting for you', 'asking', r(mika)], ['Tove', ...done], ['Ravi', 'thinking', 'thinking…', 'thinking', r(ravi)]],
+      ['1 working', '1 waiting for you', '1 done'],
     ],
-    ['Dot is done', 21, {}, [['Patch', 'asking', 'waiting for you', 'asking', 0.156], ['Dot', 'done', 'done', 'happy', 1]], ['1 waiting for you', '1 done']],
-    ['all done', 34, {}, [['Patch', 'done', 'done', 'happy', 1], ['Dot', 'done', 'done', 'happy', 1]], ['2 done']],
+    [
+      'the tests allowed',
+      DECIDED,
+      {},
+      [['Mika', 'thinking', 'thinking…', 'thinking', r(mika)], ['Tove', ...done], ['Ravi', 'thinking', 'thinking…', 'thinking', r(ravi)]],
+      ['2 working', '1 done'],
+    ],
+    ['all merged', MERGED, {}, [['Mika', ...done], ['Tove', ...done], ['Ravi', ...done]], ['3 done']],
   ])('%s', (_, seq, over, rows, chips) => {
-    const board = board_at(seq, at_ms(CREW, 58.5), over);
+    const board = board_at(seq, NOW, over);
     expect(lanes(board)).toEqual(rows);
     expect(board_chips(board)).toEqual(chips);
   });
 
-  it('counts a lane’s files and its thinking', () => {
-    const board = board_at(21, at_ms(CREW, 58.5));
-    expect(board.lanes[1]).toMatchObject({ files: 1, model: 'llama3', summary: 'Documented the cart.', elapsedMs: 28_500, thinking: 'Where do the docs live? In docs/.' });
-    expect(board.lanes[0]).toMatchObject({ files: 1, model: 'qwen3-coder', elapsedMs: 37_500 });
+  it('counts a lane’s files, time and thinking', () => {
+    const board = board_at(MERGED, NOW);
+    expect(board.lanes.map((l) => [l.files, l.model, l.elapsedMs, l.summary])).toEqual([
+      [2, 'qwen2.5-coder', 11_201, 'Make the change: done'],
+      [1, 'qwen2.5-coder', 1_200, 'Write the tests: done'],
+      [2, 'qwen2.5-coder', 10_401, 'Update the docs: done'],
+    ]);
+    expect(board.lanes[1]!.thinking).toBe('Which cases does the toggle need? On and off, and the saved choice.');
+    // before its outcome, a lane counts the files its calls touched
+    expect(board_at(TESTER_THINKS, NOW).lanes.map((l) => l.files)).toEqual([1, 0, 0]);
   });
 
   it('an easy part running for 20 minutes is 0.9 done; one just started shows a little', () => {
-    expect(board_at(15, at_ms(CREW, 21 + 20 * 60)).lanes[0]!.progress).toBe(0.9);
-    expect(board_at(15, at_ms(CREW, 22)).lanes[0]!.progress).toBe(0.05);
+    expect(board_at(TESTER_THINKS, at_ms(CREW, 5.8 + 20 * 60)).lanes[1]!.progress).toBe(0.9);
+    expect(board_at(TESTER_THINKS, at_ms(CREW, 6)).lanes[1]!.progress).toBe(0.05);
   });
 
-  it('labels the ask with the helper it names', () => {
-    const { task: t, events } = cut(CREW, 16);
-    expect(crew_asks({ plan, task: t, events, now: 0 }).map((a) => [a.approval.id, a.from?.id ?? null, a.label])).toEqual([['ap1', 'h1', 'From Patch · coder']]);
-    const done = cut(CREW, 34);
-    expect(crew_asks({ plan, task: done.task, events: done.events, now: 0 })).toEqual([]);
+  it('labels the ask with the helper it names, until it is decided', () => {
+    const asks = (seq: number) => {
+      const { task: t, events } = cut(CREW, seq);
+      return crew_asks({ plan, task: t, events, now: 0 }).map((a) => [a.from?.id ?? null, a.label, a.approval.summary]);
+    };
+    expect(asks(MIKA_ASKS)).toEqual([['h1', 'From Mika · coder', 'Run "npm test" in the sandbox (crew helper Mika)']]);
+    expect(asks(DECIDED)).toEqual([]);
   });
 
   it('reports what each helper did, the totals, and stops the clock at the end', () => {
-    const { task: t, events } = cut(CREW, 34);
+    const { task: t, events } = cut(CREW, LAST);
     const report = crew_report({ plan, task: t, events, now: at_ms(CREW, 86_400) });
-    expect(report.summary).toBe('Cart totals are right and documented.');
-    expect(report.rows.map((r) => [r.helper.name, r.did, r.checks, r.ok, r.model, r.timeMs])).toEqual([
-      ['Patch', 'Cart totals fixed.', '✓ 2 checks', true, 'qwen3-coder', 59_000],
-      ['Dot', 'Documented the cart.', 'no checks', true, 'llama3', 28_500],
+    expect(report.summary).toBe('The change does what was asked: Let the crew add a settings page, with approval before the tests.');
+    expect(report.rows.map((row) => [row.helper.name, row.did, row.checks, row.ok, row.model, row.timeMs])).toEqual([
+      ['Mika', 'Make the change: done', '✓ 1 check', true, 'qwen2.5-coder', 11_201],
+      ['Tove', 'Write the tests: done', '✓ 1 check', true, 'qwen2.5-coder', 1_200],
+      ['Ravi', 'Update the docs: done', '✓ 1 check', true, 'qwen2.5-coder', 10_401],
     ]);
-    expect(report.lead).toEqual({ timeMs: 100_500, costUsd: 0.5, models: ['opus', 'sonnet'] });
-    expect(report.totals).toEqual({ costUsd: 0.5, budgetUsd: 2, localShare: 26_600 / 39_800, claudeCalls: 2, conflicts: 0, files: 3, timeMs: 100_500 });
+    expect(report.lead).toEqual({ timeMs: 23_401, costUsd: 0, models: ['qwen2.5-coder'] });
+    expect(report.totals).toEqual({ costUsd: 0, budgetUsd: null, localShare: 1, claudeCalls: 0, conflicts: 1, files: 4, timeMs: 23_401 });
+  });
+
+  it('counts a cloud review in the lead’s cost and models, and in the local share', () => {
+    // the same run, its review made by a Claude model
+    const { task: t, events } = cut(CREW, LAST);
+    const cloud = events.map((e) =>
+      (e.type === 'step.started' || e.type === 'step.finished') && e.data.step.kind === 'review'
+        ? ({ ...e, data: { step: { ...e.data.step, model: 'claude:sonnet', inputTokens: 3000, outputTokens: 200, costUsd: 0.08 } } } as SupervisorEvent)
+        : e,
+    );
+    const report = crew_report({ plan, task: t, events: cloud, now: 0 });
+    const local = 12_300 + 3 * 480 + 1_440;
+    expect(report.lead).toMatchObject({ costUsd: 0.08, models: ['qwen2.5-coder', 'sonnet'] });
+    expect(report.totals).toMatchObject({ costUsd: 0.08, claudeCalls: 1, localShare: local / (local + 3_200) });
   });
 
   it.each(['failed', 'cancelled'] as const)('a %s crew’s time stops at its last update', (state) => {
-    const { task: t, events } = cut(CREW, 24, { state, updatedAt: new Date(at_ms(CREW, 80)).toISOString() });
+    const { task: t, events } = cut(CREW, DECIDED, { state, updatedAt: new Date(at_ms(CREW, 80)).toISOString() });
     expect(crew_report({ plan, task: t, events, now: at_ms(CREW, 86_400) }).totals.timeMs).toBe(80_000);
   });
 
   it('a running crew’s rows say what is still going', () => {
-    const { task: t, events } = cut(CREW, 16);
-    const report = crew_report({ plan, task: t, events, now: at_ms(CREW, 41) });
-    expect(report.rows.map((r) => [r.did, r.checks, r.timeMs])).toEqual([
-      ['still working', 'no checks', 20_000],
-      ['still working', 'no checks', 19_500],
+    const { task: t, events } = cut(CREW, MIKA_ASKS);
+    const report = crew_report({ plan, task: t, events, now: NOW });
+    expect(report.rows.map((row) => [row.did, row.checks, row.timeMs])).toEqual([
+      ['still working', 'no checks', 54_200],
+      ['still working', 'no checks', 54_200],
+      ['still working', 'no checks', 54_200],
     ]);
-    expect(report.totals.timeMs).toBe(41_000);
+    expect(report.totals.timeMs).toBe(60_000);
     expect(report.summary).toBe(plan.goal);
   });
 });
 
 describe('asks', () => {
-  // A second open call: Dot starts writing while Patch's command is open.
-  const base = cut(CREW, 15);
-  const dotCall = { seq: 100, at: new Date(at_ms(CREW, 30.1)).toISOString(), type: 'step.progress', data: { taskId: CREW.taskId, stepId: 'hs2', message: { type: 'tool_call', turn: 2, id: 'w9', name: 'Write', args: '{"file_path":"docs/faq.md"}' } } } as SupervisorEvent;
+  // A second open call: Tove starts writing while Mika's command is open.
+  const base = cut(CREW, MIKA_ASKS - 1);
+  const mikaCall = base.events.at(-1)!;
+  const at = (dt: number) => new Date(Date.parse(mikaCall.at) + dt).toISOString();
+  const toveStep = task_steps(null, base.events).find((st) => st.role === 'tester')!;
+  const toveCall = { seq: LAST, at: at(100), type: 'step.progress', data: { taskId: CREW.taskId, stepId: toveStep.id, message: { type: 'tool_call', turn: 2, id: 'w9', name: 'Write', args: '{"file_path":"src/faq.test.ts"}' } } } as SupervisorEvent;
   const ask = (summary: string) =>
     crew_asks({
       plan,
       task: base.task,
-      events: [...base.events, dotCall],
+      events: [...base.events, toveCall],
       now: 0,
-      approvals: [approval({ id: 'x', taskId: CREW.taskId, action: 'run_command', summary, createdAt: new Date(at_ms(CREW, 30.2)).toISOString() })],
+      approvals: [approval({ id: 'x', taskId: CREW.taskId, action: 'run_command', summary, createdAt: at(200) })],
     })[0]!.label;
 
   it.each([
     ['Run a command in the sandbox', 'From Juno (lead)'],
-    ['Run pnpm test cart', 'From Patch · coder'],
-    ['Allow writing docs/faq.md', 'From Dot · docs'],
-    ['Run pnpm test cart (crew helper Dot)', 'From Dot · docs'],
+    ['Run npm test', 'From Mika · coder'],
+    ['Allow writing src/faq.test.ts', 'From Tove · tests'],
+    ['Run npm test (crew helper Tove)', 'From Tove · tests'],
   ])('%j is %s', (summary, label) => expect(ask(summary)).toBe(label));
 
   it('leaves delivery approvals out', () => {
-    const asks = crew_asks({ plan, task: base.task, events: base.events, now: 0, approvals: [approval({ id: 'd', action: 'merge_pr', summary: '(crew helper Dot)' })] });
+    const asks = crew_asks({ plan, task: base.task, events: base.events, now: 0, approvals: [approval({ id: 'd', action: 'merge_pr', summary: '(crew helper Tove)' })] });
     expect(asks).toEqual([]);
   });
 });
@@ -167,8 +220,8 @@ describe('phases, tabs and texts', () => {
 
   it.each([
     [{ helpers: [plan.helpers[0]!], atOnce: 1 }, 'one agent'],
-    [{ helpers: plan.helpers, atOnce: 2 }, '2 helpers · all at once'],
-    [{ helpers: [...plan.helpers, plan.helpers[0]!], atOnce: 2 }, '3 helpers · 2 at once'],
+    [{ helpers: plan.helpers.slice(0, 2), atOnce: 2 }, '2 helpers · all at once'],
+    [{ helpers: plan.helpers, atOnce: 2 }, '3 helpers · 2 at once'],
   ])('lineup %#', (p, text) => expect(lineup_text(p)).toBe(text));
 
   it('words the one-agent case, times and estimates', () => {

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import { build_thread } from './build-thread';
 import { approval, artifact, step, task } from './fixtures';
-import { at_ms, CREW, cut, SCRIPTED } from './recorded-runs.fixture';
+import { at_ms, CREW, cut, is, SCRIPTED, seq_of } from './recorded-runs.fixture';
 import type { SupervisorEvent } from './records';
 import {
   current_stage,
@@ -40,74 +40,115 @@ function activity_at(seq: number, over = {}) {
   return { a: task_activity({ task: t, events, blocks }), blocks, events, task: t };
 }
 
+const S = (match: Parameters<typeof seq_of>[1], nth = 1) => seq_of(SCRIPTED, match, nth);
+const LAST = Number.MAX_SAFE_INTEGER;
+
 describe('the recorded scripted run', () => {
   it.each<[string, number, object, string | null]>([
-    ['queued', 1, { state: 'queued', doing: 'queued: waiting for a free worker', since: at_ms(SCRIPTED, 0.2) }, null],
-    ['in its sandbox', 4, { state: 'working', doing: "starting the coder's sandbox…", since: at_ms(SCRIPTED, 3.1) }, 'Working… starting the coder\'s sandbox'],
-    ['reading its prompt', 9, { state: 'thinking', doing: 'the model is reading 12k tokens of context…', name: 'Cogs', role: 'Coder', model: 'qwen3-coder' }, 'Working… the model is reading 12k tokens of context'],
-    ['running the tests', 15, { state: 'working', doing: 'running tests', latest: '12 tests running', since: at_ms(SCRIPTED, 7) }, 'Working… running tests · 42.5 tok/s'],
-    ['after the tests', 18, { state: 'thinking', doing: 'thinking…', since: at_ms(SCRIPTED, 9.2) }, 'Working… · 38.2 tok/s avg'],
-    ['in the checks', 22, { state: 'checks', doing: 'running the checks', name: 'Vantrel', role: 'Checks' }, 'Working… running the checks'],
+    ['queued', S(is.phase('queued', 'started')), { state: 'queued', doing: 'queued: waiting for a free worker', since: at_ms(SCRIPTED, 0) }, null],
+    ['in its sandbox', S(is.phase('sandbox', 'started')), { state: 'working', doing: "starting the coder's sandbox…", since: at_ms(SCRIPTED, 3.4) }, "Working… starting the coder's sandbox"],
+    ['reading its prompt', S(is.message('model_request')), { state: 'thinking', doing: 'the model is reading 12k tokens of context…', name: 'Cogs', role: 'Coder', model: 'qwen2.5-coder' }, 'Working… the model is reading 12k tokens of context'],
+    ['thinking', S(is.message('thinking')), { state: 'thinking', doing: 'thinking…', latest: 'The tests come first.', since: at_ms(SCRIPTED, 4.6) }, null],
+    ['writing, its throughput live', S(is.message('throughput')), { state: 'thinking', doing: 'writing…' }, 'Working… writing · 42.5 tok/s'],
+    ['running the tests', S(is.message('tool_output')), { state: 'working', doing: 'running tests', latest: '12 tests running', since: at_ms(SCRIPTED, 5.8) }, 'Working… running tests · 42.5 tok/s'],
+    ['after the tests', S(is.message('throughput'), 2), { state: 'thinking', doing: 'thinking…', since: at_ms(SCRIPTED, 6.6) }, 'Working… · 38.2 tok/s avg'],
+    ['in the checks', S(is.step('step.started', 'gates')), { state: 'checks', doing: 'running the checks', name: 'Vantrel', role: 'Checks', since: at_ms(SCRIPTED, 9.4) }, 'Working… running the checks'],
   ])('%s', (_, seq, activity, line) => {
     const { a, blocks } = activity_at(seq, { lead: { name: 'Cogs', colour: 'sky', look: 'none' } });
     expect(a).toMatchObject(activity);
     expect(working_line(a, blocks)).toBe(line);
   });
 
-  it('has no activity once done, and its whole timeline', () => {
-    const { a, task: t, events } = activity_at(99);
+  it('shows its stages as they open and close, and its whole timeline once done', () => {
+    const at = (seq: number) => {
+      const { task: t, events } = cut(SCRIPTED, seq);
+      return task_stages(t, null, events);
+    };
+    const queued = at(S(is.phase('queued', 'started')));
+    expect(stage_rows(queued)).toEqual([['queued', 'running', 0, null]]);
+    expect(stage_text(current_stage(queued)!)).toBe('queued: waiting for a free worker');
+    const sandbox = at(S(is.phase('sandbox', 'started')));
+    expect(stage_rows(sandbox)).toEqual([['queued', 'done', 0, 3], ['sandbox', 'running', 3.4, null]]);
+    expect(stage_text(current_stage(sandbox)!)).toBe("starting the coder's sandbox…");
+    const prompt = at(S(is.message('model_request')));
+    expect(current_stage(prompt)).toMatchObject({ kind: 'prompt', detail: '12k tokens' });
+    expect(current_stage(at(S(is.step('step.started', 'gates'))))).toMatchObject({ kind: 'checks', label: 'Checks', role: 'checks' });
+
+    const { a, task: t, events } = activity_at(LAST);
     expect(a).toBeNull();
     expect(stage_rows(task_stages(t, null, events))).toEqual([
-      ['queued', 'done', 0.2, 3],
-      ['sandbox', 'done', 3.1, 4.5],
-      ['code', 'done', 4.7, 9.3],
-      ['prompt', 'done', 4.8, 6],
-      ['checks', 'done', 9.5, 12],
+      ['queued', 'done', 0, 3],
+      ['sandbox', 'done', 3.4, 3.8],
+      ['code', 'done', 3.8, 9],
+      ['prompt', 'done', 4.2, 4.6],
+      ['checks', 'done', 9.4, 9.8],
+      ['review', 'done', 10.2, 10.2],
     ]);
   });
 
-  it('finds its dev server once, newest address first, leaving out the page’s own port', () => {
-    const live = activity_at(15).blocks;
+  it('finds its dev server once, leaving out the page’s own port', () => {
+    const live = activity_at(S(is.message('tool_output'))).blocks;
     expect(preview_addresses(live).map((p) => p.label)).toEqual(['localhost:5173/app']);
-    const done = activity_at(99).blocks;
-    expect(preview_addresses(done, [3000]).map((p) => p.label)).toEqual(['localhost:5173/', 'localhost:3000/']);
+    const done = activity_at(LAST).blocks;
+    expect(preview_addresses(done, [3000]).map((p) => p.label)).toEqual(['localhost:5173/app', 'localhost:3000/']);
     expect(preview_addresses(done, [3000], 5173).map((p) => p.label)).toEqual(['localhost:3000/']);
   });
 
+  it('a later address on the same port wins', () => {
+    const { task: t, events } = cut(SCRIPTED, LAST);
+    const later = { seq: LAST, at: iso(60), type: 'step.progress', data: { taskId: SCRIPTED.taskId, stepId: 'step-2', message: { type: 'tool_result', turn: 3, id: 'call-9', name: 'Bash', ok: true, preview: 'up at http://127.0.0.1:5173/' } } } as SupervisorEvent;
+    const blocks = build_thread({ task: t, events: [...events, { ...later, data: { ...later.data, message: { type: 'tool_call', turn: 3, id: 'call-9', name: 'Bash', args: '{"command":"npm run dev"}' } } } as SupervisorEvent, later] });
+    expect(preview_addresses(blocks).map((p) => p.label)).toEqual(['localhost:5173/']);
+  });
+
   it('rates the coder step’s throughput', () => {
-    const { events } = cut(SCRIPTED, 99);
-    expect(throughput_rows(task_steps(null, events), events)).toEqual([{ stepId: 's1', label: 'Coder', text: '38.2 tok/s avg' }]);
+    const { events } = cut(SCRIPTED, LAST);
+    expect(throughput_rows(task_steps(null, events), events)).toEqual([{ stepId: 'step-2', label: 'Coder', text: '38.2 tok/s avg' }]);
   });
 
   it('is computed once per task and number of events', () => {
-    const { task: t, events, blocks } = activity_at(15);
+    const { task: t, events, blocks } = activity_at(S(is.message('tool_output')));
     const first = task_activity({ task: t, events, blocks });
     expect(task_activity({ task: t, events, blocks })).toBe(first);
     expect(task_activity({ task: t, events: events.slice(0, -1), blocks })).not.toBe(first);
   });
 });
 
+const C = (match: Parameters<typeof seq_of>[1], nth = 1) => seq_of(CREW, match, nth);
+
 describe('the recorded crew run', () => {
   it('lists the helpers under the merge step as its sub-agents', () => {
-    const { task: t, events } = cut(CREW, 15);
+    const { task: t, events } = cut(CREW, C(is.message('thinking', (m) => m.done === undefined), 2));
     const blocks = build_thread({ task: t, events });
     const a = task_activity({ task: t, events, blocks })!;
     expect(a.subagents.map((s) => [s.name, s.role, s.model, s.state, s.doing])).toEqual([
-      ['Patch', 'Coder', 'qwen3-coder', 'working', 'running tests'],
-      ['Dot', 'Scribe', 'llama3', 'thinking', 'thinking…'],
+      ['Make the change', 'Coder', 'qwen2.5-coder', 'thinking', 'thinking…'],
+      ['Write the tests', 'Tester', 'qwen2.5-coder', 'thinking', 'thinking…'],
+      ['Update the docs', 'Subagent', null, 'queued', 'waiting for a slot (2 at once)'],
     ]);
     const groups = subagent_runs(null, events);
-    expect(groups.map((g) => [g.key, group_summary(g)])).toEqual([['m1:parts', '2 subagents running']]);
+    expect(groups.map((g) => group_summary(g))).toEqual(['2 subagents running · 1 waiting for a slot']);
   });
 
-  it('has a timeline from plan to final review', () => {
-    const { task: t, events } = cut(CREW, 99);
+  it('while its coder waits on the approval, the helpers and the timeline say so', () => {
+    const { task: t, events } = cut(CREW, C(is.type('approval.requested')));
+    const blocks = build_thread({ task: t, events });
+    const a = task_activity({ task: t, events, blocks })!;
+    expect(a.state).toBe('approval');
+    expect(a.subagents.map((s) => [s.name, s.state, s.doing])[0]).toEqual(['Make the change', 'working', 'running tests']);
+  });
+
+  it('has a timeline from plan to review', () => {
+    const { task: t, events } = cut(CREW, LAST);
     expect(task_stages(t, null, events).map((s) => [s.label, s.state])).toEqual([
       ['Queued', 'done'],
+      ['Starting the sandbox', 'done'],
       ['Planning', 'done'],
+      ['Model reading the prompt', 'done'],
       ["Merging the subagents' work", 'done'],
+      ['Coding', 'done'],
       ['Checks', 'done'],
-      ['Final review', 'done'],
+      ['Review', 'done'],
     ]);
   });
 });

@@ -1,6 +1,9 @@
-import { useId, type ReactNode } from 'react';
+import { useEffect, useId, useState, type ReactNode } from 'react';
 
-import { ACCENTS, THEME_PRESETS, chat_colours, find_preset, theme_colors, useTheme, type AppPrefs } from '../frame/theme';
+import { ACCENTS, THEME_PRESETS, chat_colours, find_preset, sanitize_pet_name, theme_colors, useTheme, type AppPrefs } from '../frame/theme';
+import { ACCESSORIES, Mascot, SKINS, SpriteImage } from '../pets/sprites';
+
+import './appearance-panel.css';
 
 function Choice({
   name,
@@ -10,6 +13,7 @@ function Choice({
   help,
   children,
   label,
+  disabled,
 }: {
   name: string;
   checked: boolean;
@@ -18,10 +22,11 @@ function Choice({
   help?: ReactNode;
   children?: ReactNode;
   label?: string;
+  disabled?: boolean;
 }) {
   return (
-    <label className="appearance__choice" title={label}>
-      <input type="radio" name={name} checked={checked} onChange={onChoose} aria-label={label} />
+    <label className={disabled ? 'appearance__choice appearance__choice--disabled' : 'appearance__choice'} title={label}>
+      <input type="radio" name={name} checked={checked} onChange={onChoose} aria-label={label} disabled={disabled} />
       {children}
       <span className="appearance__choice-text">
         <span className="appearance__choice-title">{title}</span>
@@ -54,9 +59,9 @@ function Check({ checked, onChange, children }: { checked: boolean; onChange: (o
   );
 }
 
-function Group({ legend, children }: { legend: string; children: ReactNode }) {
+function Group({ legend, label, disabled, children }: { legend: string; label?: string; disabled?: boolean; children: ReactNode }) {
   return (
-    <fieldset className="appearance__group">
+    <fieldset className="appearance__group" aria-label={label} disabled={disabled}>
       <legend className="appearance__legend">{legend}</legend>
       {children}
     </fieldset>
@@ -150,6 +155,8 @@ export function AppearancePanel() {
         </div>
       </Group>
 
+      <PetGroups id={id} prefs={prefs} set={set} />
+
       <Group legend="Also">
         <Check checked={prefs.followSystem} onChange={(on) => set({ followSystem: on })}>
           Follow the system light or dark setting
@@ -159,6 +166,7 @@ export function AppearancePanel() {
         </Check>
         <Check checked={prefs.mascot} onChange={(on) => set({ mascot: on })}>
           Show the vantrel and its verbs
+          {prefs.mascot && <Mascot mood="working" size={22} />}
         </Check>
         <Check checked={prefs.showThinking} onChange={(on) => set({ showThinking: on })}>
           Show the model's thinking (open while it thinks, then folded to “Thought for 12s”)
@@ -171,5 +179,121 @@ export function AppearancePanel() {
         )}
       </Group>
     </section>
+  );
+}
+
+/** The name field: saved on leaving it or on Enter, only when it changed. */
+function PetName({ id, name, onSave }: { id: string; name: string; onSave: (name: string) => void }) {
+  const [text, setText] = useState(name);
+  useEffect(() => setText(name), [name]);
+  const save = () => {
+    const clean = sanitize_pet_name(text);
+    setText(clean);
+    if (clean !== name) onSave(clean);
+  };
+  return (
+    <label className="appearance__field" htmlFor={`${id}-pet-name`}>
+      <span className="appearance__choice-title">Name</span>
+      <input
+        id={`${id}-pet-name`}
+        className="appearance__input"
+        type="text"
+        maxLength={24}
+        value={text}
+        onChange={(e) => setText(e.target.value)}
+        onBlur={save}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') {
+            e.preventDefault();
+            save();
+          }
+        }}
+      />
+    </label>
+  );
+}
+
+function PetGroups({ id, prefs, set }: { id: string; prefs: AppPrefs; set: (change: Partial<AppPrefs>) => void }) {
+  const off = prefs.vantrels === 'off';
+  return (
+    <>
+      <Group legend="Vantrels">
+        <div className="appearance__rows" role="radiogroup" aria-label="Where the vantrels live">
+          <Choice name={`${id}-vantrels`} checked={prefs.vantrels === 'off'} onChoose={() => set({ vantrels: 'off' })} title="Off" help="Every vantrel stays a still avatar." />
+          <Choice name={`${id}-vantrels`} checked={prefs.vantrels === 'one'} onChoose={() => set({ vantrels: 'one' })} title="Just one" help="Your main vantrel comes alive." />
+          <Choice
+            name={`${id}-vantrels`}
+            checked={prefs.vantrels === 'all'}
+            onChoose={() => set({ vantrels: 'all' })}
+            title="All of them"
+            help="The agents at work come alive too (up to six at once)."
+          />
+          <Choice name={`${id}-vantrels`} checked={false} onChoose={() => {}} title="Roam free" help="Out onto the desktop. Coming soon." disabled />
+        </div>
+      </Group>
+
+      <Group legend="In the chat style:" label="In the chat style">
+        <Choice name={`${id}-hop`} checked={!prefs.hop} onChoose={() => set({ hop: false })} title="Stay in their avatars" help="Each agent's vantrel stays in its circle." />
+        <Choice
+          name={`${id}-hop`}
+          checked={prefs.hop}
+          onChoose={() => set({ hop: true })}
+          title="Can hop out"
+          help="Now and then one hops out of its circle, wanders and comes back (one at a time, or up to three when every vantrel is alive)."
+          disabled={off}
+        />
+      </Group>
+
+      <Group legend="How lively they are:" label="How lively they are" disabled={off}>
+        <Choice name={`${id}-lively`} checked={prefs.lively === 'calm'} onChoose={() => set({ lively: 'calm' })} title="Calm" help="Vantrels that meet bump gently and bounce apart." />
+        <Choice
+          name={`${id}-lively`}
+          checked={prefs.lively === 'playful'}
+          onChoose={() => set({ lively: 'playful' })}
+          title="Playful"
+          help="They also climb on each other, wobble and now and then tip over."
+        />
+        <p className="appearance__note">
+          Inside the app they walk, perch and hop between the chat, the sidebar and the prompt box. Drag one to move it; right-click one for these options. Reduce
+          motion keeps them still (and keeps them from bumping, stacking or tumbling).
+        </p>
+      </Group>
+
+      <Group legend="Your vantrel">
+        <PetName id={id} name={prefs.petName} onSave={(petName) => set({ petName })} />
+        <div className="appearance__sprites" role="radiogroup" aria-label="Skin">
+          <span className="appearance__choice-title" aria-hidden>
+            Skin
+          </span>
+          <div className="appearance__sprite-grid">
+            {SKINS.map((skin) => (
+              <label key={skin.id} className="appearance__sprite" title={skin.name}>
+                <input type="radio" name={`${id}-skin`} checked={prefs.petSkin === skin.id} onChange={() => set({ petSkin: skin.id as AppPrefs['petSkin'] })} aria-label={`${skin.name} skin`} />
+                <SpriteImage look={{ skin: skin.id, accessory: prefs.petAccessory }} size={32} />
+              </label>
+            ))}
+          </div>
+        </div>
+        <div className="appearance__sprites" role="radiogroup" aria-label="Accessory">
+          <span className="appearance__choice-title" aria-hidden>
+            Accessory
+          </span>
+          <div className="appearance__sprite-grid">
+            {ACCESSORIES.map((a) => (
+              <label key={a.id} className="appearance__sprite" title={a.name}>
+                <input
+                  type="radio"
+                  name={`${id}-accessory`}
+                  checked={prefs.petAccessory === a.id}
+                  onChange={() => set({ petAccessory: a.id as AppPrefs['petAccessory'] })}
+                  aria-label={`${a.name} accessory`}
+                />
+                <SpriteImage look={{ skin: prefs.petSkin, accessory: a.id }} size={32} />
+              </label>
+            ))}
+          </div>
+        </div>
+      </Group>
+    </>
   );
 }

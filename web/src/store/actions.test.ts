@@ -98,11 +98,17 @@ describe('actions patch only after success', () => {
     expect(client.count('dismissInbox')).toBe(0);
   });
 
-  it('pauses all workers through the contract operation', async () => {
-    const paused = { workers: [], allPaused: true };
-    client.on('pauseAllWorkers', () => paused);
-    await store.pauseWorkers();
-    expect(store.getState().workers).toBe(paused);
+  it.each([
+    ['pause', undefined, 'pauseAllWorkers', []],
+    ['pause', 2, 'pauseWorker', [2]],
+    ['resume', undefined, 'resumeAllWorkers', []],
+    ['resume', 2, 'resumeWorker', [2]],
+  ] as const)('%s workers with slot %s calls %s', async (verb, slot, operation, args) => {
+    const reply = { workers: [], allPaused: verb === 'pause' };
+    client.on(operation, () => reply);
+    await (verb === 'pause' ? store.pauseWorkers(slot) : store.resumeWorkers(slot));
+    expect(store.getState().workers).toBe(reply);
+    expect(client.calls.filter(([name]) => name.toLowerCase().includes('worker') && name !== 'listWorkers')).toEqual([[operation, args]]);
   });
 
   it('replaces the paused named worker in the roster', async () => {

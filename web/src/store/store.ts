@@ -248,12 +248,13 @@ export class VantrelStore extends StoreCore {
     this.set({ killSwitch: await this.op('releaseKillSwitch')() });
   }
 
-  async pauseWorkers(): Promise<void> {
-    this.set({ workers: await this.op('pauseAllWorkers')() });
+  /** With a slot, that worker alone; without, every worker. */
+  async pauseWorkers(slot?: number): Promise<void> {
+    this.set({ workers: await (slot === undefined ? this.op('pauseAllWorkers')() : this.op('pauseWorker')(slot)) });
   }
 
-  async resumeWorkers(): Promise<void> {
-    this.set({ workers: await this.op('resumeAllWorkers')() });
+  async resumeWorkers(slot?: number): Promise<void> {
+    this.set({ workers: await (slot === undefined ? this.op('resumeAllWorkers')() : this.op('resumeWorker')(slot)) });
   }
 
   private async namedWorker(name: 'pauseNamedWorker' | 'resumeNamedWorker', id: string): Promise<void> {

@@ -1,5 +1,6 @@
 import { BYPASS_GLYPH, BYPASS_NAME, BYPASS_TOOLTIP } from '../model/approval-notices';
 import { cx } from './class-names';
+import './bypass-chip.css';
 
 export interface BypassChipProps {
   className?: string;

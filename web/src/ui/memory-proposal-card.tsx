@@ -1,6 +1,7 @@
 import { button_label, proposal_card, type ProposalButton, type ProposalInput } from '../model/memory-notes';
 import { Button } from './button';
 import { cx } from './class-names';
+import './memory-proposal-card.css';
 
 export interface MemoryProposalCardProps {
   proposal: ProposalInput;

@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { RESTART_TEXTS } from '../model/settings-texts';
 import { Button } from './button';
 import { cx } from './class-names';
+import './restart-notice.css';
 
 export interface RestartNoticeProps {
   /** What was saved; the config.toml sentence by default. */

@@ -5,6 +5,7 @@
 // it stays valid as the page's records grow.
 import { fit } from '../minimal.mjs';
 import ads from './ads.mjs';
+import approvals from './approvals.mjs';
 import business from './business.mjs';
 import commerce from './commerce.mjs';
 import designs from './designs.mjs';
@@ -12,10 +13,15 @@ import extensions from './extensions.mjs';
 import memory from './memory.mjs';
 import models from './models.mjs';
 import projects from './projects.mjs';
+import sessions from './sessions.mjs';
 import sharing from './sharing.mjs';
 import tickets from './tickets.mjs';
+import sessionTools from './session-tools.mjs';
+import pets from './pets.mjs';
+import chrome from './chrome.mjs';
+import composer from './composer.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions];
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer];
 
 // Request members whose values are secrets: the world keeps only that they were set.
 const SECRET_KEY = /(token|password|secret|apikey|api_key|^key$|^code$|^cvc$|^number$|^combined$|^value$|signature)/i;

@@ -34,6 +34,33 @@ function seed(world, kind) {
   return d;
 }
 
+// What inspecting a folder finds, by its path (the demo's fixed folders), else a plain folder.
+const GITHUB = { remote: 'origin', url: 'https://github.com/owner/shop.git', github: 'owner/shop' };
+const FOLDERS = {
+  '/home/owner/missing': { exists: false, isDirectory: false },
+  '/home/owner/notes.txt': { isDirectory: false },
+  '/home/owner/code/web': { git: 'repo', hasCommits: true, branch: 'main', addedAs: 'web' },
+  '/home/owner/code/shop': { git: 'repo', hasCommits: true, branch: 'main', remotes: ['origin'], push: GITHUB },
+  '/home/owner/code/shop/src': { git: 'inside_repo', repoRoot: '/home/owner/code/shop' },
+  '/home/owner/code/tools': { git: 'repo', hasCommits: true, branch: 'dev', remotes: ['upstream', 'mirror'] },
+  '/home/owner/code/fresh': { git: 'repo', hasCommits: false },
+  '/home/owner/empty': { git: 'none', empty: true },
+  '/home/owner/drafts': { git: 'none' },
+  '/home/owner/code/api': { git: 'repo', hasCommits: true, branch: 'main', suggestedName: 'api', nameTaken: true },
+};
+
+function inspection(path, repos) {
+  const clean = path.replace(/\/+$/, '') || '/';
+  const own = FOLDERS[clean] ?? {};
+  const base = clean.split('/').filter(Boolean).pop() ?? 'folder';
+  const suggestedName = own.suggestedName ?? base.replace(/[^A-Za-z0-9_.-]/g, '-');
+  return {
+    path: clean, exists: true, isDirectory: true, empty: false, git: 'none', repoRoot: null, hasCommits: false, branch: null,
+    remotes: [], push: null, suggestedName, nameTaken: repos.includes(suggestedName), addedAs: null, gitAvailable: true, gitMissing: null,
+    ...own,
+  };
+}
+
 function handlers({ world, data, emit, now }) {
   const d = () => data('projects');
   const accessOf = (repo) => (d().access[repo] ??= access(repo));
@@ -53,17 +80,29 @@ function handlers({ world, data, emit, now }) {
   const advance = (job) => {
     if (job.state !== 'running') return job;
     job.stageIndex += 1;
+    if (job.failAt !== undefined && job.stageIndex >= job.failAt) {
+      Object.assign(job, { state: 'failed', error: 'Could not clone: the repository was not found, or this sign-in cannot read it.' });
+      world.changed();
+      return job;
+    }
     job.stage = JOB_STAGES[Math.min(job.stageIndex, JOB_STAGES.length - 1)];
     job.percent = Math.min(100, Math.round((100 * job.stageIndex) / (JOB_STAGES.length - 1)));
     if (job.stageIndex >= JOB_STAGES.length - 1) {
       job.state = 'done';
-      job.project = { name: job.name, path: `/home/owner/projects/${job.name}`, initialized: true, committed: true, alreadyAdded: false, appended: true };
+      job.project = { name: job.name, path: `/home/owner/projects/${job.name}`, initialized: false, committed: false, alreadyAdded: false, appended: true };
+      if (job.source === 'host') job.note = 'Pull requests go to GitHub once you approve the work.';
       if (!world.data.repos.includes(job.name)) world.data.repos.push(job.name);
     }
     world.changed();
     return job;
   };
-  const reply = ({ stageIndex: _i, ...job }) => job;
+  const reply = ({ stageIndex: _i, failAt: _f, ...job }) => job;
+  const add = (name) => {
+    if (!world.data.repos.includes(name)) world.data.repos.push(name);
+    accessOf(name);
+    trustOf(name);
+    world.changed();
+  };
   return {
     getAccess: () => ({ projects: world.data.repos.map(accessOf), browse: { available: false } }),
     setPushRule: ({ params, body }) => change('push', params.name, (a) => {
@@ -99,10 +138,32 @@ function handlers({ world, data, emit, now }) {
       accessChanged('host', 'granted', entry.repo);
       return { undo, restored: [entry.subject] };
     },
+    inspectFolder: ({ body }) => inspection(body.path, world.data.repos),
+    openFolder: ({ body }) => {
+      const found = inspection(body.path, world.data.repos);
+      if (!found.exists || !found.isDirectory) throw fail.conflict('There is no folder there.');
+      if (found.addedAs) return { name: found.addedAs, path: found.path, initialized: false, committed: false, alreadyAdded: true, appended: false };
+      const name = body.name ?? found.suggestedName;
+      add(name);
+      const init = Boolean(body.init);
+      return { name, path: found.path, initialized: init && found.git === 'none', committed: init && !found.hasCommits, alreadyAdded: false, appended: true };
+    },
+    createProject: ({ body }) => {
+      const name = body.name ?? body.folder;
+      add(name);
+      return { name, path: `${body.parent.replace(/\/+$/, '')}/${body.folder}`, initialized: true, committed: true, alreadyAdded: false, appended: true };
+    },
+    projectOptions: () => ({ folder: '/home/owner/projects', gitAvailable: true, gitMissing: null,
+      hosts: world.data.repos.length > 0 ? ['github'] : [] }),
+    hostedRepos: ({ params }) => ({
+      repos: params.host === 'github'
+        ? [{ remote: 'owner/web', addedAs: world.data.repos.includes('web') ? 'web' : null }, { remote: 'owner/blog', addedAs: null }, { remote: 'owner/infra', addedAs: null }]
+        : [],
+    }),
     startProject: ({ body }) => {
       const name = body.name ?? (body.url ?? body.remote ?? 'project').split('/').pop().replace(/\.git$/, '');
       const job = { id: world.nextId('job'), name, source: body.source, state: 'running', stage: JOB_STAGES[0], stageIndex: 0, percent: 0,
-        error: null, note: null, project: null };
+        error: null, note: null, project: null, ...(/fail|missing/.test(body.url ?? body.remote ?? '') ? { failAt: 2 } : {}) };
       d().jobs.unshift(job);
       world.changed();
       return reply(job);

@@ -1,12 +1,19 @@
-/** The project dialog's place: open a folder or start a new project. */
-export function ProjectDialogHost({ kind, onClose }: { kind: 'open' | 'new'; onClose: () => void }) {
-  const name = kind === 'open' ? 'Open folder' : 'New project';
+import { useVantrelStore } from '../../store/hooks';
+import { ProjectDialog, has_project_dialogs } from './project-dialog';
+
+/** The page-wide project dialog, opened by the shell's "open-folder" and "new-project" commands. */
+export function ProjectDialogHost({ kind, onClose }: { kind: 'open' | 'new' | 'clone'; onClose: () => void }) {
+  const store = useVantrelStore();
+  if (!has_project_dialogs(store)) return null;
   return (
-    <section className="slot" aria-label={name} data-slot={name}>
-      <h2 className="slot__name">{name}</h2>
-      <button type="button" className="v-btn v-btn--ghost v-btn--sm slot__close" onClick={onClose}>
-        Close
-      </button>
-    </section>
+    <ProjectDialog
+      kind={kind}
+      api={store}
+      onClose={onClose}
+      onAdded={() => void store.refreshRepos().catch(() => {})}
+      onStartChat={() => {
+        window.location.hash = '#/';
+      }}
+    />
   );
 }

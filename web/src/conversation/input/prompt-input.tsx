@@ -61,7 +61,7 @@ function Highlighted({ text, indices }: { text: string; indices: readonly number
 
 function ResultPanel({ shown, onDismiss }: { shown: Shown; onDismiss: () => void }) {
   let title: string;
-  let body: ReactNode;
+  let body: ReactNode = null;
   if (shown.kind === 'shell') {
     const r = shown.reply;
     title = `! ${r.command} · exit ${r.exitCode}${r.timedOut ? ' (timed out)' : ''}`;
@@ -69,7 +69,6 @@ function ResultPanel({ shown, onDismiss }: { shown: Shown; onDismiss: () => void
     body = <pre>{parts.join('\n')}</pre>;
   } else if (shown.result.kind === 'note') {
     title = '';
-    body = <p className="prompt-input__note">{shown.result.text}</p>;
   } else if (shown.result.kind === 'panel') {
     title = shown.result.title;
     body = <pre>{shown.result.lines.join('\n')}</pre>;
@@ -90,7 +89,12 @@ function ResultPanel({ shown, onDismiss }: { shown: Shown; onDismiss: () => void
   return (
     <section className="prompt-input__panel" aria-label={name}>
       <div className="prompt-input__panel-head">
-        <h3 className="prompt-input__panel-title">{title}</h3>
+        {/* A note is its own heading: no empty title row above it. */}
+        {shown.kind === 'result' && shown.result.kind === 'note' ? (
+          <p className="prompt-input__note prompt-input__panel-text">{shown.result.text}</p>
+        ) : (
+          <h3 className="prompt-input__panel-title">{title}</h3>
+        )}
         <Button variant="ghost" size="sm" aria-label="Dismiss" onClick={onDismiss}>
           ×
         </Button>

@@ -252,7 +252,7 @@ function Body({ block, runningSteps, task, onReview, dockPending, rate }: BlockI
     case 'prompt': {
       const t = block.task;
       return (
-        <div className="bubble bubble--prompt" role="group" aria-label="Task request" data-perch={`bubble:${block.key}`}>
+        <div className="bubble bubble--prompt" role="group" aria-label="Task request" data-vantrel-perch={`bubble:${block.key}`}>
           <p className="bubble__text">{t.prompt}</p>
           {t.checks.map((c, i) => (
             <p key={i} className="bubble__check">{`Check: ${c}`}</p>
@@ -283,7 +283,7 @@ function Body({ block, runningSteps, task, onReview, dockPending, rate }: BlockI
       return <Row glyph="·" quiet>{block.text}</Row>;
     case 'assistant':
       return (
-        <div className="assistant" data-perch={`bubble:${block.key}`} aria-hidden={block.streaming ? true : undefined} data-streaming={block.streaming ? '' : undefined}>
+        <div className="assistant" data-vantrel-perch={`bubble:${block.key}`} aria-hidden={block.streaming ? true : undefined} data-streaming={block.streaming ? '' : undefined}>
           <MarkdownView text={block.text} streaming={block.streaming ?? false} chat />
         </div>
       );

@@ -1,13 +1,19 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { reuse_blocks } from '../../model/block-reuse';
 import { build_thread } from '../../model/build-thread';
-import type { SupervisorEvent, Task, TaskDetail } from '../../model/records';
+import type { Approval, SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import type { LiveEntries, ThreadBlock } from '../../model/thread-block';
 import { plan_note, subagent_runs, task_activity, throughput_text, working_line } from '../../model/run-activity';
-import { is_ended, turns_of_session } from '../../model/task-states';
+import { is_budget_paused, is_ended, is_paused, turns_of_session } from '../../model/task-states';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
+import { useKeyedQuery } from '../../store/keyed-query';
+import { ApprovalCard } from '../cards/approval-card';
+import { TaskBypassChip } from '../cards/bypass';
+import { QuestionCard } from '../cards/question-card';
+import { RaiseBudgetForm } from '../cards/raise-budget-form';
 import { SessionFooter } from '../composer/session-footer';
-import { ThreadActionsProvider, type ThreadActions } from './slots';
+import { useChatLayout } from '../renderers/appearance';
+import { ThreadActionsProvider, useThreadSlots, type ThreadActions } from './slots';
 import { ThreadView } from './thread-view';
 import type { LiveActivity, Turn } from './turn-view';
 
@@ -70,6 +76,57 @@ export function useTurns(tasks: readonly Task[]): Turn[] {
   }, [tasks, details, events, live]);
 }
 
+const NO_APPROVALS: readonly Approval[] = [];
+
+/** The session's pending approvals, from the store's list and every turn's detail, each once; a decided copy wins. */
+export function session_needs(taskIds: readonly string[], listed: readonly Approval[], details: readonly (TaskDetail | undefined)[]): Approval[] {
+  const ids = new Set(taskIds);
+  const byId = new Map<string, Approval>();
+  const decided = new Set<string>();
+  for (const a of [...listed, ...details.flatMap((d) => d?.approvals ?? NO_APPROVALS)]) {
+    if (!ids.has(a.taskId)) continue;
+    if (a.status !== 'pending') decided.add(a.id);
+    else if (!byId.has(a.id)) byId.set(a.id, a);
+  }
+  return [...byId.values()].filter((a) => !decided.has(a.id));
+}
+
+function useSessionNeeds(sessionTasks: readonly Task[]): Approval[] {
+  const listed = useStoreSelector((s) => s.approvals);
+  const details = useStoreSelector((s) => s.details);
+  return useMemo(
+    () => session_needs(sessionTasks.map((t) => t.id), listed, sessionTasks.map((t) => details[t.id])),
+    [sessionTasks, listed, details],
+  );
+}
+
+/** "Waiting for you": docked cards; in the chat layout questions get their own card and the rest are inline. */
+function Needs({ needs, tasks, title }: { needs: readonly Approval[]; tasks: readonly Task[]; title: string }) {
+  const chat = useChatLayout();
+  const slots = useThreadSlots();
+  return (
+    <section className="session-host__needs" aria-label="Waiting for you">
+      <h2 className="session-host__needs-title">Waiting for you</h2>
+      {needs.map((a) => {
+        const task = tasks.find((t) => t.id === a.taskId);
+        return chat && a.action === 'answer_question' ? (
+          <QuestionCard key={a.id} approval={a} task={task} sessionTitle={title} avatar={task ? slots.avatar(task) : null} />
+        ) : (
+          <ApprovalCard key={a.id} approval={a} task={task} docked inline={chat} />
+        );
+      })}
+    </section>
+  );
+}
+
+/** Under the header of a task paused at its budget: the form that raises it, started from its known limit. */
+function BudgetHeader({ task }: { task: Task }) {
+  const version = useStoreSelector((s) => s.spendVersion);
+  const ledger = useKeyedQuery(`ledger:${task.id}:${task.state}:${version}`, (store) => store.taskLedger(task.id));
+  if (ledger.loading && !ledger.data && !ledger.error) return null;
+  return <RaiseBudgetForm key={ledger.data ? 'known' : 'unknown'} task={task} budget={ledger.data?.budget ?? null} />;
+}
+
 /** The Session slot until the session view exists: the route's session as a transcript, then the prompt box. */
 export function SessionThreadHost({ taskId, composer }: { taskId: string; composer?: (session: Task) => ReactNode }) {
   const store = useVantrelStore();
@@ -92,11 +149,30 @@ export function SessionThreadHost({ taskId, composer }: { taskId: string; compos
     () => (newest && !is_ended(newest.task) ? { stop: (id: string) => void store.stopTask(id).catch(() => {}) } : {}),
     [newest, store],
   );
+  const needs = useSessionNeeds(sessionTasks);
   if (!task) return <p className="session-host__empty" role="status">Loading the session…</p>;
+  const current = newest?.task;
+  const title = sessionTasks[0]?.title || task.title;
+  const header = current && (
+    <div className="session-host__head">
+      <TaskBypassChip task={current} />
+      {is_budget_paused(current) && !is_paused(current) && <BudgetHeader task={current} />}
+    </div>
+  );
   return (
     <section className="session-host" aria-label="Session">
       <ThreadActionsProvider value={actions}>
-        <ThreadView turns={turns} runningSteps={runningSteps} live={live} quiet={quiet} onShowAll={() => setQuiet((q) => !q)} />
+        <ThreadView
+          turns={turns}
+          runningSteps={runningSteps}
+          live={live}
+          quiet={quiet}
+          onShowAll={() => setQuiet((q) => !q)}
+          dockPending
+          header={header}
+          needs={<Needs needs={needs} tasks={sessionTasks} title={title} />}
+          waiting={needs.length}
+        />
       </ThreadActionsProvider>
       {composer && newest && <div className="session-host__composer">{composer(newest.task)}</div>}
     </section>

@@ -1,6 +1,7 @@
 import { createContext, useContext, type ReactNode } from 'react';
 import { memory_chip_text, parse_memory_notes } from '../../model/memory-notes';
 import type { Approval, Artifact, Task } from '../../model/records';
+import { ApprovalCard } from '../cards/approval-card';
 
 export interface MemoryChipFacts {
   text: string;
@@ -19,7 +20,7 @@ export interface ThreadSlots {
 }
 
 export const DEFAULT_SLOTS: ThreadSlots = {
-  approvalCard: (approval) => <p className="thread__approval-line">{`Approval ${approval.status}: ${approval.summary}`}</p>,
+  approvalCard: (approval, task) => <ApprovalCard approval={approval} task={task} inline />,
   planCard: (_artifact, fallback) => fallback,
   settingsLinks: () => [],
   memoryChip: (text) => {

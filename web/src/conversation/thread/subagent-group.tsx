@@ -29,7 +29,7 @@ const LIVE = new Set<RunState>(['starting', 'waiting', 'running']);
 function Run({ run, blocks, steps, task, runningSteps, now }: { run: SubagentRun; blocks: readonly ThreadBlock[]; steps: readonly Step[]; task: Task; runningSteps: ReadonlySet<string>; now: number }) {
   const own = run_blocks(run, blocks, steps);
   return (
-    <details className="run" data-perch={`crew-row:${task.id}:${run.id}`}>
+    <details className="run" data-vantrel-perch={`crew-row:${task.id}:${run.id}`}>
       <summary>
         <span className={`v-dot v-dot--${RUN_TONES[run.state] === 'neutral' ? 'info' : RUN_TONES[run.state]} run__dot run__dot--${RUN_TONES[run.state]}`} aria-hidden />
         <span className="run__label">{run.label}</span>

@@ -1,5 +1,7 @@
-import { describe, expect, it } from 'vitest';
-import { vim_key } from './use-vim-prompt';
+import { act, renderHook } from '@testing-library/react';
+import type { KeyboardEvent as ReactKeyboardEvent } from 'react';
+import { afterEach, describe, expect, it } from 'vitest';
+import { useVimPrompt, vim_key } from './use-vim-prompt';
 
 const ev = (key: string, m: Partial<Record<'ctrlKey' | 'altKey' | 'metaKey', boolean>> = {}) => ({
   key, ctrlKey: false, altKey: false, metaKey: false, ...m,
@@ -23,5 +25,41 @@ describe('vim_key', () => {
     const got = vim_key(e);
     const set = Object.fromEntries(Object.entries(got).filter(([k, v]) => k === 'text' || v === true));
     expect(set).toEqual(want);
+  });
+});
+
+describe('useVimPrompt', () => {
+  afterEach(() => {
+    document.body.innerHTML = '';
+  });
+
+  function setup(value: string) {
+    const box = document.createElement('textarea');
+    box.value = value;
+    document.body.append(box);
+    box.setSelectionRange(value.length, value.length);
+    const { result } = renderHook(() =>
+      useVimPrompt({ enabled: true, inputRef: { current: box }, onChange: () => {}, onSubmit: () => {} }),
+    );
+    const press = (keys: string) => {
+      for (const key of keys.split(/(<Esc>)|/).filter(Boolean)) {
+        const native = new KeyboardEvent('keydown', { key: key === '<Esc>' ? 'Escape' : key, cancelable: true });
+        const event = { nativeEvent: native, key: native.key, keyCode: 0, preventDefault: () => native.preventDefault() };
+        act(() => void result.current.onKeyDown(event as unknown as ReactKeyboardEvent<HTMLTextAreaElement>));
+      }
+    };
+    return { box, press };
+  }
+
+  it('keeps its own cursor while the selection is its own, and takes a click as the new cursor', () => {
+    const { box, press } = setup('abcdef');
+    press('<Esc>hx');
+    expect([box.value, box.selectionStart, box.selectionEnd]).toEqual(['abcdf', 4, 5]);
+    box.setSelectionRange(0, 0);
+    press('x');
+    expect(box.value).toBe('bcdf');
+    // A visual range starts at its anchor, not at the cursor.
+    press('vlld');
+    expect(box.value).toBe('f');
   });
 });

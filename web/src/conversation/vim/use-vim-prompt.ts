@@ -42,8 +42,9 @@ export function vim_key(e: Pick<globalThis.KeyboardEvent, 'key' | 'ctrlKey' | 'm
 
 export function useVimPrompt({ enabled, remaps, inputRef, onChange, onSubmit, onHistory }: VimPromptOptions): VimPrompt {
   const stateRef = useRef<VimState>(initial_vim_state());
-  // What the core last wrote: outside insert mode its cursor is kept while the text is unchanged.
-  const lastRef = useRef<{ value: string; cursor: number } | null>(null);
+  // What the core last wrote and the range it selected: outside insert mode its cursor is kept
+  // while the text and that range are unchanged (a visual range does not start at the cursor).
+  const lastRef = useRef<{ value: string; cursor: number; start: number; end: number } | null>(null);
   const [mode, setMode] = useState(stateRef.current.mode);
 
   const onKeyDown = useCallback(
@@ -55,7 +56,9 @@ export function useVimPrompt({ enabled, remaps, inputRef, onChange, onSubmit, on
       const state = stateRef.current;
       const value = box.value;
       const last = lastRef.current;
-      const cursor = state.mode !== 'insert' && last && last.value === value ? last.cursor : box.selectionStart;
+      // A click or a selection made since then moves the cursor there.
+      const kept = last && last.value === value && last.start === box.selectionStart && last.end === box.selectionEnd;
+      const cursor = state.mode !== 'insert' && kept ? last.cursor : box.selectionStart;
       const r = handle_key({ value, cursor }, state, vim_key(event.nativeEvent), { now: Date.now(), remaps });
       stateRef.current = r.state;
       setMode(r.state.mode);
@@ -72,20 +75,19 @@ export function useVimPrompt({ enabled, remaps, inputRef, onChange, onSubmit, on
         return true;
       }
       const text = r.text;
-      lastRef.current = text;
       if (text.value !== value) {
         box.value = text.value;
         onChange(text.value);
       }
       const s = r.state;
-      const select = () => {
-        const el = inputRef.current;
-        if (!el) return;
-        const sel = visual_selection(text, s);
-        if (sel) el.setSelectionRange(sel.start, sel.end);
-        else if (s.mode === 'normal') el.setSelectionRange(text.cursor, Math.max(text.cursor, next(text.value, text.cursor)));
-        else el.setSelectionRange(text.cursor, text.cursor);
-      };
+      const sel = visual_selection(text, s);
+      const range =
+        sel ??
+        (s.mode === 'normal'
+          ? { start: text.cursor, end: Math.max(text.cursor, next(text.value, text.cursor)) }
+          : { start: text.cursor, end: text.cursor });
+      lastRef.current = { ...text, ...range };
+      const select = () => inputRef.current?.setSelectionRange(range.start, range.end);
       // At once, so a key typed before the next frame lands at the new cursor, not over the old block;
       // again after the frame, when the box has rendered its new text.
       select();

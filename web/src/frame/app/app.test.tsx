@@ -71,16 +71,16 @@ describe('App frame', () => {
     expect(frame()).toHaveAttribute('data-view', 'agents');
     expect(frame()).not.toHaveAttribute('data-window');
     expect(frame()).toHaveAttribute('data-statusbar', 'off');
-    expect(frame().style.getPropertyValue('--sidebar-w')).toBe('280px');
-    expect(screen.getByRole('region', { name: 'Sidebar' })).toBeInTheDocument();
+    expect(frame().style.getPropertyValue('--sidebar-w')).toBe('264px');
+    expect(document.getElementById('app-sidebar')).toBeInTheDocument();
     fireEvent.keyDown(screen.getByRole('separator', { name: 'Resize the sidebar' }), { key: 'ArrowRight' });
-    expect(frame().style.getPropertyValue('--sidebar-w')).toBe('296px');
+    expect(frame().style.getPropertyValue('--sidebar-w')).toBe('280px');
   });
 
   it('drops the sidebar in a detached window', async () => {
     await show('#/window/task/t1');
     expect(frame()).toHaveAttribute('data-window', 'alone');
-    expect(screen.queryByRole('region', { name: 'Sidebar' })).toBeNull();
+    expect(document.getElementById('app-sidebar')).toBeNull();
     expect(screen.queryByRole('separator')).toBeNull();
   });
 
@@ -128,7 +128,8 @@ describe('App frame', () => {
     expect(location.hash).toBe('#/agents?task=t2');
     go(location.hash);
     fireEvent.keyDown(window, { key: '/' });
-    expect(screen.getByRole('region', { name: 'Search' })).toBeInTheDocument();
+    // The palette, whether still its placeholder or the dialog itself.
+    expect(document.querySelector('[data-slot="Search"], [role="dialog"]')).not.toBeNull();
   });
 
   it('cycles the prompt mode with Shift+Tab, skipping nothing while settings are unknown', async () => {

@@ -12,7 +12,17 @@ import type { TaskMode } from '../../model/records';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Splitter } from '../../ui';
-import { read_local_json } from '../local-storage';
+import { AgentsChrome } from '../chrome/agents-chrome';
+import { AppMenu } from '../chrome/app-menu';
+import { ChromeControls, usePauseAll, useStopAll } from '../chrome/controls';
+import { ImagesBanner } from '../chrome/images-banner';
+import { usePaneSize } from '../chrome/pane-sizes';
+import { useShellPrefs } from '../chrome/shell-prefs';
+import { ShortcutsDialog } from '../chrome/shortcuts-dialog';
+import { StatusLine } from '../chrome/status-line';
+import { StopBanner } from '../chrome/stop-all';
+import { UpdateBanner } from '../chrome/update-banner';
+import { shell_info } from '../../desktop/shell';
 import { parse_route, type Route } from '../routes/route';
 import { useRoute } from '../routes/use-route';
 import { focus_prompt, newest_turn, open_conversation, toggle_agents } from './app-actions';
@@ -20,33 +30,36 @@ import { focus_place, global_key_action, step_session, type KeyAction, type Tab 
 import { Screen } from './screens';
 import { Slot } from './slot';
 import { SidebarHost } from '../sidebar/sidebar-host';
+import type { PaletteAction } from '../search/go-to';
 import { SearchPaletteHost } from '../search/palette-host';
 import { ProjectDialogHost } from '../../conversation/composer/project-dialog-host';
 import { PetLayer } from '../../pets/layer/pet-layer';
 import { useUserKeybindings } from './user-keybindings';
 import { read_tab, session_order, setup_settled, should_redirect_to_setup, tab_for_route, write_tab } from './tab';
 
-const SIDEBAR = { initial: 280, min: 200, max: 480 } as const;
 const RESIZE_SETTLE_MS = 400;
 /** Views that work without a Supervisor. */
 const WORKS_OFFLINE = new Set(['conversation', 'appearance']);
 const PROJECT_OPERATIONS = ['inspectFolder', 'openFolder', 'createProject'];
 
-type Dialog = 'shortcuts' | 'palette' | 'kill-switch' | null;
-const DIALOG_NAMES = { shortcuts: 'Shortcuts', palette: 'Search', 'kill-switch': 'Stop all agents' } as const;
-
-function status_bar_on(): boolean {
-  const prefs = read_local_json('vantrel.shell') as { statusBar?: unknown } | undefined;
-  return prefs?.statusBar === true;
-}
+type Dialog = 'shortcuts' | 'palette' | null;
 
 export function App() {
+  return (
+    <ChromeControls>
+      <Frame />
+    </ChromeControls>
+  );
+}
+
+function Frame() {
   const { route, navigate } = useRoute();
   const store = useVantrelStore();
   const status = useStoreSelector((s) => s.status);
   const tasks = useStoreSelector((s) => s.tasks);
   const endpoints = useStoreSelector((s) => s.endpoints);
-  const killSwitch = useStoreSelector((s) => s.killSwitch);
+  const stopAll = useStopAll();
+  const pauseAll = usePauseAll();
   const detached = route.window === true;
   const openTaskId = route.taskId ?? null;
   const online = status === 'online';
@@ -54,8 +67,8 @@ export function App() {
   const [dialog, setDialog] = useState<Dialog>(null);
   const [projectDialog, setProjectDialog] = useState<'open' | 'new' | null>(null);
   const [openFile, setOpenFile] = useState<unknown>(null);
-  const [sidebarWidth, setSidebarWidth] = useState<number>(SIDEBAR.initial);
-  const [statusBar] = useState(status_bar_on);
+  const sidebar = usePaneSize('sidebar');
+  const [{ statusBar }] = useShellPrefs();
 
   // Keeps the shell's copy of tasks and projects fresh for the next start.
   const openTaskRef = useRef(openTaskId);
@@ -122,8 +135,8 @@ export function App() {
   }, [detached]);
 
   // Handlers read the latest route through a ref, so listeners stay installed.
-  const latest = useRef({ route, tasks, tab, navigate, chooseTab, cycleMode, detached });
-  latest.current = { route, tasks, tab, navigate, chooseTab, cycleMode, detached };
+  const latest = useRef({ route, tasks, tab, navigate, chooseTab, cycleMode, detached, stopAll });
+  latest.current = { route, tasks, tab, navigate, chooseTab, cycleMode, detached, stopAll };
 
   useEffect(
     () =>
@@ -151,7 +164,7 @@ export function App() {
       const { route: r, tasks: list, tab: t, navigate: go } = latest.current;
       switch (action.type) {
         case 'kill-switch':
-          return setDialog('kill-switch');
+          return latest.current.stopAll.toggle();
         case 'pause-resume':
           return pause_or_resume(r);
         case 'palette':
@@ -199,7 +212,27 @@ export function App() {
   }, [store]);
 
   const disabled = !online && !WORKS_OFFLINE.has(route.view);
-  const style = { '--sidebar-w': `${sidebarWidth}px` } as CSSProperties;
+  const style = { '--sidebar-w': `${sidebar.size}px` } as CSSProperties;
+  const newSession = () => {
+    navigate({ view: 'conversation', taskId: null });
+    focus_prompt();
+  };
+  const paletteAction = (action: PaletteAction) => {
+    if (action === 'new-session') newSession();
+    else if (action === 'shortcuts') setDialog('shortcuts');
+    else if (action === 'pause-all') pauseAll.toggle();
+    else if (action === 'stop-all') stopAll.toggle();
+  };
+  const projectsAvailable = PROJECT_OPERATIONS.every((name) => has_operation(store, name));
+  const menu = (
+    <AppMenu
+      route={route}
+      navigate={navigate}
+      onNewSession={newSession}
+      onShortcuts={() => setDialog('shortcuts')}
+      onProject={projectsAvailable ? (kind) => setProjectDialog(kind === 'open' ? 'open' : 'new') : undefined}
+    />
+  );
   return (
     <div
       className="app app--calm"
@@ -209,32 +242,45 @@ export function App() {
       data-mode={mode}
       style={style}
     >
-      {killSwitch?.engaged && <Slot name="Stop banner" />}
+      <StopBanner />
       {!detached && (
         <>
           <aside className="app__sidebar" id="app-sidebar" data-vantrel-sidebar>
-            <SidebarHost tab={tab} onTab={chooseTab} />
+            <SidebarHost
+              tab={tab}
+              onTab={chooseTab}
+              menu={menu}
+              onSearch={() => setDialog('palette')}
+              onOpenFolder={projectsAvailable ? () => setProjectDialog('open') : undefined}
+            />
           </aside>
           <Splitter
             label="Resize the sidebar"
             controls="app-sidebar"
-            value={sidebarWidth}
-            min={SIDEBAR.min}
-            max={SIDEBAR.max}
-            onChange={setSidebarWidth}
-            onReset={() => setSidebarWidth(SIDEBAR.initial)}
+            value={sidebar.size}
+            min={sidebar.min}
+            max={sidebar.max}
+            onChange={sidebar.set}
+            onReset={sidebar.reset}
           />
         </>
       )}
       <div className="app__main">
-        {!detached && <StartupLineBar />}
+        {!detached && (
+          <>
+            {shell_info() !== null && <UpdateBanner />}
+            <ImagesBanner />
+            <StartupLineBar />
+          </>
+        )}
         <fieldset className="app__needs-supervisor" disabled={disabled}>
           <Screen route={route} tab={tab} mode={mode} />
+          {route.view === 'agents' && <AgentsChrome />}
         </fieldset>
       </div>
-      {!detached && statusBar && <Slot name="Status line" />}
-      {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} />}
-      {dialog && dialog !== 'palette' && <Slot name={DIALOG_NAMES[dialog]} onClose={() => setDialog(null)} />}
+      {!detached && statusBar && <StatusLine mode={mode} taskId={openTaskId} />}
+      {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} onAction={paletteAction} />}
+      {dialog === 'shortcuts' && <ShortcutsDialog onClose={() => setDialog(null)} />}
       {projectDialog && <ProjectDialogHost kind={projectDialog} onClose={() => setProjectDialog(null)} />}
       {openFile !== null && <Slot name="File viewer" onClose={() => setOpenFile(null)} />}
       {!detached && (

@@ -1,15 +1,50 @@
-import { PromptInput } from '../../conversation/input/prompt-input';
+import { useState } from 'react';
+
+import { Composer } from '../../conversation/composer/composer';
+import { ConversationTabs, type ConversationTab } from '../../conversation/composer/conversation-tabs';
+import { NoModelBanner } from '../../conversation/composer/no-model-banner';
 import type { TaskMode } from '../../model/records';
-import { read_local } from '../local-storage';
+import { read_tab } from './tab';
 import './home-prompt.css';
 
-/** Home: the prompt box for a new task, until the composer wraps it. */
-export function HomePrompt({ mode }: { mode: TaskMode }) {
-  const stored = read_local('vantrel.repo');
-  const repo = stored?.startsWith('"') ? (JSON.parse(stored) as unknown) : stored;
+// The app chooses tabs on its own Ctrl/Cmd+digit keys; a tab picked here goes the same way.
+function choose_tab(tab: ConversationTab) {
+  const digit = { crew: '1', solo: '2', chat: '3' }[tab];
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: digit, ctrlKey: true, bubbles: true }));
+}
+
+/** Home: a new task (solo), a crew goal, or the way to a chat. */
+export function HomePrompt({
+  mode,
+  tab,
+  onTab = choose_tab,
+  onSetMode,
+}: {
+  mode: TaskMode;
+  tab?: ConversationTab;
+  onTab?: (tab: ConversationTab) => void;
+  onSetMode?: (mode: TaskMode) => void;
+}) {
+  const [shown, setShown] = useState<ConversationTab>(() => tab ?? read_tab());
+  const current = tab ?? shown;
+  const [picked, setPicked] = useState<TaskMode | null>(null);
   return (
-    <section className="home-prompt" aria-label="New task" data-slot="Home">
-      <PromptInput mode={mode} repo={typeof repo === 'string' ? repo : null} />
+    <section className="home-prompt" aria-label="Home" data-slot="Home">
+      <NoModelBanner />
+      <ConversationTabs
+        tab={current}
+        onTab={(t) => {
+          setShown(t);
+          onTab(t);
+        }}
+      />
+      <Composer
+        mode={picked ?? mode}
+        onSetMode={(m) => {
+          setPicked(m);
+          onSetMode?.(m);
+        }}
+        crew={current === 'crew' ? { lead: 'The lead' } : null} />
     </section>
   );
 }

@@ -1,6 +1,11 @@
 import { SessionSlot } from '../../conversation/thread/session-host';
+import { ThreadSlotsProvider, type ThreadSlots } from '../../conversation/thread/slots';
+import { ChatAvatar } from '../../pets/sprites/chat-avatar';
+import { look_from_id } from '../../pets/sprites/looks';
+import { settings_links } from '../../settings/settings-search';
 import type { TaskMode } from '../../model/records';
-import type { Route, ViewId } from '../routes/route';
+import { CodeScreen, type CodePlace } from '../../screens/code/code-screen';
+import { format_route, type Route, type ViewId } from '../routes/route';
 import { AppearancePage } from './appearance-page';
 import { HomePrompt } from './home-prompt';
 import type { Tab } from './global-keys';
@@ -39,12 +44,27 @@ function detail_of(route: Route): string | undefined {
   return named ?? undefined;
 }
 
+// What the frame's later layers give the thread: settings places as links, the pets' avatars.
+const THREAD_SLOTS: Partial<ThreadSlots> = {
+  settingsLinks: settings_links,
+  avatar: (task) => <ChatAvatar look={look_from_id(task.id)} size={28} perch={`avatar:${task.id}`} />,
+};
+
 export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: Tab; mode?: TaskMode }) {
   if (route.view === 'appearance') return <AppearancePage />;
   if (route.view === 'conversation') {
     if (tab === 'chat' || route.chat) return <Slot name="Chat" detail={route.chat} />;
     if (!route.taskId) return <HomePrompt mode={mode} />;
-    return <SessionSlot taskId={route.taskId} />;
+    return (
+      <ThreadSlotsProvider slots={THREAD_SLOTS}>
+        <SessionSlot taskId={route.taskId} />
+      </ThreadSlotsProvider>
+    );
+  }
+  if (route.view === 'code') {
+    const href = (code: CodePlace) => format_route({ view: 'code', taskId: route.taskId ?? null, code });
+    const place = route.code ?? { repo: null, path: null, line: null };
+    return <CodeScreen route={{ ...place, taskId: route.taskId ?? null }} href={href} navigate={(code) => (location.hash = href(code))} />;
   }
   return <Slot name={SCREEN_NAMES[route.view]} detail={detail_of(route)} />;
 }

@@ -1,5 +1,7 @@
+import { endpoints_besides_claude, setup_finished, setup_progress } from '../../settings/setup/setup-progress';
 import { task_session_id, type Task } from '../../api/records/task';
-import { read_local, read_local_json, write_local } from '../local-storage';
+import { tab_of_task } from '../../model/crew-progress';
+import { read_local, write_local } from '../local-storage';
 import type { Route } from '../routes/route';
 import type { Tab } from './global-keys';
 
@@ -14,11 +16,10 @@ export function write_tab(tab: Tab): void {
   write_local(TAB_KEY, tab);
 }
 
-/** A session is crew work when its first turn has a crew that did not go solo. */
+/** A session is crew work when its first turn has a crew that did not go solo (the sidebar's rule). */
 export function session_tab(tasks: readonly Task[], sessionId: string): 'crew' | 'solo' {
-  const turns = tasks.filter((t) => task_session_id(t) === sessionId);
-  const first = turns.reduce<Task | undefined>((low, t) => (!low || (t.turn ?? 1) < (low.turn ?? 1) ? t : low), undefined);
-  return first?.crew && first.crew.status !== 'solo' ? 'crew' : 'solo';
+  const turn = tasks.find((t) => task_session_id(t) === sessionId);
+  return turn ? tab_of_task(turn, tasks) : 'solo';
 }
 
 /** The tab a route shows: its chat or its task's session, else the stored one. */
@@ -45,20 +46,14 @@ export function session_order(tasks: readonly Task[], tab: Tab): string[] {
   return tab === 'chat' ? [] : order;
 }
 
-const SETUP_KEY = 'vantrel.setup.v1';
-const SETUP_STEPS = ['checks', 'image', 'claude', 'chatgpt', 'endpoint', 'git', 'preset', 'phone', 'demo'];
-
 /** Whether the setup guide is closed for good: dismissed, or every step done or skipped. */
 export function setup_settled(): boolean {
-  const stored = read_local_json(SETUP_KEY);
-  if (!stored || typeof stored !== 'object') return false;
-  const { dismissed, steps } = stored as { dismissed?: unknown; steps?: Record<string, unknown> };
-  if (dismissed === true) return true;
-  return SETUP_STEPS.every((id) => steps?.[id] === 'done' || steps?.[id] === 'skipped');
+  const progress = setup_progress();
+  return progress.dismissed || setup_finished(progress);
 }
 
 /** A new installation (only the "claude" endpoint) lands on the setup guide once. */
 export function should_redirect_to_setup(route: Route, endpointNames: readonly string[], settled: boolean): boolean {
   const home = route.view === 'conversation' && !route.taskId && !route.chat;
-  return home && !route.window && endpointNames.every((name) => name === 'claude') && !settled;
+  return home && !route.window && !settled && endpoints_besides_claude(endpointNames) === 0;
 }

@@ -1,4 +1,459 @@
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+
+import { useTheme } from '../../frame/theme';
+import { build_thread } from '../../model/build-thread';
+import { task_lead } from '../../model/crew-identities';
+import type { Task } from '../../model/records';
+import { task_activity } from '../../model/run-activity';
+import { latest_turns, session_id, session_status_of_turns, turns_of_session } from '../../model/task-states';
+import { crew_board, lane_pets, NO_PETS, type CrewPlan, type PetsState } from '../../model/crew-progress';
+import { useStoreSelector, useVantrelStore } from '../../store/hooks';
+import { is_crew_task, useCrewPlan } from '../../store/screen-hooks';
+import type { StoreState } from '../../store/state';
+import type { PetBody } from '../motion/body';
+import { WorldReader } from '../motion/world-reader';
+import { main_pet_mood, pet_mood_of_task, TypingClock, type PetMood } from '../moods/moods';
+import { set_hop_outs } from '../sprites/hop-outs';
+import { look_from_id, type PetLook } from '../sprites/looks';
+import { PetHub } from './hub';
+import { Pet } from './pet';
+import { PetMenu, type PetMode } from './pet-menu';
+import { crew_live_pets, type CrewLivePet } from './crew-pets';
+import { live_pets, pick_hop_out, type LivePet } from './roster';
+
+import './pets.css';
+
+const FIELD = 'input, textarea, [contenteditable=""], [contenteditable="true"]';
+
+function last_reply_at(state: StoreState, taskId: string): number | null {
+  let at: number | null = null;
+  const events = state.events[taskId] ?? [];
+  for (let i = events.length - 1; i >= 0; i--) {
+    const e = events[i]!;
+    if (e.type === 'step.progress' && e.data.message.type === 'assistant') {
+      at = Date.parse(e.at);
+      break;
+    }
+  }
+  for (const l of Object.values(state.live[taskId] ?? {})) at = Math.max(at ?? 0, Date.parse(l.at));
+  return at;
+}
+
+interface Session {
+  task: Task;
+  status: ReturnType<typeof session_status_of_turns>;
+  mood: PetMood;
+  name: string;
+  look: PetLook;
+  sessionId: string;
+}
+
+function sessions_of(state: StoreState, now: number): Session[] {
+  if (state.status !== 'online') return [];
+  const roster = state.roster?.workers ?? [];
+  return latest_turns(state.tasks).map((task) => {
+    const status = session_status_of_turns(turns_of_session(state.tasks, task));
+    let activity: string | null = null;
+    if (status === 'running') {
+      const detail = state.details[task.id] ?? null;
+      const events = state.events[task.id] ?? [];
+      const blocks = build_thread({ task, detail, events, live: state.live[task.id] });
+      activity = task_activity({ task, detail, events, roster, blocks })?.state ?? null;
+    }
+    const mood = pet_mood_of_task(task, { activity, lastReplyAt: last_reply_at(state, task.id) }, now, status);
+    const lead = task_lead(task, roster);
+    const sid = session_id(task);
+    return { task, status, mood, name: lead.name, look: look_from_id(sid, lead.colour, lead.look), sessionId: sid };
+  });
+}
+
+const route_task = () => /^#\/tasks\/([^/?#]+)/.exec(window.location.hash)?.[1] ?? null;
+
+/** The task of the screen shown, followed through the location hash. */
+function useRouteTask(): string | null {
+  const [id, setId] = useState(route_task);
+  useEffect(() => {
+    const changed = () => setId(route_task());
+    window.addEventListener('hashchange', changed);
+    return () => window.removeEventListener('hashchange', changed);
+  }, []);
+  return id ? decodeURIComponent(id) : null;
+}
+
+interface HopOut {
+  taskId: string;
+  homeAt: number;
+  sentAt: number | null;
+}
+
+export interface PetLayerProps {
+  onOpenSession?: (taskId: string) => void;
+  onOpenAppearance?: () => void;
+}
+
 /** The main window's pets, over everything else. */
-export function PetLayer() {
-  return null;
+export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}) {
+  const { prefs, motion, update } = useTheme();
+  const hub = useMemo(() => new PetHub(), []);
+  const layerRef = useRef<HTMLDivElement>(null);
+  const store = useVantrelStore();
+  const typing = useMemo(() => new TypingClock(), []);
+  const [pets, setPets] = useState<LivePet[]>([]);
+  const [menu, setMenu] = useState<{ pet: LivePet; x: number; y: number; opener: HTMLElement | null } | null>(null);
+  const [hopOuts, setHopOuts] = useState<HopOut[]>([]);
+  const bodies = useRef(new Map<string, PetBody>());
+  const on = prefs.vantrels !== 'off';
+  const routeTaskId = useRouteTask();
+  const routeTask = useStoreSelector((s) => (routeTaskId ? (s.tasks.find((t) => t.id === routeTaskId) ?? null) : null));
+  const crewTask = routeTask && is_crew_task(routeTask) ? routeTask : null;
+  const crewPlan = useCrewPlan(crewTask);
+  const crewRef = useRef<{ taskId: string | null; state: PetsState }>({ taskId: null, state: NO_PETS });
+  const chatHops = on && prefs.layout === 'chat' && prefs.hop && motion;
+
+  const open_session = useCallback((taskId: string) => (onOpenSession ? onOpenSession(taskId) : (window.location.hash = `#/tasks/${encodeURIComponent(taskId)}`)), [onOpenSession]);
+  const open_looks = useCallback(() => (onOpenAppearance ? onOpenAppearance() : (window.location.hash = '#/appearance')), [onOpenAppearance]);
+
+  useEffect(() => {
+    hub.troupe.setLively(on && motion ? prefs.lively : 'off');
+    hub.reduced = !motion;
+    for (const b of hub.bodies()) b.setReduced(!motion);
+    hub.wakeAll();
+  }, [hub, on, motion, prefs.lively]);
+
+  // Moods once a second for every pet; the pets re-render only when the list changes.
+  const hopRef = useRef(hopOuts);
+  hopRef.current = hopOuts;
+  const compute = useCallback(() => {
+    const state = store.getState();
+    const now = Date.now();
+    const sessions = sessions_of(state, now);
+    const pending = state.status === 'online' ? state.approvals.filter((a) => a.status === 'pending').length : 0;
+    const mood = main_pet_mood(sessions, { pendingApprovals: pending, typing: typing.typing(now), now });
+    const byTask = new Map(sessions.map((s) => [s.task.id, s]));
+    let crew: CrewLivePet[] = [];
+    if (crewTask && crewPlan && state.status === 'online') {
+      const task = state.tasks.find((t) => t.id === crewTask.id) ?? crewTask;
+      const events = state.events[task.id] ?? [];
+      const board = crew_board({ plan: { ...crewPlan, budgetUsd: null } as CrewPlan, task, detail: state.details[task.id] ?? null, events, now });
+      const held = crewRef.current.taskId === task.id ? crewRef.current.state : NO_PETS;
+      const next = lane_pets(held, {
+        lanes: board.lanes,
+        lead: { name: crewPlan.lead?.name ?? 'Lead', asking: board.asking > 0, working: board.phase === 'helpers' || board.phase === 'planning' || board.phase === 'checks' || board.phase === 'review' },
+        now,
+        width: window.innerWidth,
+        liveliness: prefs.lively,
+        mode: prefs.vantrels,
+        motion,
+        visible: !document.hidden,
+      });
+      crewRef.current = { taskId: task.id, state: next };
+      crew = crew_live_pets(task.id, next, crewPlan);
+    } else crewRef.current = { taskId: null, state: NO_PETS };
+    const next = live_pets({
+      mode: prefs.vantrels,
+      layout: prefs.layout,
+      motion,
+      hop: prefs.hop,
+      main: { name: prefs.petName, mood, look: { skin: prefs.petSkin, accessory: prefs.petAccessory } },
+      sessions,
+      hopOuts: hopRef.current.map((h) => {
+        const s = byTask.get(h.taskId);
+        return { taskId: h.taskId, name: s?.name ?? 'Vantrel', look: s?.look ?? look_from_id(h.taskId) };
+      }),
+      crew,
+      now,
+    });
+    setPets((prev) => (JSON.stringify(prev) === JSON.stringify(next) ? prev : next));
+  }, [store, prefs.vantrels, prefs.layout, prefs.hop, prefs.lively, prefs.petName, prefs.petSkin, prefs.petAccessory, motion, typing, crewTask, crewPlan]);
+
+  useEffect(() => {
+    if (!on) {
+      setPets([]);
+      return;
+    }
+    compute();
+    let timer = 0;
+    const start = () => {
+      if (!timer && !document.hidden) timer = window.setInterval(compute, 1000);
+    };
+    const stop = () => {
+      clearInterval(timer);
+      timer = 0;
+    };
+    const visibility = () => {
+      if (document.hidden) stop();
+      else {
+        // The crowd's first step after the page was hidden takes no time.
+        hub.troupe.resume();
+        compute();
+        start();
+      }
+    };
+    start();
+    document.addEventListener('visibilitychange', visibility);
+    return () => {
+      stop();
+      document.removeEventListener('visibilitychange', visibility);
+    };
+  }, [on, compute, hopOuts, hub]);
+
+  // Typing in the prompt makes the main pet listen.
+  useEffect(() => {
+    if (!on) return;
+    const field_in_prompt = (t: EventTarget | null) => t instanceof HTMLElement && t.matches(FIELD) && t.closest('[data-vantrel-perch="prompt"]') !== null;
+    const input = (e: Event) => {
+      if (!field_in_prompt(e.target)) return;
+      const el = e.target as HTMLElement;
+      const text = el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement ? el.value : (el.textContent ?? '');
+      typing.input(text.trim() === '', Date.now());
+      compute();
+    };
+    const leave = (e: Event) => {
+      if (!field_in_prompt(e.target)) return;
+      typing.leave();
+      compute();
+    };
+    document.addEventListener('input', input, true);
+    document.addEventListener('focusout', leave, true);
+    return () => {
+      document.removeEventListener('input', input, true);
+      document.removeEventListener('focusout', leave, true);
+    };
+  }, [on, typing, compute]);
+
+  // Measuring the world: at start, on resize and scroll, and as the page changes (at most every 250 ms).
+  useEffect(() => {
+    const layer = layerRef.current;
+    if (!on || !layer) return;
+    const reader = new WorldReader(layer);
+    let frame = 0;
+    let lastMutation = -Infinity;
+    let mutationTimer = 0;
+    const measure = () => {
+      if (frame || document.hidden) return;
+      frame = requestAnimationFrame(() => {
+        frame = 0;
+        hub.setMeasured(reader.measure(3), performance.now() / 1000);
+      });
+    };
+    const scrolled = () => {
+      hub.scrolled(performance.now() / 1000);
+      reader.forget();
+      measure();
+    };
+    const mutated = () => {
+      const now = performance.now();
+      if (now - lastMutation >= 250) {
+        lastMutation = now;
+        measure();
+      } else if (!mutationTimer) {
+        mutationTimer = window.setTimeout(() => {
+          mutationTimer = 0;
+          lastMutation = performance.now();
+          reader.forget();
+          measure();
+        }, 250 - (now - lastMutation));
+      }
+    };
+    const observer = new MutationObserver((records) => {
+      if (records.every((r) => layer.contains(r.target))) return;
+      mutated();
+    });
+    const observe = () => observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    const unobserve = () => observer.disconnect();
+    const visibility = () => {
+      if (document.hidden) {
+        unobserve();
+        if (frame) cancelAnimationFrame(frame);
+        frame = 0;
+      } else {
+        observe();
+        reader.forget();
+        measure();
+      }
+    };
+    window.addEventListener('resize', measure);
+    window.addEventListener('scroll', scrolled, true);
+    document.addEventListener('visibilitychange', visibility);
+    if (!document.hidden) observe();
+    measure();
+    return () => {
+      unobserve();
+      window.removeEventListener('resize', measure);
+      window.removeEventListener('scroll', scrolled, true);
+      document.removeEventListener('visibilitychange', visibility);
+      if (frame) cancelAnimationFrame(frame);
+      clearTimeout(mutationTimer);
+    };
+  }, [on, hub]);
+
+  // The navigation shake: the page shakes a moment and every pet is knocked off its perch.
+  useEffect(() => {
+    if (!on) return;
+    let last = -Infinity;
+    let knock = 0;
+    let unshake = 0;
+    const changed = () => {
+      const now = performance.now();
+      if (now - last < 2000) return;
+      last = now;
+      if (motion) {
+        document.body.classList.add('vantrel-shake');
+        clearTimeout(unshake);
+        unshake = window.setTimeout(() => document.body.classList.remove('vantrel-shake'), 250);
+      }
+      clearTimeout(knock);
+      knock = window.setTimeout(() => hub.knockAll(), 90);
+    };
+    window.addEventListener('hashchange', changed);
+    return () => {
+      window.removeEventListener('hashchange', changed);
+      clearTimeout(knock);
+      clearTimeout(unshake);
+      document.body.classList.remove('vantrel-shake');
+    };
+  }, [on, motion, hub]);
+
+  // Hop-outs: now and then one avatar's pet comes out, wanders, and goes back home.
+  useEffect(() => {
+    if (!chatHops) {
+      setHopOuts([]);
+      return;
+    }
+    let timer = 0;
+    let check = 0;
+    const schedule = (ms: number) => {
+      timer = window.setTimeout(run, ms);
+    };
+    const run = () => {
+      const visible = [...document.querySelectorAll('[data-vantrel-perch^="avatar:"]')]
+        .filter((el) => {
+          const r = el.getBoundingClientRect();
+          return r.bottom > 0 && r.top < window.innerHeight && r.right > 0 && r.left < window.innerWidth && r.width > 0;
+        })
+        .map((el) => el.getAttribute('data-vantrel-perch')!.slice(7));
+      const id = pick_hop_out(visible, hopRef.current.map((h) => h.taskId), prefs.vantrels, document.hidden, hub.random);
+      if (id) setHopOuts((list) => [...list, { taskId: id, homeAt: Date.now() + 1000 * (10 + Math.round(10 * hub.random())), sentAt: null }]);
+      schedule(1000 * (18 + Math.round(27 * hub.random())));
+    };
+    const home = () => {
+      if (document.hidden) return;
+      const now = Date.now();
+      setHopOuts((list) => {
+        const next = list.filter((h) => {
+          const body = bodies.current.get(`hop:${h.taskId}`);
+          if (h.sentAt === null && now >= h.homeAt) {
+            h.sentAt = now;
+            body?.goTo(`avatar:${h.taskId}`);
+            hub.wakeAll();
+          }
+          if (h.sentAt === null) return true;
+          const resting = body?.mode === 'rest' && body.perch === `avatar:${h.taskId}` && !body.riding;
+          return !resting && now - h.sentAt < 9000;
+        });
+        return next.length === list.length ? list : next;
+      });
+    };
+    const visibility = () => {
+      clearTimeout(timer);
+      clearInterval(check);
+      timer = check = 0;
+      if (!document.hidden) {
+        schedule(6000);
+        check = window.setInterval(home, 400);
+      }
+    };
+    visibility();
+    document.addEventListener('visibilitychange', visibility);
+    return () => {
+      clearTimeout(timer);
+      clearInterval(check);
+      document.removeEventListener('visibilitychange', visibility);
+    };
+  }, [chatHops, prefs.vantrels, hub]);
+
+  // Crew pets go to their row 700 ms after they appear and whenever it changes, and home to their avatar when they leave.
+  const sent = useRef(new Map<string, string>());
+  useEffect(() => {
+    const timers: number[] = [];
+    const keys = new Set<string>();
+    for (const p of pets) {
+      if (p.kind !== 'crew') continue;
+      const goal = (p as CrewLivePet).goal;
+      keys.add(p.key);
+      const held = sent.current.get(p.key);
+      if (held === goal) continue;
+      timers.push(
+        window.setTimeout(() => {
+          if (bodies.current.get(p.key)?.goTo(goal)) {
+            sent.current.set(p.key, goal);
+            hub.wakeAll();
+          }
+        }, held === undefined ? 700 : 0),
+      );
+    }
+    for (const k of [...sent.current.keys()]) if (!keys.has(k)) sent.current.delete(k);
+    return () => timers.forEach((t) => clearTimeout(t));
+  }, [pets, hub]);
+
+  useEffect(() => set_hop_outs(hopOuts.map((h) => h.taskId)), [hopOuts]);
+  useEffect(() => () => set_hop_outs([]), []);
+
+  const closeMenu = useCallback(() => {
+    setMenu((m) => {
+      m?.opener?.focus();
+      return null;
+    });
+  }, []);
+
+  if (!on) return null;
+  return (
+    <div ref={layerRef} className="pet-layer" data-vantrel-layer="">
+      {pets.map((p) => {
+        const hasMenu = p.kind === 'main' || p.kind === 'agent';
+        const opens = p.kind === 'agent' || p.kind === 'hop' ? () => open_session(p.taskId!) : undefined;
+        return (
+          <Pet
+            key={p.key}
+            hub={hub}
+            mood={p.mood}
+            name={p.name}
+            status={p.status}
+            look={p.look}
+            unit={p.unit}
+            firstPerch={p.firstPerch}
+            fraction={p.fraction}
+            wander
+            {...(opens ? { onOpen: opens } : {})}
+            {...(p.kind === 'crew'
+              ? {
+                  title: `${p.name}: ${p.status}`,
+                  onActivate: () => document.querySelector(`[data-vantrel-perch="${(p as CrewLivePet).rowPerch}"]`)?.scrollIntoView({ block: 'nearest' }),
+                }
+              : {})}
+            {...(hasMenu ? { onMenu: (x: number, y: number) => setMenu({ pet: p, x, y, opener: document.activeElement as HTMLElement | null }) } : {})}
+            onReady={(body) => {
+              if (body) {
+                bodies.current.set(p.key, body);
+                if (p.kind === 'hop') body.nextWander = 0;
+              } else bodies.current.delete(p.key);
+            }}
+          />
+        );
+      })}
+      {menu && (
+        <PetMenu
+          name={menu.pet.name}
+          x={menu.x}
+          y={menu.y}
+          mode={prefs.vantrels}
+          onMode={(m: PetMode) => update({ vantrels: m })}
+          onHome={() => hub.sendHome('prompt')}
+          onOpen={menu.pet.kind === 'agent' ? () => open_session(menu.pet.taskId!) : undefined}
+          onLooks={open_looks}
+          onClose={closeMenu}
+        />
+      )}
+    </div>
+  );
 }

@@ -1,0 +1,254 @@
+// Browser test of the app chrome against the stand-in's demo world, through the
+// emulated shell, in Debian's Chromium: stop all and start again (the stop
+// banner in a detached window too), pause and resume all, the menu and the
+// shortcuts by keyboard, the update banner in its phases, the images banner,
+// the status line and the workers panel.
+//
+//   node e2e/chrome.mjs
+//   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
+//   VANTREL_SHOTS=/some/dir  also keep the screenshots there
+
+import { mkdir, mkdtemp, rm, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { chromium } from 'playwright-core';
+
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check } from './lib/browser.mjs';
+import { startStandin, waitFor } from './lib/standin.mjs';
+import { startTestServer, updateStatus } from './lib/test-server.mjs';
+
+const STEP_TIMEOUT_MS = 20_000;
+const T = { timeout: STEP_TIMEOUT_MS };
+
+async function openApp(page, server, hash = '#/') {
+  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+  await page.evaluate(() => {
+    localStorage.setItem('vantrel.shell', JSON.stringify({ statusBar: true }));
+    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
+    localStorage.setItem('vantrel.layout-chosen', '1');
+  });
+  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
+  await page.reload({ waitUntil: 'load' });
+  await page.getByRole('contentinfo', { name: 'Status line' }).getByText('connected', { exact: true }).waitFor(T);
+}
+
+const menuButton = (page) => page.getByRole('button', { name: 'Menu', exact: true }).first();
+
+// Opens the menu by keyboard and runs the item named, moving with the arrows only.
+async function runMenuItem(page, name) {
+  await menuButton(page).focus();
+  await page.keyboard.press('Enter');
+  const menu = page.getByRole('menu', { name: 'Menu' });
+  await menu.waitFor(T);
+  const item = menu.getByRole('menuitem', { name });
+  await item.waitFor(T);
+  for (let i = 0; i < 40; i += 1) {
+    if (await item.evaluate((el) => el === document.activeElement)) break;
+    await page.keyboard.press('ArrowUp');
+  }
+  check(await item.evaluate((el) => el === document.activeElement), `the arrows reach ${name}`);
+  await page.keyboard.press('Enter');
+  await menu.waitFor({ state: 'detached', ...T });
+}
+
+const workers = (standin) => standin.api('GET', '/workers');
+const tasks = async (standin) => (await standin.api('GET', '/tasks')).tasks;
+
+const CASES = [
+  ['the menu by keyboard: arrows wrap, Escape returns the focus, shortcuts open and close', async ({ page, server, shots }) => {
+    await openApp(page, server);
+    await menuButton(page).focus();
+    await page.keyboard.press('Enter');
+    const menu = page.getByRole('menu', { name: 'Menu' });
+    await menu.waitFor(T);
+    const focused = () => page.evaluate(() => document.activeElement?.textContent ?? '');
+    check((await focused()).startsWith('New session'), `the first item has the focus, not ${await focused()}`);
+    await page.keyboard.press('ArrowUp');
+    check((await focused()).startsWith('Stop all agents'), `ArrowUp wraps to the last item, not ${await focused()}`);
+    await page.keyboard.press('ArrowDown');
+    check((await focused()).startsWith('New session'), 'ArrowDown wraps to the first');
+    await page.screenshot({ path: join(shots, 'menu.png') });
+    await page.keyboard.press('Escape');
+    await menu.waitFor({ state: 'detached', ...T });
+    check(await menuButton(page).evaluate((el) => el === document.activeElement), 'Escape gives the focus back to the button');
+
+    await runMenuItem(page, /^Keyboard shortcuts/);
+    const dialog = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+    await dialog.waitFor(T);
+    check((await dialog.getByRole('row').count()) === 18, 'eighteen shortcuts');
+    await page.screenshot({ path: join(shots, 'shortcuts.png') });
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached', ...T });
+
+    await runMenuItem(page, /^Usage/);
+    await page.waitForFunction(() => location.hash.startsWith('#/usage'), null, T);
+  }],
+
+  ['stop all and start again, the stop banner in a detached window too', async ({ page, context, server, standin, shots }) => {
+    await openApp(page, server);
+    const running = (await tasks(standin)).find((t) => t.state === 'in_progress');
+    check(running, 'a running task in the demo world');
+    const detached = await context.newPage();
+    await detached.goto(`${server.origin}/#/window/task/${running.id}`, { waitUntil: 'load' });
+
+    await page.keyboard.press('Control+Shift+Period');
+    const ask = page.getByRole('alertdialog', { name: 'Stop every agent and cut sandbox networking?' });
+    await ask.waitFor(T);
+    check(await ask.getByRole('button', { name: 'Cancel' }).evaluate((el) => el === document.activeElement), 'the focus starts on Cancel');
+    await page.screenshot({ path: join(shots, 'stop-confirm.png') });
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    const banner = page.getByRole('alert', { name: 'Stop all' });
+    await banner.waitFor(T);
+    check((await banner.textContent()).startsWith('Everything is stopped: no agent runs and sandboxes are offline'), 'the banner text');
+    await page.getByRole('contentinfo', { name: 'Status line' }).getByText('stopped', { exact: true }).waitFor(T);
+    check((await standin.api('GET', '/killswitch')).engaged, 'the stand-in is stopped');
+    await detached.getByRole('alert', { name: 'Stop all' }).waitFor(T);
+    await page.screenshot({ path: join(shots, 'stopped.png') });
+    await detached.screenshot({ path: join(shots, 'stopped-detached.png') });
+
+    await banner.getByRole('button', { name: 'Start…' }).click();
+    const release = page.getByRole('alertdialog', { name: 'Start again?' });
+    await release.getByRole('button', { name: 'Start', exact: true }).click();
+    await banner.waitFor({ state: 'detached', ...T });
+    await detached.getByRole('alert', { name: 'Stop all' }).waitFor({ state: 'detached', ...T });
+    check(!(await standin.api('GET', '/killswitch')).engaged, 'the stand-in runs again');
+    await detached.close();
+  }],
+
+  ['pause all and resume all from the menu; the workers panel pauses one slot', async ({ page, server, standin, shots }) => {
+    await openApp(page, server, '#/agents');
+    const before = (await tasks(standin)).filter((t) => t.pausedAt).map((t) => t.id);
+    await runMenuItem(page, 'Pause all agents');
+    await waitFor('all workers paused', async () => (await workers(standin)).allPaused);
+    const pausedNow = await waitFor('running tasks paused', async () => {
+      const list = (await tasks(standin)).filter((t) => t.pausedAt && !before.includes(t.id));
+      return list.length > 0 ? list : null;
+    });
+    const panel = page.getByRole('region', { name: 'Workers' });
+    await panel.getByText(/^All \d+ workers paused$/).waitFor(T);
+    await page.screenshot({ path: join(shots, 'workers-paused.png') });
+
+    await runMenuItem(page, 'Resume all agents');
+    await waitFor('workers running', async () => !(await workers(standin)).allPaused);
+    await waitFor('the tasks pause all paused run again', async () => {
+      const list = await tasks(standin);
+      return pausedNow.every((p) => !list.find((t) => t.id === p.id)?.pausedAt);
+    });
+    const still = (await tasks(standin)).filter((t) => t.pausedAt).map((t) => t.id);
+    check(before.every((id) => still.includes(id)), 'tasks paused before stay paused');
+
+    await panel.getByRole('button', { name: 'Pause Worker 2' }).click();
+    await panel.getByRole('button', { name: 'Resume Worker 2' }).waitFor(T);
+    const slots = (await workers(standin)).workers.map((w) => w.paused);
+    check(JSON.stringify(slots) === '[false,true]', `only slot 2 paused: ${slots}`);
+    await panel.getByRole('button', { name: 'Pause Bo' }).click();
+    await panel.getByRole('button', { name: 'Resume Bo' }).waitFor(T);
+    await page.screenshot({ path: join(shots, 'workers-panel.png') });
+    await panel.getByRole('button', { name: 'Resume Worker 2' }).click();
+    await panel.getByRole('button', { name: 'Resume Bo' }).click();
+    await panel.getByRole('button', { name: 'Pause Bo' }).waitFor(T);
+  }],
+
+  ['the update banner in each phase, "Later" for one version, and the images banner retrying', async ({ page, server, shots }) => {
+    const phases = [
+      ['available', updateStatus('available'), 'Vantrel 1.3.0 is available (you have 1.2.0).'],
+      ['downloading', updateStatus('downloading'), 'Downloading Vantrel 1.3.0… 42 MB of 96 MB'],
+      ['waiting', updateStatus('waiting'), 'waiting for 2 running tasks to finish.'],
+      ['installing', updateStatus('installing'), 'Installing Vantrel 1.3.0… Vantrel restarts into the new version.'],
+      ['installed', updateStatus('installed'), 'Vantrel 1.3.0 is installed. Restart Vantrel to finish.'],
+      ['failed', updateStatus('available', { error: { kind: 'signature', message: 'The update’s signature does not match' } }), 'The update’s signature does not match'],
+    ];
+    for (const [name, status, text] of phases) {
+      server.shellState.update = status;
+      await openApp(page, server);
+      const banner = page.getByRole('status', { name: 'App update' });
+      await banner.getByText(text).waitFor(T);
+      await page.screenshot({ path: join(shots, `update-${name}.png`) });
+    }
+    // The version in the status line tells of the offered update.
+    server.shellState.update = updateStatus('available');
+    await openApp(page, server);
+    const banner = page.getByRole('status', { name: 'App update' });
+    await banner.getByRole('button', { name: 'What’s new' }).click();
+    await banner.getByLabel('Release notes').waitFor(T);
+    await page.getByRole('contentinfo', { name: 'Status line' }).getByRole('link', { name: 'Version' }).filter({ hasText: '1.3.0 available' }).waitFor(T);
+    await page.screenshot({ path: join(shots, 'update-notes.png') });
+    await banner.getByRole('button', { name: 'Update now' }).click();
+    await waitFor('the install action', async () => server.shellState.updateActions.includes('install'));
+    await banner.getByRole('button', { name: 'Later' }).click();
+    await banner.waitFor({ state: 'detached', ...T });
+    server.shellState.update = updateStatus('available', { update: { version: '1.4.0', notes: '', publishedAt: null } });
+    await page.getByRole('status', { name: 'App update' }).getByText('Vantrel 1.4.0 is available').waitFor({ timeout: 70_000 });
+    server.shellState.update = null;
+
+    const images = page.getByRole('status', { name: 'Sandbox images' });
+    await images.getByText(/^Download failed/).waitFor(T);
+    await images.getByRole('link', { name: 'Why? Check connection' }).waitFor(T);
+    await images.getByRole('button', { name: 'Load from file…' }).waitFor(T);
+    await page.screenshot({ path: join(shots, 'images-failed.png') });
+    await images.getByRole('button', { name: 'Retry' }).click();
+    await images.getByRole('progressbar', { name: 'Image download' }).waitFor(T);
+    await page.screenshot({ path: join(shots, 'images-downloading.png') });
+    await images.waitFor({ state: 'detached', timeout: 60_000 });
+  }],
+];
+
+async function main() {
+  await stat(join(DIST_DIR, 'index.html')).catch(() => {
+    throw new Error(`no built page at ${join(DIST_DIR, 'index.html')}: run "npm run build" in web/ first`);
+  });
+  const shots = process.env.VANTREL_SHOTS ?? (await mkdtemp(join(tmpdir(), 'vantrel-e2e-shots-')));
+  await mkdir(shots, { recursive: true });
+  const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-e2e-browser-'));
+  const standin = await startStandin({ VANTREL_STANDIN_WORLD: 'demo', VANTREL_STANDIN_STEP_MS: '300' });
+  const server = await startTestServer({
+    mode: 'shell', distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
+  });
+  const context = await chromium.launchPersistentContext(browserDir, {
+    executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, timeout: 30_000, viewport: { width: 1200, height: 800 },
+  });
+  // The shell runs the Supervisor's own release, so the status line has no mismatch to warn of.
+  const { version } = await standin.api('GET', '/about');
+  await context.addInitScript((v) => {
+    window.__VANTREL_SHELL__ = Object.freeze({ version: v, target: 'x86_64-unknown-linux-gnu', commit: 'e2e', builtAt: '2026-01-01T00:00:00Z' });
+    window.__VANTREL_WINDOW__ = location.hash.startsWith('#/window/') ? 'detached-1' : 'main';
+  }, version);
+  const failures = [];
+  try {
+    await waitFor('the demo world', async () => (await tasks(standin)).some((t) => t.state === 'in_progress'));
+    for (const [name, run] of CASES) {
+      const page = await context.newPage();
+      const pageErrors = [];
+      page.on('pageerror', (error) => pageErrors.push(error.message));
+      page.on('console', (message) => {
+        if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
+      });
+      try {
+        await run({ page, context, server, standin, shots });
+        check(pageErrors.length === 0, `the page reported: ${pageErrors.join(' | ')}`);
+        console.log(`ok   ${name}`);
+      } catch (error) {
+        failures.push(`${name}: ${error.message}`);
+        console.log(`FAIL ${name}: ${error.message}`);
+        await page.screenshot({ path: join(shots, `failure-${CASES.findIndex((c) => c[0] === name)}.png`) }).catch(() => {});
+      } finally {
+        await page.close();
+      }
+    }
+  } finally {
+    await context.close().catch(() => {});
+    await server.close();
+    await standin.stop();
+    await rm(browserDir, { recursive: true, force: true });
+  }
+  console.log(`screenshots in ${shots}`);
+  console.log(`${CASES.length - failures.length} passed, ${failures.length} failed`);
+  if (failures.length > 0) process.exit(1);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,167 @@
+// Browser test of the code browser against the stand-in's demo world, in
+// Debian's Chromium: walk a repo's tree by keyboard and open a file, pick a
+// line, filter to a listed file that cannot be read, and the cut and binary
+// files with "Go to line" clamped.
+//
+//   node e2e/code.mjs
+//   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
+//   VANTREL_SHOTS=/some/dir  also keep the screenshots there
+
+import { mkdtemp, mkdir, rm, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { chromium } from 'playwright-core';
+
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check } from './lib/browser.mjs';
+import { startStandin, waitFor } from './lib/standin.mjs';
+import { startTestServer } from './lib/test-server.mjs';
+
+const STEP_TIMEOUT_MS = 20_000;
+
+async function openApp(page, server, hash) {
+  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+  await page.evaluate(() => {
+    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
+    localStorage.setItem('vantrel.layout-chosen', '1');
+  });
+  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
+  await page.reload({ waitUntil: 'load' });
+  await page.getByRole('region', { name: 'Code' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+}
+
+const row = (page, path) => page.locator(`[role="treeitem"][data-path="${path}"]`);
+const focusedPath = (page) => page.evaluate(() => document.activeElement?.getAttribute('data-path') ?? null);
+const hashIs = (page, hash) => page.waitForFunction((h) => location.hash === h, hash, { timeout: STEP_TIMEOUT_MS });
+
+const CASES = [
+  ['walk the tree by keyboard, open a file and pick a line', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/code');
+    const tree = page.getByRole('tree', { name: 'Files of web' });
+    await tree.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.getByText('Pick a file').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.getByRole('searchbox', { name: 'Filter files' }).focus();
+    await page.keyboard.press('Tab');
+    check(await focusedPath(page) === 'docs', `Tab lands on ${await focusedPath(page)}, not the first row`);
+    check(await tree.locator('[tabindex="0"]').count() === 1, 'more than one row is in the tab order');
+
+    const walk = [['ArrowDown', 'public'], ['ArrowDown', 'src'], ['ArrowRight', 'src'], ['ArrowRight', 'src/components'], ['ArrowDown', 'src/generated'],
+      ['ArrowDown', 'src/index.ts'], ['ArrowLeft', 'src'], ['ArrowDown', 'src/components'], ['End', 'README.md'],
+      ['ArrowUp', 'src/index.ts']];
+    for (const [key, want] of walk) {
+      await page.keyboard.press(key);
+      const at = await focusedPath(page);
+      check(at === want, `${key} moved to ${at}, not ${want}`);
+    }
+    check(await row(page, 'src').getAttribute('aria-expanded') === 'true', 'src did not stay expanded');
+    await page.keyboard.press('Enter');
+    await hashIs(page, '#/code/web/src/index.ts');
+    await page.getByText('27 B · 1 line · typescript').waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(await page.locator('#code-L1 .hljs-keyword').count() > 0, 'the TypeScript line is not coloured');
+    check(await row(page, 'src/index.ts').getAttribute('aria-selected') === 'true', 'the open file is not selected in the tree');
+    check(await focusedPath(page) === 'src/index.ts', 'opening the file took the focus from the tree');
+
+    await page.getByRole('link', { name: 'Line 1' }).click();
+    await hashIs(page, '#/code/web/src/index.ts#L1');
+    await page.getByText('Line 1 selected').waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(await page.locator('#code-L1').getAttribute('aria-current') === 'location', 'the picked line is not marked');
+    await page.screenshot({ path: join(shots, 'code-file.png') });
+  }],
+
+  ['filter to a listed file that cannot be read', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/code');
+    await page.getByRole('combobox', { name: 'Repository' }).selectOption('docs');
+    await hashIs(page, '#/code/docs');
+    await page.getByRole('tree', { name: 'Files of docs' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    const filter = page.getByRole('searchbox', { name: 'Filter files' });
+    await filter.fill('moved');
+    await page.getByRole('status').filter({ hasText: '1 file matches' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await filter.press('Enter');
+    await hashIs(page, '#/code/docs/guide/moved.md');
+    await page.getByText('There is no file guide/moved.md in docs.').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'code-missing.png') });
+    await filter.press('Escape');
+    check(await filter.inputValue() === '', 'Escape did not clear the filter');
+    check(await row(page, 'guide').getAttribute('aria-expanded') === 'true', 'the missing file\'s folder is not expanded');
+  }],
+
+  ['a cut log goes to its last line, and a binary file is not shown', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/code/api/logs/access.log#L999999');
+    await page.getByText(/This file is 351\.6 KB; only the first 256\.0 KB are shown\./).waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(await page.getByText(/selected$/).count() === 0, 'a line past the end is marked selected');
+    const last = await page.locator('.code-file__line').count();
+    check(last > 20_000, `only ${last} lines of the cut log are shown`);
+    await page.getByRole('spinbutton', { name: 'Go to line' }).fill('999999');
+    await page.getByRole('button', { name: 'Go' }).click();
+    await hashIs(page, `#/code/api/logs/access.log#L${last}`);
+    await page.getByText(`Line ${last} selected`).waitFor({ timeout: STEP_TIMEOUT_MS });
+    const inView = await page.locator(`#code-L${last}`).evaluate((el) => {
+      const box = el.getBoundingClientRect();
+      const pane = el.closest('.code-file__lines').getBoundingClientRect();
+      return box.top >= pane.top && box.bottom <= pane.bottom;
+    });
+    check(inView, 'the selected line is not scrolled into view');
+    await page.screenshot({ path: join(shots, 'code-cut.png') });
+
+    await page.getByRole('combobox', { name: 'Repository' }).selectOption('web');
+    await row(page, 'public').click();
+    await row(page, 'public/logo.png').click();
+    await page.getByText(/This is a binary file \(1\.\d KB\); it is not shown\./).waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(await page.getByRole('spinbutton', { name: 'Go to line' }).count() === 0, 'a binary file offers "Go to line"');
+  }],
+];
+
+async function main() {
+  await stat(join(DIST_DIR, 'index.html')).catch(() => {
+    throw new Error(`no built page at ${join(DIST_DIR, 'index.html')}: run "npm run build" in web/ first`);
+  });
+  const shots = process.env.VANTREL_SHOTS ?? (await mkdtemp(join(tmpdir(), 'vantrel-e2e-shots-')));
+  await mkdir(shots, { recursive: true });
+  const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-e2e-browser-'));
+  const standin = await startStandin({ VANTREL_STANDIN_WORLD: 'demo' });
+  const server = await startTestServer({
+    mode: 'direct', distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
+  });
+  const context = await chromium.launchPersistentContext(browserDir, {
+    executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, timeout: 30_000, viewport: { width: 1200, height: 800 },
+  });
+  await context.addInitScript((connection) => {
+    window.__VANTREL_CONNECTION__ = connection;
+  }, { baseUrl: standin.url, token: standin.token });
+  const failures = [];
+  try {
+    await waitFor('the demo repos', async () => (await standin.api('GET', '/repos')).repos.length > 0);
+    for (const [name, run] of CASES) {
+      const page = await context.newPage();
+      const pageErrors = [];
+      page.on('pageerror', (error) => pageErrors.push(error.message));
+      page.on('console', (message) => {
+        if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
+      });
+      try {
+        await run({ page, server, standin, shots });
+        check(pageErrors.length === 0, `the page reported: ${pageErrors.join(' | ')}`);
+        console.log(`ok   ${name}`);
+      } catch (error) {
+        failures.push(`${name}: ${error.message}`);
+        console.log(`FAIL ${name}: ${error.message}`);
+        await page.screenshot({ path: join(shots, `failure-${CASES.findIndex((c) => c[0] === name)}.png`) }).catch(() => {});
+      } finally {
+        await page.close();
+      }
+    }
+  } finally {
+    await context.close().catch(() => {});
+    await server.close();
+    await standin.stop();
+    await rm(browserDir, { recursive: true, force: true });
+  }
+  console.log(`screenshots in ${shots}`);
+  console.log(`${CASES.length - failures.length} passed, ${failures.length} failed`);
+  if (failures.length > 0) process.exit(1);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

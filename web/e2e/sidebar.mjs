@@ -1,0 +1,230 @@
+// Browser test of the sidebar and the search palette against the stand-in's
+// demo world, in Debian's Chromium: open, archive, undo, restore and delete a
+// session (and a failing archive under its row), both layouts, and search by
+// keyboard, also with one of the two searches failing.
+//
+//   node e2e/sidebar.mjs
+//   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
+//   VANTREL_SHOTS=/some/dir  also keep the screenshots there
+
+import { mkdtemp, mkdir, rm, stat } from 'node:fs/promises';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+
+import { chromium } from 'playwright-core';
+
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check } from './lib/browser.mjs';
+import { startStandin, waitFor } from './lib/standin.mjs';
+import { startTestServer } from './lib/test-server.mjs';
+
+const STEP_TIMEOUT_MS = 20_000;
+const SESSION = 'demo-done-6';
+const TITLE = 'Cache the avatar images';
+
+async function openApp(page, server, layout, hash = '#/') {
+  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+  await page.evaluate((l) => {
+    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: l, appearance: 'dark', followSystem: false }));
+    localStorage.setItem('vantrel.layout-chosen', '1');
+    localStorage.setItem('vantrel.tab', 'solo');
+  }, layout);
+  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
+  await page.reload({ waitUntil: 'load' });
+  await page.getByRole('navigation', { name: 'Sessions' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+  await row(page, 'demo-running').waitFor({ timeout: STEP_TIMEOUT_MS });
+}
+
+const row = (page, key) => page.locator(`.sb-row[data-session="${key}"]`);
+
+async function menuAction(page, key, title, action) {
+  const r = row(page, key);
+  await r.hover();
+  await r.getByRole('button', { name: `Menu for ${title}` }).click();
+  await page.getByRole('menuitem', { name: action }).click();
+}
+
+const CASES = [
+  ['open, archive, undo, restore and delete a session; a failing archive shows under its row', async ({ page, server, standin, shots }) => {
+    await openApp(page, server, 'standard');
+    await page.getByRole('region', { name: 'Needs you' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'sidebar-standard.png') });
+
+    // open by click: the row is marked current
+    await row(page, SESSION).locator('a.sb-row__link').click();
+    await page.waitForFunction((id) => location.hash === `#/tasks/${id}`, SESSION, { timeout: STEP_TIMEOUT_MS });
+    await row(page, SESSION).locator('a[aria-current="page"]').waitFor({ timeout: STEP_TIMEOUT_MS });
+
+    // archive, then undo from the bar
+    await menuAction(page, SESSION, TITLE, 'Archive');
+    const bar = page.getByRole('status').filter({ hasText: `Archived “${TITLE}”` });
+    await bar.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await row(page, SESSION).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'sidebar-undo.png') });
+    await bar.getByRole('button', { name: 'Undo' }).click();
+    await row(page, SESSION).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await bar.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+
+    // archive again and restore it from the archived list, by keyboard
+    await menuAction(page, SESSION, TITLE, 'Archive');
+    await row(page, SESSION).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    await page.getByRole('button', { name: 'Archived', exact: true }).click();
+    const unarchive = page.getByRole('button', { name: `Unarchive ${TITLE}` });
+    await unarchive.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'sidebar-archived.png') });
+    await unarchive.focus();
+    await page.keyboard.press('Enter');
+    await row(page, SESSION).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.getByRole('button', { name: 'Hide archived' }).click();
+
+    // a failing archive shows under the row until OK clears it
+    await standin.control('POST', '/faults', { operation: 'archiveSession', fault: '500', times: 1 });
+    await menuAction(page, SESSION, TITLE, 'Archive');
+    const failure = row(page, SESSION).getByRole('alert');
+    await failure.waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(/fail/i.test(await failure.innerText()), `the archive failure reads: ${await failure.innerText()}`);
+    await failure.getByRole('button', { name: 'OK' }).click();
+    await failure.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+
+    // delete through the confirmation; the focus starts on Cancel
+    await menuAction(page, SESSION, TITLE, 'Delete…');
+    const dialog = page.getByRole('alertdialog', { name: `Delete “${TITLE}”?` });
+    await dialog.waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(await page.evaluate(() => document.activeElement?.textContent) === 'Cancel', 'the focus did not start on Cancel');
+    await page.screenshot({ path: join(shots, 'sidebar-delete.png') });
+    await dialog.getByRole('button', { name: 'Delete thread' }).click();
+    await dialog.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    await row(page, SESSION).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    const { sessions } = await standin.api('GET', '/sessions?archived=include');
+    check(!sessions.some((s) => s.id === SESSION), 'the stand-in still holds the deleted session');
+  }],
+
+  ['the chat layout: flat list, finished fold, markers and the chat tab', async ({ page, server, shots }) => {
+    await openApp(page, server, 'chat', '#/tasks/demo-running');
+    const fold = page.getByRole('button', { name: /^Finished, \d+ chats$/ });
+    await fold.waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(await fold.getAttribute('aria-expanded') === 'false', 'the fold of more than five finished sessions is open');
+    await page.screenshot({ path: join(shots, 'sidebar-chat.png') });
+    await fold.click();
+    check(await fold.getAttribute('aria-expanded') === 'true', 'the fold did not open');
+    // updated a quarter of an hour after it began, never opened
+    await row(page, 'demo-tie-docs').getByRole('img', { name: 'New since you looked' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'sidebar-chat-finished.png') });
+    check(await page.evaluate(() => localStorage.getItem('vantrel.sidebar.finished')) === 'open', 'the fold state was not stored');
+    // by keyboard: from the current tab to the next, then pick it
+    await page.getByRole('tab', { name: /^Solo/ }).focus();
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Enter');
+    await page.getByRole('tab', { name: /^Chat/, selected: true }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.getByRole('link', { name: /Shopping list for the team lunch/ }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(await page.getByText('llama3.2 · Telegram').count() === 1, 'the chat from a chat app does not name it');
+    await page.screenshot({ path: join(shots, 'sidebar-chat-tab.png') });
+  }],
+
+  ['search by keyboard: Ctrl+K, type, ArrowDown, Enter', async ({ page, server, shots }) => {
+    await openApp(page, server, 'standard');
+    const opener = page.getByRole('button', { name: 'Search', exact: true });
+    await opener.focus();
+    await page.keyboard.press('Control+K');
+    const dialog = page.getByRole('dialog', { name: 'Search' });
+    await dialog.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.type('product');
+    await dialog.getByRole('status').filter({ hasText: 'Searching…' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await dialog.getByRole('status').filter({ hasText: /^\d+ results?$/ }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await dialog.getByRole('group', { name: 'In files' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(await dialog.locator('mark').count() > 0, 'no snippet shows its match');
+    await page.screenshot({ path: join(shots, 'palette.png') });
+    await page.keyboard.press('ArrowDown');
+    const options = dialog.getByRole('option');
+    check(await options.nth(1).getAttribute('aria-selected') === 'true', 'ArrowDown did not make the second row active');
+    await page.keyboard.press('Enter');
+    await dialog.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    await page.waitForFunction(() => /^#\/(tasks|chats)\//.test(location.hash), null, { timeout: STEP_TIMEOUT_MS });
+    check(await page.evaluate(() => localStorage.getItem('vantrel.search.recent')) === '["product"]', 'the search was not remembered');
+
+    // the recent search comes back as a chip; Escape gives the focus back
+    await opener.focus();
+    await page.keyboard.press('Control+K');
+    await dialog.getByRole('button', { name: 'product' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    check(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')) === 'Search', 'the focus did not return');
+
+    // an action goes to the frame: Stop all asks first
+    await page.keyboard.press('Control+K');
+    await dialog.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.type('stop all');
+    await dialog.getByRole('option', { name: /Stop every agent and automation/, selected: true }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.press('Enter');
+    const ask = page.getByRole('alertdialog');
+    await ask.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.press('Escape');
+    await ask.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+  }],
+
+  ['a failing search keeps the other search\'s hits', async ({ page, server, standin, shots }) => {
+    await openApp(page, server, 'standard');
+    await standin.control('POST', '/faults', { operation: 'searchSessions', fault: '500', times: 1 });
+    await page.keyboard.press('Control+K');
+    const dialog = page.getByRole('dialog', { name: 'Search' });
+    await dialog.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.type('bundler');
+    await dialog.getByRole('status').filter({ hasText: /^Some results are missing: / }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await dialog.getByRole('option', { name: /Old notes about the bundler/ }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'palette-failed.png') });
+  }],
+];
+
+async function main() {
+  await stat(join(DIST_DIR, 'index.html')).catch(() => {
+    throw new Error(`no built page at ${join(DIST_DIR, 'index.html')}: run "npm run build" in web/ first`);
+  });
+  const shots = process.env.VANTREL_SHOTS ?? (await mkdtemp(join(tmpdir(), 'vantrel-e2e-shots-')));
+  await mkdir(shots, { recursive: true });
+  const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-e2e-browser-'));
+  const standin = await startStandin({ VANTREL_STANDIN_WORLD: 'demo', VANTREL_STANDIN_STEP_MS: '300', VANTREL_STANDIN_SEARCH_DELAY_MS: '400' });
+  const server = await startTestServer({
+    mode: 'direct', distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
+  });
+  const context = await chromium.launchPersistentContext(browserDir, {
+    executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, timeout: 30_000, viewport: { width: 1200, height: 860 },
+  });
+  await context.addInitScript((connection) => {
+    window.__VANTREL_CONNECTION__ = connection;
+  }, { baseUrl: standin.url, token: standin.token });
+  const failures = [];
+  try {
+    await waitFor('the demo world', async () => (await standin.api('GET', '/tasks')).tasks.some((t) => t.id === SESSION));
+    for (const [name, run] of CASES) {
+      const page = await context.newPage();
+      const pageErrors = [];
+      page.on('pageerror', (error) => pageErrors.push(error.message));
+      page.on('console', (message) => {
+        if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
+      });
+      try {
+        await run({ page, server, standin, shots });
+        check(pageErrors.length === 0, `the page reported: ${pageErrors.join(' | ')}`);
+        console.log(`ok   ${name}`);
+      } catch (error) {
+        failures.push(`${name}: ${error.message}`);
+        console.log(`FAIL ${name}: ${error.message}`);
+        await page.screenshot({ path: join(shots, `failure-${CASES.findIndex((c) => c[0] === name)}.png`) }).catch(() => {});
+      } finally {
+        await page.close();
+      }
+    }
+  } finally {
+    await context.close().catch(() => {});
+    await server.close();
+    await standin.stop();
+    await rm(browserDir, { recursive: true, force: true });
+  }
+  console.log(`screenshots in ${shots}`);
+  console.log(`${CASES.length - failures.length} passed, ${failures.length} failed`);
+  if (failures.length > 0) process.exit(1);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,238 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { step, task } from '../../model/fixtures';
+import { fake_client, type FakeClient } from '../../store/fake-client';
+import { StoreProvider } from '../../store/hooks';
+import { VantrelStore } from '../../store/store';
+import { ModelChooser } from './model-chooser';
+import { ProjectDialog, added_text } from './project-dialog';
+import { SessionDock } from './session-dock';
+
+let store: VantrelStore | null = null;
+
+async function mount(ui: (s: VantrelStore) => React.ReactElement, impls: Record<string, (...a: never[]) => unknown> = {}) {
+  const client: FakeClient = fake_client(impls);
+  store = new VantrelStore(client, { retryMs: 150, maxRetryMs: 5000 });
+  render(<StoreProvider store={store}>{ui(store)}</StoreProvider>);
+  await act(async () => store?.start());
+  await vi.waitFor(() => expect(store?.getState().status).toBe('online'));
+  return client;
+}
+
+afterEach(() => {
+  store?.stop();
+  store = null;
+  vi.useRealTimers();
+});
+
+const working = task({ id: 't1', sessionId: 's1', state: 'in_progress', title: 'Fix login' });
+const paused = task({ id: 't1', sessionId: 's1', state: 'in_progress', title: 'Fix login', pausedAt: '2025-01-01T10:05:00.000Z' });
+
+describe('SessionDock', () => {
+  const impls = {
+    steerTask: () => ({ delivery: 'next_step' }),
+    stopTask: () => paused,
+    resumeTask: () => working,
+    getSession: () => ({ session: { id: 's1', bypass: false }, turns: [] }),
+  };
+  const order = (client: FakeClient) => client.calls.map(([n]) => n).filter((n) => ['steerTask', 'stopTask', 'resumeTask'].includes(n));
+
+  it.each([
+    ['Enter steers now', working, { key: 'Enter' }, ['steerTask'], {}],
+    ['Alt+Enter queues for after', working, { key: 'Enter', altKey: true }, ['steerTask'], { when: 'after' }],
+    ['Enter on a paused task steers, then resumes', paused, { key: 'Enter' }, ['steerTask', 'resumeTask'], {}],
+  ])('%s', async (_, t, key, calls, options) => {
+    const client = await mount(() => <SessionDock task={t} steps={[step({ id: 's', model: 'ollama:qwen' })]} />, impls);
+    const box = screen.getByRole('textbox', { name: 'Message the agent working on Fix login' });
+    fireEvent.change(box, { target: { value: ' use the new API ' } });
+    await act(async () => fireEvent.keyDown(box, key));
+    await screen.findByText('Will reach the next coding step');
+    expect(order(client)).toEqual(calls);
+    expect(client.calls.find(([n]) => n === 'steerTask')![1]).toEqual(['t1', 'use the new API', options]);
+    expect((box as HTMLTextAreaElement).value).toBe('');
+  });
+
+  it('runs its own commands without steering and shows their answer', async () => {
+    const client = await mount(() => <SessionDock task={working} />, {
+      ...impls,
+      recapSession: () => ({ recap: 'Fixed two tests', since: null, turns: 1 }),
+    });
+    const box = screen.getByRole('textbox', { name: 'Message the agent working on Fix login' });
+    fireEvent.change(box, { target: { value: '/recap' } });
+    await act(async () => fireEvent.keyDown(box, { key: 'Enter' }));
+    await vi.waitFor(() => expect(client.count('recapSession')).toBe(1));
+    expect(client.count('steerTask')).toBe(0);
+  });
+
+  it('stops on Escape from the page, and offers Stop, then Send, on the round button', async () => {
+    const client = await mount(() => <SessionDock task={working} />, impls);
+    expect(screen.getByRole('button', { name: 'Stop this agent' })).toBeTruthy();
+    fireEvent.change(screen.getByRole('textbox'), { target: { value: 'x' } });
+    expect(screen.getByRole('button', { name: 'Send' })).toBeTruthy();
+    (document.activeElement as HTMLElement | null)?.blur();
+    await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
+    await vi.waitFor(() => expect(client.count('stopTask')).toBe(1));
+  });
+
+  it('lists queued follow-ups and cancels one', async () => {
+    const client = await mount(() => <SessionDock task={working} />, {
+      ...impls,
+      cancelFollowUp: () => ({ followUps: [] }),
+    });
+    const events = [{ type: 'task.follow_ups', data: { taskId: 't1', followUps: [{ id: 'f1', text: 'then update the docs', by: 'owner', at: '2025-01-01T10:00:00Z' }] } }];
+    store!.stop();
+    render(
+      <StoreProvider store={store!}>
+        <SessionDock task={working} events={events} />
+      </StoreProvider>,
+    );
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Cancel queued follow-up: then update the docs' })));
+    expect(client.calls.find(([n]) => n === 'cancelFollowUp')![1]).toEqual(['t1', 'f1']);
+  });
+
+  it('shows a failure as an alert and keeps the text', async () => {
+    await mount(() => <SessionDock task={working} />, {
+      ...impls,
+      steerTask: () => {
+        throw new Error('The session moved on');
+      },
+    });
+    const box = screen.getByRole('textbox') as HTMLTextAreaElement;
+    fireEvent.change(box, { target: { value: 'try again' } });
+    await act(async () => fireEvent.keyDown(box, { key: 'Enter' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('The session moved on');
+    expect(box.value).toBe('try again');
+  });
+});
+
+describe('ProjectDialog', () => {
+  const found = (over: Record<string, unknown> = {}) => ({
+    path: '/home/a/shop', exists: true, isDirectory: true, empty: false, git: 'none', repoRoot: null, hasCommits: false, branch: null,
+    remotes: [], push: null, suggestedName: 'shop', nameTaken: false, addedAs: null, gitAvailable: true, gitMissing: null, ...over,
+  });
+
+  async function openWith(inspection: Record<string, unknown>, impls: Record<string, (...a: never[]) => unknown> = {}) {
+    const onClose = vi.fn();
+    const opener = document.createElement('button');
+    document.body.append(opener);
+    opener.focus();
+    const client = await mount((s) => <ProjectDialog kind="open" api={s} onClose={onClose} />, {
+      inspectFolder: () => inspection,
+      openFolder: (body: { path: string; name?: string; init: boolean }) => ({ name: body.name ?? 'shop', path: body.path, initialized: body.init, committed: body.init, alreadyAdded: false, appended: true }),
+      ...impls,
+    });
+    const dialog = screen.getByRole('dialog', { name: 'Open folder' });
+    fireEvent.change(within(dialog).getByRole('textbox', { name: 'Folder by path' }), { target: { value: '/home/a/shop/' } });
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Open folder' })));
+    return { client, dialog, onClose, opener };
+  }
+
+  it.each([
+    [{ exists: false }, 'There is no folder there.', null],
+    [{ isDirectory: false }, 'That is a file; choose a folder.', null],
+    [{ addedAs: 'shop' }, 'Already in Vantrel as shop.', null],
+    [{ git: 'inside_repo', repoRoot: '/home/a' }, 'This folder is inside the git repository at /home/a. Vantrel works on whole repositories.', null],
+    [{ empty: true }, 'This folder is not a git repository yet. Vantrel can set one up here (git init) with an empty first commit, so tasks have something to branch from.', 'Set up git and add'],
+    [{ git: 'repo', hasCommits: true, branch: 'dev' }, 'A git repository on dev. Tasks work on their own copy; you approve before anything is merged into it.', 'Add project'],
+    [{ git: 'repo' }, 'This repository has no commits yet. Vantrel can commit what is in it, so tasks have something to branch from.', 'Commit and add'],
+    [{ git: 'repo', hasCommits: true, remotes: ['a', 'b'] }, 'It has remotes (a, b). Vantrel delivers locally until the repo is connected to a git host in Settings › Git & repos.', 'Add project'],
+  ])('reads the inspection %j', async (over, text, action) => {
+    const { dialog } = await openWith(found(over));
+    expect(within(dialog).getByText(text)).toBeTruthy();
+    if (action) expect(within(dialog).getByRole('button', { name: action })).toBeTruthy();
+    else expect(within(dialog).queryByRole('button', { name: /add/i })).toBeNull();
+  });
+
+  it('disables the action while the suggested name is taken', async () => {
+    const { dialog } = await openWith(found({ git: 'repo', hasCommits: true, nameTaken: true }));
+    expect(within(dialog).getByRole('alert').textContent).toBe('Another repo is already called shop; choose a different name.');
+    expect((within(dialog).getByRole('button', { name: 'Add project' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.change(within(dialog).getByRole('textbox', { name: 'Name in Vantrel' }), { target: { value: 'shop2' } });
+    expect((within(dialog).getByRole('button', { name: 'Add project' }) as HTMLButtonElement).disabled).toBe(false);
+  });
+
+  it('adds with git set up, then closes on Escape', async () => {
+    const { client, dialog, onClose } = await openWith(found());
+    expect(document.activeElement).toBe(within(dialog).getByRole('textbox', { name: 'Folder by path' }));
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Set up git and add' })));
+    expect(client.calls.find(([n]) => n === 'openFolder')![1]).toEqual([{ path: '/home/a/shop', name: 'shop', init: true }]);
+    expect(within(dialog).getByText(/^Added shop, with a new git repository and a first commit\. It has no git host/)).toBeTruthy();
+    fireEvent.keyDown(dialog, { key: 'Escape' });
+    expect(onClose).toHaveBeenCalled();
+  });
+
+  it('polls a clone every second and stops at a failed poll with its error', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    const job = (over: Record<string, unknown>) => ({ id: 'job-1', name: 'blog', source: 'url', state: 'running', stage: 'Cloning', percent: 40, error: null, note: null, project: null, ...over });
+    let polls = 0;
+    const client = await mount((s) => <ProjectDialog kind="clone" api={s} onClose={() => {}} />, {
+      projectOptions: () => ({ folder: '/home/a/projects', gitAvailable: true, gitMissing: null, hosts: [] }),
+      startProject: () => job({}),
+      projectJob: () => {
+        polls += 1;
+        if (polls === 2) throw new Error('The engine restarted');
+        return job({ percent: 70 });
+      },
+    });
+    const dialog = screen.getByRole('dialog', { name: 'Clone a project' });
+    fireEvent.change(within(dialog).getByRole('textbox', { name: 'Address' }), { target: { value: 'https://example.com/blog.git' } });
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Clone' })));
+    expect(within(dialog).getByText('Cloning 40%')).toBeTruthy();
+    await act(async () => vi.advanceTimersByTimeAsync(1_000));
+    expect(within(dialog).getByText('Cloning 70%')).toBeTruthy();
+    await act(async () => vi.advanceTimersByTimeAsync(1_000));
+    expect(within(dialog).getByRole('alert').textContent).toBe('The engine restarted');
+    await act(async () => vi.advanceTimersByTimeAsync(3_000));
+    expect(client.count('projectJob')).toBe(2);
+  });
+
+  it.each([
+    [{ name: 'a', path: '/a', initialized: false, committed: false, alreadyAdded: true }, 'This folder is already in Vantrel as a.'],
+    [{ name: 'a', path: '/a', initialized: false, committed: true, alreadyAdded: false }, 'Added a and a first commit. It has no git host: work is delivered as a branch and merged into your branch locally, after you approve.'],
+    [{ name: 'b', path: '/b', initialized: false, committed: false, alreadyAdded: false, clone: true }, 'Added b. Tasks work on their own copy; you approve before anything is merged.'],
+    [{ name: 'b', path: '/b', initialized: false, committed: false, alreadyAdded: false, clone: true, note: 'Pull requests go to GitHub.' }, 'Added b. Pull requests go to GitHub.'],
+  ])('result %#', (added, text) => {
+    expect(added_text(added)).toBe(text);
+  });
+});
+
+describe('ModelChooser', () => {
+  const table = {
+    preset: 'default',
+    auto: { active: false, enabled: false, presets: {}, evaluatedAt: null, notes: [] },
+    roles: [{ role: 'coder', label: 'Coder', primary: 'ollama:qwen', fallback: ['claude'], source: 'app', pinned: true, configured: null, app: null, why: null, single: false }],
+    options: [
+      { ref: 'ollama:qwen', label: 'Qwen', kind: 'local', endpoint: 'ollama', tier: 'T2', tierBasis: 'measured', claudeTier: null, tools: null, json: null, edits: null, tokensPerSecond: null, contextTokens: null, speed: 'unknown', bestRoles: [], fit: null, billing: 'free', outputUsdPerMtok: null, healthy: true, loaded: false, singleModelServer: false },
+      { ref: 'claude', label: 'Claude', kind: 'claude', endpoint: null, tier: null, tierBasis: null, claudeTier: 'sonnet', tools: null, json: null, edits: null, tokensPerSecond: null, contextTokens: null, speed: 'unknown', bestRoles: [], fit: null, billing: 'subscription', outputUsdPerMtok: null, healthy: true, loaded: false, singleModelServer: false },
+    ],
+  };
+
+  it('puts a new task’s choice into its value and makes it the default', async () => {
+    const onChange = vi.fn();
+    const client = await mount(() => <ModelChooser onChange={onChange} />, { getRoleTable: () => table, setRoleModel: () => table, setAutoModels: () => table });
+    const select = await screen.findByRole('combobox', { name: 'Model and routing' });
+    await screen.findByRole('option', { name: 'Model: automatic (qwen)' });
+    fireEvent.change(select, { target: { value: 'claude' } });
+    expect(onChange).toHaveBeenLastCalledWith({ model: 'claude', routing: null });
+    expect(screen.getByText('This chat codes with claude')).toBeTruthy();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Make default' })));
+    expect(client.calls.find(([n]) => n === 'setRoleModel')![1]).toEqual(['coder', { primary: 'claude', fallback: [] }]);
+    expect(screen.getByText('claude is the coder for new tasks')).toBeTruthy();
+  });
+
+  it('edits an order seeded from the coder and applies it', async () => {
+    const onChange = vi.fn();
+    await mount(() => <ModelChooser onChange={onChange} />, { getRoleTable: () => table });
+    const select = await screen.findByRole('combobox', { name: 'Model and routing' });
+    await screen.findByRole('option', { name: 'Model: automatic (qwen)' });
+    fireEvent.change(select, { target: { value: 'order' } });
+    expect((screen.getByRole('button', { name: 'Move ollama:qwen up' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Move claude up' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Remove ollama:qwen' }));
+    expect((screen.getByRole('button', { name: 'Remove claude' }) as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: 'Use this order' }));
+    expect(onChange).toHaveBeenLastCalledWith({ model: null, routing: { kind: 'order', order: ['claude'] } });
+    expect(screen.getByText('This chat tries claude')).toBeTruthy();
+  });
+});

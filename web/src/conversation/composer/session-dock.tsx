@@ -1,0 +1,256 @@
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
+
+import type { FollowUp } from '../../api/records/approval';
+import type { TaskMode } from '../../model/records';
+import type { Step, Task } from '../../model/records';
+import { is_paused, is_queued, is_running, last_model, stopped_by_user, task_state_info } from '../../model/task-states';
+import { steer_delivery_text } from '../../model/work-texts';
+import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
+import { Button, Dot, Icon } from '../../ui';
+import { classify_input } from '../input/classify';
+import { KEY_ACTION_EVENT } from '../input/key-actions';
+import { parse_slash_command } from '../input/parse-command';
+import { run_slash_command } from '../input/run-command';
+import { Popup } from './chips';
+import { alt_label } from './keys';
+import { ModeMenu } from './mode-menu';
+import './composer.css';
+
+export type Delivery = 'now' | 'after' | 'interrupt';
+export type Mood = 'working' | 'paused';
+
+/** Commands a working session answers at once, without steering the agent. */
+const DOCK_COMMANDS = new Set(['goal', 'context', 'cost', 'model', 'fast', 'recap', 'cd', 'add-dir', 'diff', 'push']);
+
+const DefaultMascot = ({ mood }: { mood: Mood }) => <Dot tone={mood === 'working' ? 'info' : 'accent'} />;
+
+export interface SessionDockProps {
+  task: Task;
+  steps?: readonly Step[];
+  events?: readonly { type: string; data?: unknown }[];
+  mode?: TaskMode;
+  onCycleMode?: () => void;
+  onSetMode?: (mode: TaskMode) => void;
+  allowAutonomous?: boolean;
+  inputRef?: RefObject<HTMLTextAreaElement | null>;
+  /** the pet that stands in the status line; a dot until one is given */
+  mascot?: (mood: Mood) => ReactNode;
+  bypassDisabled?: string | null;
+}
+
+function queued_follow_ups(stored: readonly FollowUp[] | undefined, events: SessionDockProps['events']): readonly FollowUp[] {
+  if (stored) return stored;
+  for (let i = (events?.length ?? 0) - 1; i >= 0; i--) {
+    const e = events![i]!;
+    if (e.type === 'task.follow_ups') return ((e.data as { followUps?: FollowUp[] } | undefined)?.followUps ?? []) as FollowUp[];
+  }
+  return [];
+}
+
+export function SessionDock({
+  task,
+  steps = [],
+  events,
+  mode = 'auto_edit',
+  onCycleMode,
+  onSetMode,
+  allowAutonomous = false,
+  inputRef,
+  mascot = (mood) => <DefaultMascot mood={mood} />,
+  bypassDisabled = null,
+}: SessionDockProps) {
+  const store = useVantrelStore();
+  const stored = useStoreSelector((s) => s.followUps[task.id]);
+  const followUps = queued_follow_ups(stored, events);
+  const ownRef = useRef<HTMLTextAreaElement | null>(null);
+  const boxRef = inputRef ?? ownRef;
+  const [value, setValue] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [note, setNote] = useState<string | null>(null);
+  const [error, setError] = useState<string | null>(null);
+  const [pop, setPop] = useState<'mode' | 'model' | 'send' | null>(null);
+  const running = is_running(task) && !is_paused(task);
+  const paused = is_paused(task);
+  const sessionId = task.sessionId ?? task.id;
+
+  const steer_or_run = useCallback(
+    async (delivery: Delivery, raw: string) => {
+      const text = raw.trim();
+      if (text === '' || busy) return;
+      setBusy(true);
+      setError(null);
+      try {
+        const input = classify_input(text);
+        const parsed = input.kind === 'slash' && DOCK_COMMANDS.has(input.name) ? parse_slash_command(input.name, input.args) : null;
+        if (parsed) {
+          const r = await run_slash_command(parsed, { store, session: task, repo: task.repo, mode });
+          setNote(r.kind === 'note' ? r.text : r.kind === 'panel' ? [r.title, ...r.lines].join(' · ') : 'Done');
+          setValue('');
+          return;
+        }
+        let interrupted = false;
+        if (delivery === 'interrupt' && running) {
+          await store.stopTask(task.id);
+          interrupted = true;
+        }
+        const reply = (await store.steer(task.id, text, delivery === 'after' ? { when: 'after' } : {})) as { delivery?: string } | undefined;
+        if ((paused || interrupted) && delivery !== 'after') await store.resumeTask(task.id);
+        setNote(reply?.delivery ? steer_delivery_text(reply.delivery) : 'Sent');
+        setValue('');
+      } catch (e) {
+        setError(error_message(e));
+      } finally {
+        setBusy(false);
+      }
+    },
+    [busy, store, task, mode, running, paused],
+  );
+
+  const stop = useCallback(() => {
+    store.stopTask(task.id).catch((e: unknown) => setError(error_message(e)));
+  }, [store, task.id]);
+
+  // Escape anywhere stops a running task, when nothing else has the focus or took the key.
+  useEffect(() => {
+    if (!running) return;
+    const key = (e: globalThis.KeyboardEvent) => {
+      if (e.key !== 'Escape' || e.defaultPrevented) return;
+      const active = document.activeElement;
+      if (active && active !== document.body) return;
+      e.preventDefault();
+      stop();
+    };
+    window.addEventListener('keydown', key);
+    return () => window.removeEventListener('keydown', key);
+  }, [running, stop]);
+
+  const steerRef = useRef(steer_or_run);
+  steerRef.current = steer_or_run;
+  useEffect(() => {
+    const acted = (event: Event) => {
+      const action = (event as CustomEvent<unknown>).detail;
+      if (action === 'chat:fastMode') void steerRef.current('now', '/fast');
+      else if (typeof action === 'string' && action.startsWith('command:')) void steerRef.current('now', `/${action.slice(8)}`);
+    };
+    window.addEventListener(KEY_ACTION_EVENT, acted);
+    return () => window.removeEventListener(KEY_ACTION_EVENT, acted);
+  }, []);
+
+  const onKeyDown = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+    const composing = e.nativeEvent.isComposing || e.keyCode === 229;
+    if (e.key === 'Enter' && !e.shiftKey && !composing) {
+      e.preventDefault();
+      void steer_or_run(e.altKey ? 'after' : 'now', value);
+    } else if (e.key === 'Escape' && running && !composing) {
+      e.preventDefault();
+      stop();
+    }
+  };
+
+  const info = task_state_info(task.state, task.kind === 'general');
+  let status: ReactNode;
+  if (running) {
+    status = (
+      <>
+        {mascot('working')} <span>Working…</span>
+        <Button size="sm" variant="ghost" onClick={stop}>esc to stop</Button>
+      </>
+    );
+  } else if (paused) {
+    const by = stopped_by_user(task);
+    status = (
+      <>
+        {mascot('paused')} <span>{`${by ? 'Stopped' : 'Paused'}${by ? ' · by you · its work is kept' : ''}`}</span>
+      </>
+    );
+  } else {
+    status = (
+      <>
+        <Dot tone={info.tone === 'neutral' ? 'accent' : info.tone} />{' '}
+        <span>{is_queued(task) ? 'Queued: starts when a worker is free' : `Waiting for you: ${info.label}`}</span>
+      </>
+    );
+  }
+
+  const placeholder = paused
+    ? 'Say what to do differently, or resume…'
+    : running
+      ? `Tell it something: it reads it at its next step · ${alt_label()}Enter waits for the end`
+      : `Message the agent… ${alt_label()}Enter queues for after`;
+  const model = last_model(steps as Step[]);
+  const blank = value.trim() === '';
+  let round: ReactNode;
+  if (paused) {
+    round = blank ? (
+      <Button size="sm" variant="primary" disabled={busy} onClick={() => store.resumeTask(task.id).catch((e: unknown) => setError(error_message(e)))}>
+        Resume
+      </Button>
+    ) : (
+      <Button size="sm" variant="primary" disabled={busy} onClick={() => void steer_or_run('now', value)}>Resume with note</Button>
+    );
+  } else if (running && blank) {
+    round = <Button size="sm" variant="danger" onClick={stop}>Stop this agent</Button>;
+  } else {
+    round = (
+      <Button size="sm" variant="primary" disabled={busy || blank} onClick={() => void steer_or_run('now', value)}>
+        Send
+      </Button>
+    );
+  }
+
+  return (
+    <section className="composer session-dock" aria-label="Message the agent" data-vantrel-perch="prompt">
+      <div className="session-dock__status" role="status">{status}</div>
+      {followUps.length > 0 && (
+        <ul className="session-dock__queued" aria-label="Queued follow-ups">
+          {followUps.map((f) => (
+            <li key={f.id}>
+              <span className="composer__muted">Queued</span> <span>{f.text}</span>
+              <Button size="sm" variant="ghost" aria-label={`Cancel queued follow-up: ${f.text}`}
+                onClick={() => store.cancelFollowUp(task.id, f.id).catch((e: unknown) => setError(error_message(e)))}>
+                ×
+              </Button>
+            </li>
+          ))}
+        </ul>
+      )}
+      <div className="composer__box">
+        <textarea
+          ref={boxRef}
+          className="composer__input"
+          data-vantrel-prompt=""
+          aria-label={`Message the agent working on ${task.title}`}
+          placeholder={placeholder}
+          rows={Math.min(8, Math.max(1, value.split('\n').length))}
+          value={value}
+          onChange={(e) => {
+            setValue(e.target.value);
+            if (error === null) setNote(null);
+          }}
+          onKeyDown={onKeyDown}
+        />
+        <div className="composer__tools">
+          <Popup label="Mode" icon={<Icon name="mode" />} open={pop === 'mode'} onOpen={() => setPop('mode')} onClose={() => setPop(null)}>
+            <ModeMenu mode={mode} onCycle={onCycleMode} onSet={(m) => onSetMode?.(m)} allowAutonomous={allowAutonomous} sessionId={sessionId} bypassDisabled={bypassDisabled} />
+          </Popup>
+          <Popup label="Model" icon={<Icon name="route" />} open={pop === 'model'} onOpen={() => setPop('model')} onClose={() => setPop(null)}>
+            <span title={model ?? undefined}>{model ? (model.includes(':') ? model.slice(model.indexOf(':') + 1) : model) : 'No step has run yet'}</span>
+          </Popup>
+          <Popup label="Send options" icon={<Icon name="dots" />} open={pop === 'send'} onOpen={() => setPop('send')} onClose={() => setPop(null)}>
+            <Button size="sm" variant="ghost" disabled={busy || blank} onClick={() => { setPop(null); void steer_or_run('now', value); }}>
+              Steer now: it reads it at its next step
+            </Button>
+            <Button size="sm" variant="ghost" disabled={busy || blank} onClick={() => { setPop(null); void steer_or_run('after', value); }}>
+              Queue for after the current work
+            </Button>
+            <p className="composer__muted">@ files, / commands, ! shell</p>
+          </Popup>
+          <span className="composer__spacer" />
+          {round}
+        </div>
+      </div>
+      {error && <p className="composer__error" role="alert">{error}</p>}
+      {note && <p className="composer__note" role="status">{note}</p>}
+    </section>
+  );
+}

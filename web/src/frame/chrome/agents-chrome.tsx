@@ -1,0 +1,34 @@
+import { Button } from '../../ui';
+import { usePauseAll } from './controls';
+import { StopAllButton } from './stop-all';
+import { WorkersPanel } from './workers-panel';
+
+export function PauseAllButton() {
+  const pause = usePauseAll();
+  if (!pause.available) return null;
+  return (
+    <>
+      <Button title={pause.hint} disabled={pause.busy} onClick={pause.toggle}>
+        {pause.label}
+      </Button>
+      {pause.error && (
+        <p role="alert" className="workers__error">
+          {pause.error}
+        </p>
+      )}
+    </>
+  );
+}
+
+/** The agents screen's controls and workers, until that screen takes them in. */
+export function AgentsChrome() {
+  return (
+    <section className="agents-chrome" aria-label="Workers and controls">
+      <div className="agents-chrome__bar">
+        <PauseAllButton />
+        <StopAllButton />
+      </div>
+      <WorkersPanel />
+    </section>
+  );
+}
