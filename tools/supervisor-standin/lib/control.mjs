@@ -55,10 +55,7 @@ export function createControl({ standin, contract }) {
         const problem = check(contract.ApiContract.inputSettings.response, inputSettings, 'inputSettings');
         if (problem) return invalid(problem);
       }
-      if (inputSettings) {
-        world.data.inputSettings = inputSettings;
-        world.changed();
-      }
+      if (inputSettings) setInputSettings(world, contract.ApiContract.inputSettings.response, inputSettings);
       for (const task of tasks) {
         world.addTask(task);
         if (body.run) standin.agent.start(task);

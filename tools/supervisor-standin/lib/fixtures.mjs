@@ -9,8 +9,6 @@ export function createFixtures({ world }) {
       error: null, nextRetryAt: null, missing: [],
     }),
     listWindows: () => ({ windows: [], parkedTasks: 0 }),
-    // What POST /__standin/seed {inputSettings} set, else the plain editor.
-    inputSettings: () => world.data.inputSettings ?? { keybindings: null, editorMode: 'normal', vimInsertModeRemaps: {} },
     listQualifications: () => ({ qualifications: [] }),
     listRoster: () => ({ workers: [], types: [], problems: [] }),
     getSettings: () => ({ current: settings(), saved: settings(), restartRequired: false, quietHours: [] }),
