@@ -402,7 +402,11 @@ def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
                            for r in standin_requests(desktop)[1]), "the chord to ask for the cost")
 
     # "/export notes.txt" is a download of the page's own: the engine saves it
-    # in the user's download folder, asking nothing.
+    # in the user's download folder, asking nothing. It runs from the box of a
+    # finished turn: while the turn works, the dock sends text to the agent.
+    wait_until(lambda: (task_with_prompt("ab") or {}).get("state") in ("done", "failed", "cancelled"),
+               "the task \"ab\" to finish", timeout=120)
+    time.sleep(2)  # the page hears of the end on its event stream and swaps the dock for the reply box
     keys("ctrl+l")
     typed("/export notes.txt")
     keys("Return")

@@ -71,8 +71,10 @@ const answers = (page, texts) =>
     return want.every((t) => got.includes(t));
   }, [OUTPUT, texts]);
 
+// Typed at a brisk human pace: keys sent back to back with no pause at all lost
+// one now and then on a loaded machine (noted to look into).
 async function typeAndWait(page, text) {
-  await page.keyboard.type(text);
+  await page.keyboard.type(text, { delay: 15 });
   await until(page, `the box holds ${JSON.stringify(text)}`, ([sel, t]) => document.querySelector(sel)?.value.endsWith(t), [BOX, text]);
 }
 

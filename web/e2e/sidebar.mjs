@@ -153,7 +153,11 @@ const CASES = [
     await page.keyboard.press('Control+K');
     await dialog.waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.keyboard.type('stop all');
-    await dialog.getByRole('option', { name: /Stop every agent and automation/, selected: true }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    // settings hits come first; the arrows walk down to the command
+    const stopAll = dialog.getByRole('option', { name: /Stop every agent and automation/ });
+    await stopAll.waitFor({ timeout: STEP_TIMEOUT_MS });
+    for (let i = 0; i < 8 && (await stopAll.getAttribute('aria-selected')) !== 'true'; i += 1) await page.keyboard.press('ArrowDown');
+    check(await stopAll.getAttribute('aria-selected') === 'true', 'the arrows never reached Stop all');
     await page.keyboard.press('Enter');
     const ask = page.getByRole('alertdialog');
     await ask.waitFor({ timeout: STEP_TIMEOUT_MS });

@@ -61,6 +61,11 @@ function GoToLine({ count, onGo }: { count: number; onGo: (line: number) => void
   );
 }
 
+/** Each line as markup: coloured up to the line limit, beyond it only escaped. */
+export function line_html(lines: readonly string[], language: string | null): string[] {
+  return lines.length > MAX_COLOURED_LINES ? lines.map(escape_html) : highlight_lines(lines, language);
+}
+
 function Lines({ lines, language, line, lineHref, onSelectLine }: {
   lines: readonly string[];
   language: string | null;
@@ -68,10 +73,7 @@ function Lines({ lines, language, line, lineHref, onSelectLine }: {
   lineHref: (n: number) => string;
   onSelectLine: (n: number) => void;
 }) {
-  const html = useMemo(
-    () => (lines.length > MAX_COLOURED_LINES ? lines.map(escape_html) : highlight_lines(lines, language)),
-    [lines, language],
-  );
+  const html = useMemo(() => line_html(lines, language), [lines, language]);
   const selectedRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
     selectedRef.current?.scrollIntoView?.({ block: 'center' });

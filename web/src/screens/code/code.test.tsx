@@ -6,7 +6,7 @@ import { ApiError } from '../../api/errors';
 import { fake_client } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
-import { CodeFile, file_lines } from './code-file';
+import { CodeFile, MAX_COLOURED_LINES, file_lines, line_html } from './code-file';
 import { CodeScreen, chosen_repo, type CodePlace } from './code-screen';
 import { FileTree, MAX_MATCHES } from './file-tree';
 
@@ -138,16 +138,18 @@ describe('CodeFile', () => {
     await screen.findByText((_, el) => el?.classList.contains('code-file__note') === true && el.textContent === text);
   });
 
-  it('colours up to the line limit and leaves a longer file plain', async () => {
-    const short = 'const a = "x";\n';
-    const long = 'let a = 1;\n'.repeat(20_001);
-    for (const [content, coloured] of [[short, true], [long, false]] as const) {
-      const { wrap } = withStore({ readRepoFile: (_n: never, p: never) => repoFile(p, content) });
-      const { unmount } = render(wrap(<FileAt path="src/x.ts" start={null} />));
-      await screen.findByText(/lines? · typescript/);
-      expect(document.querySelector('.code-file__lines .hljs-keyword') !== null).toBe(coloured);
-      unmount();
-    }
+  it('colours a file in the page', async () => {
+    const { wrap } = withStore({ readRepoFile: (_n: never, p: never) => repoFile(p, 'const a = "x";\n') });
+    render(wrap(<FileAt path="src/x.ts" start={null} />));
+    await screen.findByText(/lines? · typescript/);
+    expect(document.querySelector('.code-file__lines .hljs-keyword')).not.toBeNull();
+  });
+
+  it('colours up to the line limit and leaves a longer file plain', () => {
+    const at_limit = line_html(Array(MAX_COLOURED_LINES).fill('let a = 1;'), 'typescript');
+    expect(at_limit[MAX_COLOURED_LINES - 1]).toContain('hljs-keyword');
+    const over = line_html(Array(MAX_COLOURED_LINES + 1).fill('let a = <b>;'), 'typescript');
+    expect(over[0]).toBe('let a = &lt;b&gt;;');
   });
 
   it('reads CR LF as LF and drops only the last empty line', () => {
