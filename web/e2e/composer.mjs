@@ -13,7 +13,7 @@ import { join } from 'node:path';
 
 import { chromium } from 'playwright-core';
 
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check } from './lib/browser.mjs';
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check, run_cases, check_standin_log } from './lib/browser.mjs';
 import { startStandin, waitFor } from './lib/standin.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
@@ -156,6 +156,8 @@ const CASES = [
     await dialog.getByText('Added shop.', { exact: false }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await dialog.getByRole('button', { name: 'Use shop for this message' }).click();
     await shows(page, 'This chat will run in shop.');
+    // the focus comes back once the dialog has gone, a frame or two later
+    await page.waitForFunction((sel) => document.activeElement === document.querySelector(sel), BOX, { timeout: STEP_TIMEOUT_MS }).catch(() => {});
     check(await page.$eval(BOX, (el) => document.activeElement === el), 'the box does not have the focus');
 
     await popup.click();
@@ -236,24 +238,8 @@ async function main() {
       localStorage.setItem('vantrel.tab', 'solo');
       localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
     });
-    for (const [name, run] of CASES) {
-      const page = await context.newPage();
-      const pageErrors = [];
-      page.on('pageerror', (error) => pageErrors.push(error.message));
-      try {
-        await run({ page, server, standin });
-        check(pageErrors.length === 0, `the page reported: ${pageErrors.join(' | ')}`);
-        console.log(`ok   ${name}`);
-      } catch (error) {
-        failures.push(`${name}: ${error.message}`);
-        console.log(`FAIL ${name}: ${error.message}`);
-        if (SHOTS) await page.screenshot({ path: join(SHOTS, `failed-${CASES.findIndex(([n]) => n === name)}.png`) }).catch(() => {});
-      } finally {
-        await page.close();
-      }
-    }
-    const log = standin.output();
-    check(!log.includes('ERROR:'), `the stand-in logged errors:\n${log.split('\n').filter((l) => l.includes('ERROR:')).join('\n')}`);
+    failures.push(...(await run_cases(CASES, { context, args: { server, standin }, shots: SHOTS })));
+    check_standin_log(standin);
   } catch (error) {
     failures.push(error.message);
   } finally {

@@ -14,7 +14,7 @@ import { join } from 'node:path';
 
 import { chromium } from 'playwright-core';
 
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check } from './lib/browser.mjs';
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check, run_cases, check_standin_log } from './lib/browser.mjs';
 import { startStandin, waitFor } from './lib/standin.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
@@ -357,23 +357,8 @@ async function main() {
       window.__VANTREL_CONNECTION__ = connection;
       localStorage.setItem('vantrel.repo', JSON.stringify('web'));
     }, { baseUrl: standin.url, token: standin.token });
-    for (const [name, run] of CASES) {
-      const page = await context.newPage();
-      const pageErrors = [];
-      page.on('pageerror', (error) => pageErrors.push(error.message));
-      try {
-        await run({ page, server, standin });
-        check(pageErrors.length === 0, `the page reported: ${pageErrors.join(' | ')}`);
-        console.log(`ok   ${name}`);
-      } catch (error) {
-        failures.push(`${name}: ${error.message}`);
-        console.log(`FAIL ${name}: ${error.message}`);
-      } finally {
-        await page.close();
-      }
-    }
-    const log = standin.output();
-    check(!log.includes('ERROR:'), `the stand-in logged errors:\n${log.split('\n').filter((l) => l.includes('ERROR:')).join('\n')}`);
+    failures.push(...(await run_cases(CASES, { context, args: { server, standin } })));
+    check_standin_log(standin);
   } catch (error) {
     failures.push(error.message);
   } finally {

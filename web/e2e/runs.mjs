@@ -17,7 +17,7 @@ import { pathToFileURL } from 'node:url';
 import { chromium } from 'playwright-core';
 
 import { startStandin } from './lib/standin.mjs';
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check, run_cases, check_standin_log } from './lib/browser.mjs';
 import { PROBE_PAGE, startTestServer } from './lib/test-server.mjs';
 
 const OVERALL_TIMEOUT_MS = 240_000;
@@ -234,24 +234,8 @@ async function main() {
     await context.addInitScript((connection) => {
       window.__VANTREL_CONNECTION__ = connection;
     }, { baseUrl: standin.url, token: standin.token });
-    for (const [name, run] of CASES) {
-      const page = await context.newPage();
-      const pageErrors = [];
-      page.on('pageerror', (error) => pageErrors.push(error.message));
-      try {
-        await run({ page, server, standin });
-        check(pageErrors.length === 0, `the page reported: ${pageErrors.join(' | ')}`);
-        check(server.problems.length === 0, server.problems.join(', '));
-        console.log(`ok   ${name}`);
-      } catch (error) {
-        failures.push(`${name}: ${error.message}`);
-        console.log(`FAIL ${name}: ${error.message}`);
-      } finally {
-        await page.close();
-      }
-    }
-    const log = standin.output();
-    check(!log.includes('ERROR:'), `the stand-in logged errors:\n${log.split('\n').filter((l) => l.includes('ERROR:')).join('\n')}`);
+    failures.push(...(await run_cases(CASES, { context, args: { server, standin }, after: () => check(server.problems.length === 0, server.problems.join(', ')) })));
+    check_standin_log(standin);
   } catch (error) {
     failures.push(error.message);
   } finally {

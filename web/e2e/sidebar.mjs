@@ -13,7 +13,7 @@ import { join } from 'node:path';
 
 import { chromium } from 'playwright-core';
 
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check } from './lib/browser.mjs';
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check, run_cases } from './lib/browser.mjs';
 import { startStandin, waitFor } from './lib/standin.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
@@ -198,25 +198,7 @@ async function main() {
   const failures = [];
   try {
     await waitFor('the demo world', async () => (await standin.api('GET', '/tasks')).tasks.some((t) => t.id === SESSION));
-    for (const [name, run] of CASES) {
-      const page = await context.newPage();
-      const pageErrors = [];
-      page.on('pageerror', (error) => pageErrors.push(error.message));
-      page.on('console', (message) => {
-        if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
-      });
-      try {
-        await run({ page, server, standin, shots });
-        check(pageErrors.length === 0, `the page reported: ${pageErrors.join(' | ')}`);
-        console.log(`ok   ${name}`);
-      } catch (error) {
-        failures.push(`${name}: ${error.message}`);
-        console.log(`FAIL ${name}: ${error.message}`);
-        await page.screenshot({ path: join(shots, `failure-${CASES.findIndex((c) => c[0] === name)}.png`) }).catch(() => {});
-      } finally {
-        await page.close();
-      }
-    }
+    failures.push(...(await run_cases(CASES, { context, args: { server, standin }, shots, csp: true })));
   } finally {
     await context.close().catch(() => {});
     await server.close();

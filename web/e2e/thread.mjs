@@ -14,7 +14,7 @@ import { join } from 'node:path';
 
 import { chromium } from 'playwright-core';
 
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check, run_cases } from './lib/browser.mjs';
 import { startStandin, waitFor } from './lib/standin.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
@@ -212,25 +212,7 @@ async function main() {
   }, { baseUrl: standin.url, token: standin.token });
   const failures = [];
   try {
-    for (const [name, run] of CASES) {
-      const page = await context.newPage();
-      const pageErrors = [];
-      page.on('pageerror', (error) => pageErrors.push(error.message));
-      page.on('console', (message) => {
-        if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) pageErrors.push(message.text());
-      });
-      try {
-        await run({ page, server, standin, shots, context });
-        check(pageErrors.length === 0, `the page reported: ${pageErrors.join(' | ')}`);
-        console.log(`ok   ${name}`);
-      } catch (error) {
-        failures.push(`${name}: ${error.message}`);
-        console.log(`FAIL ${name}: ${error.message}`);
-        await page.screenshot({ path: join(shots, 'failure.png') }).catch(() => {});
-      } finally {
-        await page.close();
-      }
-    }
+    failures.push(...(await run_cases(CASES, { context, args: { server, standin }, shots, csp: true })));
   } finally {
     await context.close().catch(() => {});
     await server.close();

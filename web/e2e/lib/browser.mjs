@@ -14,3 +14,42 @@ export const CHROMIUM_ARGS = [
 export function check(condition, message) {
   if (!condition) throw new Error(message);
 }
+
+/**
+ * Runs each [name, run] case on a page of its own and returns the failures.
+ * A page error fails its case (with `csp`, so does a policy refusal in the
+ * console), as does a throw from `after`; a failed case leaves a screenshot
+ * when there is a folder for them.
+ */
+export async function run_cases(cases, { context, args = {}, shots, csp = false, after }) {
+  const failures = [];
+  for (const [index, [name, run]] of cases.entries()) {
+    const page = await context.newPage();
+    const errors = [];
+    page.on('pageerror', (error) => errors.push(error.message));
+    if (csp) {
+      page.on('console', (message) => {
+        if (message.type() === 'error' && /Content Security Policy/i.test(message.text())) errors.push(message.text());
+      });
+    }
+    try {
+      await run({ page, context, shots, ...args });
+      check(errors.length === 0, `the page reported: ${errors.join(' | ')}`);
+      after?.();
+      console.log(`ok   ${name}`);
+    } catch (error) {
+      failures.push(`${name}: ${error.message}`);
+      console.log(`FAIL ${name}: ${error.message}`);
+      if (shots) await page.screenshot({ path: join(shots, `failure-${index}.png`) }).catch(() => {});
+    } finally {
+      await page.close();
+    }
+  }
+  return failures;
+}
+
+/** Throws when the stand-in logged an error line. */
+export function check_standin_log(standin) {
+  const errors = standin.output().split('\n').filter((line) => line.includes('ERROR:'));
+  check(errors.length === 0, `the stand-in logged errors:\n${errors.join('\n')}`);
+}
