@@ -48,7 +48,7 @@ export function StatusLine({ mode, taskId }: { mode: TaskMode; taskId: string | 
   const version = version_item(appVersion ?? supervisorVersion, version_mismatch(appVersion, supervisorVersion), update.status);
 
   return (
-    <footer className="statusline" aria-label="Status line">
+    <footer className="statusline" aria-label="Status line" data-vantrel-perch="status">
       <Item title={live ? 'Live event stream' : undefined}>
         <Dot tone={dot} /> {word}
       </Item>

@@ -5,6 +5,7 @@ import type { Tab } from '../app/global-keys';
 import { useRoute } from '../routes/use-route';
 import { useAppPrefs } from '../theme';
 import { Sidebar } from './sidebar';
+import { Mascot } from '../../pets/sprites/mascot';
 
 // Until the frame hands the sidebar its own opener, the search button asks
 // for the palette with the frame's own shortcut.
@@ -37,6 +38,7 @@ export function SidebarHost({ tab, onTab, onSearch, menu, onOpenFolder }: {
       onSearch={onSearch ?? ask_for_palette}
       menu={menu}
       onOpenFolder={onOpenFolder}
+      mascot={<Mascot size={24} still />}
     />
   );
 }
