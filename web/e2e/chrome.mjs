@@ -8,15 +8,13 @@
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
 //   VANTREL_SHOTS=/some/dir  also keep the screenshots there
 
-import { mkdir, mkdtemp, rm, stat } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { chromium } from 'playwright-core';
 
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check, run_cases } from './lib/browser.mjs';
-import { startStandin, waitFor } from './lib/standin.mjs';
-import { startTestServer, updateStatus } from './lib/test-server.mjs';
+import { check } from './lib/browser.mjs';
+import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+import { waitFor } from './lib/standin.mjs';
+import { updateStatus } from './lib/test-server.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 const T = { timeout: STEP_TIMEOUT_MS };
@@ -195,42 +193,21 @@ const CASES = [
   }],
 ];
 
-async function main() {
-  await stat(join(DIST_DIR, 'index.html')).catch(() => {
-    throw new Error(`no built page at ${join(DIST_DIR, 'index.html')}: run "npm run build" in web/ first`);
-  });
-  const shots = process.env.VANTREL_SHOTS ?? (await mkdtemp(join(tmpdir(), 'vantrel-e2e-shots-')));
-  await mkdir(shots, { recursive: true });
-  const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-e2e-browser-'));
-  const standin = await startStandin({ VANTREL_STANDIN_WORLD: 'demo', VANTREL_STANDIN_STEP_MS: '300' });
-  const server = await startTestServer({
-    mode: 'shell', distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
-  });
-  const context = await chromium.launchPersistentContext(browserDir, {
-    executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, timeout: 30_000, viewport: { width: 1200, height: 800 },
-  });
-  // The shell runs the Supervisor's own release, so the status line has no mismatch to warn of.
-  const { version } = await standin.api('GET', '/about');
-  await context.addInitScript((v) => {
-    window.__VANTREL_SHELL__ = Object.freeze({ version: v, target: 'x86_64-unknown-linux-gnu', commit: 'e2e', builtAt: '2026-01-01T00:00:00Z' });
-    window.__VANTREL_WINDOW__ = location.hash.startsWith('#/window/') ? 'detached-1' : 'main';
-  }, version);
-  const failures = [];
-  try {
-    await waitFor('the demo world', async () => (await tasks(standin)).some((t) => t.state === 'in_progress'));
-    failures.push(...(await run_cases(CASES, { context, args: { server, standin }, shots, csp: true })));
-  } finally {
-    await context.close().catch(() => {});
-    await server.close();
-    await standin.stop();
-    await rm(browserDir, { recursive: true, force: true });
-  }
-  console.log(`screenshots in ${shots}`);
-  console.log(`${CASES.length - failures.length} passed, ${failures.length} failed`);
-  if (failures.length > 0) process.exit(1);
-}
+exit_with(() =>
+  run_app_cases(CASES, {
+    env: { VANTREL_STANDIN_WORLD: 'demo', VANTREL_STANDIN_STEP_MS: '300' },
+    mode: 'shell',
+    viewport: { width: 1200, height: 800 },
+    csp: true,
+    // The shell runs the Supervisor's own release, so the status line has no mismatch to warn of.
+    init: async (context, standin) => {
+      const { version } = await standin.api('GET', '/about');
+      await context.addInitScript((v) => {
+        window.__VANTREL_SHELL__ = Object.freeze({ version: v, target: 'x86_64-unknown-linux-gnu', commit: 'e2e', builtAt: '2026-01-01T00:00:00Z' });
+        window.__VANTREL_WINDOW__ = location.hash.startsWith('#/window/') ? 'detached-1' : 'main';
+      }, version);
+    },
+    before: (standin) => waitFor('the demo world', async () => (await tasks(standin)).some((t) => t.state === 'in_progress')),
+  }),
+);
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});

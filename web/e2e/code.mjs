@@ -7,15 +7,12 @@
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
 //   VANTREL_SHOTS=/some/dir  also keep the screenshots there
 
-import { mkdtemp, mkdir, rm, stat } from 'node:fs/promises';
-import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { chromium } from 'playwright-core';
 
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check, run_cases } from './lib/browser.mjs';
-import { startStandin, waitFor } from './lib/standin.mjs';
-import { startTestServer } from './lib/test-server.mjs';
+import { check } from './lib/browser.mjs';
+import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+import { waitFor } from './lib/standin.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 
@@ -111,39 +108,12 @@ const CASES = [
   }],
 ];
 
-async function main() {
-  await stat(join(DIST_DIR, 'index.html')).catch(() => {
-    throw new Error(`no built page at ${join(DIST_DIR, 'index.html')}: run "npm run build" in web/ first`);
-  });
-  const shots = process.env.VANTREL_SHOTS ?? (await mkdtemp(join(tmpdir(), 'vantrel-e2e-shots-')));
-  await mkdir(shots, { recursive: true });
-  const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-e2e-browser-'));
-  const standin = await startStandin({ VANTREL_STANDIN_WORLD: 'demo' });
-  const server = await startTestServer({
-    mode: 'direct', distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
-  });
-  const context = await chromium.launchPersistentContext(browserDir, {
-    executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, timeout: 30_000, viewport: { width: 1200, height: 800 },
-  });
-  await context.addInitScript((connection) => {
-    window.__VANTREL_CONNECTION__ = connection;
-  }, { baseUrl: standin.url, token: standin.token });
-  const failures = [];
-  try {
-    await waitFor('the demo repos', async () => (await standin.api('GET', '/repos')).repos.length > 0);
-    failures.push(...(await run_cases(CASES, { context, args: { server, standin }, shots, csp: true })));
-  } finally {
-    await context.close().catch(() => {});
-    await server.close();
-    await standin.stop();
-    await rm(browserDir, { recursive: true, force: true });
-  }
-  console.log(`screenshots in ${shots}`);
-  console.log(`${CASES.length - failures.length} passed, ${failures.length} failed`);
-  if (failures.length > 0) process.exit(1);
-}
+exit_with(() =>
+  run_app_cases(CASES, {
+    env: { VANTREL_STANDIN_WORLD: 'demo' },
+    viewport: { width: 1200, height: 800 },
+    csp: true,
+    before: (standin) => waitFor('the demo repos', async () => (await standin.api('GET', '/repos')).repos.length > 0),
+  }),
+);
 
-main().catch((error) => {
-  console.error(error);
-  process.exit(1);
-});
