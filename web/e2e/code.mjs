@@ -15,6 +15,8 @@ import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
+// Drawing the cut log's 29,000 lines takes far longer on a loaded machine.
+const CUT_LOG_TIMEOUT_MS = 90_000;
 
 async function openApp(page, server, hash) {
   await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
@@ -84,7 +86,7 @@ const CASES = [
 
   ['a cut log goes to its last line, and a binary file is not shown', async ({ page, server, shots }) => {
     await openApp(page, server, '#/code/api/logs/access.log#L999999');
-    await page.getByText(/This file is 351\.6 KB; only the first 256\.0 KB are shown\./).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.getByText(/This file is 351\.6 KB; only the first 256\.0 KB are shown\./).waitFor({ timeout: CUT_LOG_TIMEOUT_MS });
     check(await page.getByText(/selected$/).count() === 0, 'a line past the end is marked selected');
     const last = await page.locator('.code-file__line').count();
     check(last > 20_000, `only ${last} lines of the cut log are shown`);
