@@ -203,7 +203,8 @@ bool is_task_file_path(std::string_view path) {
     if (slash != std::string_view::npos) rest.remove_prefix(slash + 1);
   }
   const bool kind = (pieces[0] == "tasks" && pieces[2] == "files.zip") ||
-                    (pieces[0] == "artifacts" && pieces[2] == "content");
+                    (pieces[0] == "artifacts" && pieces[2] == "content") ||
+                    (pieces[0] == "chats" && pieces[2] == "file");
   return kind && is_safe_id(pieces[1]);
 }
 

@@ -32,8 +32,8 @@ boost::asio::awaitable<Reply> save_or_open_task_file(const ServerState& state, R
 // Not empty; ASCII letters, digits, "%", "-" and "_" only.
 bool is_safe_id(std::string_view text);
 
-// "/api/v1/tasks/{id}/files.zip" or "/api/v1/artifacts/{id}/content", with
-// any query after it.
+// "/api/v1/tasks/{id}/files.zip", "/api/v1/artifacts/{id}/content" or
+// "/api/v1/chats/{id}/file", with any query after it.
 bool is_task_file_path(std::string_view path);
 
 // The last piece of a name, safe as a file name: never empty, at most 200

@@ -138,7 +138,7 @@ TEST(RawContent, CoversTheOperationsThatServeAgentBytes) {
     EXPECT_FALSE(is_raw_content_path(no)) << no;
 }
 
-TEST(TaskFilePath, AcceptsOnlyATaskZipOrAnArtifactsContentWithASafeId) {
+TEST(TaskFilePath, AcceptsOnlyATaskZipAnArtifactsContentOrAChatFileWithASafeId) {
   struct Case {
     const char* path;
     bool accepted;
@@ -156,6 +156,12 @@ TEST(TaskFilePath, AcceptsOnlyATaskZipOrAnArtifactsContentWithASafeId) {
       {"api/v1/tasks/t1/files.zip", false},
       {"/api/v1/tasks/t1", false},
       {"/api/v2/tasks/t1/files.zip", false},
+      {"/api/v1/chats/c-1/file?name=run.sh", true},
+      {"/api/v1/chats/c1/file", true},
+      {"/api/v1/chats/c.1/file?name=x", false},
+      {"/api/v1/chats/c1/files.zip", false},
+      {"/api/v1/chats/c1/file/x", false},
+      {"/api/v1/tasks/t1/file", false},
   };
   for (const Case& c : cases) EXPECT_EQ(is_task_file_path(c.path), c.accepted) << c.path;
 }
