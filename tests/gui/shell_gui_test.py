@@ -341,6 +341,18 @@ def previews_run_scripts_only_when_on_and_reach_nothing_of_the_app(desktop):
     assert shell.wait_exit() == 0
 
 
+def a_diagram_and_a_pdf_are_drawn_in_webkit(desktop):
+    shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_RENDERERS_FIXTURE"])
+    port, booted = shell.wait_ready()
+    # Under the shell's own page policy: the diagram as an SVG image, the
+    # 61-page file as its first 60 pages with the note, the first one inked.
+    assert booted == "boot=diagram=svg pages=60 first=inked note=yes webkit=undefined handlers=0", booted
+    wid = shell.wait_window("main")
+    wait_until(lambda: painted(desktop.screenshot("renderers", window=wid)), "the renderers to paint")
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
 def standin_call(desktop, method, path, body=None):
     """One call to the stand-in (its API or, under /__standin, its control API)."""
     import urllib.request
@@ -443,6 +455,7 @@ SCENARIOS = {
     "display_lost": (losing_the_display_ends_in_order_and_the_next_start_runs_one_engine, False),
     "tray_folder": (a_clean_exit_leaves_no_tray_folder_and_a_start_clears_old_ones, True),
     "previews": (previews_run_scripts_only_when_on_and_reach_nothing_of_the_app, False),
+    "renderers": (a_diagram_and_a_pdf_are_drawn_in_webkit, False),
     "prompt_keys": (the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit, False),
 }
 
