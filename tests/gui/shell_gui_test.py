@@ -342,13 +342,25 @@ def previews_run_scripts_only_when_on_and_reach_nothing_of_the_app(desktop):
 
 
 def a_diagram_and_a_pdf_are_drawn_in_webkit(desktop):
-    shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_RENDERERS_FIXTURE"])
+    shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_PROBE"])
     port, booted = shell.wait_ready()
     # Under the shell's own page policy: the diagram as an SVG image, the
     # 61-page file as its first 60 pages with the note, the first one inked.
     assert booted == "boot=diagram=svg pages=60 first=inked note=yes webkit=undefined handlers=0", booted
     wid = shell.wait_window("main")
     wait_until(lambda: painted(desktop.screenshot("renderers", window=wid)), "the renderers to paint")
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
+def a_default_builds_about_panel_says_updates_are_off_and_keeps_its_settings(desktop):
+    shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_PROBE"])
+    port, booted = shell.wait_ready()
+    # The shell of a default build answers that it does not update itself; the
+    # panel says so and still offers the check box, the interval and the channel.
+    assert booted == "boot=updates=off settings=3 usable=3 webkit=undefined handlers=0", booted
+    wid = shell.wait_window("main")
+    wait_until(lambda: painted(desktop.screenshot("about", window=wid)), "the About panel to paint")
     shell.send(signal.SIGTERM)
     assert shell.wait_exit() == 0
 
@@ -456,6 +468,7 @@ SCENARIOS = {
     "tray_folder": (a_clean_exit_leaves_no_tray_folder_and_a_start_clears_old_ones, True),
     "previews": (previews_run_scripts_only_when_on_and_reach_nothing_of_the_app, False),
     "renderers": (a_diagram_and_a_pdf_are_drawn_in_webkit, False),
+    "about_updates_off": (a_default_builds_about_panel_says_updates_are_off_and_keeps_its_settings, False),
     "prompt_keys": (the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit, False),
 }
 
