@@ -1,10 +1,25 @@
-import { SessionSlot } from '../../conversation/thread/session-host';
 import { ThreadSlotsProvider, type ThreadSlots } from '../../conversation/thread/slots';
 import { ChatAvatar } from '../../pets/sprites/chat-avatar';
 import { look_from_id } from '../../pets/sprites/looks';
 import { settings_links } from '../../settings/settings-search';
 import type { TaskMode } from '../../model/records';
 import { CodeScreen, type CodePlace } from '../../screens/code/code-screen';
+import { SessionScreen } from '../../screens/session/session-screen';
+import { ChatScreen } from '../../screens/chat/chat-screen';
+import { ReviewScreen } from '../../screens/review/review-screen';
+import { InboxScreen } from '../../screens/inbox/inbox-screen';
+import { AgentsScreen } from '../../screens/agents/agents-screen';
+import { ActivityScreen } from '../../screens/activity/activity-screen';
+import { RoutingScreen } from '../../screens/routing/routing-screen';
+import { ModelsScreen } from '../../screens/models/models-screen';
+import { UsageScreen } from '../../screens/usage/usage-screen';
+import { AutomationsScreen } from '../../screens/automations/automations-screen';
+import { TicketsScreen } from '../../screens/tickets/tickets-screen';
+import { ShipScreen } from '../../screens/ship/ship-screen';
+import { GuestsScreen } from '../../screens/guests/guests-screen';
+import { DesignScreen } from '../../screens/design/design-screen';
+import { SettingsPage } from '../../settings/settings-page';
+import { SetupGuide } from '../../settings/setup/setup-guide';
 import { format_route, type Route, type ViewId } from '../routes/route';
 import { AppearancePage } from './appearance-page';
 import { HomePrompt } from './home-prompt';
@@ -53,13 +68,30 @@ const THREAD_SLOTS: Partial<ThreadSlots> = {
 export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: Tab; mode?: TaskMode }) {
   if (route.view === 'appearance') return <AppearancePage />;
   if (route.view === 'conversation') {
-    if (tab === 'chat' || route.chat) return <Slot name="Chat" detail={route.chat} />;
-    if (!route.taskId) return <HomePrompt mode={mode} />;
+    if (tab === 'chat' || route.chat) return <ChatScreen chatId={route.chat ?? null} message={route.message} />;
     return (
       <ThreadSlotsProvider slots={THREAD_SLOTS}>
-        <SessionSlot taskId={route.taskId} />
+        <SessionScreen taskId={route.taskId ?? null} tab={tab} home={<HomePrompt mode={mode} />} />
       </ThreadSlotsProvider>
     );
+  }
+  const taskId = route.taskId ?? null;
+  switch (route.view) {
+    case 'review': return <ReviewScreen taskId={taskId} />;
+    case 'inbox': return <InboxScreen taskId={taskId} />;
+    case 'agents': return <AgentsScreen taskId={taskId} />;
+    case 'activity': return <ActivityScreen taskId={taskId} />;
+    case 'routing': return <RoutingScreen session={route.session ?? null} role={route.role ?? null} />;
+    case 'models': return <ModelsScreen taskId={taskId} />;
+    case 'usage': return <UsageScreen taskId={taskId} />;
+    case 'automations': return <AutomationsScreen name={route.automation ?? null} />;
+    case 'tickets': return <TicketsScreen ticket={route.ticket ?? null} />;
+    case 'ship': return <ShipScreen taskId={taskId} />;
+    case 'guests': return <GuestsScreen taskId={taskId} />;
+    case 'design': return <DesignScreen design={route.design ?? null} />;
+    case 'settings': return <SettingsPage section={route.section ?? null} setting={route.setting ?? null} />;
+    case 'setup': return <SetupGuide redirectedFrom={route.redirectedFrom} />;
+    default: break;
   }
   if (route.view === 'code') {
     const href = (code: CodePlace) => format_route({ view: 'code', taskId: route.taskId ?? null, code });
