@@ -1,15 +1,29 @@
-// The crew panels the session view mounts. The crew screens replace these bodies and may widen the props.
+// The crew panels the session view mounts. Props are final; bodies are filled in their own files.
+import type { ReactNode } from 'react';
 import type { CrewPlanRecord } from '../../api/records/crew';
-import type { Board } from '../../model/crew-progress';
+import type { Colour, Look } from '../../model/crew-identities';
+import type { Ask, Board } from '../../model/crew-progress';
 import type { SupervisorEvent, Task, TaskDetail } from '../../model/records';
 
+/** A member as drawn: a name, and its face's colour and look when known. */
+export interface CrewFace {
+  name: string;
+  colour?: Colour | string | null | undefined;
+  look?: Look | string | null | undefined;
+}
+/** The lead: its name alone (the face then comes from the plan or a default) or its whole face. */
+export type CrewLead = string | CrewFace;
+
 export interface CrewHomeProps {
-  lead: string;
-  prompt?: string;
+  /** Without one, the crew's lead from the roster or the pet's appearance (`useCrewLead`). */
+  lead?: CrewLead | undefined;
+  /** The crew composer, drawn under the heading. */
+  prompt?: ReactNode;
+  /** An example was chosen: its text goes into the composer. */
   onExample: (text: string) => void;
   onSolo: () => void;
   onOpen: (taskId: string) => void;
-  onInbox?: () => void;
+  onInbox?: (() => void) | undefined;
 }
 export function CrewHome(_props: CrewHomeProps) {
   return null;
@@ -18,21 +32,28 @@ export function CrewHome(_props: CrewHomeProps) {
 export interface CrewPlanProps {
   plan: CrewPlanRecord;
   task: Task;
-  lead: string;
+  lead: CrewLead;
+  /** The task waits in plan approval for the user's go (`starts_on_go`). */
   waiting: boolean;
-  onSolo?: () => void;
+  /** After "Do it as one agent": switch to the solo tab. */
+  onSolo?: (() => void) | undefined;
 }
 export function CrewPlan(_props: CrewPlanProps) {
   return null;
 }
 
 export interface CrewBoardProps {
-  board?: Board;
+  /** Without one the board is built here from the store, once a second. */
+  board?: Board | undefined;
   task: Task;
-  lead: string;
+  lead: CrewLead;
   events: readonly SupervisorEvent[];
-  onPause?: () => void;
-  onStop?: () => void;
+  /** Without them, "Pause all" and "Stop all" call the store's `pauseTask` and `stopTask`. */
+  onPause?: (() => void) | undefined;
+  onStop?: (() => void) | undefined;
+  /** The plan when the caller holds it; else read with `useCrewPlan`. */
+  plan?: CrewPlanRecord | null | undefined;
+  detail?: TaskDetail | null | undefined;
 }
 export function CrewBoard(_props: CrewBoardProps) {
   return null;
@@ -43,13 +64,26 @@ export interface CrewReportProps {
   task: Task;
   detail: TaskDetail | undefined;
   events: readonly SupervisorEvent[];
-  lead: string;
+  lead: CrewLead;
   now: number;
 }
 export function CrewReport(_props: CrewReportProps) {
   return null;
 }
 
-export function HelperFaces(_props: { plan: CrewPlanRecord | null }) {
+export interface CrewAsksProps {
+  /** From `crew_asks` over the session's pending approvals. */
+  asks: readonly Ask[];
+  lead: CrewLead;
+  task?: Task | undefined;
+}
+export function CrewAsks(_props: CrewAsksProps) {
+  return null;
+}
+
+export interface HelperFacesProps {
+  plan: CrewPlanRecord | null;
+}
+export function HelperFaces(_props: HelperFacesProps) {
   return null;
 }
