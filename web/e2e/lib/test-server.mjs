@@ -88,10 +88,14 @@ export function updateStatus(phase, over = {}) {
   };
 }
 
+const TASK_FILE_PATH = /^\/api\/v1\/(tasks\/[A-Za-z0-9%_-]+\/files\.zip|artifacts\/[A-Za-z0-9%_-]+\/content|chats\/[A-Za-z0-9%_-]+\/file)$/;
+const RUNS_AS_PROGRAM = /\.(desktop|sh|appimage|jar|exe|run|bin)$/i;
+const REFUSED_PROGRAM = 'This type of file could run as a program, so it is not opened; save it instead';
+
 // { mode, distDir, probeScript (text), standin () => { url, token } | null, home }
 export async function startTestServer({ mode, distDir, probeScript, standin, home }) {
   const session = randomBytes(16).toString('hex');
-  const shellState = { keepRunning: true, lastState: null, notifications: [], windows: [], update: null, updateActions: [] };
+  const shellState = { keepRunning: true, lastState: null, notifications: [], windows: [], update: null, updateActions: [], saved: [], opened: [] };
   const problems = [];
 
   async function findFile(urlPath) {
@@ -164,6 +168,8 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
         shellState.windows.push(body);
         return sendJson(res, 200, { ok: true });
       case 'POST /pick-folder': return sendJson(res, 200, { path: null });
+      case 'POST /save':
+      case 'POST /open': return taskFile(res, path.slice(1), body, upstream);
       case 'GET /update':
         if (!shellState.update) return sendJson(res, 503, { error: 'updates_unavailable', message: 'This shell does not update itself' });
         return sendJson(res, 200, shellState.update);
@@ -175,6 +181,33 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
         }
         return sendJson(res, 404, { error: 'not_found', message: `No shell endpoint ${route}` });
     }
+  }
+
+  // Saving or opening a task file, as the shell does it: only the engine paths
+  // of task files, the file fetched with the engine's token, nothing that
+  // could run opened. What was "saved" or "opened" is kept for the tests.
+  async function taskFile(res, action, body, upstream) {
+    const path = typeof body?.path === 'string' ? body.path : null;
+    const name = typeof body?.name === 'string' ? body.name : null;
+    if (!path || !name) return sendJson(res, 400, { error: 'bad_request', message: 'Expected {path, name}' });
+    if (!TASK_FILE_PATH.test(path.split('?')[0])) return sendJson(res, 400, { error: 'bad_request', message: 'That path is not a file of a task' });
+    const clean = name.split(/[/\\]/).pop().replace(/[:*?"<>|\u0000-\u001f]/g, '_') || 'download';
+    if (action === 'open' && RUNS_AS_PROGRAM.test(clean)) return sendJson(res, 400, { error: 'bad_request', message: REFUSED_PROGRAM });
+    if (!upstream) return sendJson(res, 503, { error: 'supervisor_unavailable', message: 'No Vantrel Supervisor is running.' });
+    const reply = await fetch(new URL(path, upstream.url), { headers: { authorization: `Bearer ${upstream.token}` }, signal: AbortSignal.timeout(10_000) });
+    if (!reply.ok) return sendJson(res, 502, { error: 'fetch_failed', message: 'The file could not be read' });
+    const bytes = Buffer.from(await reply.arrayBuffer());
+    const first = bytes.subarray(0, 4).toString('latin1');
+    if (action === 'open' && (first.startsWith('\x7fELF') || first.startsWith('#!') || first.startsWith('MZ'))) {
+      return sendJson(res, 400, { error: 'bad_request', message: REFUSED_PROGRAM });
+    }
+    const record = { path, name: clean, size: bytes.length, text: bytes.subarray(0, 4096).toString('utf8') };
+    if (action === 'save') {
+      shellState.saved.push(record);
+      return sendJson(res, 200, { saved: `${home}/Downloads/${clean}` });
+    }
+    shellState.opened.push(record);
+    return sendJson(res, 200, { ok: true });
   }
 
   // The request headers for the stand-in: the page's credentials are swapped
