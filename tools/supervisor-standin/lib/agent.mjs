@@ -27,8 +27,14 @@ const CREW = ['queue', 'sandbox', 'work', 'prompt', 'first_token', 'thought', 'p
   'test_output', 'test_result', 'reply', 'diff', 'finish', 'gates', 'gates_done', 'review'];
 const INSTANT = ['queue', 'work', 'read', 'reply', 'approval', 'diff', 'finish', 'gates', 'gates_done', 'review'];
 
+// The setup guide's demo task ends at an approval too, as the guide shows it.
 export function asksForApproval(prompt) {
-  return /\bapprov/i.test(prompt ?? '');
+  return /\bapprov/i.test(prompt ?? '') || (prompt ?? '').startsWith('Add a --version flag to the demo CLI');
+}
+
+// A crew asked for from the crew tab, or by a prompt that mentions one; "solo" turns it into one agent.
+export function isCrew(task) {
+  return task?.crew ? task.crew.status !== 'solo' : asksForCrew(task?.prompt);
 }
 
 export function asksAQuestion(prompt) {
@@ -58,6 +64,8 @@ export class Agent {
     this.schemas = schemas;
     this.timerApi = timers;
     this.timers = new Map();
+    // The crew area's say before each crew beat: true holds the beat (waiting for the go, a paused helper).
+    this.crewGate = null;
     // Held: no beat happens by itself; tests call beatNow() for each one.
     this.held = false;
   }
@@ -161,7 +169,7 @@ export class Agent {
   }
 
   beatsOf(task, run) {
-    if (asksForCrew(task?.prompt)) return CREW;
+    if (isCrew(task)) return CREW;
     return run.instant ? INSTANT : SOLO;
   }
 
@@ -240,6 +248,7 @@ export class Agent {
   // --- the crew: two helpers at a time under the merge step ---
 
   startHelper(task, run, h) {
+    if (run.leftOut?.includes(h.id)) return;
     const merge = run.mergeStepId;
     const child = this.startStep(task.id, 'agent', h.role, merge);
     run.helperSteps[h.id] = child.id;
@@ -256,6 +265,7 @@ export class Agent {
   }
 
   finishHelper(task, run, h, conflict) {
+    if (run.leftOut?.includes(h.id)) return;
     const stepId = run.helperSteps[h.id];
     this.progress(task.id, stepId, { type: 'assistant', turn: 2, text: `${h.title}: done.` });
     this.finishStepId(stepId, 'succeeded', null, { inputTokens: 400, outputTokens: 80 });
@@ -276,6 +286,7 @@ export class Agent {
     const [coder, tester, scribe] = plan.helpers;
     const step = (h) => run.helperSteps[h.id];
     const k = run.crewBeat ?? 0;
+    if (this.crewGate?.(task, run, k)) return null;
     switch (k) {
       case 0: {
         run.mergeStepId = this.startStep(task.id, 'merge', 'coder').id;
@@ -349,7 +360,7 @@ export class Agent {
       run.slot = slot;
       world.emit('workers.changed', { state: this.workers(), by: null });
     }
-    const crew = asksForCrew(task.prompt);
+    const crew = isCrew(task);
     const role = crew ? 'planner' : 'coder';
     switch (name) {
       case 'queue':
@@ -366,7 +377,7 @@ export class Agent {
         run.stepId = step.id;
         if (crew) {
           const plan = crewPlanOf(task);
-          world.updateTask(taskId, { crew: { status: 'started', startedBy: 'auto', changes: [] }, lead: plan.lead });
+          world.updateTask(taskId, { crew: task.crew ?? { status: 'started', startedBy: 'auto', changes: [] }, lead: plan.lead });
           this.report(taskId, step.id, 'crew_plan', 'crew-plan.json', 'crewPlan', plan, 'The crew and who does what');
         }
         world.setState(taskId, 'in_progress', null);

@@ -151,7 +151,9 @@ export function createHandlers({ world, agent, version, repoRoot }) {
 
     createTask: ({ body }) => {
       if (world.data.killSwitch.engaged) throw conflict('Stop all is on: release it first');
-      const task = world.addTask(newTask(world, body));
+      // A crew from the crew tab plans first and waits for the user's go.
+      const crew = body.crew ? { crew: { status: 'planning', startedBy: null, changes: [] } } : {};
+      const task = world.addTask(newTask(world, body, crew));
       keepAttachments(world, task.id, body.attachments);
       agent.start(task);
       return task;

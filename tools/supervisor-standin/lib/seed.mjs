@@ -9,7 +9,7 @@ import { seedPendingChange } from './areas/ads.mjs';
 import { seedDraft } from './areas/tickets.mjs';
 import { newTask } from './operations.mjs';
 
-export const WORLDS = ['quiet', 'demo', 'empty'];
+export const WORLDS = ['quiet', 'demo', 'empty', 'first-run'];
 
 const REPO_FILES = {
   web: {
@@ -51,6 +51,15 @@ export function seedWorld(world, agent, kind, reposDir) {
   world.clear();
   if (kind === 'empty') {
     seedAreas(world, kind);
+    return;
+  }
+  if (kind === 'first-run') {
+    // A new installation: the bundled demo project, only the "claude" endpoint and no container runtime yet.
+    world.data.repos = ['demo'];
+    world.data.endpoints = [{ ...endpoint('claude', 'anthropic-messages', 'https://api.anthropic.com', []), tags: ['cloud'], billing: 'metered', selfHosted: false }];
+    world.data.preset = 'balanced';
+    seedAreas(world, kind);
+    world.changed();
     return;
   }
   const data = world.data;
