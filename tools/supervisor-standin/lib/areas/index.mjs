@@ -20,14 +20,9 @@ import sessionTools from './session-tools.mjs';
 import pets from './pets.mjs';
 import chrome from './chrome.mjs';
 import composer from './composer.mjs';
-import thread from './thread.mjs';
-import settings from './settings.mjs';
 import crew from './crew.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew];
-
-// Settings come last: their sign-ins and settings answer over older handlers of the same names.
-AREAS.push(settings);
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, crew];
 
 // Request members whose values are secrets: the world keeps only that they were set.
 const SECRET_KEY = /(token|password|secret|apikey|api_key|^key$|^code$|^cvc$|^number$|^combined$|^value$|signature)/i;
