@@ -4,6 +4,7 @@ import { errorReply, json } from './router.mjs';
 import { newTask } from './operations.mjs';
 import { WORLDS } from './seed.mjs';
 import { setInputSettings } from './areas/session-tools.mjs';
+import { addRuntime } from './areas/settings.mjs';
 
 export const FAULTS = ['503', '500', 'hang', 'drop', 'break', 'malformed'];
 
@@ -120,6 +121,11 @@ export function createControl({ standin, contract }) {
       return json(200, { beats: ids.map((taskId) => ({ taskId, beat: agent.beatNow(taskId) })) });
     },
     'POST /streams/drop': () => json(200, { dropped: standin.dropStreams() }),
+    // A container runtime shows up on this machine: the "sandbox.backend" check passes from now on.
+    'POST /runtime': () => {
+      addRuntime(standin.world);
+      return json(200, { runtime: true });
+    },
     // Closes everything and starts again from the saved world, on the same port.
     'POST /restart': () => {
       setTimeout(() => standin.restart(), 50);  // after this reply has gone out

@@ -8,8 +8,9 @@ import { writeDemoRepoFiles } from './areas/code.mjs';
 import { seedPendingChange } from './areas/ads.mjs';
 import { seedDraft } from './areas/tickets.mjs';
 import { newTask } from './operations.mjs';
+import { seedThreadWorld } from './areas/thread.mjs';
 
-export const WORLDS = ['quiet', 'demo', 'empty', 'first-run'];
+export const WORLDS = ['quiet', 'demo', 'empty', 'first-run', 'thread'];
 
 const REPO_FILES = {
   web: {
@@ -56,7 +57,7 @@ export function seedWorld(world, agent, kind, reposDir) {
   if (kind === 'first-run') {
     // A new installation: the bundled demo project, only the "claude" endpoint and no container runtime yet.
     world.data.repos = ['demo'];
-    world.data.endpoints = [{ ...endpoint('claude', 'anthropic-messages', 'https://api.anthropic.com', []), tags: ['cloud'], billing: 'metered', selfHosted: false }];
+    world.data.endpoints = [{ ...endpoint('claude', 'anthropic-messages', 'https://api.anthropic.com', []), tags: ['cloud'], billing: 'billed', selfHosted: false }];
     world.data.preset = 'balanced';
     seedAreas(world, kind);
     world.changed();
@@ -115,5 +116,6 @@ export function seedWorld(world, agent, kind, reposDir) {
     const waiting = world.addTask(newTask(world, { prompt: 'Upgrade the test runner (ask for approval before running it)', repo: 'api' }));
     agent.start(waiting);
   }
+  if (kind === 'thread') seedThreadWorld(world, agent);
   world.changed();
 }
