@@ -21,8 +21,12 @@ import pets from './pets.mjs';
 import chrome from './chrome.mjs';
 import composer from './composer.mjs';
 import crew from './crew.mjs';
+import settings from './settings.mjs';
 
 export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, crew];
+
+// Settings come last: their sign-ins and settings answer over older handlers of the same names.
+AREAS.push(settings);
 
 // Request members whose values are secrets: the world keeps only that they were set.
 const SECRET_KEY = /(token|password|secret|apikey|api_key|^key$|^code$|^cvc$|^number$|^combined$|^value$|signature)/i;
