@@ -12,6 +12,7 @@
 // coder helper is the one who asks.
 import { MODEL, asksForCrew, asksToFail, browserOf, checksOf, crewPlanOf, planOf, png, reviewOf, shaped } from './reports.mjs';
 import { TERMINAL, sha256 } from './world.mjs';
+import { LONG_REPLY_FRAMES, longReply } from './long-reply.mjs';
 
 const MAX_TURNS = 40;
 const LIVE_PIECES = 4;
@@ -429,10 +430,12 @@ export class Agent {
         this.progress(taskId, run.stepId, { type: 'throughput', turn: 1, outputTokens: 300, tokensPerSec: 38.24, done: true });
         break;
       case 'reply': {
-        const text = replyText(task);
-        if (!run.instant && run.piece < LIVE_PIECES) {
+        const long = /\blong reply\b/i.test(task.prompt ?? '');
+        const text = long ? longReply() : replyText(task);
+        const pieces = long ? LONG_REPLY_FRAMES : LIVE_PIECES;
+        if (!run.instant && run.piece < pieces) {
           // The reply grows on the socket as live text before its numbered event arrives.
-          const size = Math.ceil(text.length / LIVE_PIECES);
+          const size = Math.ceil(text.length / pieces);
           const offset = run.piece * size;
           world.sendLive({
             live: true, at: world.now(), type: 'step.progress',
@@ -440,7 +443,7 @@ export class Agent {
           });
           run.piece += 1;
           world.changed();
-          return again(Math.max(1, Math.floor(this.stepMs / 2)));
+          return again(long ? 20 : Math.max(1, Math.floor(this.stepMs / 2)));
         }
         this.progress(taskId, run.stepId, { type: 'assistant', turn: 2, text });
         break;

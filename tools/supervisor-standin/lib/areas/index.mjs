@@ -20,10 +20,11 @@ import sessionTools from './session-tools.mjs';
 import pets from './pets.mjs';
 import chrome from './chrome.mjs';
 import composer from './composer.mjs';
-import crew from './crew.mjs';
+import thread from './thread.mjs';
 import settings from './settings.mjs';
+import crew from './crew.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, crew];
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew];
 
 // Settings come last: their sign-ins and settings answer over older handlers of the same names.
 AREAS.push(settings);
