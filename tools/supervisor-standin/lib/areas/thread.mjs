@@ -139,7 +139,7 @@ export function seedThreadWorld(world, agent) {
   agent.progress(second.id, again.id, { type: 'started', model: MODEL, maxTurns: 20 });
   agent.progress(second.id, again.id, { type: 'thinking', turn: 1, text: 'The failing test expects the stored theme to be read at start.', done: true, durationMs: 2100 });
   tool(second.id, again.id, 1, 'd1', 'Write', { path: 'docs/walkthrough.md', content: '# What changed' }, true, 'Wrote docs/walkthrough.md');
-  agent.progress(second.id, again.id, { type: 'assistant', turn: 2, text: walkthroughMarkdown() });
+  agent.progress(second.id, again.id, { type: 'assistant', turn: 2, text: 'The toggle now reads the stored theme at start, and **docs/walkthrough.md** says what changed:\n\n```ts\nexport const theme = stored() ?? "light";\n```' });
   agent.progress(second.id, again.id, { type: 'usage', turn: 2, inputTokens: 5000, outputTokens: 900 });
   agent.progress(second.id, again.id, { type: 'finished', status: 'completed', summary: 'Done: the toggle, its tokens and a walkthrough', turns: 2, usage: { inputTokens: 5000, outputTokens: 900 }, costUsd: 0.08 });
   agent.finishStepId(again.id, 'succeeded', null, { inputTokens: 5000, outputTokens: 900, costUsd: 0.08 });
