@@ -20,11 +20,12 @@ import sessionTools from './session-tools.mjs';
 import pets from './pets.mjs';
 import chrome from './chrome.mjs';
 import composer from './composer.mjs';
+import review from './review.mjs';
 import thread from './thread.mjs';
 import settings from './settings.mjs';
 import crew from './crew.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew];
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew, review];
 
 // Settings come last: their sign-ins and settings answer over older handlers of the same names.
 AREAS.push(settings);
