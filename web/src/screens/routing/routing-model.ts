@@ -1,5 +1,7 @@
 import type { RoleTable } from '../../api/records/routing-models';
 import type { AutoObjective } from '../../api/records/routing';
+import type { PickerEntry } from '../../model/role-options';
+import type { VantrelStore } from '../../store/store';
 
 // The role table as the section shows it: the summary sentence, the graph's
 // layout and texts, and the calls that save a role's working copy.
@@ -83,7 +85,7 @@ export const NOTHING_CAN_RUN = 'Nothing can run yet: connect a model (sign in to
 export const LOCAL_ONLY = 'No Claude or Codex is connected, so local models do it all.';
 
 export function summary_sentence(table: Pick<RoleTable, 'roles' | 'cloud'>): string {
-  const byRole = new Map(table.roles.map((r) => [r.role, r]));
+  const byRole = new Map<string, Row>(table.roles.map((r) => [r.role, r]));
   const groups = new Map<string, string[]>();
   const idle: string[] = [];
   for (const [role, verb] of SUMMARY_VERBS) {
@@ -435,3 +437,16 @@ export function measures(o: Option): [string, string][] {
   out.push(['State', state]);
   return out;
 }
+
+/** An action on the table: its reply replaces the shown one. */
+export type Run = (call: (store: VantrelStore) => Promise<RoleTable | null | void>) => Promise<boolean>;
+
+/** Options grouped by kind, for a picker's optgroups. */
+export function grouped(entries: readonly PickerEntry[]) {
+  const unlisted = entries.filter((e) => !e.option);
+  return [
+    ...OPTION_GROUPS.map((g) => ({ label: g.label, entries: entries.filter((e) => e.option?.kind === g.kind) })).filter((g) => g.entries.length > 0),
+    ...(unlisted.length > 0 ? [{ label: 'Not listed', entries: unlisted }] : []),
+  ];
+}
+
