@@ -18,9 +18,10 @@ describe('settings', () => {
 
   test('a save is kept merged and applies at the restart', () => {
     w.call('saveSettings', { body: { workers: { parallel: 4 } } });
-    const saved = w.call('saveSettings', { body: { budgets: { api_usd_per_day: 2.5 } } }).json;
+    const saved = w.call('saveSettings', { body: { budgets: { api_usd_per_task: 2.5 } } }).json;
     assert.equal(saved.restartRequired, true);
-    assert.deepEqual([saved.saved.workers.parallel, saved.saved.budgets.api_usd_per_day, saved.current.budgets?.api_usd_per_day], [4, 2.5, undefined]);
+    assert.deepEqual([saved.saved.workers.parallel, saved.saved.budgets.api_usd_per_task, saved.saved.budgets.api_usd_per_day, saved.current.budgets.api_usd_per_task],
+      [4, 2.5, 10, null]);
     assert.deepEqual(w.call('restartSupervisor').json, { restarting: true });
     const after = w.call('getSettings').json;
     assert.equal(after.restartRequired, false);

@@ -42,7 +42,19 @@ const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
 function handlers({ world, data, now, later }) {
   const d = () => data('settings');
-  const base = () => ({ preset: world.data.preset ?? 'balanced', workers: { parallel: world.data.slots ?? 2 } });
+  // What a Supervisor with its defaults reports; the preset and slots are the world's own.
+  const base = () => ({
+    preset: world.data.preset ?? 'balanced', workers: { parallel: world.data.slots ?? 2 },
+    budgets: { api_usd_per_task: null, api_usd_per_day: 10 },
+    limits: { max_time_min: 720, max_turns: 150, claude_max_turns: 100, claude_plan_max_turns: 30, claude_review_max_turns: 12 },
+    watchdog: { stuck_after_min: 20 },
+    roles: { coder: { fast: null } },
+    routing: { main_cloud: 'claude', max_fix_loops: 3, ci_fix_loops: 2, plan_approval: 'high', endpoint_pool: 'failover', spread_helpers: true },
+    approvals: { deliver_branch: 'ask', merge_pr: 'ask', allow_autonomous: false, smart: 'auto', smart_claude: false },
+    claude: { headroom_percent: 60, overflow_percent: 80, check_on_resume: 'unshipped', effort: null },
+    conversation: { recap_on_return: true },
+    compat: { user_claude: true, claude_default_mode: 'ask' },
+  });
   const current = () => d().current ?? base();
   const saved = () => d().saved ?? current();
   const view = () => ({ current: current(), saved: saved(), restartRequired: !same(current(), saved()), quietHours: [] });
