@@ -1,4 +1,4 @@
-// The crew panels the session view mounts. Props are final; bodies are filled in their own files.
+// The crew panels the session view mounts: their props, and the panels from their own files.
 import type { ReactNode } from 'react';
 import type { CrewPlanRecord } from '../../api/records/crew';
 import type { Colour, Look } from '../../model/crew-identities';
@@ -25,9 +25,6 @@ export interface CrewHomeProps {
   onOpen: (taskId: string) => void;
   onInbox?: (() => void) | undefined;
 }
-export function CrewHome(_props: CrewHomeProps) {
-  return null;
-}
 
 export interface CrewPlanProps {
   plan: CrewPlanRecord;
@@ -37,9 +34,6 @@ export interface CrewPlanProps {
   waiting: boolean;
   /** After "Do it as one agent": switch to the solo tab. */
   onSolo?: (() => void) | undefined;
-}
-export function CrewPlan(_props: CrewPlanProps) {
-  return null;
 }
 
 export interface CrewBoardProps {
@@ -55,9 +49,6 @@ export interface CrewBoardProps {
   plan?: CrewPlanRecord | null | undefined;
   detail?: TaskDetail | null | undefined;
 }
-export function CrewBoard(_props: CrewBoardProps) {
-  return null;
-}
 
 export interface CrewReportProps {
   plan: CrewPlanRecord;
@@ -67,9 +58,6 @@ export interface CrewReportProps {
   lead: CrewLead;
   now: number;
 }
-export function CrewReport(_props: CrewReportProps) {
-  return null;
-}
 
 export interface CrewAsksProps {
   /** From `crew_asks` over the session's pending approvals. */
@@ -77,13 +65,16 @@ export interface CrewAsksProps {
   lead: CrewLead;
   task?: Task | undefined;
 }
-export function CrewAsks(_props: CrewAsksProps) {
-  return null;
-}
 
 export interface HelperFacesProps {
   plan: CrewPlanRecord | null;
 }
-export function HelperFaces(_props: HelperFacesProps) {
-  return null;
-}
+
+export { CrewHome } from './crew-home';
+export { CrewPlan } from './crew-plan';
+export { AddHelper, CrewBoard, CrewLane, LaneControls } from './crew-board';
+export { CrewReport } from './crew-report';
+export { CrewAsks } from './crew-asks';
+export { HelperFaces, TaskHelperFaces } from './helper-faces';
+export { useCrewLead } from './crew-lead';
+export { CREW_FEED_EVENT, follow_crew_feed, read_crew_feed, type CrewFeed } from './crew-feed';
