@@ -121,7 +121,8 @@ export function seedThreadWorld(world, agent) {
   agent.progress(first.id, code.id, { type: 'tool_result', turn: 1, id: 'c7', name: 'Agent', ok: true, preview: 'The label has a contrast of 4.4:1 in dark mode.' });
   agent.progress(first.id, code.id, { type: 'usage', turn: 1, inputTokens: 9000, outputTokens: 1100 });
   // A host the sandbox refused, and a gateway error on the way to the model.
-  world.emit('egress.decision', { record: { id: 1, at: world.now(), taskId: first.id, method: 'GET', host: 'registry.npmjs.org', port: 443, allowed: false, reason: 'not_allowlisted' } });
+  world.emit('egress.decision', { record: { id: 1, at: world.now(), taskId: first.id, method: 'GET', host: 'registry.npmjs.org', port: 443, allowed: false, reason: 'host not in allowlist' } });
+  world.emit('egress.decision', { record: { id: 2, at: world.now(), taskId: first.id, method: 'GET', host: '192.168.1.20', port: 8080, allowed: false, reason: 'resolves to a private or reserved address' } });
   agent.progress(first.id, code.id, { type: 'assistant', turn: 2, text: 'I changed the flag and added the tokens. Here is how it fits together:\n\n```ts\nexport const done = true;\n```' });
   agent.progress(first.id, code.id, { type: 'finished', status: 'error', summary: 'The model gateway failed', turns: 2, usage: { inputTokens: 9000, outputTokens: 1100 }, costUsd: 0.12, error: GATEWAY_ERROR });
   agent.finishStepId(code.id, 'failed', GATEWAY_ERROR, { inputTokens: 9000, outputTokens: 1100, costUsd: 0.12 });
@@ -143,7 +144,7 @@ export function seedThreadWorld(world, agent) {
   agent.progress(second.id, again.id, { type: 'usage', turn: 2, inputTokens: 5000, outputTokens: 900 });
   agent.progress(second.id, again.id, { type: 'finished', status: 'completed', summary: 'Done: the toggle, its tokens and a walkthrough', turns: 2, usage: { inputTokens: 5000, outputTokens: 900 }, costUsd: 0.08 });
   agent.finishStepId(again.id, 'succeeded', null, { inputTokens: 5000, outputTokens: 900, costUsd: 0.08 });
-  agent.artifact(second.id, again.id, 'walkthrough', 'docs/walkthrough.md', 'text/markdown', walkthroughMarkdown(), 'What changed, explained');
+  agent.artifact(second.id, null, 'walkthrough', 'walkthrough.md', 'text/markdown', walkthroughMarkdown(), 'What changed, explained');
   agent.artifact(second.id, again.id, 'deliverable', 'docs/contrast-report.pdf', 'application/pdf', samplePdf(61), 'The contrast report');
   agent.artifact(second.id, again.id, 'deliverable', 'preview/theme.html', 'text/html', HTML_WITH_SCRIPT, 'A preview of the theme');
   const ok = { ...CHECKS, passed: true, headline: '2 checks passed', results: CHECKS.results.slice(0, 2).map((r) => ({ ...r, passed: true, outcome: 'passed', exitCode: 0, firstError: null, reason: null, excerpt: [], output: 'ok\n' })) };
