@@ -71,23 +71,6 @@ function chatThread(world, chatId) {
   return { chat, messages: world.data.messages.filter((m) => m.chatId === chatId) };
 }
 
-function chatMessage(world, chatId, role, text, model) {
-  return {
-    id: world.nextId('message'), chatId, role, text, model: role === 'assistant' ? model : null, thinking: null,
-    status: 'done', error: null, offerModel: null, attachments: [], toolCalls: [], files: [], memory: [],
-    inputTokens: role === 'assistant' ? 40 : 0, outputTokens: role === 'assistant' ? 25 : 0, costUsd: 0,
-    createdAt: world.now(), endedAt: world.now(),
-  };
-}
-
-function addExchange(world, chat, text, model) {
-  world.data.messages.push(chatMessage(world, chat.id, 'user', text, model));
-  world.data.messages.push(chatMessage(world, chat.id, 'assistant', `The stand-in heard: ${text.slice(0, 200)}`, model));
-  chat.messages = world.data.messages.filter((m) => m.chatId === chat.id).length;
-  chat.updatedAt = world.now();
-  world.changed();
-}
-
 function taskFiles(world, taskId) {
   return world.data.artifacts.filter((a) => a.taskId === taskId).map((a) => ({
     path: a.name, origin: 'changed', status: 'added', renamedFrom: null, artifactId: a.id, mediaType: a.mediaType,
@@ -328,25 +311,7 @@ export function createHandlers({ world, agent, version, repoRoot }) {
         (!query.q || c.title.toLowerCase().includes(query.q.toLowerCase()))),
     }),
     getChat: ({ params }) => chatThread(world, params.id),
-    createChat: ({ body }) => {
-      const chat = {
-        id: world.nextId('chat'), title: titleOf(body.text), model: body.model, modelName: body.model,
-        replying: false, tools: body.tools ?? false, thinking: body.thinking ?? 'normal', activity: null,
-        messages: 0, source: null, archivedAt: null, createdAt: world.now(), updatedAt: world.now(),
-      };
-      world.data.chats.unshift(chat);
-      addExchange(world, chat, body.text, body.model);
-      world.emit('chat.changed', { chatId: chat.id, change: 'created', guestId: null });
-      return chatThread(world, chat.id);
-    },
-    sendChatMessage: ({ params, body }) => {
-      const { chat } = chatThread(world, params.id);
-      if (body.model) chat.model = chat.modelName = body.model;
-      addExchange(world, chat, body.text, chat.model);
-      world.emit('chat.changed', { chatId: chat.id, change: 'updated', guestId: null });
-      return chatThread(world, chat.id);
-    },
-    stopChat: ({ params }) => chatThread(world, params.id),
+    // Creating, sending and stopping stream their replies: see areas/chat.mjs.
     updateChat: ({ params, body }) => {
       const { chat } = chatThread(world, params.id);
       if (body.title) chat.title = body.title;

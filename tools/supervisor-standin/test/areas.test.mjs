@@ -46,6 +46,7 @@ const REFUSED = {
   getMcpLogin: 404, finishMcpLogin: 404, cancelMcpLogin: 404,
   getBusinessAccount: 404, removeCard: 404, getCommerceAction: 404, cancelCommerceAction: 404, getEmailCampaign: 404,
   pauseNamedWorker: 404, resumeNamedWorker: 404,  // the quiet world has no named workers
+  getChatFile: 404, editChatMailDraft: 404, sendChatMailDraft: 404, chatMemoryAction: 404,  // the quiet chat made no file, draft or memory line
 };
 
 describe('every operation', () => {

@@ -20,12 +20,13 @@ import sessionTools from './session-tools.mjs';
 import pets from './pets.mjs';
 import chrome from './chrome.mjs';
 import composer from './composer.mjs';
+import chat from './chat.mjs';
 import review from './review.mjs';
 import thread from './thread.mjs';
 import settings from './settings.mjs';
 import crew from './crew.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew, review];
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew, review, chat];
 
 // Settings come last: their sign-ins and settings answer over older handlers of the same names.
 AREAS.push(settings);
