@@ -42,6 +42,15 @@ const CASES = [
     await page.getByText('Thinking: always thinks').waitFor({ timeout: T });
     await tall_shot(page, join(shots, 'models.png'));
   }],
+
+  ['usage: range, metric, grouping and a day’s top tasks', async ({ page, server, shots }) => {
+    await open(page, server, 'usage');
+    await page.getByRole('heading', { name: 'Usage' }).waitFor({ timeout: T });
+    const chart = page.getByRole('img', { name: /^Cost per day, / });
+    await chart.waitFor({ timeout: T });
+    await page.getByRole('grid', { name: /^Calendar, / }).waitFor({ timeout: T });
+    await tall_shot(page, join(shots, 'usage.png'));
+  }],
 ];
 
 exit_with(() => run_app_cases(CASES, { env: { VANTREL_STANDIN_WORLD: 'demo' }, viewport: { width: 1360, height: 900 } }));
