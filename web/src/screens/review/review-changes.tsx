@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { DiffView, type LineNotes as DiffLineNotes } from '../../conversation/renderers/diff-view';
 import { diff_totals, parse_diff, type DiffFile } from '../../model/text/diff';
 import { useArtifactContent } from '../../store/screen-hooks';
@@ -61,6 +61,14 @@ function Changes({ text, ...props }: ReviewChangesProps & { text: string }) {
   const files = useMemo(() => parse_diff(text), [text]);
   const chunks = useMemo(() => diff_file_texts(text), [text]);
   const [selected, setSelected] = useState(0);
+  // a closed draft gives the focus back to its line's number, for keyboard users
+  const [refocus, setRefocus] = useState<number | null>(null);
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (refocus === null) return;
+    box.current?.querySelector<HTMLButtonElement>(`button[aria-label="Comment on line ${refocus}"]`)?.focus();
+    setRefocus(null);
+  }, [refocus]);
   const index = Math.min(selected, Math.max(0, files.length - 1));
   const file = files[index];
   // one file at a time when the cut matches the files; else the whole diff
@@ -84,15 +92,19 @@ function Changes({ text, ...props }: ReviewChangesProps & { text: string }) {
         onAdd={(t) => {
           onAdd({ file: path, line: n, text: t });
           onDraft(null);
+          setRefocus(n);
         }}
-        onCancel={() => onDraft(null)}
+        onCancel={() => {
+          onDraft(null);
+          setRefocus(n);
+        }}
         onRemove={onRemove}
       />
     ),
   };
   if (files.length === 0) return <p className="review-changes__note">Empty diff.</p>;
   return (
-    <div className="review-changes">
+    <div className="review-changes" ref={box}>
       <FileList files={files} selected={index} onSelect={setSelected} />
       <div className="review-changes__file">
         <p className="review-changes__hint">

@@ -93,7 +93,7 @@ describe('ReviewScreen', () => {
     expect((extra as HTMLTextAreaElement).value).toBe('');
   });
 
-  it('Escape drops a draft, and a blank draft adds nothing', async () => {
+  it('Escape drops a draft and gives the focus back to its line; a blank draft adds nothing', async () => {
     mount();
     fireEvent.click(await screen.findByRole('button', { name: 'Comment on line 3' }));
     const box = screen.getByRole('textbox', { name: 'Your comment on line 3' });
@@ -101,6 +101,7 @@ describe('ReviewScreen', () => {
     expect(screen.getByRole('textbox', { name: 'Your comment on line 3' })).toBeTruthy();
     fireEvent.keyDown(box, { key: 'Escape' });
     expect(screen.queryByRole('textbox', { name: 'Your comment on line 3' })).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: 'Comment on line 3' }));
   });
 
   it('replies to a reviewer note as a steer that quotes it', async () => {
