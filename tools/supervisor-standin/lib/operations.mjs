@@ -5,6 +5,7 @@
 // value made from their reply schema.
 import { TERMINAL, sha256 } from './world.mjs';
 import { listFiles, readRepoFile, safeRelativePath } from './repo-files.mjs';
+import { seededFileVersions, seededTaskFiles } from './areas/files.mjs';
 import { zipArchive } from './zip.mjs';
 import { keepAttachments } from './areas/composer.mjs';
 
@@ -72,6 +73,8 @@ function chatThread(world, chatId) {
 }
 
 function taskFiles(world, taskId) {
+  const seeded = seededTaskFiles(world, taskId);
+  if (seeded) return seeded;
   return world.data.artifacts.filter((a) => a.taskId === taskId).map((a) => ({
     path: a.name, origin: 'changed', status: 'added', renamedFrom: null, artifactId: a.id, mediaType: a.mediaType,
     size: a.size, description: a.description ?? null, version: 1, versions: 1, updatedAt: a.createdAt, note: null,
@@ -201,6 +204,8 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       if (!safeRelativePath(query.path)) throw new ApiFailure(400, 'bad_path', 'A file path inside the task, without ".."');
       const file = taskFiles(world, params.id).find((f) => f.path === query.path);
       if (!file) throw missing('file', query.path);
+      const seededVersions = seededFileVersions(world, params.id, query.origin, query.path);
+      if (seededVersions) return { versions: seededVersions };
       const artifact = world.artifact(file.artifactId);
       return { versions: [{ version: 1, artifactId: artifact.id, size: artifact.size, sha256: artifact.sha256,
         description: artifact.description ?? null, createdAt: artifact.createdAt }] };

@@ -25,8 +25,9 @@ import review from './review.mjs';
 import thread from './thread.mjs';
 import settings from './settings.mjs';
 import crew from './crew.mjs';
+import files from './files.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew, review, chat];
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew, review, chat, files];
 
 // Settings come last: their sign-ins and settings answer over older handlers of the same names.
 AREAS.push(settings);
