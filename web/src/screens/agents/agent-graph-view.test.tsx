@@ -33,7 +33,7 @@ describe('agent graph drawing', () => {
     const rows = [...container.querySelectorAll<HTMLElement>('.agraph__node')].map((n) => Number.parseInt(n.style.top, 10) / 52);
     expect(Math.min(...rows)).toBe(194);
     expect(Math.max(...rows)).toBe(200 + 14 + 6);
-    expect(container.querySelector<HTMLElement>('.agraph__canvas')!.style.height).toBe(`${502 * 52}px`);
+    expect(container.querySelector<HTMLElement>('.agraph__canvas')!.style.height).toBe(`${505 * 52}px`); // the turn, the parent step, 500 subagents and 3 stages to come
   });
 
   it('opens a node’s detail panel and sends "Change model for next run" to its role', () => {
