@@ -45,6 +45,7 @@ export function CrewHome({ lead, prompt, onExample, onSolo, onOpen, onInbox }: C
         {CREW_EXAMPLES.map((x) => (
           <button key={x.kind} type="button" className="crew-example" onClick={() => onExample(x.text)}>
             <span className="crew-example__kind">{x.kind}</span>
+            {' '}
             <span className="crew-example__text">{example_label(x.text)}</span>
           </button>
         ))}
