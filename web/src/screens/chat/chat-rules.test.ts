@@ -94,7 +94,7 @@ describe('message bodies', () => {
     ['a model without tools turns them off', choice({ model: 'local:b', toolsDisabled: true }), { text: 'Hi', model: 'local:b', tools: false }],
     ['a deeper thinking level', choice({ thinking: 'deep', thinkingPicked: true }), { text: 'Hi', thinking: 'deep' }],
     ['thinking hidden for the model', choice({ thinking: null }), { text: 'Hi' }],
-    ['an attachment', choice({ attachments: [{ name: 'a.txt', mediaType: 'text/plain', data: 'aGk=' }] }), { text: 'Hi', attachments: [{ name: 'a.txt', mediaType: 'text/plain', data: 'aGk=' }] }],
+    ['an attachment', choice({ attachments: [{ name: 'a.txt', mediaType: 'text/plain' as const, data: 'aGk=' }] }), { text: 'Hi', attachments: [{ name: 'a.txt', mediaType: 'text/plain' as const, data: 'aGk=' }] }],
   ])('in a chat, %s', (_name, c, body) => {
     expect(send_body(c, chat)).toEqual(body);
   });
@@ -130,7 +130,7 @@ describe('attachments', () => {
   });
 
   it('keeps only the first four when a fifth and sixth arrive', () => {
-    const a = (n: number) => ({ name: `f${n}.txt`, mediaType: 'text/plain', data: 'aGk=' });
+    const a = (n: number) => ({ name: `f${n}.txt`, mediaType: 'text/plain' as const, data: 'aGk=' });
     const held = [a(1), a(2), a(3)];
     expect(admit_attachments(held, [a(4), a(5), a(6)]).map((x) => x.name)).toEqual(['f1.txt', 'f2.txt', 'f3.txt', 'f4.txt']);
   });

@@ -1,4 +1,4 @@
-import { attachmentMediaTypeSchema, MAX_ATTACHMENT_BYTES } from '../../api/records/attachments';
+import { attachmentMediaTypeSchema, MAX_ATTACHMENT_BYTES, type Attachment } from '../../api/records/attachments';
 import type { Chat, ChatMessage, ChatModel, Thinking } from '../../api/records/chat';
 import { chat_model_name } from '../../model/chat-texts';
 
@@ -47,11 +47,7 @@ export function chat_sub_line(chat: Pick<Chat, 'model' | 'modelName' | 'archived
   return text;
 }
 
-export interface ChatAttachment {
-  name: string;
-  mediaType: string;
-  data: string;
-}
+export type ChatAttachment = Attachment;
 
 export interface ComposerChoice {
   text: string;
@@ -95,7 +91,7 @@ export const MAX_CHAT_ATTACHMENTS = 4;
 const ACCEPTED: ReadonlySet<string> = new Set(attachmentMediaTypeSchema.options);
 
 /** A file's type as it is sent: its own, else by its name. */
-export const chat_file_type = (file: { name: string; type: string }) =>
+export const chat_file_type = (file: { name: string; type: string }): string =>
   file.type !== '' ? file.type : /\.md$/i.test(file.name) ? 'text/markdown' : 'text/plain';
 
 /** Why a file cannot go with a message, before it is read; null when it can. */
