@@ -212,11 +212,15 @@ function EndpointForm({ server, endpoints, secret, onAdded }: {
       <h4 className="models-subhead">
         {kind_label(server.kind)} at <code>{server.url}</code>
       </h4>
-      <label className="models-field">
-        <span>Name</span>
-        <input value={name} required aria-invalid={!nameOk} onChange={(e) => setName(e.target.value)} />
-        <span className="models-muted models-small">letters, digits, ".", "_", "-"</span>
-      </label>
+      <div className="models-field">
+        <label className="models-field">
+          <span>Name</span>
+          <input value={name} required aria-invalid={!nameOk} aria-describedby="models-name-rule" onChange={(e) => setName(e.target.value)} />
+        </label>
+        <span id="models-name-rule" className="models-muted models-small">
+          letters, digits, ".", "_", "-"
+        </span>
+      </div>
       <label className="models-field">
         <span>Model for coding</span>
         {server.models.length > 0 ? (
