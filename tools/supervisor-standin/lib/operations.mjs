@@ -8,6 +8,7 @@ import { listFiles, readRepoFile, safeRelativePath } from './repo-files.mjs';
 import { seededFileVersions, seededTaskFiles } from './areas/files.mjs';
 import { zipArchive } from './zip.mjs';
 import { keepAttachments } from './areas/composer.mjs';
+import { seededActivity } from './areas/agents.mjs';
 
 export class ApiFailure extends Error {
   constructor(status, code, message, details) {
@@ -370,6 +371,8 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       return workersReply();
     },
     getActivity: () => {
+      const seeded = seededActivity(world);
+      if (seeded) return seeded;
       const { workers } = agent.workers();
       const queued = Object.entries(agent.runs).filter(([, run]) => !run.slot && !run.paused).map(([taskId]) => taskId);
       return {

@@ -10,7 +10,7 @@ import { seedDraft } from './areas/tickets.mjs';
 import { newTask } from './operations.mjs';
 import { seedThreadWorld } from './areas/thread.mjs';
 
-export const WORLDS = ['quiet', 'demo', 'empty', 'first-run', 'thread'];
+export const WORLDS = ['quiet', 'demo', 'empty', 'first-run', 'thread', 'agents'];
 
 const REPO_FILES = {
   web: {

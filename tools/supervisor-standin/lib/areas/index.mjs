@@ -20,6 +20,7 @@ import sessionTools from './session-tools.mjs';
 import pets from './pets.mjs';
 import chrome from './chrome.mjs';
 import composer from './composer.mjs';
+import agents from './agents.mjs';
 import chat from './chat.mjs';
 import review from './review.mjs';
 import thread from './thread.mjs';
@@ -27,7 +28,7 @@ import settings from './settings.mjs';
 import crew from './crew.mjs';
 import files from './files.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew, review, chat, files];
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew, review, chat, files, agents];
 
 // Settings come last: their sign-ins and settings answer over older handlers of the same names.
 AREAS.push(settings);
