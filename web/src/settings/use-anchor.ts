@@ -15,6 +15,17 @@ function unfold(el: HTMLElement) {
   }
 }
 
+/** Centres the element in its own scrolling pane only; scrollIntoView would also move the app frame around it. */
+function centre(el: HTMLElement, smooth: boolean) {
+  let pane: HTMLElement | null = el.parentElement;
+  while (pane && !/(auto|scroll)/.test(getComputedStyle(pane).overflowY)) pane = pane.parentElement;
+  if (!pane) return;
+  const at = el.getBoundingClientRect();
+  const box = pane.getBoundingClientRect();
+  const top = pane.scrollTop + (at.top - box.top) - (pane.clientHeight - at.height) / 2;
+  pane.scrollTo?.({ top: Math.max(0, top), behavior: smooth ? 'smooth' : 'auto' });
+}
+
 function focus_field(el: HTMLElement) {
   const input = el.matches('input, select, textarea') ? el : el.querySelector<HTMLElement>('input, select, textarea');
   input?.focus({ preventScroll: true });
@@ -40,7 +51,7 @@ export function useSettingsAnchor(anchor: string | null, active: boolean, root: 
       }
       clearInterval(timer);
       unfold(el);
-      el.scrollIntoView?.({ block: 'center', behavior: reduced_motion() ? 'auto' : 'smooth' });
+      centre(el, !reduced_motion());
       el.classList.add(TARGET_CLASS);
       el.setAttribute('data-target', '');
       marked = el;

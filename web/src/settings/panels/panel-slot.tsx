@@ -1,18 +1,41 @@
 import type { ComponentType } from 'react';
 
+import { ModelsForRoles } from '../../screens/routing/routing-section';
 import { AppearancePanel } from '../appearance-panel';
+import { AboutPanel } from './about-panel';
+import { ChatGptPanel } from './chatgpt-panel';
+import { ClaudePanel } from './claude-panel';
 import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
 
+const RolesPanel = () => <ModelsForRoles bare />;
+
 const VIEWS: Readonly<Record<string, ComponentType>> = {
+  about: AboutPanel,
   appearance: AppearancePanel,
+  chatgpt: ChatGptPanel,
+  claude: ClaudePanel,
+  roles: RolesPanel,
   window: WindowPanel,
 };
 
 const NAMES: Readonly<Record<string, string>> = {
-  roles: 'Models for each role',
-  business: 'Business services',
+  accounts: 'More Claude accounts',
   ads: 'Ad spend caps',
+  business: 'Business services',
+  channels: 'Chat apps',
+  demo: 'Demo codes',
+  elsewhere: 'Set in config files',
+  endpoints: 'Local models',
+  extensions: 'Extensions, MCP and notifications',
+  git: 'Git hosts and repos',
+  memory: 'Memory',
+  phone: 'Phone',
+  presets: 'Your own presets',
+  smart: 'Smart approvals',
+  access: 'Project access',
+  system: 'System and sandbox',
+  workers: 'Your crew',
 };
 
 /** A panel in its wrapper, or nothing when the API lacks what it needs. */
