@@ -75,6 +75,11 @@ export function seedWorld(world, agent, kind, reposDir) {
     preset('balanced', 'Balanced', 'balanced', 'Local models first, the cloud for the hard parts'),
     preset('frugal', 'Frugal', 'frugal', 'The cheapest model that can do it'),
     preset('offline', 'Local only', 'offline', 'Never leaves this machine'),
+    preset('advisor', 'Advisor', 'advisor', 'Local models drive; Claude plans, advises and reviews'),
+    preset('max_quality', 'Max quality', 'max_quality', 'Claude plans and codes'),
+    preset('claude_only', 'Claude only', 'claude_only', 'Every role runs on Claude'),
+    preset('cheapest_first', 'Cheapest first', 'frugal', 'The cheapest model good enough, then up'),
+    preset('claude_led', 'Claude-led', 'max_quality', 'Claude codes; helpers take the easy parts'),
   ];
   data.preset = 'balanced';
 
