@@ -113,6 +113,7 @@ export function MailDraftCard({ approval, chatId }: { approval: Approval; chatId
         </>
       )}
 
+      {/* Addresses may come one a line, so To and Cc keep their line breaks. */}
       {edit && (
         <form
           className="chat-draft__edit"
@@ -124,11 +125,11 @@ export function MailDraftCard({ approval, chatId }: { approval: Approval; chatId
         >
           <label>
             <span>To</span>
-            <input value={edit.to} disabled={busy} onChange={(e) => setEdit({ ...edit, to: e.target.value })} />
+            <textarea rows={2} value={edit.to} disabled={busy} onChange={(e) => setEdit({ ...edit, to: e.target.value })} />
           </label>
           <label>
             <span>Cc</span>
-            <input value={edit.cc} disabled={busy} onChange={(e) => setEdit({ ...edit, cc: e.target.value })} />
+            <textarea rows={2} value={edit.cc} disabled={busy} onChange={(e) => setEdit({ ...edit, cc: e.target.value })} />
           </label>
           <label>
             <span>Subject</span>
