@@ -103,20 +103,21 @@ function addArtifact(world, taskId, stepId, kind, name, mediaType, content, desc
   }, bytes);
 }
 
-function addStep(world, taskId, kind, role, model, tokens = [0, 0], costUsd = 0) {
-  const at = world.now();
+// A finished step that started `agoMs` before now and took `ms`.
+function addStep(world, taskId, kind, role, model, [agoMs, ms], tokens = [0, 0], costUsd = 0) {
+  const start = Date.parse(world.now()) - agoMs;
   return world.putStep({
     id: world.nextId('step'), taskId, kind, role, model, state: 'succeeded', inputTokens: tokens[0], outputTokens: tokens[1], costUsd,
-    sessionId: null, startedAt: at, endedAt: at, error: null, parentStepId: null, tier: null,
+    sessionId: null, startedAt: new Date(start).toISOString(), endedAt: new Date(start + ms).toISOString(), error: null, parentStepId: null, tier: null,
   });
 }
 
 function seedReview(world) {
   const task = world.addTask(newTask(world, { prompt: REVIEW_PROMPT, repo: 'web' }));
-  const agent = addStep(world, task.id, 'agent', 'coder', 'local:qwen2.5-coder', [8400, 1900]);
+  const agent = addStep(world, task.id, 'agent', 'coder', 'local:qwen2.5-coder', [130_000, 94_000], [8400, 1900]);
   addArtifact(world, task.id, agent.id, 'diff', 'changes.diff', 'text/x-diff', DIFF, 'The change the agent made');
   addArtifact(world, task.id, agent.id, 'walkthrough', 'walkthrough.md', 'text/markdown', WALKTHROUGH, 'What changed and why');
-  const gates = addStep(world, task.id, 'gates', null, null);
+  const gates = addStep(world, task.id, 'gates', null, null, [36_000, 7_300]);
   addArtifact(world, task.id, gates.id, 'gates', 'checks.json', 'application/json', `${JSON.stringify(CHECKS, null, 2)}\n`, CHECKS.headline);
   const shots = {};
   for (const [label, colour] of [['before', [236, 236, 240]], ['after', [40, 40, 48]], ['diff', [255, 0, 128]]]) {
@@ -125,7 +126,7 @@ function seedReview(world) {
   }
   addArtifact(world, task.id, gates.id, 'browser', 'browser-check.json', 'application/json', `${JSON.stringify(browserReport(shots), null, 2)}\n`,
     'What the browser check saw');
-  const review = addStep(world, task.id, 'review', 'local_reviewer', 'claude:sonnet', [5200, 640], 0.0213);
+  const review = addStep(world, task.id, 'review', 'local_reviewer', 'claude:sonnet', [28_700, 21_500], [5200, 640], 0.0213);
   world.emit('step.progress', { taskId: task.id, stepId: review.id, message: { type: 'review', ...REVIEW } });
   addArtifact(world, task.id, review.id, 'review', 'review.json', 'application/json', `${JSON.stringify(REVIEW, null, 2)}\n`, 'The review');
   world.setState(task.id, 'awaiting_approval', 'Waiting for your approval');
