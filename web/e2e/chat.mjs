@@ -128,6 +128,18 @@ const SHELL_CASES = [
     await page.getByText('No chat no-such-chat').waitFor(T);
   }],
 
+  ['Make this a task hands the chat to the Solo tab as a draft', async ({ page, server }) => {
+    await openApp(page, server, `#/chats/${OFFSITE}`);
+    await page.getByRole('button', { name: 'Make this a task' }).click();
+    const menu = page.getByRole('menu', { name: 'Make this a task' });
+    await menu.getByText('Opens a new request with this conversation as the brief.', { exact: false }).waitFor(T);
+    await menu.getByRole('menuitem', { name: 'Solo: one agent' }).click();
+    await page.getByRole('tab', { name: 'Solo', exact: false, selected: true }).first().waitFor(T);
+    const box = page.getByRole('form', { name: 'New task' }).locator('textarea[data-vantrel-prompt]');
+    await page.waitForFunction(() => document.querySelector('form[aria-label="New task"] textarea')?.value.startsWith('From a chat:'), null, T);
+    check((await box.inputValue()).includes('Me: Write the offsite plan to a file'), 'the draft lacks the first message');
+  }],
+
   ['a chat file is saved and opened through the shell; a script is never opened', async ({ page, server, shots, standin }) => {
     await openApp(page, server, `#/chats/${OFFSITE}`);
     const files = page.getByRole('region', { name: 'Files (2)' }).first();
