@@ -41,7 +41,7 @@ export function ModelsScreen(_props: { taskId?: string | null }) {
   const profiles = useKeyedQuery(`profiles:${runs.map((r) => `${r.id}${r.state}`).join(',')}:${endpoints.map((e) => e.name).join(',')}`, (s) =>
     s.modelProfiles(),
   );
-  const current = roles.data?.preset ?? preset;
+  const current = preset ?? roles.data?.preset ?? null;
   const presetLabel = preset_options('claude').find((p) => p.value === current)?.label ?? current ?? '';
   const refs = useMemo(
     () =>
