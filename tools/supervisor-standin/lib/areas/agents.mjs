@@ -63,7 +63,8 @@ function seedTasks(world) {
   world.putStep(step(world, migrate.id, { role: 'coder', model: 'local:llama3.2', state: 'running', startedAt: ago(70), endedAt: null, tier: 'T1' }));
 
   const checkout = add({ title: 'Refactor the checkout form', repo: 'web', createdAt: ago(40), pausedAt: ago(5) });
-  world.putStep(step(world, checkout.id, { startedAt: ago(38), endedAt: ago(30) }));
+  world.putStep(step(world, checkout.id, { role: 'planner', model: 'claude', startedAt: ago(39), endedAt: ago(37), costUsd: 0.06, tier: null }));
+  world.putStep(step(world, checkout.id, { startedAt: ago(37), endedAt: ago(30) }));
 
   const refund = add({ title: 'Refund orders paid twice', repo: 'api', state: 'blocked_on_user', stateReason: 'Which payment provider should the refund use?',
     createdAt: ago(35) });

@@ -74,7 +74,8 @@ export function AgentCard({ task, detail, events, steps, approvals, endpoints, q
   const [error, setError] = useState<string | null>(null);
   const status = session_status(task);
   const pending = approvals.filter((a) => a.taskId === task.id && a.status === 'pending');
-  const model = last_model([...steps]);
+  // The task's model is its own steps', not its subagents'.
+  const model = last_model(steps.filter((s) => !s.parentStepId));
   const kind = model ? ref_kind(model, endpoints) : 'other';
   const running = steps.filter((s) => s.state === 'running').at(-1);
   const role = running?.role ?? steps.at(-1)?.role ?? null;
