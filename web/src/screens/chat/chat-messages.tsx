@@ -48,7 +48,7 @@ export function ChatMessages({ chat, messages, models, messageId, onChanged }: C
     const key = `${chat.id}:${messageId}`;
     if (scrolledTo.current === key) return;
     scrolledTo.current = key;
-    document.getElementById(`chat-message-${messageId}`)?.scrollIntoView({ block: 'center', behavior: motion_allowed() ? 'smooth' : 'auto' });
+    document.getElementById(`chat-message-${messageId}`)?.scrollIntoView?.({ block: 'center', behavior: motion_allowed() ? 'smooth' : 'auto' });
     setMarked(messageId);
     const timer = setTimeout(() => setMarked(null), MARK_MS);
     return () => clearTimeout(timer);
