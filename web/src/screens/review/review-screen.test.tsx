@@ -27,17 +27,19 @@ const DIFF = [
 
 const REVIEW = JSON.stringify({ verdict: 'request_changes', summary: 'Nearly', comments: [{ file: 'src/a.ts', line: 3, comment: 'Why 4?' }] });
 
-function mount({ delivery = true }: { delivery?: boolean } = {}) {
+type Extra = { artifacts?: ReturnType<typeof artifact>[]; contents?: Record<string, string> };
+
+function mount({ delivery = true, artifacts = [], contents = {} }: { delivery?: boolean } & Extra = {}) {
   const t = task({ id: 't1', title: 'Tidy the constants', state: 'awaiting_approval', repo: 'app' });
   const approvals: Approval[] = delivery ? [approval({ id: 'ap1', taskId: 't1', action: 'deliver_branch' })] : [];
   const client = fake_client({
     getTask: () => ({
       task: t,
       steps: [],
-      artifacts: [artifact({ id: 'd1', taskId: 't1', kind: 'diff', name: 'changes.diff' }), artifact({ id: 'r1', taskId: 't1', kind: 'review', name: 'review.json' })],
+      artifacts: [artifact({ id: 'd1', taskId: 't1', kind: 'diff', name: 'changes.diff' }), artifact({ id: 'r1', taskId: 't1', kind: 'review', name: 'review.json' }), ...artifacts],
       approvals,
     }),
-    artifactContent: (id: string) => (id === 'd1' ? DIFF : REVIEW),
+    artifactContent: (id: string) => contents[id] ?? (id === 'd1' ? DIFF : REVIEW),
     getTaskLedger: () => ({ taskId: 't1', models: [], totals: { inputTokens: 0, outputTokens: 0, costUsd: 0 }, budget: { limitUsd: 0, extraUsd: 0, spentUsd: 0 } }),
     steerTask: () => ({ delivery: 'now' }),
     decideApproval: (id: string) => ({ ...approvals[0]!, id, status: 'approved' }),
@@ -142,5 +144,40 @@ describe('ReviewScreen', () => {
     ctrlEnter(document.body);
     expect(client.count('decideApproval')).toBe(0);
     expect(hashes).toEqual([]);
+  });
+});
+
+describe('ReviewSummary', () => {
+  const gates = artifact({ id: 'g1', taskId: 't1', kind: 'gates', name: 'checks.json', stepId: 's-gates' });
+  const browser = (stepId: string) => artifact({ id: 'b1', taskId: 't1', kind: 'browser', name: 'browser-check.json', stepId });
+  const CHECKS = JSON.stringify({
+    passed: false,
+    results: [
+      { name: 'lint', command: 'npm run lint', output: '', durationMs: 900, exitCode: 0, passed: true, timedOut: false },
+      { name: 'test', command: 'npm test', output: 'FAIL a.test.ts\nError: expected 2\n', durationMs: 4100, exitCode: 1, passed: false, timedOut: false },
+    ],
+  });
+  const summary = () => screen.getByRole('complementary', { name: 'Review summary' });
+
+  it.each([
+    ['no checks ran', [], {}, ['No checks ran.'], false],
+    ['a report read as results', [gates], { g1: CHECKS }, ['Lint passed', 'Tests failed', 'FAIL a.test.ts', '4s'], false],
+    ['a report that does not parse is shown as it is', [gates], { g1: 'gates: 2 of 2 ok' }, ['gates: 2 of 2 ok'], false],
+    ['the browser check of the same step', [gates, browser('s-gates')], { g1: CHECKS }, ['Tests failed'], true],
+    ['a browser check of another step is left out', [gates, browser('s-review')], { g1: CHECKS }, ['Tests failed'], false],
+  ])('%s', async (_name, artifacts, contents, texts, inBrowser) => {
+    mount({ artifacts, contents });
+    await screen.findByRole('navigation', { name: 'Files' });
+    await waitFor(() => {
+      for (const text of texts) expect(summary().textContent).toContain(text);
+    });
+    expect(within(summary()).queryByRole('heading', { name: 'In the browser' }) !== null).toBe(inBrowser);
+  });
+
+  it('asks the agent to fix a finding with a steer naming its place', async () => {
+    const { client } = mount();
+    fireEvent.click(await screen.findByRole('button', { name: 'Fix it: finding 1' }));
+    expect(await screen.findByText('Asked the agent to fix it')).toBeTruthy();
+    expect(steers(client)).toEqual(['Fix this review finding in src/a.ts:3: Why 4?']);
   });
 });
