@@ -150,9 +150,9 @@ export function CrewLane({ lane, taskId, roster, models }: CrewLaneProps) {
           <p className="crew-lane__name">{name}</p>
           <p className="crew-lane__role">{`${helper_role(helper.role)} · ${helper.title ?? ''}`}</p>
         </div>
-        <span className={`crew-lane__doing crew-tone--${tone}`}>{lane.doing}</span>
         <LaneControls lane={lane} taskId={taskId} models={models} />
       </div>
+      <p className={`crew-lane__doing crew-tone--${tone}`}>{lane.doing}</p>
       {helper.task && <p className="crew-lane__task">{helper.task}</p>}
       {lane.live && <p className="crew-lane__live">{lane.live}</p>}
       {lane.thinking && lane.state !== 'done' && <p className="crew-lane__thinking">{`Thinking: ${lane.thinking}`}</p>}
