@@ -43,12 +43,13 @@ const CASES = [
     await tall_shot(page, join(shots, 'models.png'));
   }],
 
-  ['a detected server and a pasted one are added', async ({ page, server, standin }) => {
+  ['a detected server and a pasted one are added', async ({ page, server, standin, shots }) => {
     await models(page, server);
     await page.getByRole('button', { name: 'Add a model' }).click();
     await page.getByText('Already added as local').waitFor({ timeout: T });
     check(await page.getByRole('radio', { name: /127\.0\.0\.1:11434/ }).isDisabled(), 'the server already added can be chosen');
     await page.getByRole('radio', { name: /127\.0\.0\.1:11435/ }).check();
+    await tall_shot(page, join(shots, 'models-add.png'));
     const form = page.locator('form').filter({ has: page.getByRole('button', { name: 'Add endpoint' }) });
     check((await form.getByLabel('Name').inputValue()) === 'ollama', 'the detected server is not proposed as "ollama"');
     check((await form.getByLabel('Model for coding').inputValue()) === 'devstral', 'the coding model is not devstral');
