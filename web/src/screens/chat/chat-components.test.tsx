@@ -9,6 +9,7 @@ import { VantrelStore } from '../../store/store';
 import { ChatComposer } from './chat-composer';
 import { ChatFiles } from './chat-files';
 import { ChatHeader } from './chat-header';
+import { ChatView } from './chat-view';
 import { MailDraftCard } from './mail-draft-card';
 
 type Impl = (...a: never[]) => unknown;
@@ -203,6 +204,84 @@ describe('the composer', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Send' }));
     await settle();
     expect(calls(client, 'createChat')).toEqual([[{ text: 'Hi', model: 'local:a', tools: false }]]);
+  });
+});
+
+describe('the composer’s thinking and paste', () => {
+  const DEEP = [model({ ref: 'local:a', name: 'Alpha', deepNote: 'Slow here' }), model({ ref: 'local:one', name: 'One', thinkingModes: ['normal'] }), model({ ref: 'local:none', name: 'None', thinkingModes: [] })];
+
+  it('a level picked is told to the Supervisor, noted, and sent with the next message', async () => {
+    const client = mount(<ChatComposer models={DEEP} chat={CHAT} onSent={() => {}} />, {
+      setChatModelThinking: () => Promise.reject(new Error('ignored')),
+      sendChatMessage: () => ({ chat: CHAT, messages: [] }),
+    });
+    fireEvent.click(screen.getByRole('button', { name: 'Thinking: Normal' }));
+    fireEvent.click(within(screen.getByRole('menu', { name: 'Thinking' })).getByRole('menuitemradio', { name: /Deep/ }));
+    await settle();
+    expect(calls(client, 'setChatModelThinking')).toEqual([[{ ref: 'local:a', choice: 'deep' }]]);
+    screen.getByRole('button', { name: 'Thinking: Deep' });
+    screen.getByText('Slow here', { selector: '.chat-composer__note' });
+    fireEvent.change(screen.getByRole('textbox', { name: 'Message' }), { target: { value: 'Hi' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Send' }));
+    await settle();
+    expect(calls(client, 'sendChatMessage')).toEqual([['c1', { text: 'Hi', thinking: 'deep' }]]);
+  });
+
+  it.each([
+    ['one level: shown but fixed', 'local:one', true],
+    ['no levels: hidden', 'local:none', null],
+  ])('a model with %s', (_name, ref, disabled) => {
+    mount(<ChatComposer models={DEEP} chat={{ ...CHAT, model: ref }} onSent={() => {}} />);
+    const chip = screen.queryByRole('button', { name: /^Thinking:/ });
+    expect(chip === null ? null : chip.hasAttribute('disabled')).toBe(disabled);
+  });
+
+  it('pasted files are attached and the paste itself is kept out of the box', async () => {
+    mount(<ChatComposer models={MODELS} chat={CHAT} onSent={() => {}} />);
+    const box = screen.getByRole('textbox', { name: 'Message' });
+    const pasted = fireEvent.paste(box, { clipboardData: { files: [new File(['hi'], 'notes.md', { type: '' })] } });
+    await settle();
+    await settle();
+    expect(pasted).toBe(false);
+    within(screen.getByRole('list', { name: 'Attachments' })).getByText('notes.md');
+  });
+
+  it('shows the chat’s model-gone text while that model is in use', () => {
+    mount(<ChatComposer models={MODELS} chat={{ ...CHAT, model: 'gone:x', modelName: 'x', modelGone: 'x is no longer served' }} onSent={() => {}} />);
+    screen.getByText('x is no longer served');
+    screen.getByRole('button', { name: 'Model: x. Change' });
+  });
+});
+
+describe('the chat view', () => {
+  const thread = (id: string) => ({ chat: { ...CHAT, id }, messages: [] });
+
+  it('reads the chat again after a send, and opens another chat a reply names', async () => {
+    const opened: string[] = [];
+    let replyTo = 'c1';
+    const client = mount(<ChatView chatId="c1" onOpen={(id) => opened.push(id)} onGone={() => {}} onMakeTask={() => {}} />, {
+      getChat: () => thread('c1'),
+      sendChatMessage: () => thread(replyTo),
+    });
+    screen.getByText('Loading chat');
+    const box = await screen.findByRole('textbox', { name: 'Message' });
+    const reads = calls(client, 'getChat').length;
+    for (const next of ['c1', 'c7']) {
+      replyTo = next;
+      fireEvent.change(box, { target: { value: 'Hi' } });
+      fireEvent.keyDown(box, { key: 'Enter' });
+      await settle();
+      await settle();
+    }
+    expect(calls(client, 'getChat').length).toBe(reads + 1);
+    expect(opened).toEqual(['c7']);
+  });
+
+  it('without a chat shows the empty state and the new chat composer', () => {
+    mount(<ChatView chatId={null} onOpen={() => {}} onGone={() => {}} onMakeTask={() => {}} />);
+    screen.getByRole('heading', { name: 'Ask anything' });
+    screen.getByText('Just you and the model you pick. No project, no agents.');
+    screen.getByRole('form', { name: 'New chat' });
   });
 });
 
