@@ -13,8 +13,12 @@ const VIEW = {
   restartRequired: false,
 };
 
+// What the Models page's forms read; left pending, they stay in their loading state.
+const pending = () => new Promise(() => {});
+const MODEL_FORMS = { detectEndpoints: () => ({ endpoints: [] }), getRecommendations: pending, getHardware: pending };
+
 function mount(impls: Record<string, (...args: never[]) => unknown>, props: { section: string | null; setting?: string | null }) {
-  const client = fake_client({ getSettings: () => VIEW, ...impls });
+  const client = fake_client({ ...MODEL_FORMS, getSettings: () => VIEW, ...impls });
   const store = new VantrelStore(client);
   render(
     <StoreProvider store={store}>

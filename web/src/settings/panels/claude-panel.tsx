@@ -6,10 +6,9 @@ import {
   CLAUDE_MODES,
   is_selectable_claude_mode,
   model_with_effort,
-  window_line,
   type LoginStatus,
 } from '../../model/accounts';
-import { clock_time } from '../../model/format';
+import { ClaudeWindowCard } from '../../screens/agents/claude-window-card';
 import { useNow, useStoreSelector } from '../../store/hooks';
 import { Button } from '../../ui';
 import { SecretField, useSecret } from '../../ui/secret-field';
@@ -234,21 +233,14 @@ function ModelAndEffort({ config, onSave, busy }: { config: ClaudeConfig; onSave
 
 function ClaudeWindows() {
   const windows = useStoreSelector((s) => s.windows);
-  useNow(10_000);
+  const now = useNow(10_000);
   return (
     <section className="settings-stack" aria-label="Claude windows">
       <h4 className="settings-panel__heading">Claude windows</h4>
       {windows.length === 0 ? (
         <p className="settings-panel__muted">No Claude usage window reported yet.</p>
       ) : (
-        <ul className="settings-panel__list">
-          {windows.map((w) => (
-            <li key={w.endpoint} className="settings-panel__item">
-              <strong>{w.endpoint}</strong>
-              <span className="settings-panel__muted">{window_line(w as never, clock_time)}</span>
-            </li>
-          ))}
-        </ul>
+        windows.map((w) => <ClaudeWindowCard key={w.endpoint} window={w} now={now} />)
       )}
     </section>
   );

@@ -3,8 +3,10 @@ import type { ComponentType } from 'react';
 import { ModelsForRoles } from '../../screens/routing/routing-section';
 import { AppearancePanel } from '../appearance-panel';
 import { AboutPanel } from './about-panel';
+import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
 import { ChatGptPanel } from './chatgpt-panel';
 import { ClaudePanel } from './claude-panel';
+import { EndpointsPanel } from './endpoints-panel';
 import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
 
@@ -13,8 +15,9 @@ const RolesPanel = () => <ModelsForRoles bare />;
 const VIEWS: Readonly<Record<string, ComponentType>> = {
   about: AboutPanel,
   appearance: AppearancePanel,
-  chatgpt: ChatGptPanel,
+  chatgpt: () => <ChatGptPanel keyForm={<OpenAIKeyForm />} />,
   claude: ClaudePanel,
+  endpoints: EndpointsPanel,
   roles: RolesPanel,
   window: WindowPanel,
 };
@@ -26,7 +29,6 @@ const NAMES: Readonly<Record<string, string>> = {
   channels: 'Chat apps',
   demo: 'Demo codes',
   elsewhere: 'Set in config files',
-  endpoints: 'Local models',
   extensions: 'Extensions, MCP and notifications',
   git: 'Git hosts and repos',
   memory: 'Memory',
