@@ -49,7 +49,7 @@ export function AgentsScreen({ mascot }: AgentsScreenProps) {
   const qualifications = useStoreSelector((s) => s.qualifications);
   const dismissals = useStoreSelector((s) => s.inboxDismissals);
   const spendVersion = useStoreSelector((s) => s.spendVersion);
-  const usage = useKeyedQuery(`today:${spendVersion}`, (s) => s.usage(1));
+  const usage = useKeyedQuery(`today:${spendVersion}`, async (s) => s.usage(1));
   const [filter, setFilter] = useState<Filter>('all');
 
   const withStatus = useMemo(() => tasks.map((t) => ({ t, s: session_status(t) })), [tasks]);
