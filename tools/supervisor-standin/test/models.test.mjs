@@ -49,6 +49,17 @@ describe('models area', () => {
     assert.ok(r.topTasks.length > 0 && r.topTasks.every((t) => w.world.task(t.taskId)));
   });
 
+  test('steps that finish are spent at once: the day\'s series grows', async () => {
+    const today = () => w.call('getUsageSeries', { query: { range: 'day', tz: 'UTC', groupBy: 'project' } }).json.total;
+    const before = today();
+    assert.equal(w.call('createTask', { body: { prompt: 'Tidy the readme', repo: 'docs' } }).status, 200);
+    const after = await until('a spent step', () => {
+      const t = today();
+      return t.steps > before.steps ? t : null;
+    });
+    assert.ok(after.inputTokens > before.inputTokens);
+  });
+
   test('the vault keeps names only; a refused OpenAI key fails its probe', () => {
     const key = 'sk-bad-0123456789abcdef';
     assert.equal(w.call('setSecret', { params: { name: 'openai-api-key' }, body: { value: key } }).status, 200);

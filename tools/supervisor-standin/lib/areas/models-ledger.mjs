@@ -114,11 +114,29 @@ const groupOf = (e, groupBy) => {
 };
 
 export function ledgerHandlers({ world, d }) {
+  // Finished steps of running tasks are spent now: their tokens join the
+  // ledger, so the usage screen refreshes on the same events the store counts.
+  world.onEvent(({ kind, frame }) => {
+    if (kind !== 'event' || frame.type !== 'step.finished') return;
+    const step = frame.data.step;
+    const tokens = (step.inputTokens ?? 0) + (step.outputTokens ?? 0);
+    if (tokens === 0) return;
+    const claude = /claude/i.test(step.model ?? '');
+    const at = Date.parse(step.endedAt ?? world.now());
+    const usd = ((step.inputTokens ?? 0) * 3 + (step.outputTokens ?? 0) * 15) / 1e6;
+    (d().spent ??= []).push({
+      at, m: claude ? 0 : 5, project: world.task(step.taskId)?.repo ?? 'web', source: 'task', taskId: step.taskId,
+      costUsd: 0, estimatedUsd: claude ? usd : 0, inputTokens: step.inputTokens ?? 0, outputTokens: step.outputTokens ?? 0, steps: 1,
+      localMs: claude ? 0 : Math.max(0, at - Date.parse(step.startedAt ?? step.endedAt ?? world.now())), limitShare: claude ? 0.001 : 0,
+    });
+    if (d().spent.length > 500) d().spent.splice(0, d().spent.length - 500);
+  });
   const entries = () => {
     d().ledgerAnchor ??= world.now();
-    return ledger(Date.parse(d().ledgerAnchor));
+    return [...ledger(Date.parse(d().ledgerAnchor)), ...(d().spent ?? [])];
   };
   const tasks = () => world.data.tasks ?? [];
+  const taskOf = (e) => (e.taskId ? world.task(e.taskId) : tasks()[e.task]) ?? null;
   const series = ({ query = {} }) => {
     const tz = query.tz ?? Intl.DateTimeFormat().resolvedOptions().timeZone;
     try {
@@ -153,12 +171,14 @@ export function ledgerHandlers({ world, d }) {
     const prevStart = midnight(prev.from, tz);
     const prevTotal = all.filter((e) => e.at >= prevStart && e.at < start).reduce((t, e) => add(t, e), zero());
     const byTask = new Map();
-    for (const e of inside) byTask.set(e.task, add(byTask.get(e.task) ?? zero(), e));
+    for (const e of inside) {
+      const task = taskOf(e);
+      if (task) byTask.set(task, add(byTask.get(task) ?? zero(), e));
+    }
     const topTasks = [...byTask.entries()]
-      .filter(([i]) => tasks()[i])
       .sort((a, b) => b[1].costUsd + b[1].estimatedUsd - (a[1].costUsd + a[1].estimatedUsd))
       .slice(0, Number(query.topTasks ?? 5))
-      .map(([i, t]) => ({ taskId: tasks()[i].id, title: tasks()[i].title ?? tasks()[i].prompt ?? tasks()[i].id, repo: tasks()[i].repo ?? '', source: 'task', total: round(t) }));
+      .map(([task, t]) => ({ taskId: task.id, title: task.title ?? task.prompt ?? task.id, repo: task.repo ?? '', source: 'task', total: round(t) }));
     const bucketRecords = spans.map(([s, e]) => {
       const mine = inside.filter((x) => x.at >= s && x.at < e);
       const values = groups.map((g) => round(mine.filter((x) => groupOf(x, groupBy).key === g.key).reduce((t, x) => add(t, x), zero())));
