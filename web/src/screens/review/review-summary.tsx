@@ -108,6 +108,7 @@ function Cost({ task }: { task: Task }) {
     if (ledger.error) return <p className="review-summary__error" role="alert">{ledger.error}</p>;
     return <p className="review-summary__quiet">Loading…</p>;
   }
+  if (ledger.data.models.length === 0) return <p className="review-summary__quiet">Nothing spent yet.</p>;
   return (
     <ul className="review-cost">
       {ledger.data.models.map((m) => (
