@@ -1,6 +1,6 @@
 import './files.css';
 
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 
 import { save_task_file, task_zip_file } from '../../desktop/task-files';
 import { bytes } from '../../model/format';
@@ -59,6 +59,10 @@ export function FilesTab({ task, detail }: { task: Task; detail: TaskDetail | un
   const [status, setStatus] = useState<{ text: string; error: boolean } | null>(null);
   const [copy, setCopy] = useState<{ origin: FileOrigin; paths: string[] } | null>(null);
   const project = task.repo !== '';
+  const viewerRef = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (chosen) viewerRef.current?.scrollIntoView?.({ block: 'nearest' });
+  }, [chosen]);
 
   const counts = useMemo(() => {
     const all = files ?? [];
@@ -165,15 +169,17 @@ export function FilesTab({ task, detail }: { task: Task; detail: TaskDetail | un
         </section>
       ))}
       {open && (
-        <FileViewer
-          key={chosen}
-          taskId={task.id}
-          file={open}
-          siblings={files}
-          onFullWindow={() => open_file_viewer({ taskId: task.id, origin: open.origin, path: open.path })}
-          onClose={() => setChosen(null)}
-          onCopyToRepo={project ? () => setCopy({ origin: open.origin, paths: [open.path] }) : undefined}
-        />
+        <div ref={viewerRef}>
+          <FileViewer
+            key={chosen}
+            taskId={task.id}
+            file={open}
+            siblings={files}
+            onFullWindow={() => open_file_viewer({ taskId: task.id, origin: open.origin, path: open.path })}
+            onClose={() => setChosen(null)}
+            onCopyToRepo={project ? () => setCopy({ origin: open.origin, paths: [open.path] }) : undefined}
+          />
+        </div>
       )}
       {copy && <CopyToCheckoutDialog task={task} origin={copy.origin} paths={copy.paths} onClose={() => setCopy(null)} />}
     </div>
