@@ -45,4 +45,20 @@ describe('agent graph drawing', () => {
     fireEvent.click(within(panel).getByRole('button', { name: 'Change model for next run' }));
     expect(asked).toBe('subagent');
   });
+
+  it('unfolds the earlier steps from the root and a finished step’s subagents from its "+N"', () => {
+    const t = task({ id: 't1', title: 'Done run', state: 'done', updatedAt: iso(100) });
+    const steps: Step[] = Array.from({ length: 10 }, (_, i) =>
+      step({ id: `s${i}`, taskId: 't1', kind: 'agent', role: 'coder', model: 'local:qwen', startedAt: iso(i * 5), endedAt: iso(i * 5 + 2), state: 'succeeded' }),
+    );
+    steps.push(step({ id: 'kid', taskId: 't1', kind: 'agent', role: 'coder', model: 'local:qwen', parentStepId: 's9', startedAt: iso(46), endedAt: iso(47), state: 'succeeded' }));
+    const detail = { task: t, steps, artifacts: [], approvals: [] } as unknown as TaskDetail;
+    const { container } = render(<AgentGraph task={t} detail={detail} events={[]} />);
+    const roles = () => [...container.querySelectorAll('.agraph__role')].map((r) => r.textContent);
+    expect(roles()).toEqual(['Turn 1', '6 earlier steps', 'Coder', 'Coder', 'Coder', 'Coder']);
+    fireEvent.click(screen.getByRole('button', { name: 'Show 1 more' }));
+    expect(roles()).toEqual(['Turn 1', '6 earlier steps', 'Coder', 'Coder', 'Coder', 'Coder', 'Subagent']);
+    fireEvent.click(screen.getByRole('button', { name: /^Turn 1/ }));
+    expect(roles()).toHaveLength(12);
+  });
 });

@@ -162,7 +162,9 @@ export function AgentGraph({
             const slot = slotOf(node);
             const badge = subs ? subagent_badge(subs) : null;
             const click = () => {
-              if (node.kind === 'root' || node.kind === 'more' || (node.hidden > 0 && !node.stepId && !node.modelRef)) setExpanded((s) => toggle(s, node.id));
+              // The root's expansion is its fold of earlier steps.
+              if (node.kind === 'root') setExpanded((s) => toggle(s, `more:${node.id}`));
+              else if (node.kind === 'more' || (node.hidden > 0 && !node.stepId && !node.modelRef)) setExpanded((s) => toggle(s, node.id));
               else setDetailOf((d) => (d === node.id ? null : node.id));
             };
             return (
