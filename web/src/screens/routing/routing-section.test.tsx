@@ -1,9 +1,10 @@
-import { act, fireEvent, screen, waitFor } from '@testing-library/react';
+import { act, fireEvent, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import type { RoleTable } from '../../api/records/routing-models';
 import { fake_client } from '../../store/fake-client';
 import { mount_screen } from '../agents/test-mount';
-import { ModelsForRoles } from './routing-section';
+import { ModelsForRoles, ObjectivePicker } from './routing-section';
+import { render } from '@testing-library/react';
 
 const option = (ref: string, label: string, tier: 'T1' | 'T2' | 'T3') => ({
   ref, label, kind: 'local' as const, endpoint: 'box', tier, tierBasis: 'measured' as const, claudeTier: null, tools: 0.9, json: 0.9, edits: 0.8,
@@ -97,5 +98,43 @@ describe('routing graph', () => {
     fireEvent.click(screen.getByRole('checkbox', { name: 'Choose models for me' }));
     expect((await screen.findByRole('alert')).textContent).toBe('The Supervisor refused the change');
     expect(screen.getByRole('button', { name: /^Role Planner/ })).toBeTruthy();
+  });
+});
+
+describe('objective picker', () => {
+  it('sends a goal at once, custom weights only from "Use these weights" as fractions, and nothing for the inherit choice', () => {
+    const sent: unknown[] = [];
+    render(<ObjectivePicker label="Optimise for" value={{ goal: 'standard' }} inherit="as above" disabled={false} onChoose={(o) => sent.push(o)} />);
+    const select = screen.getByRole('combobox', { name: /Optimise for/ });
+    fireEvent.change(select, { target: { value: 'speed' } });
+    fireEvent.change(select, { target: { value: 'custom' } });
+    expect(sent).toEqual([{ goal: 'speed' }]);
+    const sliders = screen.getAllByRole('slider');
+    expect(sliders.map((s) => (s as HTMLInputElement).value)).toEqual(['34', '33', '33']);
+    fireEvent.change(screen.getByRole('slider', { name: /Speed/ }), { target: { value: '80' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Use these weights' }));
+    fireEvent.change(select, { target: { value: '' } });
+    expect(sent).toEqual([{ goal: 'speed' }, { goal: 'custom', weights: { efficiency: 0.34, speed: 0.8, precision: 0.33 } }, null]);
+  });
+});
+
+describe('chat scope', () => {
+  it('edits the chat’s own coder order and saves it to the chat, not the role', async () => {
+    const client = fake_client({
+      getRoleTable: () => table(true),
+      getSession: () => ({ session: { id: 's1', title: 'Login fix', routing: { kind: 'order', order: ['box:gamma', 'box:alpha'] } }, turns: [] }),
+      setSessionRouting: (_id: string, routing: unknown) => ({ id: 's1', title: 'Login fix', routing }),
+    });
+    await mount_screen(<ModelsForRoles view="graph" sessionId="s1" focusRole="coder" />, client);
+    expect(await screen.findByText('This chat has its own order for the coder (edit it in the graph).')).toBeTruthy();
+    const panel = await screen.findByRole('complementary', { name: 'Role Coder' });
+    await waitFor(() => expect(panel.textContent).toContain('The coder’s order here is for Login fix only.'));
+    expect([...panel.querySelectorAll('li span')].map((s) => s.textContent)).toEqual(['1st · Gamma', '2nd · Alpha']);
+    expect(screen.queryByRole('checkbox', { name: /^Pinned/ })).toBeNull();
+    fireEvent.click(within(panel).getByRole('button', { name: 'Move Alpha up' }));
+    fireEvent.click(within(panel).getByRole('button', { name: 'Save' }));
+    await waitFor(() => expect(client.count('setSessionRouting')).toBe(1));
+    expect(client.calls.find(([n]) => n === 'setSessionRouting')![1]).toEqual(['s1', { kind: 'order', order: ['box:alpha', 'box:gamma'] }]);
+    expect(client.count('setRoleModel')).toBe(0);
   });
 });
