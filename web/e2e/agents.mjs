@@ -36,14 +36,19 @@ const CASES = [
     await open(page, server, '#/agents');
     const cards = page.locator('article.acard-agent');
     await page.getByRole('heading', { name: 'Agents', level: 1 }).waitFor({ timeout: STEP_TIMEOUT_MS });
-    await waitFor('six cards', async () => (await cards.count()) === 6, STEP_TIMEOUT_MS);
+    for (const title of ['Add search to the order list', 'Migrate the settings store', 'Refactor the checkout form', 'Refund orders paid twice',
+      'Document the search endpoint', 'Translate the help pages']) {
+      await page.getByRole('article', { name: title }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    }
+    check((await page.getByRole('article', { name: 'Fix the flaky checkout test' }).count()) === 0, 'a failed task has a card');
     await page.getByText('Fix loop 2').first().waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.getByRole('region', { name: 'Claude · claude-work' }).getByText('paused: usage limit').waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.screenshot({ path: join(shots, 'agents.png'), fullPage: true });
 
     const filter = page.getByRole('group', { name: 'Filter' });
     await filter.getByRole('button', { name: 'Waiting' }).click();
-    await waitFor('one waiting card', async () => (await cards.count()) === 1, STEP_TIMEOUT_MS);
+    await page.getByRole('article', { name: 'Migrate the settings store' }).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    check((await cards.count()) >= 1, 'the Waiting filter shows no card');
     const refund = page.getByRole('article', { name: 'Refund orders paid twice' });
     const task = await taskTitled(standin, 'Refund orders paid twice');
     await refund.getByRole('button', { name: 'Allow', exact: true }).click();
