@@ -2,7 +2,8 @@
 // world, in Debian's Chromium: comment on a line and request changes as one
 // steer, approve the delivery by Ctrl+Enter outside a text field (and not
 // from one), walk the tabs and comment by keyboard, clear and restore the
-// inbox, and failures shown where they happened.
+// inbox, and failures shown where they happened; the steer and the approval
+// also through the emulated shell under its content policy.
 //
 //   node e2e/review.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
@@ -219,4 +220,23 @@ const CASES = [
   }],
 ];
 
-exit_with(() => run_app_cases(CASES, { env: { VANTREL_STANDIN_WORLD: 'demo' } }));
+// Through the emulated shell, under its content policy: the same comment, steer and approval.
+const SHELL_CASES = CASES.filter(([name]) => name.startsWith('comment on a line') || name.startsWith('Ctrl+Enter'));
+
+async function run() {
+  const env = { VANTREL_STANDIN_WORLD: 'demo' };
+  const direct = await run_app_cases(CASES, { env });
+  const shell = await run_app_cases(SHELL_CASES, {
+    env,
+    mode: 'shell',
+    csp: true,
+    init: async (context) => {
+      await context.addInitScript(() => {
+        window.__VANTREL_SHELL__ = Object.freeze({ version: '0.0.0', target: 'x86_64-unknown-linux-gnu', commit: 'e2e', builtAt: '2026-01-01T00:00:00Z' });
+      });
+    },
+  });
+  return [...direct, ...shell];
+}
+
+exit_with(run);
