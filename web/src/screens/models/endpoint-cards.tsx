@@ -3,8 +3,9 @@ import { useEffect, useState } from 'react';
 import type { Endpoint, ImageSight, Qualification, ThinkingCheck } from '../../api/records/models';
 import type { ModelProfiles } from '../../api/records/routing-models';
 import { relative_time } from '../../model/format';
+import { endpoint_kind } from '../../model/model-refs';
 import { error_message, useVantrelStore } from '../../store/hooks';
-import { Badge, Button, Dot } from '../../ui';
+import { Badge, Button, Dot, ModelBadge } from '../../ui';
 import { latest_run, self_test_line, sight_text, thinking_choices, thinking_text, tier_tone, type Choice } from './model-texts';
 
 type Profile = ModelProfiles['profiles'][number];
@@ -58,7 +59,7 @@ export function EndpointCards({ endpoints, profiles, runs, now }: EndpointCardsP
             <div className="models-endpoint__head">
               {tone ? <Dot tone={tone} label={tone === 'success' ? 'healthy' : 'down'} /> : <span className="models-dot-neutral" role="img" aria-label="unchecked" />}
               <strong>{e.name}</strong>
-              <Badge>{e.style}</Badge>
+              <ModelBadge kind={endpoint_kind(e)} compact />
               <span className="models-muted models-small">{e.health ? `${Math.round(e.health.latencyMs)} ms` : 'unchecked'}</span>
             </div>
             <div className="models-muted models-small models-url">{e.baseUrl}</div>

@@ -5,6 +5,7 @@ import { preset_options } from '../../model/model-refs';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { useNow, useStoreSelector } from '../../store/hooks';
 import { Button, Card } from '../../ui';
+import { ClaudeWindowCard } from '../agents/claude-window-card';
 import { AddModelForm } from './add-model-form';
 import { EndpointCards } from './endpoint-cards';
 import { HardwareAdvice } from './hardware-advice';
@@ -77,16 +78,9 @@ export function ModelsScreen(_props: { taskId?: string | null }) {
           <Card title="Claude">
             <p>Mode: {mode ? claude_mode_label(mode) : '…'}</p>
             <a href="#/settings/claude">Mode, login and model</a>
-            {windows.length > 0 && (
-              <ul className="models-windows">
-                {windows.map((w) => (
-                  <li key={w.endpoint}>
-                    {w.endpoint}: {w.state === 'limited' ? 'limited' : 'open'}
-                    {w.utilization !== null && ` · ${Math.round(w.utilization * 100)}% used`}
-                  </li>
-                ))}
-              </ul>
-            )}
+            {windows.map((w) => (
+              <ClaudeWindowCard key={w.endpoint} window={w} now={now} />
+            ))}
           </Card>
           <Card title="Endpoints" actions={<a href="#/settings/endpoints">Test, add and remove endpoints</a>}>
             <EndpointCards endpoints={endpoints} profiles={profiles.data ?? []} runs={runs} now={now} />
