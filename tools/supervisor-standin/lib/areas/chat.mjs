@@ -53,7 +53,7 @@ function seedDemo(world, data) {
     message(world, id, 'user', 'Write the offsite plan to a file and remember where we go'),
     message(world, id, 'assistant', 'Here is the plan:\n\n1. **Day 1**: a walk by the river\n2. **Day 2**: plan the year\n\nI saved it as `plan.md`, with a small script.', {
       model: 'claude:sonnet', thinking: 'Two days; keep it short.', inputTokens: 1200, outputTokens: 180, costUsd: 0.0123,
-      toolCalls: [{ id: 'call-1', name: 'Write', args: '{"path":"plan.md"}', ok: true, preview: 'Wrote plan.md' }],
+      toolCalls: [{ id: 'call-1', name: 'Write', args: JSON.stringify({ path: 'plan.md', content: FILES['plan.md'].text }), ok: true, preview: 'Wrote plan.md' }],
       files: Object.entries(FILES).map(([name, f]) => ({ name, size: Buffer.byteLength(f.text), mediaType: f.mediaType })),
       memory: memoryLines(world),
     }),
