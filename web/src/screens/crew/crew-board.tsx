@@ -14,6 +14,9 @@ import { helper_role, is_current_model, LANE_TONES, plural } from './crew-texts'
 import './crew.css';
 
 type HelperModel = CrewHelpers['models'][number];
+
+// The board is drawn while the helpers work and their merge is checked and reviewed.
+const BOARD_PHASES = new Set(['helpers', 'checks', 'review', 'paused']);
 type LaneHelper = Lane['helper'] & { title?: string; task?: string; local?: boolean };
 
 /** The helpers' lanes while the crew works, refreshed every second. */
@@ -47,12 +50,15 @@ export function CrewBoard({ board: given, task, lead, events, onPause, onStop, p
   }, [helpersPhase, task.id, store]);
 
   useEffect(() => {
-    if (!board) return;
+    if (!board || !BOARD_PHASES.has(board.phase)) {
+      publish_crew_feed(null);
+      return;
+    }
     publish_crew_feed(feed_of(task.id, face, board.lanes, roster, board.asking > 0, board.phase));
   }, [board, task.id, face, roster]);
   useEffect(() => () => publish_crew_feed(null), []);
 
-  if (!board || board.lanes.length === 0) return null;
+  if (!board || board.lanes.length === 0 || !BOARD_PHASES.has(board.phase)) return null;
   const pause = onPause ?? (() => void store.pauseTask(task.id).catch(() => {}));
   const stop = onStop ?? (() => void store.stopTask(task.id).catch(() => {}));
   const proposal = latest_helper_proposal(events, task.id)?.proposal ?? null;
@@ -322,6 +328,18 @@ export function AddHelper({ taskId, lead, proposal: fromEvents }: AddHelperProps
   const [reply, setReply] = useState<{ proposal: HelperProposal | null; basis: string } | null>(null);
   const proposal = reply && reply.basis === basis ? reply.proposal : fromEvents;
   const boxId = useId();
+  const addButton = useRef<HTMLButtonElement>(null);
+  const [refocus, setRefocus] = useState(false);
+  useEffect(() => {
+    if (!open && refocus && !busy) {
+      addButton.current?.focus();
+      setRefocus(false);
+    }
+  }, [open, refocus, busy]);
+  const closeBox = () => {
+    setOpen(false);
+    setRefocus(true);
+  };
 
   const call = async (body: Parameters<typeof store.addCrewHelper>[1], then?: () => void) => {
     setBusy(true);
@@ -341,16 +359,16 @@ export function AddHelper({ taskId, lead, proposal: fromEvents }: AddHelperProps
     if (ask.trim() === '') return;
     void call({ action: 'propose', ask: ask.trim() }, () => {
       setAsk('');
-      setOpen(false);
+      closeBox();
     });
   };
 
   return (
     <div className="crew-add">
       {!open && (
-        <Button size="sm" variant="ghost" aria-expanded={false} aria-controls={boxId} onClick={() => setOpen(true)}>
+        <button ref={addButton} type="button" className="v-btn v-btn--ghost v-btn--sm" aria-expanded={false} onClick={() => setOpen(true)}>
           + Add helper
-        </Button>
+        </button>
       )}
       {open && (
         <form id={boxId} className="crew-inline-form" onSubmit={propose}>
@@ -362,7 +380,7 @@ export function AddHelper({ taskId, lead, proposal: fromEvents }: AddHelperProps
             autoFocus
             onChange={(e) => setAsk(e.target.value)}
             onKeyDown={(e) => {
-              if (e.key === 'Escape') setOpen(false);
+              if (e.key === 'Escape') closeBox();
             }}
           />
           <Button type="submit" size="sm" disabled={busy || ask.trim() === ''}>

@@ -1,4 +1,4 @@
-import { useId, useState, type FormEvent } from 'react';
+import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { estimate_text, lineup_text, minutes_text, one_agent_text } from '../../model/crew-progress';
 import { money } from '../../model/format';
 import { useChatLayout } from '../../conversation/renderers/appearance';
@@ -26,6 +26,18 @@ function PlanBody({ plan, task, lead, waiting, onSolo }: CrewPlanProps) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const bodyId = useId();
+  const changeButton = useRef<HTMLButtonElement>(null);
+  // Focus goes back to "Change the plan" once the box is gone and the button is enabled again.
+  const [refocus, setRefocus] = useState(false);
+  const closeChange = () => {
+    setChanging(false);
+    setRefocus(true);
+  };
+  useEffect(() => {
+    if (!refocus || changing || busy) return;
+    changeButton.current?.focus();
+    setRefocus(false);
+  }, [refocus, changing, busy]);
   const many = plan.helpers.length > 1;
   const shown = open || waiting;
 
@@ -46,8 +58,8 @@ function PlanBody({ plan, task, lead, waiting, onSolo }: CrewPlanProps) {
     const message = change.trim();
     if (message === '') return;
     void call({ action: 'change', message }, () => {
-      setChanging(false);
       setChange('');
+      closeChange();
     });
   };
 
@@ -143,9 +155,9 @@ function PlanBody({ plan, task, lead, waiting, onSolo }: CrewPlanProps) {
             <Button variant="primary" disabled={busy} onClick={() => void call({ action: 'start' })}>
               Start the crew
             </Button>
-            <Button disabled={busy} aria-expanded={changing} onClick={() => setChanging(!changing)}>
+            <button ref={changeButton} type="button" className="v-btn v-btn--secondary" disabled={busy} aria-expanded={changing} onClick={() => setChanging(!changing)}>
               Change the plan
-            </Button>
+            </button>
             <Button variant="ghost" disabled={busy} onClick={() => void call({ action: 'solo' }, onSolo)}>
               Do it as one agent
             </Button>
@@ -160,7 +172,7 @@ function PlanBody({ plan, task, lead, waiting, onSolo }: CrewPlanProps) {
                 autoFocus
                 onChange={(e) => setChange(e.target.value)}
                 onKeyDown={(e) => {
-                  if (e.key === 'Escape') setChanging(false);
+                  if (e.key === 'Escape') closeChange();
                 }}
               />
               <Button type="submit" size="sm" disabled={busy || change.trim() === ''}>

@@ -96,6 +96,7 @@ describe('CrewPlan', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Ask Juno' }));
     await flush();
     expect(screen.queryByRole('textbox', { name: 'What should change in the plan' })).toBeNull();
+    expect(document.activeElement).toHaveAccessibleName('Change the plan');
 
     fireEvent.click(screen.getByRole('button', { name: 'Do it as one agent' }));
     await flush();
@@ -331,12 +332,14 @@ describe('CrewBoard over the recorded crew run', () => {
     expect(calls(client, 'addCrewHelper').map((a) => a[1])).toEqual([{ action: 'confirm' }, { action: 'propose', ask: 'Check the page on a phone' }]);
   });
 
-  it('draws nothing for a plan of one helper, and no pause or add controls once the helpers are done', () => {
+  it('draws nothing for a plan of one helper or outside the helpers\' phases, and no pause or add controls once the helpers are done', () => {
     const { task, events } = cut(CREW, Number.MAX_SAFE_INTEGER);
     const one = { ...plan, helpers: plan.helpers.slice(0, 1) };
-    const { unmount } = mount(<CrewBoard task={task} lead="Juno" events={events} plan={one} detail={null} />);
-    expect(screen.queryByRole('region', { name: 'Crew board' })).toBeNull();
-    unmount();
+    for (const [p, state] of [[one, 'checks'], [plan, 'plan_approval'], [plan, 'done']] as const) {
+      const { unmount } = mount(<CrewBoard task={{ ...task, state }} lead="Juno" events={events} plan={p} detail={null} />);
+      expect(screen.queryByRole('region', { name: 'Crew board' }), `${p.helpers.length} helpers, ${state}`).toBeNull();
+      unmount();
+    }
     mount(<CrewBoard task={{ ...task, state: 'checks' }} lead="Juno" events={events} plan={plan} detail={null} />);
     expect(screen.getByText('3 done')).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'Pause all' })).toBeNull();
