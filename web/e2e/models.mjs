@@ -41,6 +41,8 @@ const CASES = [
     await page.getByText('no model available').waitFor({ timeout: T });
     await page.getByText('Thinking: always thinks').waitFor({ timeout: T });
     await tall_shot(page, join(shots, 'models.png'));
+    await page.locator('.models-columns').screenshot({ path: join(shots, 'models-columns.png') });
+    await page.locator('.models-presets').screenshot({ path: join(shots, 'models-presets.png') });
   }],
 
   ['a detected server and a pasted one are added', async ({ page, server, standin, shots }) => {
