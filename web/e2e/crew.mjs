@@ -248,6 +248,39 @@ function cases(inApp) {
       check(relayed.includes('paused') && relayed.at(-1) === 'done', `Ravi went ${relayed.join(', ')}`);
     }],
 
+    ['the crew home in the chat layout: the crews at work, and the inbox for the one that needs the user', async ({ page, server, standin, shots }) => {
+      const waiting = await standin.api('POST', '/tasks', { prompt: 'Write the release notes', repo: 'web', crew: true });
+      const working = await standin.api('POST', '/tasks', { prompt: 'Move the footer, with approval', repo: 'web', crew: true });
+      for (const t of [waiting, working]) {
+        await waitFor(`"${t.title}" to wait for the go`, async () => (await standin.api('GET', `/tasks/${t.id}`)).task.state === 'plan_approval', STEP_TIMEOUT_MS);
+      }
+      await standin.api('POST', `/tasks/${working.id}/crew`, { action: 'start' });
+      if (inApp) {
+        await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+        await page.evaluate(() => {
+          const prefs = JSON.parse(localStorage.getItem('vantrel.appearance') ?? '{}');
+          localStorage.setItem('vantrel.appearance', JSON.stringify({ ...prefs, layout: 'chat' }));
+          localStorage.setItem('vantrel.layout-chosen', '1');
+        });
+        await page.reload({ waitUntil: 'load' });
+        await page.getByRole('tab', { name: 'Crew', exact: true }).click();
+      } else {
+        await openProbe(page, server.origin);
+        await page.evaluate(() => {
+          document.documentElement.dataset.layout = 'chat';
+          window.__crewProbe.home();
+        });
+      }
+      const home = page.getByRole('region', { name: 'Crew' });
+      await home.getByRole('button', { name: `Juno, needs you: ${waiting.title}` }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      await home.getByRole('button', { name: `Juno, working: ${working.title}` }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      await home.getByRole('button', { name: '1 need you' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      check((await home.getByRole('heading', { name: 'The crew', exact: true }).count()) === 0, 'the lineup shows beside the crews at work');
+      await page.screenshot({ path: join(shots, 'crew-home-chat.png') });
+      await standin.api('POST', `/tasks/${working.id}/cancel`).catch(() => {});
+      await standin.api('POST', `/tasks/${waiting.id}/cancel`).catch(() => {});
+    }],
+
     ['a plan done as one agent goes to the solo tab', async ({ page, server, standin }) => {
       const task = await standin.api('POST', '/tasks', { prompt: 'Tidy the settings page', repo: 'web', crew: true });
       await waitFor('the plan to wait for the go', async () => (await standin.api('GET', `/tasks/${task.id}`)).task.state === 'plan_approval', STEP_TIMEOUT_MS);
