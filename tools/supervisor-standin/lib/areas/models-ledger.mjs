@@ -133,7 +133,7 @@ export function ledgerHandlers({ world, d }) {
   });
   const entries = () => {
     d().ledgerAnchor ??= world.now();
-    return [...ledger(Date.parse(d().ledgerAnchor)), ...(d().spent ?? [])];
+    return [...(d().ledgerSeeded ? ledger(Date.parse(d().ledgerAnchor)) : []), ...(d().spent ?? [])];
   };
   const tasks = () => world.data.tasks ?? [];
   const taskOf = (e) => (e.taskId ? world.task(e.taskId) : tasks()[e.task]) ?? null;

@@ -20,7 +20,7 @@ function machine(at) {
     budget: { kind: 'gpu', gb: 12, bandwidthGbs: 504, bandwidthBasis: 'table', spillGb: 4 }, notes: [], detectedAt: at };
 }
 
-function seed(world) {
+function seed(world, kind) {
   const at = world.now();
   return {
     apiKey: { stored: false },
@@ -35,6 +35,8 @@ function seed(world) {
     pulls: [],
     logins: [],
     ...seedServers(world),
+    // The 30-day ledger is the demo world's; the quiet one only spends what its tasks run.
+    ledgerSeeded: kind === 'demo',
   };
 }
 
