@@ -13,6 +13,8 @@ import type { TaskFileRecord } from './file-rules';
 import { FileViewer } from './file-viewer';
 import { FilesTab, file_tree_rows } from './files-tab';
 import { FullWindowViewer } from './full-window-viewer';
+import { source_html } from './viewer-parts';
+import { MAX_COLOURED_SOURCE_LINES } from './file-rules';
 
 const made: string[] = [];
 const revoked: string[] = [];
@@ -122,6 +124,20 @@ describe('FileViewer', () => {
     }
   });
 
+  it('shows an HTML file in a frame whose scripts run only once asked, and its source on request', async () => {
+    const page = file('site/index.html', { mediaType: 'text/html' });
+    const { wrap } = withStore({ [page.artifactId!]: '<h1>Hi</h1><script>1</script>' });
+    render(wrap(viewer(page)));
+    const frame = await screen.findByTitle('Preview of site/index.html');
+    expect(frame.getAttribute('sandbox')).toBe('');
+    fireEvent.click(screen.getByRole('button', { name: 'Run scripts' }));
+    expect(screen.getByTitle('Preview of site/index.html').getAttribute('sandbox')).toBe('allow-scripts');
+    expect(screen.getByRole('button', { name: 'Scripts on' }).getAttribute('aria-pressed')).toBe('true');
+    fireEvent.click(screen.getByRole('button', { name: 'Source' }));
+    expect(screen.getByLabelText('Source of site/index.html').textContent).toBe('<h1>Hi</h1><script>1</script>');
+    expect(screen.queryByRole('button', { name: 'Scripts on' })).toBeNull();
+  });
+
   it('renders JSON rows as a table and other JSON as its source', async () => {
     const rows = file('people.json', { mediaType: 'application/json' });
     const other = file('config.json', { mediaType: 'application/json' });
@@ -131,6 +147,17 @@ describe('FileViewer', () => {
     unmount();
     render(wrap(viewer(other)));
     expect((await screen.findByLabelText('Source of config.json')).textContent).toBe('{\n  "a": 1\n}');
+  });
+});
+
+describe('source_html', () => {
+  it('numbers every line, escapes the text and colours up to the line limit', () => {
+    const source = (n: number) => `${Array(n).fill('let a = <b>;').join('\n')}\n`;
+    const at = source_html(source(MAX_COLOURED_SOURCE_LINES), 'typescript').split('\n');
+    expect(at).toHaveLength(MAX_COLOURED_SOURCE_LINES);
+    expect(at[MAX_COLOURED_SOURCE_LINES - 1]).toContain('hljs-keyword');
+    const over = source_html(source(MAX_COLOURED_SOURCE_LINES + 1), 'typescript').split('\n');
+    expect([over.length, over[0]]).toEqual([MAX_COLOURED_SOURCE_LINES + 1, '<span class="file-source__line">let a = &lt;b&gt;;</span>']);
   });
 });
 

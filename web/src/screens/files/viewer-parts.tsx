@@ -37,14 +37,16 @@ export function useBlobUrl(bytes: Uint8Array | null, type: string): string | nul
   return url;
 }
 
-/** Numbered lines, coloured by language up to the line limit. */
+/** The markup of numbered source lines, coloured by language up to the line limit. */
+export function source_html(text: string, language: string | null): string {
+  const lines = text.replace(/\r\n/g, '\n').split('\n');
+  if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
+  const marked = lines.length > MAX_COLOURED_SOURCE_LINES ? lines.map(escape_html) : highlight_lines(lines, language);
+  return marked.map((h) => `<span class="file-source__line">${h || ' '}</span>`).join('\n');
+}
+
 export function SourceLines({ text, language, label }: { text: string; language: string | null; label: string }) {
-  const html = useMemo(() => {
-    const lines = text.replace(/\r\n/g, '\n').split('\n');
-    if (lines.length > 1 && lines[lines.length - 1] === '') lines.pop();
-    const marked = lines.length > MAX_COLOURED_SOURCE_LINES ? lines.map(escape_html) : highlight_lines(lines, language);
-    return marked.map((h) => `<span class="file-source__line">${h || ' '}</span>`).join('\n');
-  }, [text, language]);
+  const html = useMemo(() => source_html(text, language), [text, language]);
   return (
     <pre className="file-source hljs" tabIndex={0} aria-label={label}>
       {/* highlight_lines escapes all text; its only markup is the colouring library's spans */}
