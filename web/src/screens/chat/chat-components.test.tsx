@@ -74,6 +74,18 @@ describe('the mail draft card', () => {
     expect(calls(client, 'decideApproval')).toEqual(fresh.length ? [] : [['ap1', { decision: 'approve' }]]);
   });
 
+  it('a high-risk draft to known people asks before saving without naming anyone new', async () => {
+    const client = mount(<MailDraftCard approval={approval({ id: 'ap1', taskId: 'c1', chatId: 'c1', action: 'email_draft', risk: 'high' })} chatId="c1" />, {
+      listChatMailDrafts: () => ({ drafts: [DRAFT] }),
+      decideApproval: (id: never) => approval({ id, status: 'approved' }),
+    });
+    fireEvent.click(await screen.findByRole('button', { name: 'Save as draft' }));
+    screen.getByText('This is marked high risk. Save it as a draft anyway? Nothing is sent.');
+    fireEvent.click(screen.getByRole('button', { name: 'Yes, save it' }));
+    await settle();
+    expect(calls(client, 'decideApproval')).toEqual([['ap1', { decision: 'approve' }]]);
+  });
+
   it('before the draft is found a high-risk request cannot be saved; an error re-enables the buttons', async () => {
     mount(<MailDraftCard approval={approval({ id: 'ap1', taskId: 'c1', chatId: 'c1', action: 'email_draft', risk: 'high', summary: 'Mail Ana' })} chatId="c1" />, {
       listChatMailDrafts: () => ({ drafts: [] }),

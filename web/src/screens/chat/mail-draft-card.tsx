@@ -18,6 +18,10 @@ interface Edit {
 const attachments_text = (draft: MailDraft) =>
   draft.attachments.length === 0 ? 'None' : draft.attachments.map((a) => `${a.name} (${a.size} bytes)`).join(', ');
 
+// A high-risk draft to known people has nobody new to name.
+const save_question_lead = (fresh: readonly string[]) =>
+  fresh.length > 0 ? `This goes to someone new (${fresh.join(', ')}).` : 'This is marked high risk.';
+
 /** An email the chat wrote, to save as a draft, edit, send or let go. */
 export function MailDraftCard({ approval, chatId }: { approval: Approval; chatId: string }) {
   const store = useVantrelStore();
@@ -152,7 +156,7 @@ export function MailDraftCard({ approval, chatId }: { approval: Approval; chatId
 
       {ask === 'save' && (
         <div className="chat-draft__ask" role="group" aria-label="Save it anyway?">
-          <p>{`This goes to someone new (${fresh.join(', ')}). Save it as a draft anyway? Nothing is sent.`}</p>
+          <p>{`${save_question_lead(fresh)} Save it as a draft anyway? Nothing is sent.`}</p>
           <button ref={askRef} type="button" className="v-btn v-btn--primary v-btn--sm" disabled={busy} onClick={save}>
             Yes, save it
           </button>
