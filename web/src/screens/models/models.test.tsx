@@ -7,6 +7,7 @@ import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
 import { AddModelForm } from './add-model-form';
 import { EndpointCards } from './endpoint-cards';
+import { HardwareAdvice } from './hardware-advice';
 import { ModelDownload, PULL_POLL_MS } from './model-download';
 import { PresetChooser } from './preset-chooser';
 
@@ -234,5 +235,61 @@ describe('PresetChooser', () => {
     mount(fake_client({ setPreset: () => { throw new Error('preset locked by config.toml'); } }), <PresetChooser current="balanced" />);
     await act(async () => fireEvent.click(screen.getByRole('radio', { name: 'Advisor' })));
     expect(screen.getByRole('alert')).toHaveTextContent('preset locked by config.toml');
+  });
+});
+
+describe('HardwareAdvice', () => {
+  const fitOf = (verdict: string) => ({ verdict, placement: 'gpu', contextTokens: 32768, weightsGb: 4, kvCacheGb: 1, overheadGb: 0.5, totalGb: 5.5,
+    budgetGb: 12, tokensPerSecond: 30, speedBasis: 'estimated', reasons: [] });
+  const candidate = (id: string, meetsFloors: boolean, over: Record<string, unknown> = {}) => ({
+    id, name: `Model ${id}`, family: 'f', parametersB: 7, activeParametersB: 7, quantisation: 'Q4_K_M', sizeGb: 4.4, ollamaTag: `${id}:7b`,
+    huggingFace: null, fit: fitOf('fits'), meetsFloors, why: meetsFloors ? [] : ['Slower than 10 tokens/s'], expectedTier: 'T2', recommendedFor: ['coder'],
+    installedAs: null, notes: [], ...over,
+  });
+  const advice = (candidates: unknown[], assignment: unknown[] = []) => ({
+    endpoint: null,
+    hardware: { source: 'detected', platform: 'linux', arch: 'x64', wsl: false, container: false, cpu: { model: 'CPU X', threads: 8, features: [] },
+      ramGb: 32, ramFreeGb: 16, gpus: [], budget: { kind: 'cpu', gb: 16, bandwidthGbs: 60, bandwidthBasis: 'default', spillGb: 0 }, notes: [], detectedAt: '2026-12-16T09:00:00Z' },
+    floors: { minBitsPerWeight: 4, minTokensPerSecond: 10, minContextTokens: 16384 }, candidates, assignment, upgradeHint: null, catalogueUpdated: '2026-11-30',
+  });
+
+  it('shows no good fit when every candidate is below the floors, until asked why', async () => {
+    mount(fake_client({ getRecommendations: () => advice([candidate('a', false), candidate('b', false)]) }), <HardwareAdvice compact />);
+    const why = await screen.findByRole('button', { name: 'Show what does not fit, and why' });
+    expect(screen.queryByRole('table')).toBeNull();
+    expect(screen.getByText('· at least 4-bit, 10 tokens/s, 16K context')).toBeInTheDocument();
+    fireEvent.click(why);
+    expect(screen.getAllByText('below the floors')).toHaveLength(2);
+  });
+
+  it('shows the first three good fits compactly, then all on request', async () => {
+    const list = ['a', 'b', 'c', 'd'].map((id) => candidate(id, true)).concat(candidate('e', false));
+    mount(fake_client({ getRecommendations: () => advice(list) }), <HardwareAdvice compact />);
+    await screen.findByText('Model a');
+    expect(screen.getAllByRole('row')).toHaveLength(1 + 3);
+    fireEvent.click(screen.getByRole('button', { name: 'Show all 5 models' }));
+    expect(screen.getAllByRole('row')).toHaveLength(1 + 5);
+  });
+
+  it('applies the checked suggestions and says what changed and what was left alone', async () => {
+    const onApplied = vi.fn();
+    const client = fake_client({
+      getRecommendations: () => advice([candidate('a', true)], [
+        { role: 'triage', candidate: 'a', ref: 'local:a', why: 'fast' },
+        { role: 'coder', candidate: 'a', ref: 'local:a', why: 'good' },
+        { role: 'planner', candidate: null, ref: 'claude', why: 'best' },
+        { role: 'tester', candidate: 'a', ref: null, why: 'not pulled' },
+      ]),
+      applySuggestedRoles: () => ({ applied: [{ role: 'triage', ref: 'local:a' }], skipped: [{ role: 'planner', reason: 'already set' }], appended: '', restartRequired: true }),
+    });
+    mount(client, <HardwareAdvice onApplied={onApplied} />);
+    await screen.findByText('Suggested role assignment');
+    expect(screen.getAllByRole('checkbox')).toHaveLength(3);
+    expect(screen.getByText('Claude')).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('checkbox', { name: 'Coder' }));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Use these for roles that have no model' })));
+    expect(client.calls.find(([n]) => n === 'applySuggestedRoles')![1][0]).toEqual([{ role: 'triage', ref: 'local:a' }, { role: 'planner', ref: 'claude' }]);
+    expect(screen.getByRole('status')).toHaveTextContent('Set Triage. Left alone: Planner already set. Restart the Supervisor to use them.');
+    expect(onApplied).toHaveBeenCalledTimes(1);
   });
 });
