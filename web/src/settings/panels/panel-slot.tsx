@@ -7,6 +7,7 @@ import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
 import { ChatGptPanel } from './chatgpt-panel';
 import { ClaudePanel } from './claude-panel';
 import { EndpointsPanel } from './endpoints-panel';
+import { SystemPanel } from './system-panel';
 import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
 
@@ -19,6 +20,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   claude: ClaudePanel,
   endpoints: EndpointsPanel,
   roles: RolesPanel,
+  system: SystemPanel,
   window: WindowPanel,
 };
 
@@ -36,7 +38,6 @@ const NAMES: Readonly<Record<string, string>> = {
   presets: 'Your own presets',
   smart: 'Smart approvals',
   access: 'Project access',
-  system: 'System and sandbox',
   workers: 'Your crew',
 };
 
