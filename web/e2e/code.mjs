@@ -95,6 +95,8 @@ const CASES = [
     check(drawn < 2_000, `${drawn} lines are drawn, not just the ones in view`);
     const held = await page.locator('.code-file__lines').evaluate((el) => el.textContent.includes('20000 ok'));
     check(held, 'the lines out of view are not in the page for find');
+    check(await page.evaluate(() => window.find('20000 ok')), 'find-in-page does not reach a line out of view');
+    await page.locator('#code-L20000').waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.getByRole('spinbutton', { name: 'Go to line' }).fill('999999');
     await page.getByRole('button', { name: 'Go' }).click();
     await hashIs(page, `#/code/api/logs/access.log#L${last}`);
