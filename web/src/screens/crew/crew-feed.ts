@@ -46,3 +46,26 @@ export function publish_crew_feed(feed: CrewFeed | null): void {
   for (const l of listeners) l(feed);
   if (typeof window !== 'undefined') window.dispatchEvent(new CustomEvent(CREW_FEED_EVENT, { detail: feed }));
 }
+
+export const CHOSEN_MS = 1600;
+
+/**
+ * A crew member chosen on the pets' crew strip: its row scrolls into view and is marked for a moment;
+ * without a row on screen, the plan scrolls into view instead. Gives the element it showed, if any.
+ */
+export function choose_crew_member(taskId: string, key: string, root: ParentNode = document): Element | null {
+  const perch = (name: string) => root.querySelector(`[data-vantrel-perch="${CSS.escape(name)}"]`);
+  const row = perch(`crew-row:${taskId}:${key}`) ?? perch(`lane:${taskId}:${key}`);
+  const shown = row ?? perch('crew-plan');
+  if (!shown) return null;
+  // A folded row opens to be seen.
+  const folded = row?.closest('details');
+  if (folded && !folded.open) folded.open = true;
+  shown.scrollIntoView?.({ block: 'nearest' });
+  if (row) {
+    const marked = row.closest('[data-vantrel-perch^="lane:"]') ?? row;
+    marked.setAttribute('data-chosen', '');
+    setTimeout(() => marked.removeAttribute('data-chosen'), CHOSEN_MS);
+  }
+  return shown;
+}

@@ -77,4 +77,4 @@ export { CrewReport } from './crew-report';
 export { CrewAsks } from './crew-asks';
 export { HelperFaces, TaskHelperFaces } from './helper-faces';
 export { useCrewLead } from './crew-lead';
-export { CREW_FEED_EVENT, follow_crew_feed, read_crew_feed, type CrewFeed } from './crew-feed';
+export { choose_crew_member, CREW_FEED_EVENT, follow_crew_feed, read_crew_feed, type CrewFeed } from './crew-feed';

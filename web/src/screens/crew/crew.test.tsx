@@ -10,7 +10,7 @@ import type { SupervisorEvent, Task } from '../../model/records';
 import { fake_client, type FakeClient } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
-import { read_crew_feed } from './crew-feed';
+import { choose_crew_member, read_crew_feed } from './crew-feed';
 import { CrewBoard, CrewHome, CrewPlan, CrewReport, HelperFaces, LaneControls } from './crew-seams';
 import { is_current_model } from './crew-texts';
 
@@ -269,7 +269,7 @@ describe('CrewBoard over the recorded crew run', () => {
     return [...events, { ...last, seq: last.seq + 1, type: 'step.progress', data: { taskId, stepId: merge.data.step.id, message: { type: 'crew_helpers', helpers: [], proposal } } } as unknown as SupervisorEvent];
   };
 
-  beforeEach(() => vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'Date'] }));
+  beforeEach(() => vi.useFakeTimers({ toFake: ['setInterval', 'clearInterval', 'setTimeout', 'clearTimeout', 'Date'] }));
   afterEach(() => vi.useRealTimers());
 
   it('draws a lane per helper with its perch, reads the helpers once while the clock ticks, and pauses all', async () => {
@@ -307,6 +307,26 @@ describe('CrewBoard over the recorded crew run', () => {
       ['Tove', 'working', `lane:${task.id}:h2`],
       ['Ravi', 'waiting for a slot', `lane:${task.id}:h3`],
     ]);
+  });
+
+  it('marks a member chosen on the pets\' strip for 1.6 s, and falls back to the plan without a lane', async () => {
+    const { task, events } = cut(CREW, working);
+    const client = fake_client({ crewHelpers: () => ({ live: true, helpers: [], proposal: null, models: [] }) });
+    mount(
+      <>
+        <CrewPlan plan={plan} task={task} lead="Juno" waiting={false} />
+        <CrewBoard task={task} lead="Juno" events={events} plan={plan} detail={null} />
+      </>,
+      client,
+    );
+    const lane = document.querySelector(`[data-vantrel-perch="lane:${task.id}:h2"]`)!;
+    expect(choose_crew_member(task.id, 'h2')).toBe(lane.querySelector('[data-vantrel-perch^="crew-row:"]'));
+    expect(lane).toHaveAttribute('data-chosen');
+    await act(async () => vi.advanceTimersByTime(1599));
+    expect(lane).toHaveAttribute('data-chosen');
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(lane).not.toHaveAttribute('data-chosen');
+    expect(choose_crew_member(task.id, 'lead')).toHaveAttribute('data-vantrel-perch', 'crew-plan');
   });
 
   it('shows the lead\'s newest proposal from the events and adds or dismisses it', async () => {
