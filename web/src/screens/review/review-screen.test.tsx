@@ -136,6 +136,22 @@ describe('ReviewScreen', () => {
     expect(client.calls.filter(([n]) => n === 'decideApproval').map(([, a]) => a)).toEqual([['ap1', { decision: 'reject', reason: 'Keep b at 2' }]]);
   });
 
+  it('shows why the review could not load', async () => {
+    const client = fake_client({
+      getTask: () => {
+        throw new Error('No task t9');
+      },
+    });
+    const store = new VantrelStore(client);
+    store.set({ status: 'online' });
+    render(
+      <StoreProvider store={store}>
+        <ReviewScreen taskId="t9" />
+      </StoreProvider>,
+    );
+    expect((await screen.findByRole('alert')).textContent).toBe('Could not load the review: No task t9');
+  });
+
   it('offers no Approve or Reject without a delivery approval, and Ctrl+Enter does nothing', async () => {
     const { client, hashes } = mount({ delivery: false });
     await screen.findByRole('navigation', { name: 'Files' });

@@ -1,10 +1,10 @@
 import './review.css';
-import { useCallback, useEffect, useId, useMemo, useRef, useState } from 'react';
+import { useCallback, useId, useMemo, useRef, useState } from 'react';
 import { read_review_report } from '../../api/records/reports';
 import { useTurns } from '../../conversation/thread/session-host';
 import { ThreadView } from '../../conversation/thread/thread-view';
-import type { Approval, SupervisorEvent, Task } from '../../model/records';
-import { useStoreSelector, useVantrelStore } from '../../store/hooks';
+import type { Approval, Artifact, SupervisorEvent, Task } from '../../model/records';
+import { useStoreAction, useStoreSelector } from '../../store/hooks';
 import { useArtifactContent, useArtifactReport } from '../../store/screen-hooks';
 import { EmptyState } from '../../ui';
 import type { HeldComment } from './line-notes';
@@ -23,6 +23,7 @@ const TABS = [
 
 const NO_EVENTS: readonly SupervisorEvent[] = [];
 const NO_APPROVALS: readonly Approval[] = [];
+const NO_ARTIFACTS: readonly Artifact[] = [];
 
 const session_hash = (taskId: string) => `#/tasks/${encodeURIComponent(taskId)}`;
 const go = (hash: string) => {
@@ -55,7 +56,8 @@ function useFindings(taskId: string, reviewId: string | null): Findings | null {
 function Review({ task, onBack }: { task: Task; onBack: () => void }) {
   const detail = useStoreSelector((s) => s.details[task.id]);
   const listed = useStoreSelector((s) => s.approvals);
-  const artifacts = detail?.artifacts ?? [];
+  const loaded = detail !== undefined;
+  const artifacts = detail?.artifacts ?? NO_ARTIFACTS;
   const diff = newest_artifact(artifacts, 'diff');
   const walkthrough = newest_artifact(artifacts, 'walkthrough');
   const reviewArtifact = newest_artifact(artifacts, 'review');
@@ -75,7 +77,9 @@ function Review({ task, onBack }: { task: Task; onBack: () => void }) {
   const remove = useCallback((id: number) => setComments((held) => held.filter((c) => c.id !== id)), []);
 
   let panel;
-  if (tab === 'changes') {
+  if (!loaded && tab !== 'transcript') {
+    panel = <Loading text={tab === 'changes' ? 'Loading the changes' : 'Loading the walkthrough'} />;
+  } else if (tab === 'changes') {
     panel = diff ? (
       <ReviewChanges
         taskId={task.id}
@@ -120,6 +124,7 @@ function Review({ task, onBack }: { task: Task; onBack: () => void }) {
         </div>
         <ReviewSummary
           task={task}
+          loaded={loaded}
           artifacts={artifacts}
           findings={findings}
           delivery={delivery}
@@ -136,18 +141,20 @@ function Review({ task, onBack }: { task: Task; onBack: () => void }) {
 }
 
 export function ReviewScreen({ taskId, navigate = go }: { taskId: string | null; navigate?: (hash: string) => void }) {
-  const store = useVantrelStore();
   const online = useStoreSelector((s) => s.status === 'online');
   const task = useStoreSelector((s) => (taskId === null ? undefined : (s.details[taskId]?.task ?? s.tasks.find((t) => t.id === taskId))));
-  useEffect(() => {
-    if (taskId !== null) store.loadTask(taskId).catch(() => {});
-  }, [taskId, store, online]);
+  const hasDetail = useStoreSelector((s) => taskId !== null && taskId in s.details);
+  // loaded again once the connection is up: a load tried while connecting fails
+  const load = useStoreAction((store) => store.loadTask(taskId ?? ''), taskId === null ? null : `${taskId}:${online}`);
   if (taskId === null) {
     return (
       <section className="review-screen review-screen--empty" aria-label="Review">
         <EmptyState title="Pick a session to review" body="Open a session with changes, then Review." />
       </section>
     );
+  }
+  if (!hasDetail && load.error && online) {
+    return <p className="review-screen__error" role="alert">{`Could not load the review: ${load.error}`}</p>;
   }
   if (!task) return <Loading text="Loading the review" />;
   return <Review key={task.id} task={task} onBack={() => navigate(session_hash(task.id))} />;

@@ -126,6 +126,8 @@ function Cost({ task }: { task: Task }) {
 
 export interface ReviewSummaryProps {
   task: Task;
+  /** whether the task's detail (its artifacts) has arrived */
+  loaded: boolean;
   artifacts: readonly Artifact[];
   findings: Findings | null;
   delivery: Approval | null;
@@ -251,14 +253,14 @@ function Actions({ task, delivery, comments, onSent, onBack }: Pick<ReviewSummar
 }
 
 /** Beside the changes: the checks, the browser check of the same step, the review, the cost and the decision. */
-export function ReviewSummary({ task, artifacts, findings, delivery, comments, onSent, onBack }: ReviewSummaryProps) {
+export function ReviewSummary({ task, loaded, artifacts, findings, delivery, comments, onSent, onBack }: ReviewSummaryProps) {
   const gates = newest(artifacts, 'gates');
   const browser = gates ? newest(artifacts, 'browser', gates.stepId) : null;
   return (
     <aside className="review-summary" aria-label="Review summary">
       <section className="review-summary__section">
         <h2 className="review-summary__title">Checks</h2>
-        {gates ? <Checks artifact={gates} /> : <p className="review-summary__quiet">No checks ran.</p>}
+        {gates ? <Checks artifact={gates} /> : loaded ? <p className="review-summary__quiet">No checks ran.</p> : <Loading text="Loading checks" />}
       </section>
       {browser && (
         <section className="review-summary__section">
