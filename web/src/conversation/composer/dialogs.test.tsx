@@ -8,6 +8,7 @@ import { VantrelStore } from '../../store/store';
 import { ModelChooser } from './model-chooser';
 import { ProjectDialog, added_text } from './project-dialog';
 import { SessionDock, paused_after } from './session-dock';
+import { ThreadSlotsProvider } from '../thread/slots';
 
 let store: VantrelStore | null = null;
 
@@ -116,6 +117,17 @@ describe('SessionDock', () => {
       await mount(() => <SessionDock task={working} />, impls);
       expect(screen.queryByRole('radiogroup')).toBeNull();
     });
+  });
+
+  it('the pet the frame plugs in stands in the status line with its verb for the turn', async () => {
+    const mascot = { draw: (mood: string) => <i data-testid="pet">{mood}</i>, verb: (n: number) => `Verb${n}` };
+    await mount(() => (
+      <ThreadSlotsProvider slots={{ mascot }}>
+        <SessionDock task={{ ...working, turn: 3 }} />
+      </ThreadSlotsProvider>
+    ), impls);
+    expect(screen.getByTestId('pet').textContent).toBe('working');
+    expect(screen.getByText('Verb3…')).toBeTruthy();
   });
 
   it('a paused line names the last tool call of the steps still running', () => {

@@ -7,6 +7,7 @@ import { is_paused, is_queued, is_running, last_model, stopped_by_user, task_sta
 import { steer_delivery_text } from '../../model/work-texts';
 import { tool_target } from '../../model/tool-calls';
 import { useChatLayout } from '../renderers/appearance';
+import { useThreadSlots } from '../thread/slots';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Button, Dot, Icon } from '../../ui';
 import { classify_input } from '../input/classify';
@@ -80,11 +81,14 @@ export function SessionDock({
   onSetMode,
   allowAutonomous = false,
   inputRef,
-  mascot = (mood) => <DefaultMascot mood={mood} />,
+  mascot: given,
   bypassDisabled = null,
   agentName = 'the agent',
 }: SessionDockProps) {
   const chatLayout = useChatLayout();
+  const slot = useThreadSlots().mascot;
+  const mascot = given ?? slot?.draw ?? ((mood: Mood) => <DefaultMascot mood={mood} />);
+  const working = slot && !given ? `${slot.verb(task.turn ?? 1)}…` : 'Working…';
   const [chosen, setChosen] = useState<Delivery>('now');
   // The classic layout always sends "now"; the chat layout sends what its radio group says.
   const delivery: Delivery = chatLayout ? chosen : 'now';
@@ -181,7 +185,7 @@ export function SessionDock({
   if (running) {
     status = (
       <>
-        {mascot('working')} <span>Working…</span>
+        {mascot('working')} <span>{working}</span>
         <Button size="sm" variant="ghost" onClick={stop}>esc to stop</Button>
       </>
     );

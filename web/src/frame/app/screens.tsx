@@ -1,5 +1,7 @@
 import { ThreadSlotsProvider, type ThreadSlots } from '../../conversation/thread/slots';
 import { ChatAvatar } from '../../pets/sprites/chat-avatar';
+import { Mascot } from '../../pets/sprites/mascot';
+import { working_verb } from '../../pets/moods/moods';
 import { look_from_id } from '../../pets/sprites/looks';
 import { settings_links } from '../../settings/settings-search';
 import type { TaskMode } from '../../model/records';
@@ -63,6 +65,7 @@ function detail_of(route: Route): string | undefined {
 const THREAD_SLOTS: Partial<ThreadSlots> = {
   settingsLinks: settings_links,
   avatar: (task) => <ChatAvatar look={look_from_id(task.id)} size={28} perch={`avatar:${task.id}`} />,
+  mascot: { draw: (mood) => <Mascot mood={mood} size={22} />, verb: working_verb },
 };
 
 export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: Tab; mode?: TaskMode }) {
