@@ -67,13 +67,14 @@ const CASES = [
     await page.getByRole('button', { name: 'Look up' }).click();
     await page.getByText('Nothing answered at that URL').waitFor({ timeout: T });
     check((await standin.api('GET', '/secrets')).secrets.length === 0, 'a failed look-up left a key in the vault');
-    await url.fill('');
+    await url.press('Control+a');
     await url.pressSequentially('http://192.168.1.20:8000/v1', { delay: 15 });
     await page.getByRole('button', { name: 'Look up' }).click();
     const pasted = page.locator('form').filter({ has: page.getByRole('button', { name: 'Add endpoint' }) });
     await pasted.getByLabel('Name').waitFor({ timeout: T });
     check((await pasted.getByLabel('Name').inputValue()) === 'local-2', `the pasted server is proposed as ${await pasted.getByLabel('Name').inputValue()}`);
-    await pasted.getByLabel('Name').fill('box');
+    await pasted.getByLabel('Name').press('Control+a');
+    await pasted.getByLabel('Name').pressSequentially('box', { delay: 15 });
     await pasted.getByRole('button', { name: 'Add endpoint' }).click();
     await page.getByText('box at http://192.168.1.20:8000/v1').waitFor({ timeout: T });
     const names = (await standin.api('GET', '/secrets')).secrets.map((x) => x.name);
