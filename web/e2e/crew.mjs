@@ -235,6 +235,12 @@ function cases(inApp) {
       await page.getByRole('menuitem', { name: 'Resume Ravi' }).click();
       await waitFor('Ravi at work again', async () => (await ravi.getAttribute('data-state')) !== 'paused', STEP_TIMEOUT_MS);
 
+      // move Ravi to another model: its own is not offered
+      await board.getByRole('button', { name: "Ravi's controls" }).click();
+      check((await page.getByRole('menuitem', { name: 'Start now on qwen2.5-coder' }).count()) === 0, 'Ravi is offered the model it runs on');
+      await page.getByRole('menuitem', { name: 'Start now on llama3.1' }).click();
+      await ravi.getByText(/^llama3\.1 · local/).waitFor({ timeout: STEP_TIMEOUT_MS });
+
       // allow Mika's command: the crew finishes, merges and reports
       await asks.getByRole('button', { name: 'Allow', exact: true }).click();
       const report = page.getByRole('region', { name: 'What each helper did' });

@@ -262,7 +262,7 @@ export class Agent {
     const step = this.world.data.steps.find((s) => s.id === stepId);
     const durationMs = state === 'done' && step ? Math.max(0, this.nowMs() - Date.parse(step.startedAt)) : 0;
     this.progress(task.id, run.mergeStepId, { type: 'subagent_status', id: h.id, state, ...extra, stepId,
-      model: stepId ? MODEL : null, tier: null, label: h.title, summary, tokens, durationMs });
+      model: stepId ? (run.helperModels?.[h.id] ?? MODEL) : null, tier: null, label: h.title, summary, tokens, durationMs });
   }
 
   finishHelper(task, run, h, conflict) {
@@ -271,7 +271,7 @@ export class Agent {
     this.progress(task.id, stepId, { type: 'assistant', turn: 2, text: `${h.title}: done.` });
     this.finishStepId(stepId, 'succeeded', null, { inputTokens: 400, outputTokens: 80 });
     this.progress(task.id, run.mergeStepId, { type: 'subagent', id: h.id, outcome: { summary: `${h.title}: done`, files_changed: h.files,
-      tests: [{ command: 'npm test', passed: true }], ok: true, stepId, model: MODEL, tier: null, merged: true, conflict,
+      tests: [{ command: 'npm test', passed: true }], ok: true, stepId, model: run.helperModels?.[h.id] ?? MODEL, tier: null, merged: true, conflict,
       reportMalformed: false, error: null, costUsd: 0 } });
     this.helperStatus(task, run, h, 'done', `${h.title}: done`, 480);
   }

@@ -88,6 +88,7 @@ describe('a crew from the crew tab', () => {
     ];
     for (const [body, status] of cases) assert.equal(act(task.id, 'h2', body).status, status, JSON.stringify(body));
     assert.deepEqual(messages(task.id, 'crew_note').filter((m) => m.kind === 'relay').map((m) => [m.to, m.text]), [[['Tove'], 'Cover the saved choice too']]);
+    assert.equal(messages(task.id, 'subagent_status').filter((m) => m.id === 'h2').at(-1).model, 'local:llama3.1', 'it goes on on the new model');
 
     assert.equal(act(task.id, 'h3', { action: 'stop' }).json.helpers.find((h) => h.id === 'h3').state, 'stopped');
     assert.equal(act(task.id, 'h3', { action: 'resume' }).status, 409);
@@ -96,6 +97,7 @@ describe('a crew from the crew tab', () => {
     const h3 = messages(task.id, 'subagent_status').filter((m) => m.id === 'h3').map((m) => m.state);
     assert.equal(h3.at(-1), 'stopped', h3.join(' '));
     assert.ok(!messages(task.id, 'subagent').some((m) => m.outcome.summary.startsWith('Update the docs')), 'its part is left out');
+    assert.equal(messages(task.id, 'subagent').find((m) => m.id === 'h2').outcome.model, 'local:llama3.1');
   });
 
   test('the lead proposes a helper; dismissed, asked for again and added, it runs to the report', async () => {

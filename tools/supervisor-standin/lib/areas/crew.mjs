@@ -249,6 +249,7 @@ function handlers(ctx) {
           const model = HELPER_MODELS.find((m) => m.ref === body.model);
           if (!model) throw fail.invalid(`No model ${body.model} for a helper`);
           crew.helpers[h.id] = { ...held, model: model.ref };
+          (run.helperModels ??= {})[h.id] = model.ref;
           status(task, h, 'running');
           break;
         }
