@@ -8,6 +8,7 @@ import { VantrelStore } from '../../store/store';
 import { AddModelForm } from './add-model-form';
 import { EndpointCards } from './endpoint-cards';
 import { HardwareAdvice } from './hardware-advice';
+import { OpenAIKeyForm } from './openai-key-form';
 import { ModelDownload, PULL_POLL_MS } from './model-download';
 import { PresetChooser } from './preset-chooser';
 
@@ -291,5 +292,32 @@ describe('HardwareAdvice', () => {
     expect(client.calls.find(([n]) => n === 'applySuggestedRoles')![1][0]).toEqual([{ role: 'triage', ref: 'local:a' }, { role: 'planner', ref: 'claude' }]);
     expect(screen.getByRole('status')).toHaveTextContent('Set Triage. Left alone: Planner already set. Restart the Supervisor to use them.');
     expect(onApplied).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe('OpenAIKeyForm with a connected key', () => {
+  const openai = endpoint('openai', 'https://api.openai.com/v1', ['gpt-5', 'gpt-5-mini']);
+
+  it('tests the endpoint and replaces the key under its vault name, clearing the field', async () => {
+    const client = fake_client({
+      checkEndpoint: () => ({ ...openai, health: { ...openai.health, ok: false, latencyMs: 0, error: 'quota exceeded' } }),
+      setSecret: () => ({ name: 'openai-api-key', updatedAt: '2026-12-16T10:00:00Z' }),
+    });
+    mount(client, <OpenAIKeyForm />, { endpoints: [openai] });
+    expect(screen.getByText('OpenAI API key as openai, 2 models. The key is in the encrypted vault and never shown.')).toBeInTheDocument();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Test' })));
+    expect(screen.getByRole('status')).toHaveTextContent('OpenAI did not accept the request: quota exceeded');
+
+    fireEvent.click(screen.getByRole('button', { name: 'Replace key' }));
+    fireEvent.change(screen.getByLabelText('New OpenAI API key'), { target: { value: KEY } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Save key' })));
+    expect(client.calls.filter(([n]) => n === 'setSecret').map(([, a]) => a)).toEqual([['openai-api-key', KEY]]);
+    expect(screen.queryByLabelText('New OpenAI API key')).toBeNull();
+  });
+
+  it('offers no replacement for a key another endpoint on the OpenAI host keeps', () => {
+    mount(fake_client(), <OpenAIKeyForm />, { endpoints: [{ ...openai, name: 'work-openai', health: null }] });
+    expect(screen.getByText('Not answering')).toBeInTheDocument();
+    expect(screen.queryByRole('button', { name: 'Replace key' })).toBeNull();
   });
 });
