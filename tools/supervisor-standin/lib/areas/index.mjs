@@ -27,11 +27,13 @@ import thread from './thread.mjs';
 import settings from './settings.mjs';
 import crew from './crew.mjs';
 import files from './files.mjs';
+import sessionPanels from './session-panels.mjs';
 
 export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew, review, chat, files, agents];
 
 // Settings come last: their sign-ins and settings answer over older handlers of the same names.
 AREAS.push(settings);
+AREAS.push(sessionPanels);
 
 // Request members whose values are secrets: the world keeps only that they were set.
 const SECRET_KEY = /(token|password|secret|apikey|api_key|^key$|^code$|^cvc$|^number$|^combined$|^value$|signature)/i;
