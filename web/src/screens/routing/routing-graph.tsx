@@ -152,7 +152,16 @@ export function RoutingGraphView({ table, busy, run, focusRole = null, sessionId
   return (
     <div className={cx('rgraph', reduced_motion() && 'rgraph--still')}>
       <GraphKey providers={graph.providers} />
-      <div className="rgraph__body">
+      <div
+        className="rgraph__body"
+        onKeyDown={(e) => {
+          // Escape inside a panel closes it and puts the focus back on its node.
+          if (e.key !== 'Escape' || !selected || !(e.target as Element).closest('.rgraph__panel')) return;
+          const id = selected.kind === 'role' ? `role:${selected.role}` : `model:${selected.ref}`;
+          setSelected(null);
+          focusNode(id);
+        }}
+      >
         <div className="rgraph__canvas" style={{ width: CANVAS_WIDTH, height }} onPointerMove={moveDrag}>
           <svg className="rgraph__edges" width={CANVAS_WIDTH} height={height} aria-hidden="true">
             {graph.edges.map((e) => {

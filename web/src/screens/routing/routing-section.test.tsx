@@ -60,6 +60,12 @@ describe('routing graph', () => {
     expect(screen.getByRole('complementary', { name: 'Role Tester' })).toBeTruthy();
     fireEvent.keyDown(screen.getByRole('button', { name: /^Role Tester/ }), { key: 'Escape' });
     expect(screen.queryByRole('complementary', { name: 'Role Tester' })).toBeNull();
+    // Escape from inside a panel closes it and gives the focus back to its node.
+    fireEvent.keyDown(screen.getByRole('button', { name: /^Role Tester/ }), { key: 'Enter' });
+    const panel = screen.getByRole('complementary', { name: 'Role Tester' });
+    fireEvent.keyDown(within(panel).getByRole('combobox', { name: 'Model' }), { key: 'Escape' });
+    expect(screen.queryByRole('complementary', { name: 'Role Tester' })).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: /^Role Tester/ }));
   });
 
   it('drops the 2nd choice on the 1st model to swap them, and saves the order pinned while automatic choice is off', async () => {
