@@ -20,6 +20,13 @@ import { TicketsScreen } from '../../screens/tickets/tickets-screen';
 import { ShipScreen } from '../../screens/ship/ship-screen';
 import { GuestsScreen } from '../../screens/guests/guests-screen';
 import { DesignScreen } from '../../screens/design/design-screen';
+import { BusinessHome } from '../../business/home/business-home';
+import { BusinessSetup } from '../../business/setup/business-setup';
+import { AutonomyScreen } from '../../business/autonomy/autonomy-screen';
+import { BusinessCrews } from '../../business/crews/business-crews';
+import { RevenueScreen } from '../../business/revenue/revenue-screen';
+import { AdsScreen } from '../../business/ads/ads-screen';
+import { ContentScreen } from '../../business/content/content-screen';
 import { SettingsPage } from '../../settings/settings-page';
 import { SetupGuide } from '../../settings/setup/setup-guide';
 import { format_route, type Route, type ViewId } from '../routes/route';
@@ -94,6 +101,13 @@ export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: 
     case 'design': return <DesignScreen design={route.design ?? null} />;
     case 'settings': return <SettingsPage section={route.section ?? null} setting={route.setting ?? null} />;
     case 'setup': return <SetupGuide redirectedFrom={route.redirectedFrom} />;
+    case 'business': return <BusinessHome taskId={taskId} />;
+    case 'business-setup': return <BusinessSetup taskId={taskId} />;
+    case 'autonomy': return <AutonomyScreen taskId={taskId} />;
+    case 'business-crews': return <BusinessCrews taskId={taskId} />;
+    case 'revenue': return <RevenueScreen taskId={taskId} />;
+    case 'ads': return <AdsScreen taskId={taskId} />;
+    case 'content': return <ContentScreen taskId={taskId} />;
     default: break;
   }
   if (route.view === 'code') {
