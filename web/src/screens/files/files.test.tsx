@@ -163,23 +163,23 @@ describe('source_html', () => {
 
 describe('DataTable', () => {
   it('draws 500 rows at a time and sorts by a header: ascending, descending, the file order', () => {
-    const rows = Array.from({ length: 1200 }, (_, i) => [String((i * 7 + 5) % 1200), `r${i}`]);
+    const rows = Array.from({ length: 600 }, (_, i) => [String((i * 7 + 5) % 600), `r${i}`]);
     render(<DataTable data={{ columns: ['n', ''], rows }} label="Table t" />);
     const body = () => screen.getByRole('table').querySelectorAll('tbody tr');
     const first = () => body()[0]!.children[1]!.textContent;
     expect(body()).toHaveLength(500);
-    expect(screen.getByText('1200 rows · 2 columns')).toBeTruthy();
+    expect(screen.getByText('600 rows · 2 columns')).toBeTruthy();
     expect(screen.getByRole('button', { name: 'Column 2' })).toBeTruthy();
-    fireEvent.click(screen.getByRole('button', { name: 'Show 500 more' }));
-    fireEvent.click(screen.getByRole('button', { name: 'Show 200 more' }));
-    expect(body()).toHaveLength(1200);
+    fireEvent.click(screen.getByRole('button', { name: 'Show 100 more' }));
+    expect(body()).toHaveLength(600);
+    expect(screen.queryByRole('button', { name: /more$/ })).toBeNull();
     const sort = screen.getByRole('button', { name: 'n' });
     const seen = [first()];
     for (let i = 0; i < 3; i += 1) {
       fireEvent.click(sort);
       seen.push(first());
     }
-    expect(seen).toEqual(['5', '0', '1199', '5']);
+    expect(seen).toEqual(['5', '0', '599', '5']);
   });
 });
 
