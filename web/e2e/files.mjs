@@ -1,6 +1,6 @@
 // Browser test of the file viewer against the stand-in's demo world, in
 // Debian's Chromium: a folder opens its index page (in the shell its scripts
-// run only when asked),
+// run only when asked), a PDF and an SVG are drawn, a table sorts,
 // Markdown shows an image from the task's files, a text's versions compare,
 // and a task file is saved and opened through the emulated shell, where a
 // script is offered for saving only. The code browser's keyboard walk and
@@ -92,6 +92,27 @@ const BROWSER_CASES = [
     await version.selectOption('1');
     await dialog.getByRole('button', { name: 'Compare' }).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
     check(await dialog.getByText('Faster pay button').count() === 0, 'version 1 shows the newest text');
+  }],
+
+  ['a PDF is drawn page by page and an SVG shown as a picture', async ({ page, server, standin, shots }) => {
+    await openApp(page, server);
+    let dialog = await openFile(page, standin, 'delivered', 'report.pdf');
+    await dialog.getByRole('img', { name: 'Page 1 of 1' }).waitFor(T);
+    await page.waitForFunction(() => {
+      const canvas = document.querySelector('canvas.pdf__page');
+      if (!canvas) return false;
+      const { data } = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height);
+      for (let i = 0; i < data.length; i += 4) if (data[i] < 128 && data[i + 3] > 0) return true;
+      return false;
+    }, null, T);
+    await page.screenshot({ path: join(shots, 'viewer-pdf.png') });
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    dialog = await openFile(page, standin, 'delivered', 'brand/logo.svg');
+    const logo = dialog.getByRole('img', { name: 'brand/logo.svg' });
+    await logo.waitFor(T);
+    check((await logo.getAttribute('src')).startsWith('data:image/svg+xml'), 'the SVG is not shown from its text');
+    await page.waitForFunction(() => document.querySelector('img[alt="brand/logo.svg"]')?.naturalWidth === 96, null, T);
   }],
 
   ['a table file sorts by its header; a deleted file says so', async ({ page, server, standin, shots }) => {

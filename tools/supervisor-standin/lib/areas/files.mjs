@@ -1,8 +1,9 @@
 // Task files of the demo world for the file views: one task whose files are
 // of every kind the viewer shows (Markdown with a relative image, a folder
-// with an index page, a table, JSON rows, a diagram, a script), a text with
-// three versions, and changes in the repo including a deleted file. The core
-// lists these in place of a task's plain artifacts; copying is answered here.
+// with an index page, an SVG, a PDF, a table, JSON rows, a diagram, a
+// script), a text with three versions, and changes in the repo including a
+// deleted file. The core lists these in place of a task's plain artifacts;
+// copying is answered here.
 import { createHash } from 'node:crypto';
 import { deflateSync } from 'node:zlib';
 import { newTask } from '../operations.mjs';
@@ -79,6 +80,29 @@ const CHANGELOG = [
   'Changes\n\n- New checkout with saved cards\n- Postcode field labelled\n- Faster pay button\n',
 ];
 const APP = "export const checkout = () => 'new';\n";
+const LOGO = '<svg xmlns="http://www.w3.org/2000/svg" width="96" height="96" viewBox="0 0 96 96"><rect width="96" height="96" rx="18" fill="#3478f6"/><path d="M24 52l16 16 32-40" stroke="#fff" stroke-width="10" fill="none"/></svg>\n';
+
+/** A one-page PDF with a line of text, its cross-reference offsets counted. */
+function reportPdf() {
+  const text = 'BT /F1 24 Tf 72 720 Td (Launch report: 310 sign-ups in week 2) Tj ET';
+  const objects = [
+    '<< /Type /Catalog /Pages 2 0 R >>',
+    '<< /Type /Pages /Kids [3 0 R] /Count 1 >>',
+    '<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>',
+    `<< /Length ${text.length} >>\nstream\n${text}\nendstream`,
+    '<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>',
+  ];
+  let out = '%PDF-1.4\n';
+  const offsets = objects.map((body, i) => {
+    const at = out.length;
+    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
+    return at;
+  });
+  const xref = out.length;
+  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n${offsets.map((o) => `${String(o).padStart(10, '0')} 00000 n \n`).join('')}`;
+  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return Buffer.from(out, 'latin1');
+}
 
 // [origin, path, mediaType, versions' contents (none: no content), status, description, note]
 const FILES = [
@@ -89,6 +113,8 @@ const FILES = [
   ['delivered', 'data/prices.csv', 'text/csv', [PRICES], 'added', 'Plans and prices', null],
   ['delivered', 'data/people.json', 'application/json', [PEOPLE], 'added', null, null],
   ['delivered', 'flow.mmd', 'text/plain', [FLOW], 'added', 'How a cart becomes a payment', null],
+  ['delivered', 'brand/logo.svg', 'image/svg+xml', [LOGO], 'added', null, null],
+  ['delivered', 'report.pdf', 'application/pdf', [reportPdf()], 'added', 'The launch report', null],
   ['delivered', 'deploy.sh', 'text/x-shellscript', [SCRIPT], 'added', 'The deploy script', null],
   ['delivered', 'CHANGES.txt', 'text/plain', CHANGELOG, 'modified', 'What changed for users', null],
   ['changed', 'src/checkout.ts', 'text/typescript', [APP], 'modified', null, null],
