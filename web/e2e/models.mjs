@@ -130,6 +130,7 @@ const CASES = [
     const calendar = page.getByRole('grid', { name: /^Calendar, / });
     await calendar.waitFor({ timeout: T });
     await tall_shot(page, join(shots, 'usage.png'));
+    await page.locator('.usage-main').screenshot({ path: join(shots, 'usage-chart.png') });
     await page.getByRole('group', { name: 'Group by' }).getByRole('button', { name: 'Model' }).click();
     await page.getByText('≈ includes subscription estimates').waitFor({ timeout: T });
 

@@ -76,6 +76,23 @@ describe('UsageScreen', () => {
     expect(await screen.findByText('Nothing ran on this day.')).toBeInTheDocument();
   });
 
+  it('moves through the calendar by arrows with one day tabbable', async () => {
+    mount(fake_client({ getUsageSeries: (q: Query) => series(q) }));
+    const calendar = await screen.findByRole('grid', { name: 'Calendar, December 2026' });
+    const tabbable = within(calendar).getAllByRole('button').filter((b) => b.tabIndex === 0);
+    expect(tabbable.map((b) => b.getAttribute('aria-label'))).toEqual(['Wed, Dec 16, nothing']);
+    tabbable[0]!.focus();
+    for (const [key, label] of [
+      ['ArrowUp', 'Wed, Dec 9, nothing'],
+      ['ArrowLeft', 'Tue, Dec 8, nothing'],
+      ['ArrowDown', 'Tue, Dec 15, nothing'],
+      ['ArrowRight', 'Wed, Dec 16, nothing'],
+    ]) {
+      fireEvent.keyDown(document.activeElement!, { key });
+      expect(document.activeElement).toHaveAttribute('aria-label', label);
+    }
+  });
+
   it('asks for the month of the calendar beside a week, and cannot move past the current period', async () => {
     const client = fake_client({ getUsageSeries: (q: Query) => series(q) });
     mount(client);

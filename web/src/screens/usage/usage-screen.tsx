@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { useMemo, useRef, useState, type KeyboardEvent } from 'react';
 
 import type { UsageSeries } from '../../api/records/usage';
 import { duration, money } from '../../model/format';
@@ -165,10 +165,25 @@ function Calendar({ weeks, month, budget, selected, onPick }: {
 }) {
   const busiest = weeks.flat().reduce<CalendarDay | null>((b, d) => (d.inMonth && d.value > 0 && (!b || d.value > b.value) ? d : b), null);
   const name = `Calendar, ${MONTH.format(Date.parse(`${month}T00:00:00Z`))}`;
+  const days = weeks.flat().filter((d) => d.inMonth);
+  const grid = useRef<HTMLDivElement>(null);
+  const [focus, setFocus] = useState<string | null>(null);
+  // One day is tabbable; the arrows move by a day or a week within the month.
+  const tabbable =
+    [focus, selected].find((d) => d && days.some((x) => x.day === d)) ?? days.filter((d) => !d.future).at(-1)?.day ?? days[0]?.day;
+  const onKey = (e: KeyboardEvent, day: string) => {
+    const step = { ArrowLeft: -1, ArrowRight: 1, ArrowUp: -7, ArrowDown: 7 }[e.key];
+    if (step === undefined) return;
+    e.preventDefault();
+    const i = days.findIndex((d) => d.day === day);
+    const next = days[Math.min(days.length - 1, Math.max(0, i + step))]!.day;
+    setFocus(next);
+    grid.current?.querySelector<HTMLButtonElement>(`[data-day="${next}"]`)?.focus();
+  };
   return (
     <Card className="usage-calendar">
       <h3 className="usage-subhead">{name}</h3>
-      <div role="grid" aria-label={name} className="usage-calendar__grid">
+      <div role="grid" aria-label={name} className="usage-calendar__grid" ref={grid}>
         <div role="row" className="usage-calendar__row">
           {WEEKDAYS.map((w) => (
             <span role="columnheader" key={w} className="usage-calendar__weekday">{w}</span>
@@ -184,6 +199,10 @@ function Calendar({ weeks, month, budget, selected, onPick }: {
                     className={`usage-day usage-day--${d.level}${d.overBudget ? ' is-over' : ''}${d.future ? ' is-future' : ''}${selected === d.day ? ' is-selected' : ''}`}
                     aria-label={calendar_day_name(d, budget)}
                     aria-pressed={selected === d.day}
+                    data-day={d.day}
+                    tabIndex={d.day === tabbable ? 0 : -1}
+                    onKeyDown={(e) => onKey(e, d.day)}
+                    onFocus={() => setFocus(d.day)}
                     onClick={() => onPick(d.day)}
                   >
                     {Number(d.day.slice(8))}
