@@ -145,6 +145,14 @@ const CASES = [
     await page.getByRole('button', { name: 'Today' }).click();
     await page.getByRole('button', { name: 'Today' }).waitFor({ state: 'detached', timeout: T });
 
+    // By keyboard: the calendar's one tabbable day, an arrow back, Enter opens that day.
+    await calendar.locator('button[tabindex="0"]').focus();
+    await page.keyboard.press('ArrowLeft');
+    const yesterday = await page.evaluate(() => document.activeElement?.getAttribute('aria-label'));
+    await page.keyboard.press('Enter');
+    await page.getByRole('region', { name: /^Usage on / }).waitFor({ timeout: T });
+    check(await calendar.getByRole('button', { name: yesterday, exact: true, pressed: true }).count() === 1, `Enter did not pick ${yesterday}`);
+
     // A day of the calendar opens its detail with the top tasks, which open their task.
     const labels = await calendar.getByRole('button').evaluateAll((els) => els.map((el) => el.getAttribute('aria-label')));
     const label = labels.find((l) => !/, (nothing|not yet)$/.test(l));
