@@ -79,7 +79,8 @@ describe('the mail draft card', () => {
       listChatMailDrafts: () => ({ drafts: [DRAFT] }),
       decideApproval: (id: never) => approval({ id, status: 'approved' }),
     });
-    fireEvent.click(await screen.findByRole('button', { name: 'Save as draft' }));
+    await screen.findByText('ana@example.com');
+    fireEvent.click(screen.getByRole('button', { name: 'Save as draft' }));
     screen.getByText('This is marked high risk. Save it as a draft anyway? Nothing is sent.');
     fireEvent.click(screen.getByRole('button', { name: 'Yes, save it' }));
     await settle();

@@ -27,7 +27,7 @@ export function MailDraftCard({ approval, chatId }: { approval: Approval; chatId
   const store = useVantrelStore();
   const card = useRef<HTMLElement>(null);
   const [round, setRound] = useState(0);
-  const drafts = useKeyedQuery(`mail-drafts:${chatId}:${approval.id}:${round}`, (s) => s.listChatMailDrafts(chatId));
+  const drafts = useKeyedQuery(`mail-drafts:${chatId}:${approval.id}:${round}`, async (s) => s.listChatMailDrafts(chatId));
   const draft = drafts.data?.drafts.find((d) => d.approvalId === approval.id) ?? null;
   const needs = draft_needs_confirmation(approval.risk, draft);
   const fresh = draft?.newRecipients ?? [];

@@ -10,7 +10,7 @@ export function useChat(id: string | null): KeyedQuery<ChatThread> {
   useEffect(() => {
     if (id !== null) store.followChat(id);
   }, [store, id]);
-  return useKeyedQuery(id === null ? null : `chat:${id}:${version}`, (s) => s.getChat(id ?? ''));
+  return useKeyedQuery(id === null ? null : `chat:${id}:${version}`, async (s) => s.getChat(id ?? ''));
 }
 
 /** The key of the model list: it changes when an endpoint's health does. */
