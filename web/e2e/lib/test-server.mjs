@@ -88,6 +88,30 @@ export function updateStatus(phase, over = {}) {
   };
 }
 
+// With `moves` set on the status, the emulated updater goes through its phases as a real one does: a check
+// finds 1.3.0, an install downloads it over a few reads and installs it, a restart comes back on it, and a
+// settings change is kept.
+function moveUpdate(u, action, body) {
+  const mb = 1_048_576;
+  if (action === 'check') Object.assign(u, { phase: 'checking', lastChecked: Date.now() });
+  if (action === 'install' && u.phase === 'available') Object.assign(u, { phase: 'downloading', downloaded: 0, total: 96 * mb });
+  if (action === 'cancel' && u.phase === 'waiting') Object.assign(u, { phase: 'available' });
+  if (action === 'restart' && u.phase === 'installed') {
+    Object.assign(u, { phase: 'up_to_date', updatedFrom: u.current, current: u.update?.version ?? u.current, update: null, downloaded: 0, total: null });
+  }
+  if (action === 'settings' && body && typeof body === 'object') {
+    for (const key of ['check', 'checkHours', 'channel']) if (key in body) u[key] = body[key];
+  }
+}
+
+function advanceUpdate(u) {
+  if (u.phase === 'checking') u.phase = u.update ? 'available' : 'up_to_date';
+  else if (u.phase === 'downloading') {
+    u.downloaded = Math.min(u.total, u.downloaded + 32 * 1_048_576);
+    if (u.downloaded >= u.total) u.phase = 'installed';
+  }
+}
+
 const TASK_FILE_PATH = /^\/api\/v1\/(tasks\/[A-Za-z0-9%_-]+\/files\.zip|artifacts\/[A-Za-z0-9%_-]+\/content|chats\/[A-Za-z0-9%_-]+\/file)$/;
 const RUNS_AS_PROGRAM = /\.(desktop|sh|appimage|jar|exe|run|bin)$/i;
 const REFUSED_PROGRAM = 'This type of file could run as a program, so it is not opened; save it instead';
@@ -172,11 +196,13 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
       case 'POST /open': return taskFile(res, path.slice(1), body, upstream);
       case 'GET /update':
         if (!shellState.update) return sendJson(res, 503, { error: 'updates_unavailable', message: 'This shell does not update itself' });
+        if (shellState.update.moves) advanceUpdate(shellState.update);
         return sendJson(res, 200, shellState.update);
       default:
         // The update actions answer with the status a test has set (updateStatus below).
         if (shellState.update && req.method === 'POST' && path.startsWith('/update/')) {
           shellState.updateActions.push(path.slice('/update/'.length));
+          if (shellState.update.moves) moveUpdate(shellState.update, path.slice('/update/'.length), body);
           return sendJson(res, 200, shellState.update);
         }
         return sendJson(res, 404, { error: 'not_found', message: `No shell endpoint ${route}` });

@@ -492,7 +492,8 @@ function DemoStep({ progress, update, close }: { progress: SetupProgress; update
           <Button
             variant="primary"
             onClick={() => {
-              update(finish_step({ ...ref.current, current: 'demo' }, 'done'));
+              // Finishing means finished, even with steps left to do: the guide must not open by itself again.
+              update(dismiss_setup(finish_step({ ...ref.current, current: 'demo' }, 'done')));
               close();
             }}
           >
