@@ -28,7 +28,8 @@ export function ChatFiles({ chatId, files }: { chatId: string; files: readonly C
     setSaved(null);
     try {
       const result = await work();
-      if (what === 'save' && typeof result === 'string') setSaved(result);
+      // A browser's download shows itself; the shell's dialog leaves no trace but its path.
+      if (what === 'save' && inShell && typeof result === 'string') setSaved(result);
     } catch (e) {
       setError(error_message(e));
     } finally {
