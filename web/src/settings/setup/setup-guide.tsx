@@ -109,7 +109,7 @@ export function SetupGuide({ redirectedFrom, onClose }: { redirectedFrom?: strin
                       {state === 'todo' ? step_number(s.id) : MARK[state]}
                     </span>
                     <span>{s.title}</span>
-                    {state !== 'todo' && <span className="v-sr-only"> ({state})</span>}
+                    {state !== 'todo' && <span className="v-sr-only">{` (${state})`}</span>}
                   </button>
                 </li>
               );
