@@ -108,3 +108,7 @@ export function createAreaHandlers({ world, agent, contract }) {
   }
   return { handlers, decided: (approval) => decidedHooks.forEach((hook) => hook(approval)) };
 }
+
+// Automations answer over the extensions' mailbox sign-ins: they add device codes and sign-out.
+import automations from './automations.mjs';
+AREAS.push(automations);
