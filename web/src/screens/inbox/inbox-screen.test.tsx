@@ -88,6 +88,17 @@ describe('InboxScreen', () => {
     expect((await screen.findByRole('alert')).textContent).toBe('The Supervisor refused');
   });
 
+  it('opens an entry’s task from its head; a chat’s approval without a task cannot be opened', () => {
+    const { opened } = mount([failed('t1')], [approval({ id: 'a9', taskId: 'gone', chatId: 'c1', action: 'run_command' })]);
+    const chat = screen.getByRole('button', { name: /^In a chat/ });
+    expect((chat as HTMLButtonElement).disabled).toBe(true);
+    fireEvent.click(screen.getByRole('button', { name: /Task t1 The tests kept failing/ }));
+    expect(opened).toEqual(['t1']);
+    expect(screen.getByRole('button', { name: 'Hide: In a chat' }).getAttribute('title')).toBe(
+      'Hides it from the inbox. It stays pending on its task; nothing is approved or rejected.',
+    );
+  });
+
   it('says all clear with no entries', () => {
     mount([task({ id: 't1', state: 'done' })]);
     expect(screen.getByText('All clear')).toBeTruthy();

@@ -71,7 +71,7 @@ function EntryHead({ entry, task, sub, onOpen, onError }: {
     <div className="inbox-entry__head">
       <button type="button" className="inbox-entry__open" disabled={!task} onClick={() => task && onOpen(task.id)}>
         {tone && tone !== 'neutral' && <Dot tone={tone} label={task ? task_state_info(task.state, task.kind === 'general').label : undefined} />}
-        <span className="inbox-entry__title">{title}</span>
+        <span className="inbox-entry__title">{title}</span>{' '}
         <span className="inbox-entry__sub">{sub}</span>
       </button>
       <Button size="sm" variant="ghost" title={action.hint} aria-label={`${action.label}: ${title}`} disabled={busy} onClick={() => void dismiss()}>
