@@ -40,6 +40,7 @@ const REFUSED = {
   revertDesign: 409, exportDesign: 409, applyDesignComments: 409,  // the design works on the edit made just before
   archiveSession: 409, deleteSession: 409, compactSession: 409,  // the turn continueSession started still works
   rejectExtension: 404,  // approved just before
+  removeGitHost: 409,  // the repo connected with it just before is still on it
   crewTask: 409, crewHelperAction: 409, addCrewHelper: 409,  // the task is no crew run
   getModelPull: 404, cancelModelPull: 404, codexLoginProgress: 404, submitClaudeCode: 404, projectJob: 404,  // made by a call
   getMailboxSignIn: 404, finishMailboxSignIn: 404, cancelMailboxSignIn: 404, getBusinessSignIn: 404, finishBusinessSignIn: 404,

@@ -68,7 +68,7 @@ function ServerForm({ advice, onAdded }: { advice: boolean; onAdded?: (() => voi
   const store = useVantrelStore();
   const endpoints = useStoreSelector((s) => s.endpoints);
   const [round, setRound] = useState(0);
-  const detected = useKeyedQuery(`detect:${round}`, (s) => s.screenApi('detectEndpoints')());
+  const detected = useKeyedQuery(`detect:${round}`, async (s) => s.screenApi('detectEndpoints')());
   const [chosen, setChosen] = useState<FoundServer | null>(null);
   const [url, setUrl] = useState('');
   const key = useSecret();

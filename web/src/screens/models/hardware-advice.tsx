@@ -57,7 +57,7 @@ export function HardwareAdvice({ compact = false, onApplied }: HardwareAdvicePro
   const [reading, setReading] = useState(false);
   const [readError, setReadError] = useState<string | null>(null);
   const [all, setAll] = useState(false);
-  const advice = useKeyedQuery(`advice:${target}`, (s) => s.recommendations(target || undefined));
+  const advice = useKeyedQuery(`advice:${target}`, async (s) => s.recommendations(target || undefined));
   const hosts = endpoints.filter((e) => !e.name.startsWith('claude'));
 
   const detect = async () => {

@@ -25,15 +25,17 @@ export function ModelDownload({ tag, endpoint, name, onDone }: { tag: string; en
     if (!running || !id) return;
     let live = true;
     const timer = setInterval(() => {
-      store.modelPull(id).then(
-        (p) => {
-          if (!live) return;
-          setError(null);
-          setPull(p);
-          if (p.status === 'done') done.current?.();
-        },
-        (e: unknown) => live && setError(error_message(e)),
-      );
+      Promise.resolve()
+        .then(() => store.modelPull(id))
+        .then(
+          (p) => {
+            if (!live) return;
+            setError(null);
+            setPull(p);
+            if (p.status === 'done') done.current?.();
+          },
+          (e: unknown) => live && setError(error_message(e)),
+        );
     }, PULL_POLL_MS);
     return () => {
       live = false;

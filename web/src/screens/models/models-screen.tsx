@@ -38,7 +38,7 @@ export function ModelsScreen(_props: { taskId?: string | null }) {
   const [adding, setAdding] = useState(false);
 
   const health = endpoints.map((e) => `${e.name}:${e.health ? String(e.health.ok) : '-'}`).join(',');
-  const roles = useKeyedQuery(`roles:${health}`, (s) => s.roles());
+  const roles = useKeyedQuery(`roles:${health}`, async (s) => s.roles());
   const profiles = useKeyedQuery(`profiles:${runs.map((r) => `${r.id}${r.state}`).join(',')}:${endpoints.map((e) => e.name).join(',')}`, (s) =>
     s.modelProfiles(),
   );

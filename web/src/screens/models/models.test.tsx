@@ -10,6 +10,7 @@ import { EndpointCards } from './endpoint-cards';
 import { HardwareAdvice } from './hardware-advice';
 import { OpenAIKeyForm } from './openai-key-form';
 import { ModelDownload, PULL_POLL_MS } from './model-download';
+import { ModelsScreen } from './models-screen';
 import { PresetChooser } from './preset-chooser';
 
 const KEY = 'sk-typed-4f3e2d1c';
@@ -319,5 +320,16 @@ describe('OpenAIKeyForm with a connected key', () => {
     mount(fake_client(), <OpenAIKeyForm />, { endpoints: [{ ...openai, name: 'work-openai', health: null }] });
     expect(screen.getByText('Not answering')).toBeInTheDocument();
     expect(screen.queryByRole('button', { name: 'Replace key' })).toBeNull();
+  });
+});
+
+describe('ModelsScreen', () => {
+  it('shows each failed read at its place and keeps the rest of the screen', async () => {
+    mount(fake_client({}), <ModelsScreen />, { endpoints: [], preset: 'balanced' });
+    expect(await screen.findByText('Could not load roles: This client cannot call listRoles')).toBeInTheDocument();
+    expect(await screen.findByText('Could not read the hardware: This client cannot call getRecommendations')).toBeInTheDocument();
+    expect(screen.getByRole('radio', { name: 'Balanced' })).toHaveAttribute('aria-checked', 'true');
+    expect(screen.getByText('No local models found on the configured endpoints.')).toBeInTheDocument();
+    expect(screen.getByText(/^No endpoints configured/)).toBeInTheDocument();
   });
 });

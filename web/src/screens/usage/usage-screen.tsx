@@ -60,11 +60,11 @@ export function UsageScreen({ onOpenTask = open_task, initialDate, timeZone }: U
   const version = useStoreSelector((s) => s.spendVersion);
   const codex = useStoreSelector((s) => s.presets?.cloud?.connected.includes('codex') ?? false);
 
-  const series = useKeyedQuery(`usage-series:${range}:${date}:${groupBy}:${zone}:${version}`, (s) =>
+  const series = useKeyedQuery(`usage-series:${range}:${date}:${groupBy}:${zone}:${version}`, async (s) =>
     s.usageSeries({ range, date, groupBy, tz: zone, topTasks: 0 }),
   );
   const month = `${date.slice(0, 7)}-01`;
-  const monthly = useKeyedQuery(range === 'month' ? null : `usage-month:${month}:${groupBy}:${zone}:${version}`, (s) =>
+  const monthly = useKeyedQuery(range === 'month' ? null : `usage-month:${month}:${groupBy}:${zone}:${version}`, async (s) =>
     s.usageSeries({ range: 'month', date: month, groupBy, tz: zone, topTasks: 0 }),
   );
   const data = series.data;
@@ -235,7 +235,7 @@ function DayDetail({ day, groupBy, zone, version, metric, onClose, onOpenTask }:
   onClose: () => void;
   onOpenTask: (id: string) => void;
 }) {
-  const q = useKeyedQuery(`usage-day:${day}:${groupBy}:${zone}:${version}`, (s) => s.usageSeries({ range: 'day', date: day, groupBy, tz: zone, topTasks: 5 }));
+  const q = useKeyedQuery(`usage-day:${day}:${groupBy}:${zone}:${version}`, async (s) => s.usageSeries({ range: 'day', date: day, groupBy, tz: zone, topTasks: 5 }));
   const d = q.data;
   const title = day_title(day);
   return (
