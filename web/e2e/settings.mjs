@@ -97,6 +97,22 @@ const DIRECT = [
     await panel.getByText('Signed in with chatgpt').waitFor({ timeout: 30_000 });
   }],
 
+  ['a git host connected with its token in the vault and a repo', async ({ page, server, shots, standin }) => {
+    await openApp(page, server, '#/settings/connections');
+    const form = page.getByRole('form', { name: 'Connect a git host' });
+    await form.getByLabel('Token').pressSequentially('ghp_marker0123456789abcdef', { delay: 15 });
+    await form.getByLabel('Repository').pressSequentially('acme/shop', { delay: 15 });
+    await form.getByLabel('Local checkout').pressSequentially('/home/me/shop', { delay: 15 });
+    await page.screenshot({ path: join(shots, 'git-connect.png') });
+    await form.getByRole('button', { name: 'Connect' }).click();
+    const done = card(page, 'git').getByText('GitHub: acme/shop as repo shop. The token is in the vault as github-token.');
+    await done.waitFor(T);
+    await card(page, 'git').getByText('Token: vault secret github-token').waitFor(T);
+    const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }) + location.href);
+    check(!stored.includes('ghp_marker'), 'the token reached the page storage or address');
+    check(!standin.output().includes('ghp_marker'), 'the token reached the stand-in log');
+  }],
+
   ['a failing read of one panel leaves the rest of the page usable', async ({ page, server, standin }) => {
     await standin.control('POST', '/faults', { operation: 'getClaude', fault: '503' });
     try {

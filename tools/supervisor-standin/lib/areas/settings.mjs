@@ -27,6 +27,7 @@ function seed(world, kind) {
     codex: { current: { mode: 'off', model: null, effort: null }, next: { mode: 'off', model: null, effort: null }, loggedIn: false },
     apiKey: false,
     runtime: kind !== 'first-run',
+    git: { hosts: [], repos: [] },
   };
 }
 
@@ -62,6 +63,7 @@ function handlers({ world, data, now, later }) {
     current: side.current, next: side.next, restartRequired: !same(side.current, side.next), canRestart: true, loginInProgress: false,
     preset: saved().preset ?? 'balanced', ...extra,
   });
+  const git = () => (d().git ??= { hosts: [], repos: [] });
   const claudeView = () => sideView(d().claude, { apiKey: { source: 'vault', name: 'anthropic', stored: d().apiKey, editable: true } });
   const codexView = () => sideView(d().codex, {});
   const claudeStatus = () => {
@@ -187,6 +189,25 @@ function handlers({ world, data, now, later }) {
       return codexStatus();
     },
     systemChecks: () => ({ checks: checks(d().runtime), checkedAt: now() }),
+    // A git host and its repo land in config.toml and wait for a restart; the token stays a vault name.
+    getGitSetup: () => git(),
+    connectGitHost: ({ body }) => {
+      if (git().hosts.some((h) => h.host === body.host)) throw fail.conflict(`${body.host} is already connected`);
+      git().hosts.push({ host: body.host, apiUrl: body.apiUrl ?? (body.host === 'github' ? 'https://api.github.com' : 'https://gitlab.com/api/v4'),
+        token: { vault: body.tokenSecret }, running: false });
+      git().repos.push({ name: body.repo.name, path: body.repo.path, host: body.host, remote: body.repo.remote, running: false });
+      world.changed();
+      const appended = `[integrations.${body.host}]\ntoken = { vault = "${body.tokenSecret}" }\n\n[[repos]]\nname = "${body.repo.name}"\npath = "${body.repo.path}"\n${body.host} = "${body.repo.remote}"\n`;
+      return { appended, restartRequired: true };
+    },
+    removeGitHost: ({ params }) => {
+      if (git().repos.some((r) => r.host === params.host)) throw fail.conflict(`Remove the repos on ${params.host} first`);
+      // A host that is not there is already out of config.toml.
+      if (!git().hosts.some((h) => h.host === params.host)) return { removed: '', restartRequired: false };
+      git().hosts = git().hosts.filter((h) => h.host !== params.host);
+      world.changed();
+      return { removed: `[integrations.${params.host}]`, restartRequired: true };
+    },
   };
 }
 

@@ -7,6 +7,7 @@ import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
 import { ChatGptPanel } from './chatgpt-panel';
 import { ClaudePanel } from './claude-panel';
 import { EndpointsPanel } from './endpoints-panel';
+import { GitPanel } from './git-panel';
 import { SystemPanel } from './system-panel';
 import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
@@ -19,6 +20,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   chatgpt: () => <ChatGptPanel keyForm={<OpenAIKeyForm />} />,
   claude: ClaudePanel,
   endpoints: EndpointsPanel,
+  git: GitPanel,
   roles: RolesPanel,
   system: SystemPanel,
   window: WindowPanel,
@@ -32,7 +34,6 @@ const NAMES: Readonly<Record<string, string>> = {
   demo: 'Demo codes',
   elsewhere: 'Set in config files',
   extensions: 'Extensions, MCP and notifications',
-  git: 'Git hosts and repos',
   memory: 'Memory',
   phone: 'Phone',
   presets: 'Your own presets',
