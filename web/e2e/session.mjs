@@ -27,6 +27,8 @@ async function open(page, server, taskId, { layout = 'standard', pane = 'open' }
   }, [layout, pane]);
   await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(taskId)}`, { waitUntil: 'load' });
   await page.reload({ waitUntil: 'load' });
+  // the pets wander over the page and would take the clicks meant for the panels
+  await page.addStyleTag({ content: '[data-vantrel-layer] { display: none !important; }' });
   await page.getByRole('region', { name: 'Session' }).waitFor({ timeout: STEP_TIMEOUT_MS });
 }
 
@@ -132,6 +134,26 @@ const CASES = [
     await details(page).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
     check((await page.evaluate(() => localStorage.getItem('vantrel.workspace'))) === 'closed', 'closing did not write "closed"');
     await page.screenshot({ path: join(shots, 'session-chat.png') });
+  }],
+
+  ['a review’s findings start a fix, an answer opens its files, a task without a folder asks for one', async ({ page, server, shots }) => {
+    await open(page, server, 'demo-pr-review', { pane: 'closed' });
+    const findings = page.getByRole('region', { name: 'Findings · 2' });
+    await findings.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await findings.getByText('changes requested').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-findings.png') });
+    await findings.getByRole('button', { name: 'Fix it: finding 2' }).click();
+    await page.waitForFunction(() => !location.hash.includes('demo-pr-review'), null, { timeout: STEP_TIMEOUT_MS });
+
+    await open(page, server, 'demo-answer', { pane: 'closed' });
+    const answer = page.getByRole('region', { name: 'Answer' });
+    await answer.getByText(/not refundable/).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await answer.getByRole('button', { name: /refund-summary\.md/ }).click();
+    await page.getByText('refund-summary.md').nth(1).waitFor({ timeout: STEP_TIMEOUT_MS });
+
+    await open(page, server, 'demo-needs-folder', { pane: 'closed' });
+    await page.getByText('This needs a project folder: pick one or let Vantrel make a new one').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-kind-bar.png') });
   }],
 
   ['the standard layout with the details closed', async ({ page, server, shots }) => {

@@ -4,7 +4,7 @@
 // of a review finding. The demo world carries the richer records; the quiet
 // world answers from its tasks alone.
 import { newTask } from '../operations.mjs';
-import { TERMINAL } from '../world.mjs';
+import { TERMINAL, sha256 } from '../world.mjs';
 import { fail } from './fail.mjs';
 
 // A tiny grey JPEG, enough for a picture to be drawn.
@@ -13,9 +13,52 @@ const FRAME =
 const COMMAND_TIMEOUT = 'sleep';
 const CUT_AFTER = 'yes';
 
+const MINUTE = 60_000;
+
+function seedTask(world, id, fields) {
+  const at = new Date(Date.parse(world.now()) - 20 * MINUTE).toISOString();
+  const task = {
+    id, title: fields.prompt, prompt: fields.prompt, repo: 'web', kind: 'code', source: 'manual', state: 'done', stateReason: null,
+    priority: 2, checks: [], branch: `vantrel/${id}`, ticket: null, pullRequest: null, mode: 'auto_edit', reviewOf: null,
+    base: null, labels: [], pausedAt: null, workerId: null, createdAt: at, updatedAt: at, ...fields,
+  };
+  world.data.tasks.push(task);
+  return task;
+}
+
+function seedArtifact(world, taskId, kind, name, mediaType, text) {
+  const bytes = Buffer.from(text);
+  const id = `${taskId}-${name.replace(/[^a-z0-9]+/gi, '-')}`;
+  world.data.artifacts.push({ id, taskId, stepId: null, kind, name, mediaType, sha256: sha256(bytes), size: bytes.length, createdAt: world.now(), description: name });
+  world.data.contents[id] = bytes.toString('base64');
+}
+
+// The panels' own demo tasks: a review of a pull request with findings, an
+// answer with files, a task that needs a project folder, one paused at its budget.
+function seedPanels(world) {
+  const review = seedTask(world, 'demo-pr-review', {
+    prompt: 'Review pull request #42: the new checkout form',
+    reviewOf: { repo: 'web', number: 42, url: 'https://github.com/example/web/pull/42', headSha: 'c'.repeat(40) },
+  });
+  seedArtifact(world, review.id, 'review', 'review.json', 'application/json', JSON.stringify({
+    verdict: 'request_changes',
+    summary: 'Two likely bugs in the form’s validation.',
+    comments: [
+      { file: 'src/checkout/form.ts', line: 41, comment: 'The postcode check accepts an empty string.' },
+      { file: 'src/checkout/submit.ts', line: 12, comment: 'A failed request leaves the button disabled.' },
+    ],
+  }));
+  const answer = seedTask(world, 'demo-answer', { prompt: 'What does the refund policy say about gift cards?', repo: '', kind: 'general', mode: 'ask' });
+  seedArtifact(world, answer.id, 'walkthrough', 'walkthrough.md', 'text/markdown', '# Gift cards\n\nGift cards are **not refundable**; the policy lets a card be moved to another account once.\n');
+  seedArtifact(world, answer.id, 'deliverable', 'refund-summary.md', 'text/markdown', '# Refund summary\n');
+  seedTask(world, 'demo-needs-folder', { prompt: 'Set up a landing page for the new shop', repo: '', state: 'blocked_on_user', stateReason: 'Pick a project folder' });
+  seedTask(world, 'demo-budget', { prompt: 'Rewrite the search ranking', state: 'blocked_on_user', stateReason: 'Budget reached: $2.00 of $2.00' });
+}
+
 function seed(world, kind) {
   const d = { previews: {}, browserSeq: {}, terminals: {}, schedules: [] };
   if (kind !== 'demo') return d;
+  seedPanels(world);
   d.schedules = [
     { name: 'Nightly dependency check', cron: '0 2 * * *', repo: 'web', prompt: 'Check for outdated dependencies', playbook: null, areas: [], nextAt: world.now(), lastFireAt: null, lastTaskId: null },
     { name: 'Weekly report', cron: '30 9 * * 1-5', repo: 'api', prompt: 'Summarise the week', playbook: null, areas: [], nextAt: null, lastFireAt: null, lastTaskId: null },

@@ -10,6 +10,7 @@ import { session_needs, useTurns } from '../../conversation/thread/session-host'
 import { ThreadActionsProvider, ThreadSlotsProvider, useThreadSlots, type ThreadActions } from '../../conversation/thread/slots';
 import { ThreadView } from '../../conversation/thread/thread-view';
 import type { Turn } from '../../conversation/thread/turn-view';
+import { task_worker_avatar } from '../../model/crew-identities';
 import { crew_asks, type Ask } from '../../model/crew-progress';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';
 import type { Approval, SupervisorEvent, Task, TaskMode } from '../../model/records';
@@ -272,7 +273,8 @@ function OpenSession({ taskId, chat, mode, navigate, onTab }: { taskId: string; 
   const crewRun = first !== undefined && is_crew_task(first) && sessionTasks.length === 1;
   const plan = useCrewPlan(crewRun && current ? current : null);
   const steps = detail?.steps ?? [];
-  const agent = worker_label(steps);
+  const roster = useStoreSelector((s) => s.roster);
+  const agent = current ? task_worker_avatar(current, steps, roster?.workers ?? []).name : worker_label(steps);
   const lead = plan?.lead?.name || current?.lead?.name || agent;
 
   const needs = useMemo(
