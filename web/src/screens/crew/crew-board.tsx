@@ -139,9 +139,11 @@ export function CrewLane({ lane, taskId, roster, models }: CrewLaneProps) {
   const name = helper.name;
   const tone = LANE_TONES[lane.state];
   const rate = throughput_text(lane.throughput);
+  // A helper moved to another model is local when that model is; the plan's word holds until the models are known.
+  const local = models.find((m) => is_current_model(m.ref, lane.model))?.local ?? helper.local;
   const meta = [
     rate,
-    lane.model ? `${lane.model}${helper.local ? ' · local' : ''}` : null,
+    lane.model ? `${lane.model}${local ? ' · local' : ''}` : null,
     plural(lane.files, 'file', 'files'),
     lane.elapsedMs !== null ? duration(lane.elapsedMs) : null,
     money(lane.costUsd),

@@ -11,7 +11,7 @@ import { fake_client, type FakeClient } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
 import { choose_crew_member, read_crew_feed } from './crew-feed';
-import { CrewBoard, CrewHome, CrewPlan, CrewReport, HelperFaces, LaneControls } from './crew-seams';
+import { CrewBoard, CrewHome, CrewLane, CrewPlan, CrewReport, HelperFaces, LaneControls } from './crew-seams';
 import { is_current_model } from './crew-texts';
 
 const helper = (id: string, name: string, role: 'coder' | 'tester' | 'scribe', over: Partial<CrewPlanRecord['helpers'][number]> = {}) => ({
@@ -256,6 +256,33 @@ describe('LaneControls', () => {
   });
 });
 
+describe('CrewLane', () => {
+  const roster = { lead: { name: 'Juno', colour: 'violet' as const, look: 'none' as const, role: 'Lead' }, helpers: [] };
+  const lane = (model: string, state: LaneState = 'working') =>
+    ({
+      helper: { id: 'h1', name: 'Mika', role: 'coder', title: 'Make the change', task: 'Change the flag', local: true, modelLabel: 'qwen', difficulty: 'easy' },
+      state, model, files: 2, costUsd: 0.5, summary: null, stepId: 's', subagents: [], doing: 'editing src/a.ts', thinking: 'Which flag?',
+      elapsedMs: 65_000, progress: 0.4, mood: 'working',
+    }) as unknown as Lane;
+  const MODELS = [{ ref: 'local:qwen', label: 'Qwen', local: true }, { ref: 'claude:sonnet', label: 'Claude Sonnet', local: false }];
+
+  it.each([
+    ['on its local model', 'qwen', 'qwen · local · 2 files · 1m 05s · $0.50'],
+    ['moved to a cloud model', 'sonnet', 'sonnet · 2 files · 1m 05s · $0.50'],
+  ])('reads its meta line %s', (_name, model, meta) => {
+    mount(<CrewLane lane={lane(model)} taskId="t1" roster={roster} models={MODELS} />);
+    expect(screen.getByText(meta)).toBeInTheDocument();
+    expect(screen.getByText('Thinking: Which flag?')).toBeInTheDocument();
+  });
+
+  it('a done lane drops its thinking line and its controls', () => {
+    mount(<CrewLane lane={lane('qwen', 'done')} taskId="t1" roster={roster} models={MODELS} />);
+    expect(screen.queryByText('Thinking: Which flag?')).toBeNull();
+    expect(screen.queryByRole('button', { name: "Mika's controls" })).toBeNull();
+    expect(screen.getByRole('meter', { name: "Mika's progress" })).toHaveAttribute('aria-valuenow', '40');
+  });
+});
+
 describe('CrewBoard over the recorded crew run', () => {
   const plan = CREW.plan as unknown as CrewPlanRecord;
   const working = seq_of(CREW, is.message('thinking', (m) => m.text === 'Which cases does the toggle need?'));
@@ -289,6 +316,7 @@ describe('CrewBoard over the recorded crew run', () => {
     expect(within(lanes[1]!).getByText('Thinking: Which cases does the toggle need?')).toBeInTheDocument();
     expect(within(lanes[0]!).getByRole('meter', { name: "Mika's progress" })).toBeInTheDocument();
     expect(within(lanes[2]!).queryByRole('meter')).toBeNull();
+    expect(within(lanes[0]!).getByText(/^qwen2\.5-coder · local · 1 file · /)).toBeInTheDocument();
     expect(within(board).getByText('Then: Juno merges')).toBeInTheDocument();
 
     await act(async () => vi.advanceTimersByTime(3000));
