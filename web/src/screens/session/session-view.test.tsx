@@ -151,6 +151,29 @@ describe('SessionView', () => {
   }, 15000);
 });
 
+describe('the recap on return', () => {
+  it('after three minutes away from a session that moved on, shows the recap until dismissed', async () => {
+    const tasks = session([{}, {}, { state: 'done', updatedAt: '2099-01-01T00:00:00.000Z' }]);
+    const recapSession = vi.fn(() => ({ recap: 'The tests pass now.', taskId: 's3', since: null }));
+    await mount(tasks, { recapSession, getSettings: () => ({ conversation: { recap_on_return: true } }) });
+    await screen.findByRole('region', { name: 'Session' });
+    const start = Date.now();
+    const clock = vi.spyOn(Date, 'now').mockReturnValue(start);
+    act(() => void window.dispatchEvent(new Event('blur')));
+    clock.mockReturnValue(start + 60_000);
+    act(() => void window.dispatchEvent(new Event('focus')));
+    act(() => void window.dispatchEvent(new Event('blur')));
+    clock.mockReturnValue(start + 60_000 + 200_000);
+    act(() => void window.dispatchEvent(new Event('focus')));
+    expect(await screen.findByText('While you were away: The tests pass now.')).toBeTruthy();
+    expect(recapSession).toHaveBeenCalledTimes(1);
+    expect(recapSession.mock.calls[0]).toEqual(['s1', { since: new Date(start + 60_000).toISOString() }]);
+    clock.mockRestore();
+    fireEvent.click(screen.getByRole('button', { name: 'Dismiss' }));
+    expect(screen.queryByText(/While you were away/)).toBeNull();
+  });
+});
+
 describe('the session’s needs', () => {
   const plan = approval({ id: 'plan', action: 'approve_plan' });
   const ask = approval({ id: 'ask', action: 'run_command', summary: 'npm i (crew helper Patch)' });
