@@ -6,6 +6,7 @@ import { AboutPanel } from './about-panel';
 import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
 import { ChatGptPanel } from './chatgpt-panel';
 import { ClaudePanel } from './claude-panel';
+import { ElsewherePanel } from './elsewhere-panel';
 import { EndpointsPanel } from './endpoints-panel';
 import { GitPanel } from './git-panel';
 import { SystemPanel } from './system-panel';
@@ -19,6 +20,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   appearance: AppearancePanel,
   chatgpt: () => <ChatGptPanel keyForm={<OpenAIKeyForm />} />,
   claude: ClaudePanel,
+  elsewhere: ElsewherePanel,
   endpoints: EndpointsPanel,
   git: GitPanel,
   roles: RolesPanel,
@@ -32,7 +34,6 @@ const NAMES: Readonly<Record<string, string>> = {
   business: 'Business services',
   channels: 'Chat apps',
   demo: 'Demo codes',
-  elsewhere: 'Set in config files',
   extensions: 'Extensions, MCP and notifications',
   memory: 'Memory',
   phone: 'Phone',
