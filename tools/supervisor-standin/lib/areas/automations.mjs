@@ -5,7 +5,7 @@
 import { fail } from './fail.mjs';
 
 const AT = '2026-01-05T09:00:00Z';
-const minutesAgo = (n) => new Date(Date.parse(AT) - n * 60_000).toISOString();
+const minutesAgo = (n) => new Date(Date.now() - n * 60_000).toISOString();
 // How long a sign-in stays open; tests shorten it to see it time out.
 const SIGN_IN_MS = () => Number(process.env.VANTREL_STANDIN_SIGNIN_MS) || 10 * 60_000;
 
@@ -93,7 +93,7 @@ function seed(world, kind) {
   area.runs = [
     run('run-7', 'invoices', 'waiting', EMAILS[0], 5, {
       conditions: cond(true), taskId: 'task-run-7', tasksCreated: 1,
-      actions: [act(0, 'task', 'done', { taskId: 'task-run-7', detail: 'Task started' }), act(1, 'reply', 'waiting', { approvalId: 'approval-run-7', detail: 'Waiting for you to approve the reply' })],
+      actions: [act(0, 'task', 'done', { taskId: 'task-run-7-file', detail: 'Task started' }), act(1, 'reply', 'waiting', { approvalId: 'approval-run-7', detail: 'Waiting for you to approve the reply' })],
     }),
     run('run-6', 'invoices', 'done', EMAILS[1], 40, {
       gate: { allowed: true, detail: 'suppliers.example.invalid is listed and passes DMARC' }, conditions: cond(true), taskId: 'task-run-6',
