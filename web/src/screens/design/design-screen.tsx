@@ -1,5 +1,7 @@
-import { ScreenSlot } from '../../ui/screen-slot';
+import { DesignList } from './design-list';
+import { DesignWorkspace } from './design-workspace';
+import './design.css';
 
-export function DesignScreen(_props: { design: string | null }) {
-  return <ScreenSlot name="Design" />;
+export function DesignScreen({ design }: { design: string | null }) {
+  return design ? <DesignWorkspace key={design} id={design} /> : <DesignList />;
 }
