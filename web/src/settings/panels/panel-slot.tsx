@@ -9,6 +9,7 @@ import { ClaudePanel } from './claude-panel';
 import { ElsewherePanel } from './elsewhere-panel';
 import { EndpointsPanel } from './endpoints-panel';
 import { GitPanel } from './git-panel';
+import { PresetsPanel } from './presets-panel';
 import { SystemPanel } from './system-panel';
 import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
@@ -23,6 +24,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   elsewhere: ElsewherePanel,
   endpoints: EndpointsPanel,
   git: GitPanel,
+  presets: PresetsPanel,
   roles: RolesPanel,
   system: SystemPanel,
   window: WindowPanel,
@@ -37,7 +39,6 @@ const NAMES: Readonly<Record<string, string>> = {
   extensions: 'Extensions, MCP and notifications',
   memory: 'Memory',
   phone: 'Phone',
-  presets: 'Your own presets',
   smart: 'Smart approvals',
   access: 'Project access',
   workers: 'Your crew',
