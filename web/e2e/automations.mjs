@@ -108,6 +108,24 @@ const CASES = [
     await caps.getByText('This sign-in can’t').waitFor({ timeout: T });
     await page.screenshot({ path: join(shots, 'automations-mailboxes.png'), fullPage: true });
   }],
+
+  ['shipping: a deploy advances as the lists refresh; a failed load offers Try again', async ({ page, server, shots, standin }) => {
+    await openApp(page, server, '#/ship', page.getByRole('heading', { name: 'Builds & deploys' }));
+    const deploy = page.locator('[data-deploy="deploy-3"]');
+    await deploy.getByRole('button', { name: 'Deploy web → prod a1b2c3d' }).waitFor({ timeout: T });
+    await page.getByText('GitHub Actions · asks every time · now 9f8e7d6').waitFor({ timeout: T });
+    await page.getByText('web HEAD c0ffee0').waitFor({ timeout: T });
+    await page.screenshot({ path: join(shots, 'ship.png'), fullPage: true });
+    await deploy.getByText('Health check passed: GET / answered 200 in 84 ms').waitFor({ timeout: 60_000 });
+    check(await deploy.getByText('succeeded', { exact: true }).count() === 1, 'the deploy did not reach succeeded');
+
+    await standin.control('POST', '/faults', { operation: 'listBuilds', fault: '500' });
+    await page.getByText(/^Could not load builds and deploys: /).waitFor({ timeout: T });
+    check(await deploy.count() === 1, 'a failed refresh dropped the last lists');
+    await standin.control('DELETE', '/faults');
+    await page.getByRole('button', { name: 'Try again' }).click();
+    await page.getByText(/^Could not load builds and deploys: /).waitFor({ state: 'detached', timeout: T });
+  }],
 ];
 
 exit_with(() =>
