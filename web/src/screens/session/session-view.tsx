@@ -340,7 +340,6 @@ function OpenSession({ taskId, chat, mode, navigate, onTab }: { taskId: string; 
   const helperNames = plan?.helpers.map((h) => h.name) ?? [];
   const sub = chat ? crew_sub_line(lead, helperNames, agent, current.repo || 'no project') : undefined;
   const waitingPlan = plan !== null && current.state === 'plan_approval' && current.crew?.status === 'waiting';
-  const planArtifact = detail ? latest_artifact(detail.artifacts, 'plan') : null;
   const togglePane = () => {
     setPaneOpen(!paneOpen);
     if (paneOpen) setAllDetails(false);
@@ -402,7 +401,7 @@ function OpenSession({ taskId, chat, mode, navigate, onTab }: { taskId: string; 
   })();
 
   return (
-    <ThreadSlotsProvider slots={planArtifact ? { planCard: (artifact) => <PlanArtifact artifact={artifact} /> } : {}}>
+    <ThreadSlotsProvider slots={{ planCard: (artifact, fallback) => (plan ? fallback : <PlanArtifact artifact={artifact} />) }}>
       <div className={`session-view${chat ? ' session-view--chat' : ''}`} style={{ '--workspace-w': `${width.size}px` } as CSSProperties}>
         <section className="session-main" aria-label="Session">
           <SessionHeader
