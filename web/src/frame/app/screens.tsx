@@ -1,3 +1,4 @@
+import { useCallback, useState } from 'react';
 import { ThreadSlotsProvider, type ThreadSlots } from '../../conversation/thread/slots';
 import { ChatAvatar } from '../../pets/sprites/chat-avatar';
 import { Mascot } from '../../pets/sprites/mascot';
@@ -75,20 +76,40 @@ const THREAD_SLOTS: Partial<ThreadSlots> = {
   mascot: { draw: (mood) => <Mascot mood={mood} size={22} />, verb: working_verb },
 };
 
+type Draft = { key: string; text: string; noProject: boolean };
+
+// Ctrl/Cmd+digit is the app's own key for a tab.
+function choose_tab(tab: 'crew' | 'solo'): void {
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: tab === 'crew' ? '1' : '2', ctrlKey: true, bubbles: true }));
+}
+
 export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: Tab; mode?: TaskMode }) {
+  // A chat made into a task: its brief waits for the home prompt of the tab it goes to.
+  const [draft, setDraft] = useState<Draft | null>(null);
+  const makeTask = useCallback((brief: string, to: 'crew' | 'solo') => {
+    setDraft({ key: String(Date.now()), text: brief, noProject: true });
+    location.hash = '#/';
+    choose_tab(to);
+  }, []);
+  const forgetDraft = useCallback(() => setDraft(null), []);
   if (route.view === 'appearance') return <AppearancePage />;
   if (route.view === 'conversation') {
-    if (tab === 'chat' || route.chat) return <ChatScreen chatId={route.chat ?? null} message={route.message} />;
+    if (tab === 'chat' || route.chat) return <ChatScreen chatId={route.chat ?? null} message={route.message} onMakeTask={makeTask} />;
     return (
       <ThreadSlotsProvider slots={THREAD_SLOTS}>
-        <SessionScreen taskId={route.taskId ?? null} tab={tab} home={<HomePrompt mode={mode} />} />
+        <SessionScreen taskId={route.taskId ?? null} tab={tab} home={<HomePrompt mode={mode} draft={draft} onDraftShown={forgetDraft} />} />
       </ThreadSlotsProvider>
     );
   }
   const taskId = route.taskId ?? null;
   switch (route.view) {
     case 'review': return <ReviewScreen taskId={taskId} />;
-    case 'inbox': return <InboxScreen taskId={taskId} />;
+    case 'inbox':
+      return (
+        <ThreadSlotsProvider slots={THREAD_SLOTS}>
+          <InboxScreen taskId={taskId} mascot={<Mascot mood="done" size={48} />} />
+        </ThreadSlotsProvider>
+      );
     case 'agents': return <AgentsScreen taskId={taskId} />;
     case 'activity': return <ActivityScreen taskId={taskId} />;
     case 'routing': return <RoutingScreen session={route.session ?? null} role={route.role ?? null} />;

@@ -34,6 +34,7 @@ import { Badge, Button, Dot, Icon, cx, type IconName } from '../../ui';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
 import { MemberAvatar } from '../../ui/member-avatar';
 import { ChatAvatar } from '../../pets/sprites/chat-avatar';
+import { TaskHelperFaces } from '../../screens/crew/crew-seams';
 import { look_from_id } from '../../pets/sprites/looks';
 import { useShellPrefs } from '../chrome/shell-prefs';
 import { read_local, write_local } from '../local-storage';
@@ -485,7 +486,7 @@ function SessionRow({ entry, actions }: { entry: SessionEntry; actions: RowActio
             </span>
             <span className="sb-row__status">
               {chat && <span className="v-sr-only">{`${avatar.name}: `}</span>}
-              {!chat && hasPlan && <span className="sb-faces" data-slot="helper-faces" />}
+              {!chat && hasPlan && <TaskHelperFaces task={task} />}
               {status}
             </span>
           </span>
