@@ -6,6 +6,8 @@
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
 //   VANTREL_SHOTS=/some/dir  also keep the screenshots there
 
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { check } from './lib/browser.mjs';
@@ -125,6 +127,53 @@ const CASES = [
     await standin.control('DELETE', '/faults');
     await page.getByRole('button', { name: 'Try again' }).click();
     await page.getByText(/^Could not load builds and deploys: /).waitFor({ state: 'detached', timeout: T });
+  }],
+
+  ['guests: invite with a QR code and Copy link, Claude shared only for the exact name, Escape returns focus', async ({ page, context, server, shots }) => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
+    await openApp(page, server, '#/guests', page.getByRole('heading', { name: 'Guests', level: 1 }));
+    await page.getByRole('article', { name: 'Kim' }).getByText('#2', { exact: false }).waitFor({ timeout: T });
+    await page.screenshot({ path: join(shots, 'guests.png'), fullPage: true });
+
+    const invite = page.getByRole('button', { name: 'Invite a friend' });
+    await invite.click();
+    let dialog = page.getByRole('alertdialog');
+    await dialog.getByRole('heading', { name: 'Invite a friend' }).waitFor({ timeout: T });
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached', timeout: T });
+    check(await invite.evaluate((el) => el === document.activeElement), 'Escape did not return the focus to "Invite a friend"');
+
+    await invite.click();
+    await type(dialog.getByLabel('Their name'), 'Noor');
+    await page.keyboard.press('Enter');
+    dialog = page.getByRole('alertdialog');
+    await dialog.getByRole('heading', { name: 'Invite for Noor' }).waitFor({ timeout: T });
+    const qr = dialog.getByRole('img', { name: 'Invite QR code for Noor' });
+    const link = (await dialog.locator('code').textContent()).trim();
+    const shot = join(shots, 'guests-invite-qr.png');
+    await qr.screenshot({ path: shot });
+    await page.screenshot({ path: join(shots, 'guests-invite.png') });
+    if (existsSync('/usr/bin/zbarimg')) {
+      const read = execFileSync('/usr/bin/zbarimg', ['--raw', '-q', shot], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+      check(read === link, `zbarimg read ${read}, not the invite link`);
+    }
+    await dialog.getByRole('button', { name: 'Copy link' }).click();
+    await dialog.getByText('Copied').waitFor({ timeout: T });
+    check(await page.evaluate(() => navigator.clipboard.readText()) === link, 'Copy link did not put the link on the clipboard');
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    await page.getByRole('article', { name: 'Noor' }).waitFor({ timeout: T });
+
+    const sam = page.getByRole('article', { name: 'Sam' });
+    await sam.getByRole('button', { name: 'Share my Claude with Sam' }).click();
+    dialog = page.getByRole('alertdialog');
+    const field = dialog.getByLabel('Type “Sam” to confirm');
+    await type(field, 'sam');
+    await dialog.getByRole('button', { name: 'Share my Claude' }).click();
+    await dialog.getByText('Type “Sam” exactly to confirm').waitFor({ timeout: T });
+    await field.fill('');
+    await type(field, 'Sam');
+    await dialog.getByRole('button', { name: 'Share my Claude' }).click();
+    await sam.getByText('Claude: your subscription').waitFor({ timeout: T });
   }],
 ];
 
