@@ -1,4 +1,5 @@
 // The ads policy form, its meters and the chart's summary.
+import { ticks, type Chart } from '../../model/usage';
 import { ADS_AUTO_CHANGES, type AdsPolicy } from '../../api/records/ads';
 import { format_ads_money, parse_ads_amount } from '../money/money';
 
@@ -102,4 +103,54 @@ export function ads_chart_summary(
   const n = series.platforms.length;
   const cap = series.dailyCap !== null ? ` Daily cap ${money(series.dailyCap)}.` : '';
   return `${opening} ${money(total)} in total across ${n} ${n === 1 ? 'platform' : 'platforms'}; highest ${short_day(top[0])} at ${money(top[1])}.${cap}`;
+}
+
+/** Stacked bars in currency units for the shared bar chart. */
+export function money_chart(
+  labels: readonly string[],
+  bars: readonly { key: string; label: string; longLabel: string; start: string; values: number[] }[],
+  cap: number | null,
+  summary: string,
+): Chart {
+  const withTotals = bars.map((b) => ({ ...b, total: b.values.reduce((a, v) => a + v, 0) }));
+  const highest = Math.max(0, ...withTotals.map((b) => b.total), cap ?? 0);
+  const scale = ticks(highest > 0 ? highest : 1);
+  const totals = labels.map((_, i) => withTotals.reduce((a, b) => a + (b.values[i] ?? 0), 0));
+  return {
+    metric: 'money',
+    series: labels.map((label, i) => ({ key: label, label, billing: 'api', slot: i + 1, estimate: false })),
+    bars: withTotals,
+    totals,
+    total: totals.reduce((a, b) => a + b, 0),
+    max: scale.top,
+    ticks: scale.ticks,
+    budget: cap,
+    summary,
+  };
+}
+
+export function ads_chart(series: {
+  currency: string;
+  from: string;
+  to: string;
+  days: readonly string[];
+  platforms: readonly { connection: string; label: string }[];
+  points: readonly { date: string; connection: string; spendMicros: number }[];
+  dailyCap: number | null;
+}): Chart {
+  const bars = series.days.map((date) => ({
+    key: date,
+    label: short_day(date),
+    longLabel: short_day(date),
+    start: date,
+    values: series.platforms.map((p) =>
+      series.points.filter((x) => x.date === date && x.connection === p.connection).reduce((a, x) => a + x.spendMicros / 1_000_000, 0),
+    ),
+  }));
+  return money_chart(
+    series.platforms.map((p) => p.label),
+    bars,
+    series.dailyCap === null ? null : series.dailyCap / 1_000_000,
+    ads_chart_summary(series),
+  );
 }
