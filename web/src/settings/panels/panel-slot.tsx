@@ -3,6 +3,7 @@ import type { ComponentType } from 'react';
 import { ModelsForRoles } from '../../screens/routing/routing-section';
 import { AppearancePanel } from '../appearance-panel';
 import { AboutPanel } from './about-panel';
+import { AccountsPanel } from './accounts-panel';
 import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
 import { ChatGptPanel } from './chatgpt-panel';
 import { ClaudePanel } from './claude-panel';
@@ -18,6 +19,7 @@ const RolesPanel = () => <ModelsForRoles bare />;
 
 const VIEWS: Readonly<Record<string, ComponentType>> = {
   about: AboutPanel,
+  accounts: AccountsPanel,
   appearance: AppearancePanel,
   chatgpt: () => <ChatGptPanel keyForm={<OpenAIKeyForm />} />,
   claude: ClaudePanel,
@@ -31,7 +33,6 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
 };
 
 const NAMES: Readonly<Record<string, string>> = {
-  accounts: 'More Claude accounts',
   ads: 'Ad spend caps',
   business: 'Business services',
   channels: 'Chat apps',
