@@ -222,21 +222,24 @@ export function SessionView({ taskId, tab = 'solo', home, mode, navigate = go, o
   const chat = useChatLayout();
   if (!taskId) {
     const command = command_label(platform_of(current_platform_text(typeof navigator === 'undefined' ? undefined : navigator)));
+    if (tab === 'crew') {
+      return (
+        <section className="session-home" aria-label="Home">
+          <CrewHome prompt={home} onExample={() => {}} onSolo={() => onTab?.('solo')} onOpen={(id) => navigate(open_task_hash(id))} />
+        </section>
+      );
+    }
     return (
       <section className="session-home" aria-label="Home">
-        {tab === 'crew' ? (
-          <CrewHome onExample={() => {}} onSolo={() => onTab?.('solo')} onOpen={(id) => navigate(open_task_hash(id))} />
-        ) : (
-          <EmptyState
-            title="What do you want to work on?"
-            body={
-              <p>
-                Describe it below and press <kbd>Enter</kbd>. Your crew works in a sandbox and comes back with the changes for you to check. <kbd>{command}K</kbd> jumps to any
-                session or setting.
-              </p>
-            }
-          />
-        )}
+        <EmptyState
+          title="What do you want to work on?"
+          body={
+            <p>
+              Describe it below and press <kbd>Enter</kbd>. Your crew works in a sandbox and comes back with the changes for you to check. <kbd>{command}K</kbd> jumps to any
+              session or setting.
+            </p>
+          }
+        />
         {home ?? <NoModelBanner />}
       </section>
     );
