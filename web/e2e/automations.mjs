@@ -175,6 +175,36 @@ const CASES = [
     await dialog.getByRole('button', { name: 'Share my Claude' }).click();
     await sam.getByText('Claude: your subscription').waitFor({ timeout: T });
   }],
+
+  ['tickets: filter, edit the waiting reply and approve it by keyboard, a note, a failed update', async ({ page, server, shots, standin }) => {
+    await openApp(page, server, '#/tickets', page.getByRole('heading', { name: 'Tickets', level: 1 }));
+    await page.getByText(/ · 1 reply to approve$/).waitFor({ timeout: T });
+    await page.getByLabel('Status').selectOption('all');
+    await page.getByRole('button', { name: '#1005 Thanks for the quick fix' }).waitFor({ timeout: T });
+    await page.screenshot({ path: join(shots, 'tickets.png'), fullPage: true });
+    await page.getByRole('button', { name: '#1002 Refund for a double charge' }).click();
+    await page.getByRole('heading', { name: '#1002 Refund for a double charge' }).waitFor({ timeout: T });
+    const reply = page.getByRole('region', { name: 'Reply to approve' });
+    const text = reply.getByLabel('The email’s text (edit it before sending)');
+    await text.waitFor({ timeout: T });
+    await page.screenshot({ path: join(shots, 'ticket.png'), fullPage: true });
+    await text.press('End');
+    await text.pressSequentially(' Sorry for the trouble.', { delay: 15 });
+    const send = reply.getByRole('button', { name: 'Save and send' });
+    await send.focus();
+    await page.keyboard.press('Enter');
+    await page.getByText('We refunded the second charge; it shows in 3-5 days. Sorry for the trouble.').waitFor({ timeout: T });
+    await page.getByRole('list', { name: 'Messages' }).getByText('Sent', { exact: true }).waitFor({ timeout: T });
+
+    await page.getByRole('button', { name: 'Internal note' }).click();
+    await page.getByLabel('A note for the team; the customer never sees it').pressSequentially('Refund done in the dashboard.', { delay: 15 });
+    await page.getByRole('button', { name: 'Add note' }).click();
+    await page.getByRole('list', { name: 'Messages' }).getByText('Refund done in the dashboard.').waitFor({ timeout: T });
+
+    await standin.control('POST', '/faults', { operation: 'updateTicket', fault: '500', times: 1 });
+    await page.getByLabel('Priority').selectOption('urgent');
+    await page.locator('.tk-error[role="alert"]').waitFor({ timeout: T });
+  }],
 ];
 
 exit_with(() =>

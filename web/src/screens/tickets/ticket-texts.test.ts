@@ -61,7 +61,7 @@ describe('approve_reply', () => {
     ['an edit decides the new approval', 'Hello, fixed', [msg('r2', 'outbound', { approvalId: 'ap-2', taskId: 'task-2' })], ['r1'], { id: 'ap-2', taskId: 'task-2' }, null],
     ['an edit leaving no waiting reply decides nothing', 'Hello, fixed', [msg('r2', 'outbound', { status: 'sent', approvalId: 'ap-2' })], ['r1'], null, NO_APPROVAL],
   ])('%s', async (_n, text, after, edited, decided, error) => {
-    const edit = vi.fn(async (id: string) => thread(after ?? []).valueOf() as TicketThread);
+    const edit = vi.fn(async (_id: string) => thread(after ?? []));
     const decide = vi.fn(async () => ({}));
     const run = approve_reply({ reply, text, edit, decide });
     if (error) await expect(run).rejects.toThrow(error);
