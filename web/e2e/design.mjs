@@ -124,7 +124,10 @@ const SHELL_CASES = [
 
     await panel(page, 'Checks');
     await tools(page).getByText('blocked images.example.com').first().waitFor(T);
+    await page.screenshot({ path: join(shots, 'design-checks.png') });
     await panel(page, 'Export');
+    await page.getByRole('button', { name: 'PNG · desktop' }).waitFor(T);
+    await page.screenshot({ path: join(shots, 'design-export.png') });
     await page.getByRole('button', { name: 'HTML' }).click();
     await result(page, /^Saved to .*\/Downloads\/a-page-for-the-acme-rocket-launch-v3\.html$/);
     const [saved] = server.shellState.saved;
