@@ -88,8 +88,15 @@ const CASES = [
     await openApp(page, server, '#/code/api/logs/access.log#L999999');
     await page.getByText(/This file is 351\.6 KB; only the first 256\.0 KB are shown\./).waitFor({ timeout: CUT_LOG_TIMEOUT_MS });
     check(await page.getByText(/selected$/).count() === 0, 'a line past the end is marked selected');
-    const last = await page.locator('.code-file__line').count();
-    check(last > 20_000, `only ${last} lines of the cut log are shown`);
+    const meta = await page.locator('.code-file__meta').first().textContent();
+    const last = Number(/([\d,]+) lines/.exec(meta)?.[1]?.replace(/,/g, ''));
+    check(last > 20_000, `the cut log counts only ${last} lines`);
+    const drawn = await page.locator('.code-file__line').count();
+    check(drawn < 2_000, `${drawn} lines are drawn, not just the ones in view`);
+    const held = await page.locator('.code-file__lines').evaluate((el) => el.textContent.includes('20000 ok'));
+    check(held, 'the lines out of view are not in the page for find');
+    check(await page.evaluate(() => window.find('20000 ok')), 'find-in-page does not reach a line out of view');
+    await page.locator('#code-L20000').waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.getByRole('spinbutton', { name: 'Go to line' }).fill('999999');
     await page.getByRole('button', { name: 'Go' }).click();
     await hashIs(page, `#/code/api/logs/access.log#L${last}`);

@@ -139,7 +139,7 @@ const CASES = [
     const sent = await newTasks(standin, 'Held while offline');
     check(sent.length === 1, `sent ${sent.length} times`);
   }],
-  ['the project dialogs open a folder from the shell\'s picker and make a new project, for this message', async ({ page, server }) => {
+  ['the project dialogs open a folder from the shell\'s picker, make a new project for this message and clone one', async ({ page, server }) => {
     await page.route('**/__vantrel/shell/pick-folder', (route) =>
       route.fulfill({ status: 200, contentType: 'application/json', body: JSON.stringify({ path: '/home/owner/code/shop' }) }));
     await open(page, server);
@@ -171,6 +171,24 @@ const CASES = [
     await page.keyboard.press('Escape');
     await made.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
     await shows(page, 'This chat will run in garden.');
+
+    // Clone: an address that fails shows its error; a repository of the connected host is cloned.
+    await popup.click();
+    await page.getByRole('group', { name: 'Project, priority and checks' }).getByRole('combobox', { name: 'Project' }).selectOption('__clone');
+    const clone = page.getByRole('dialog', { name: 'Clone a project' });
+    await clone.getByRole('textbox', { name: 'Address' }).fill('https://example.com/owner/missing.git');
+    await clone.getByRole('button', { name: 'Clone' }).click();
+    await clone.getByRole('alert').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await clone.getByRole('combobox', { name: 'From' }).selectOption('github');
+    const repository = clone.getByRole('combobox', { name: 'Repository' });
+    await clone.locator('option', { hasText: 'owner/web (added as web)' }).waitFor({ state: 'attached', timeout: STEP_TIMEOUT_MS });
+    check(await clone.locator('option', { hasText: 'owner/web (added as web)' }).isDisabled(), 'an added repository can be chosen again');
+    await repository.selectOption('owner/blog');
+    await clone.getByRole('button', { name: 'Clone' }).click();
+    await clone.getByText('Added blog', { exact: false }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    if (SHOTS) await clone.screenshot({ path: join(SHOTS, 'project-dialog-clone.png') });
+    await page.keyboard.press('Escape');
+    await clone.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
   }],
   ['a faulted call shows its error as an alert and keeps the text', async ({ page, server, standin }) => {
     await open(page, server);

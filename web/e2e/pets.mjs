@@ -417,13 +417,11 @@ async function hopOut({ context, server, standin }) {
   await restingOn(page, 'the main pet lands', 'prompt');
   // The sidebar's solo sessions show the new task's avatar.
   await page.locator('.app__sidebar, nav, aside').getByRole('tab', { name: /Solo/ }).or(page.locator('.app__sidebar, nav, aside').getByRole('button', { name: /Solo/ })).first().click();
-  // Until the sidebar's avatars carry the perch name the pets read, the test puts it there.
-  await page.waitForSelector('[data-perch^="avatar:"], [data-vantrel-perch^="avatar:"]', { state: 'attached', timeout: STEP_TIMEOUT_MS });
-  await page.evaluate(() => {
-    for (const el of document.querySelectorAll('[data-perch^="avatar:"]')) el.setAttribute('data-vantrel-perch', el.getAttribute('data-perch'));
-  });
+  await page.waitForSelector('.chat-avatar[data-vantrel-perch^="avatar:"]', { state: 'attached', timeout: STEP_TIMEOUT_MS });
   check((await page.locator('.pet-layer .pet').count()) === 1, 'the chat layout walks no agent pets');
   await page.waitForFunction(() => [...document.querySelectorAll('.pet-layer .pet')].some((p) => /out of its circle/.test(p.getAttribute('aria-label'))), null, { timeout: 12_000 });
+  // The sidebar's circle stands empty while its pet is out.
+  check(await page.locator('.app__sidebar .chat-avatar--empty[data-vantrel-perch^="avatar:"]').count() === 1, 'the avatar of the pet that hopped out is not empty');
   await page.waitForFunction(() => document.querySelectorAll('.pet-layer .pet').length === 1, null, { timeout: 45_000, polling: 200 });
   await page.close();
 }

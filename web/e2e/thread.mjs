@@ -187,6 +187,80 @@ const CASES = [
     for (const t of seen) check(!/\*\*|`/.test(t), `a partial reply showed raw markers: ${JSON.stringify(t)}`);
     await page.screenshot({ path: join(shots, 'thread-streamed.png') });
   }],
+
+  // The cases below run in the thread world: a two-turn session with every kind of block.
+  ['the thread world: every kind of block, light and dark, and a blocked site let through', async ({ page, server, standin, shots }) => {
+    await standin.control('POST', '/reset', { world: 'thread' });
+    const { tasks } = await standin.api('GET', '/tasks');
+    const second = tasks.find((t) => t.prompt === 'Try again, and write up what changed');
+    check(second, 'the thread world has no second turn');
+    for (const appearance of ['light', 'dark']) {
+      await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+      await setAppearance(page, appearance);
+      await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(second.id)}`, { waitUntil: 'load' });
+      await page.reload({ waitUntil: 'load' });
+      const log = page.getByRole('log', { name: /^Transcript of / });
+      await log.waitFor({ timeout: STEP_TIMEOUT_MS });
+      await log.getByText('The model server answered 502: the model server is restarting').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+      await log.getByText('3 of 5 checks failed: Tests, Browser tests, Format').waitFor({ timeout: STEP_TIMEOUT_MS });
+      await log.getByRole('link', { name: 'Open Models' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      await page.locator('.md h1', { hasText: 'What changed' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      await page.waitForFunction(() => document.querySelector('img.mermaid__img')?.naturalWidth > 0, null, { timeout: STEP_TIMEOUT_MS });
+      check(await page.locator('img.mermaid__img').count() === 1, 'not exactly one diagram drawn');
+      await page.getByRole('alert').filter({ hasText: 'This diagram could not be drawn.' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      for (const language of ['python', 'rust', 'sql']) {
+        const block = page.locator('.md h2', { hasText: new RegExp(`^${language}$`) });
+        check(await block.count() === 1, `no ${language} section`);
+      }
+      check(await page.locator('.md .code .hljs-keyword').count() > 10, 'the fenced code is not coloured');
+      await page.screenshot({ path: join(shots, `thread-world-${appearance}.png`), fullPage: false });
+    }
+
+    // The diff: the file over 600 lines starts folded, the small one open.
+    await page.getByRole('button', { name: /^Show( diff)?$/ }).first().click();
+    const big = page.getByRole('region', { name: 'Changes in src/generated/tokens.ts' });
+    await big.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await big.getByRole('button', { expanded: false }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.getByRole('region', { name: 'Changes in src/index.ts' }).locator('table').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'thread-world-diff.png'), fullPage: false });
+
+    // A refused host let through once, by keyboard: the engine is asked and says so on its stream.
+    const allow = page.getByRole('button', { name: 'Allow once' });
+    await allow.focus();
+    await page.keyboard.press('Enter');
+    await page.getByText('registry.npmjs.org is allowed now for this task.').waitFor({ timeout: STEP_TIMEOUT_MS });
+    const { requests } = await standin.control('GET', '/requests');
+    check(requests.some((r) => r.method === 'POST' && /\/web\/allow$/.test(r.path ?? r.target ?? '')), 'the engine was not asked to allow the site');
+  }],
+
+  ['a long reply streams in its 200 frames without stray markers', async ({ page, server, standin, shots }) => {
+    await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+    await page.waitForSelector('html[data-vantrel-store="online"]', { state: 'attached', timeout: STEP_TIMEOUT_MS }).catch(() => {});
+    const created = await standin.api('POST', '/tasks', { prompt: 'Write a long reply about the theme', repo: 'web' });
+    const task = created.task ?? created;
+    await page.evaluate(() => {
+      window.__stray = [];
+      window.__states = 0;
+      new MutationObserver(() => {
+        for (const el of document.querySelectorAll('.assistant .md')) {
+          window.__states += 1;
+          // What a reader sees last in the growing reply: never a marker left open.
+          const tail = el.innerText.slice(-400);
+          if (/\*\*|`/.test(tail)) window.__stray.push(tail);
+        }
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    await page.evaluate((id) => {
+      window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
+    }, task.id);
+    await page.getByRole('log').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.getByText('The end of the long reply.').waitFor({ timeout: 60_000 });
+    const { stray, states } = await page.evaluate(() => ({ stray: window.__stray.slice(0, 3), states: window.__states }));
+    check(states > 1, 'the reply never showed a partial state');
+    check(stray.length === 0, `the growing reply showed raw markers: ${JSON.stringify(stray)}`);
+    await page.screenshot({ path: join(shots, 'thread-long-reply.png') });
+    await standin.control('POST', '/reset', { world: 'quiet' });
+  }],
 ];
 
 exit_with(() =>

@@ -12,6 +12,7 @@
 // coder helper is the one who asks.
 import { MODEL, asksForCrew, asksToFail, browserOf, checksOf, crewPlanOf, planOf, png, reviewOf, shaped } from './reports.mjs';
 import { TERMINAL, sha256 } from './world.mjs';
+import { LONG_REPLY_FRAMES, longReply } from './long-reply.mjs';
 
 const MAX_TURNS = 40;
 const LIVE_PIECES = 4;
@@ -27,8 +28,14 @@ const CREW = ['queue', 'sandbox', 'work', 'prompt', 'first_token', 'thought', 'p
   'test_output', 'test_result', 'reply', 'diff', 'finish', 'gates', 'gates_done', 'review'];
 const INSTANT = ['queue', 'work', 'read', 'reply', 'approval', 'diff', 'finish', 'gates', 'gates_done', 'review'];
 
+// The setup guide's demo task ends at an approval too, as the guide shows it.
 export function asksForApproval(prompt) {
-  return /\bapprov/i.test(prompt ?? '');
+  return /\bapprov/i.test(prompt ?? '') || (prompt ?? '').startsWith('Add a --version flag to the demo CLI');
+}
+
+// A crew asked for from the crew tab, or by a prompt that mentions one; "solo" turns it into one agent.
+export function isCrew(task) {
+  return task?.crew ? task.crew.status !== 'solo' : asksForCrew(task?.prompt);
 }
 
 export function asksAQuestion(prompt) {
@@ -58,6 +65,8 @@ export class Agent {
     this.schemas = schemas;
     this.timerApi = timers;
     this.timers = new Map();
+    // The crew area's say before each crew beat: true holds the beat (waiting for the go, a paused helper).
+    this.crewGate = null;
     // Held: no beat happens by itself; tests call beatNow() for each one.
     this.held = false;
   }
@@ -161,7 +170,7 @@ export class Agent {
   }
 
   beatsOf(task, run) {
-    if (asksForCrew(task?.prompt)) return CREW;
+    if (isCrew(task)) return CREW;
     return run.instant ? INSTANT : SOLO;
   }
 
@@ -240,6 +249,7 @@ export class Agent {
   // --- the crew: two helpers at a time under the merge step ---
 
   startHelper(task, run, h) {
+    if (run.leftOut?.includes(h.id)) return;
     const merge = run.mergeStepId;
     const child = this.startStep(task.id, 'agent', h.role, merge);
     run.helperSteps[h.id] = child.id;
@@ -252,15 +262,16 @@ export class Agent {
     const step = this.world.data.steps.find((s) => s.id === stepId);
     const durationMs = state === 'done' && step ? Math.max(0, this.nowMs() - Date.parse(step.startedAt)) : 0;
     this.progress(task.id, run.mergeStepId, { type: 'subagent_status', id: h.id, state, ...extra, stepId,
-      model: stepId ? MODEL : null, tier: null, label: h.title, summary, tokens, durationMs });
+      model: stepId ? (run.helperModels?.[h.id] ?? MODEL) : null, tier: null, label: h.title, summary, tokens, durationMs });
   }
 
   finishHelper(task, run, h, conflict) {
+    if (run.leftOut?.includes(h.id)) return;
     const stepId = run.helperSteps[h.id];
     this.progress(task.id, stepId, { type: 'assistant', turn: 2, text: `${h.title}: done.` });
     this.finishStepId(stepId, 'succeeded', null, { inputTokens: 400, outputTokens: 80 });
     this.progress(task.id, run.mergeStepId, { type: 'subagent', id: h.id, outcome: { summary: `${h.title}: done`, files_changed: h.files,
-      tests: [{ command: 'npm test', passed: true }], ok: true, stepId, model: MODEL, tier: null, merged: true, conflict,
+      tests: [{ command: 'npm test', passed: true }], ok: true, stepId, model: run.helperModels?.[h.id] ?? MODEL, tier: null, merged: true, conflict,
       reportMalformed: false, error: null, costUsd: 0 } });
     this.helperStatus(task, run, h, 'done', `${h.title}: done`, 480);
   }
@@ -276,6 +287,7 @@ export class Agent {
     const [coder, tester, scribe] = plan.helpers;
     const step = (h) => run.helperSteps[h.id];
     const k = run.crewBeat ?? 0;
+    if (this.crewGate?.(task, run, k)) return null;
     switch (k) {
       case 0: {
         run.mergeStepId = this.startStep(task.id, 'merge', 'coder').id;
@@ -349,7 +361,7 @@ export class Agent {
       run.slot = slot;
       world.emit('workers.changed', { state: this.workers(), by: null });
     }
-    const crew = asksForCrew(task.prompt);
+    const crew = isCrew(task);
     const role = crew ? 'planner' : 'coder';
     switch (name) {
       case 'queue':
@@ -366,7 +378,7 @@ export class Agent {
         run.stepId = step.id;
         if (crew) {
           const plan = crewPlanOf(task);
-          world.updateTask(taskId, { crew: { status: 'started', startedBy: 'auto', changes: [] }, lead: plan.lead });
+          world.updateTask(taskId, { crew: task.crew ?? { status: 'started', startedBy: 'auto', changes: [] }, lead: plan.lead });
           this.report(taskId, step.id, 'crew_plan', 'crew-plan.json', 'crewPlan', plan, 'The crew and who does what');
         }
         world.setState(taskId, 'in_progress', null);
@@ -418,10 +430,12 @@ export class Agent {
         this.progress(taskId, run.stepId, { type: 'throughput', turn: 1, outputTokens: 300, tokensPerSec: 38.24, done: true });
         break;
       case 'reply': {
-        const text = replyText(task);
-        if (!run.instant && run.piece < LIVE_PIECES) {
+        const long = /\blong reply\b/i.test(task.prompt ?? '');
+        const text = long ? longReply() : replyText(task);
+        const pieces = long ? LONG_REPLY_FRAMES : LIVE_PIECES;
+        if (!run.instant && run.piece < pieces) {
           // The reply grows on the socket as live text before its numbered event arrives.
-          const size = Math.ceil(text.length / LIVE_PIECES);
+          const size = Math.ceil(text.length / pieces);
           const offset = run.piece * size;
           world.sendLive({
             live: true, at: world.now(), type: 'step.progress',
@@ -429,7 +443,7 @@ export class Agent {
           });
           run.piece += 1;
           world.changed();
-          return again(Math.max(1, Math.floor(this.stepMs / 2)));
+          return again(long ? 20 : Math.max(1, Math.floor(this.stepMs / 2)));
         }
         this.progress(taskId, run.stepId, { type: 'assistant', turn: 2, text });
         break;

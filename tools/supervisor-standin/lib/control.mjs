@@ -4,6 +4,8 @@ import { errorReply, json } from './router.mjs';
 import { newTask } from './operations.mjs';
 import { WORLDS } from './seed.mjs';
 import { setInputSettings } from './areas/session-tools.mjs';
+import { sha256 } from './world.mjs';
+import { addRuntime } from './areas/settings.mjs';
 
 export const FAULTS = ['503', '500', 'hang', 'drop', 'break', 'malformed'];
 
@@ -55,13 +57,49 @@ export function createControl({ standin, contract }) {
         const problem = check(contract.ApiContract.inputSettings.response, inputSettings, 'inputSettings');
         if (problem) return invalid(problem);
       }
+      // Steps, artifacts (content as `text` or `base64`) and events of the tasks seeded here or already known.
+      const known = new Set([...world.data.tasks.map((t) => t.id), ...tasks.map((t) => t.id)]);
+      const steps = [];
+      for (const given of body?.steps ?? []) {
+        const step = {
+          id: world.nextId('step'), kind: 'agent', role: 'coder', model: null, state: 'succeeded', inputTokens: 0, outputTokens: 0,
+          costUsd: 0, sessionId: null, startedAt: world.now(), endedAt: world.now(), error: null, parentStepId: null, tier: null, ...given,
+        };
+        if (!known.has(step.taskId)) return invalid(`step: no task ${step.taskId}`);
+        const problem = check(contract.schemas.stepSchema, step, 'step');
+        if (problem) return invalid(problem);
+        steps.push(step);
+      }
+      const artifacts = [];
+      for (const { text, base64, ...given } of body?.artifacts ?? []) {
+        if ((text === undefined) === (base64 === undefined)) return invalid('artifact: give its content as text or base64');
+        const bytes = text !== undefined ? Buffer.from(String(text), 'utf8') : Buffer.from(String(base64), 'base64');
+        const artifact = {
+          id: world.nextId('artifact'), stepId: null, kind: 'deliverable', mediaType: 'application/octet-stream',
+          sha256: sha256(bytes), size: bytes.length, createdAt: world.now(), description: null, ...given,
+        };
+        if (!known.has(artifact.taskId)) return invalid(`artifact: no task ${artifact.taskId}`);
+        const problem = check(contract.schemas.artifactSchema, artifact, 'artifact');
+        if (problem) return invalid(problem);
+        artifacts.push([artifact, bytes]);
+      }
+      const events = body?.events ?? [];
+      for (const event of events) {
+        if (typeof event?.type !== 'string' || event.data === undefined) return invalid('event: give its type and data');
+        const problem = world.validateEvent({ seq: world.data.seq + 1, at: world.now(), type: event.type, data: event.data });
+        if (problem) return invalid(`event ${event.type}: ${problem}`);
+      }
       if (inputSettings) setInputSettings(world, contract.ApiContract.inputSettings.response, inputSettings);
       for (const task of tasks) {
         world.addTask(task);
         if (body.run) standin.agent.start(task);
       }
       for (const approval of approvals) world.putApproval(approval, 'approval.requested');
-      return json(200, { tasks, approvals });
+      for (const step of steps) world.putStep(step);
+      for (const [artifact, bytes] of artifacts) world.addArtifact(artifact, bytes);
+      const sent = [];
+      for (const event of events) sent.push(world.emit(event.type, event.data));
+      return json(200, { tasks, approvals, steps, artifacts: artifacts.map(([a]) => a), events: sent.filter(Boolean) });
     },
     // A numbered event, checked; or { raw: text } sent as it is, to test the page's own checks.
     'POST /events': (body) => {
@@ -120,6 +158,11 @@ export function createControl({ standin, contract }) {
       return json(200, { beats: ids.map((taskId) => ({ taskId, beat: agent.beatNow(taskId) })) });
     },
     'POST /streams/drop': () => json(200, { dropped: standin.dropStreams() }),
+    // A container runtime shows up on this machine: the "sandbox.backend" check passes from now on.
+    'POST /runtime': () => {
+      addRuntime(standin.world);
+      return json(200, { runtime: true });
+    },
     // Closes everything and starts again from the saved world, on the same port.
     'POST /restart': () => {
       setTimeout(() => standin.restart(), 50);  // after this reply has gone out

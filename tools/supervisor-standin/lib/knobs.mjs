@@ -38,7 +38,7 @@ export function readKnobs() {
     busyTasks: count('VANTREL_STANDIN_BUSY_TASKS') ?? 0,
     pendingApprovals: count('VANTREL_STANDIN_PENDING_APPROVALS') ?? 0,
     // The world a fresh home starts with: quiet (default), demo or empty.
-    world: oneOf('VANTREL_STANDIN_WORLD', ['quiet', 'demo', 'empty']) ?? 'quiet',
+    world: oneOf('VANTREL_STANDIN_WORLD', ['quiet', 'demo', 'empty', 'first-run', 'thread', 'agents']) ?? 'quiet',
     // Milliseconds the session and chat searches wait before they answer.
     searchDelayMs: count('VANTREL_STANDIN_SEARCH_DELAY_MS') ?? 0,
     // Milliseconds between two beats of the scripted agent.

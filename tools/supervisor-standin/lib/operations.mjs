@@ -5,8 +5,10 @@
 // value made from their reply schema.
 import { TERMINAL, sha256 } from './world.mjs';
 import { listFiles, readRepoFile, safeRelativePath } from './repo-files.mjs';
+import { seededFileVersions, seededTaskFiles } from './areas/files.mjs';
 import { zipArchive } from './zip.mjs';
 import { keepAttachments } from './areas/composer.mjs';
+import { seededActivity } from './areas/agents.mjs';
 
 export class ApiFailure extends Error {
   constructor(status, code, message, details) {
@@ -71,24 +73,9 @@ function chatThread(world, chatId) {
   return { chat, messages: world.data.messages.filter((m) => m.chatId === chatId) };
 }
 
-function chatMessage(world, chatId, role, text, model) {
-  return {
-    id: world.nextId('message'), chatId, role, text, model: role === 'assistant' ? model : null, thinking: null,
-    status: 'done', error: null, offerModel: null, attachments: [], toolCalls: [], files: [], memory: [],
-    inputTokens: role === 'assistant' ? 40 : 0, outputTokens: role === 'assistant' ? 25 : 0, costUsd: 0,
-    createdAt: world.now(), endedAt: world.now(),
-  };
-}
-
-function addExchange(world, chat, text, model) {
-  world.data.messages.push(chatMessage(world, chat.id, 'user', text, model));
-  world.data.messages.push(chatMessage(world, chat.id, 'assistant', `The stand-in heard: ${text.slice(0, 200)}`, model));
-  chat.messages = world.data.messages.filter((m) => m.chatId === chat.id).length;
-  chat.updatedAt = world.now();
-  world.changed();
-}
-
 function taskFiles(world, taskId) {
+  const seeded = seededTaskFiles(world, taskId);
+  if (seeded) return seeded;
   return world.data.artifacts.filter((a) => a.taskId === taskId).map((a) => ({
     path: a.name, origin: 'changed', status: 'added', renamedFrom: null, artifactId: a.id, mediaType: a.mediaType,
     size: a.size, description: a.description ?? null, version: 1, versions: 1, updatedAt: a.createdAt, note: null,
@@ -151,7 +138,9 @@ export function createHandlers({ world, agent, version, repoRoot }) {
 
     createTask: ({ body }) => {
       if (world.data.killSwitch.engaged) throw conflict('Stop all is on: release it first');
-      const task = world.addTask(newTask(world, body));
+      // A crew from the crew tab plans first and waits for the user's go.
+      const crew = body.crew ? { crew: { status: 'planning', startedBy: null, changes: [] } } : {};
+      const task = world.addTask(newTask(world, body, crew));
       keepAttachments(world, task.id, body.attachments);
       agent.start(task);
       return task;
@@ -216,6 +205,8 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       if (!safeRelativePath(query.path)) throw new ApiFailure(400, 'bad_path', 'A file path inside the task, without ".."');
       const file = taskFiles(world, params.id).find((f) => f.path === query.path);
       if (!file) throw missing('file', query.path);
+      const seededVersions = seededFileVersions(world, params.id, query.origin, query.path);
+      if (seededVersions) return { versions: seededVersions };
       const artifact = world.artifact(file.artifactId);
       return { versions: [{ version: 1, artifactId: artifact.id, size: artifact.size, sha256: artifact.sha256,
         description: artifact.description ?? null, createdAt: artifact.createdAt }] };
@@ -326,25 +317,7 @@ export function createHandlers({ world, agent, version, repoRoot }) {
         (!query.q || c.title.toLowerCase().includes(query.q.toLowerCase()))),
     }),
     getChat: ({ params }) => chatThread(world, params.id),
-    createChat: ({ body }) => {
-      const chat = {
-        id: world.nextId('chat'), title: titleOf(body.text), model: body.model, modelName: body.model,
-        replying: false, tools: body.tools ?? false, thinking: body.thinking ?? 'normal', activity: null,
-        messages: 0, source: null, archivedAt: null, createdAt: world.now(), updatedAt: world.now(),
-      };
-      world.data.chats.unshift(chat);
-      addExchange(world, chat, body.text, body.model);
-      world.emit('chat.changed', { chatId: chat.id, change: 'created', guestId: null });
-      return chatThread(world, chat.id);
-    },
-    sendChatMessage: ({ params, body }) => {
-      const { chat } = chatThread(world, params.id);
-      if (body.model) chat.model = chat.modelName = body.model;
-      addExchange(world, chat, body.text, chat.model);
-      world.emit('chat.changed', { chatId: chat.id, change: 'updated', guestId: null });
-      return chatThread(world, chat.id);
-    },
-    stopChat: ({ params }) => chatThread(world, params.id),
+    // Creating, sending and stopping stream their replies: see areas/chat.mjs.
     updateChat: ({ params, body }) => {
       const { chat } = chatThread(world, params.id);
       if (body.title) chat.title = body.title;
@@ -398,6 +371,8 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       return workersReply();
     },
     getActivity: () => {
+      const seeded = seededActivity(world);
+      if (seeded) return seeded;
       const { workers } = agent.workers();
       const queued = Object.entries(agent.runs).filter(([, run]) => !run.slot && !run.paused).map(([taskId]) => taskId);
       return {

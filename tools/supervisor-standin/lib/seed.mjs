@@ -8,8 +8,9 @@ import { writeDemoRepoFiles } from './areas/code.mjs';
 import { seedPendingChange } from './areas/ads.mjs';
 import { seedDraft } from './areas/tickets.mjs';
 import { newTask } from './operations.mjs';
+import { seedThreadWorld } from './areas/thread.mjs';
 
-export const WORLDS = ['quiet', 'demo', 'empty'];
+export const WORLDS = ['quiet', 'demo', 'empty', 'first-run', 'thread', 'agents'];
 
 const REPO_FILES = {
   web: {
@@ -53,6 +54,15 @@ export function seedWorld(world, agent, kind, reposDir) {
     seedAreas(world, kind);
     return;
   }
+  if (kind === 'first-run') {
+    // A new installation: the bundled demo project, only the "claude" endpoint and no container runtime yet.
+    world.data.repos = ['demo'];
+    world.data.endpoints = [{ ...endpoint('claude', 'anthropic-messages', 'https://api.anthropic.com', []), tags: ['cloud'], billing: 'billed', selfHosted: false }];
+    world.data.preset = 'balanced';
+    seedAreas(world, kind);
+    world.changed();
+    return;
+  }
   const data = world.data;
   writeRepos(reposDir);
   writeDemoRepoFiles(reposDir, kind);
@@ -65,6 +75,11 @@ export function seedWorld(world, agent, kind, reposDir) {
     preset('balanced', 'Balanced', 'balanced', 'Local models first, the cloud for the hard parts'),
     preset('frugal', 'Frugal', 'frugal', 'The cheapest model that can do it'),
     preset('offline', 'Local only', 'offline', 'Never leaves this machine'),
+    preset('advisor', 'Advisor', 'advisor', 'Local models drive; Claude plans, advises and reviews'),
+    preset('max_quality', 'Max quality', 'max_quality', 'Claude plans and codes'),
+    preset('claude_only', 'Claude only', 'claude_only', 'Every role runs on Claude'),
+    preset('cheapest_first', 'Cheapest first', 'frugal', 'The cheapest model good enough, then up'),
+    preset('claude_led', 'Claude-led', 'max_quality', 'Claude codes; helpers take the easy parts'),
   ];
   data.preset = 'balanced';
 
@@ -106,5 +121,6 @@ export function seedWorld(world, agent, kind, reposDir) {
     const waiting = world.addTask(newTask(world, { prompt: 'Upgrade the test runner (ask for approval before running it)', repo: 'api' }));
     agent.start(waiting);
   }
+  if (kind === 'thread') seedThreadWorld(world, agent);
   world.changed();
 }

@@ -40,11 +40,14 @@ const REFUSED = {
   revertDesign: 409, exportDesign: 409, applyDesignComments: 409,  // the design works on the edit made just before
   archiveSession: 409, deleteSession: 409, compactSession: 409,  // the turn continueSession started still works
   rejectExtension: 404,  // approved just before
+  removeGitHost: 409,  // the repo connected with it just before is still on it
+  crewTask: 409, crewHelperAction: 409, addCrewHelper: 409,  // the task is no crew run
   getModelPull: 404, cancelModelPull: 404, codexLoginProgress: 404, submitClaudeCode: 404, projectJob: 404,  // made by a call
   getMailboxSignIn: 404, finishMailboxSignIn: 404, cancelMailboxSignIn: 404, getBusinessSignIn: 404, finishBusinessSignIn: 404,
   getMcpLogin: 404, finishMcpLogin: 404, cancelMcpLogin: 404,
   getBusinessAccount: 404, removeCard: 404, getCommerceAction: 404, cancelCommerceAction: 404, getEmailCampaign: 404,
   pauseNamedWorker: 404, resumeNamedWorker: 404,  // the quiet world has no named workers
+  getChatFile: 404, editChatMailDraft: 404, sendChatMailDraft: 404, chatMemoryAction: 404,  // the quiet chat made no file, draft or memory line
 };
 
 describe('every operation', () => {

@@ -11,7 +11,7 @@ const SEEDED = [
   [/^\/business\/accounts\/:id/, 'id', 'shop-account'], [/^\/ads\/ledger\/:id/, 'id', 'ads-1'],
   [/^\/extensions\/pending\/:id/, 'id', 'pending-1'], [/^\/extensions\/:id/, 'id', 'order-lookup'],
   [/^\/host-activity\/:id/, 'id', 'host-1'], [/^\/social\/mentions\/:id/, 'id', 'mention-1'],
-  [/^\/email\/lists\/:id/, 'id', 'list-news'], [/^\/mailboxes\/:name/, 'name', 'owner'], [/^\/demo\/codes\/:name/, 'name', 'friends'],
+  [/^\/email\/lists\/:id/, 'id', 'list-news'], [/^\/mailboxes\/:name/, 'name', 'owner'], [/^\/automations\/:name/, 'name', 'invoices'], [/^\/demo\/codes\/:name/, 'name', 'friends'],
   [/^\/coordinators\/:name/, 'name', 'ci-bot'], [/^\/claude\/accounts\/:name/, 'name', 'work'], [/^\/repos\/:name/, 'name', 'web'],
   [/^\/presets\/:name/, 'name', 'frugal'], [/^\/mcp\/servers\/:name/, 'name', 'docs-search'],
   [/^\/howtos\/:slug/, 'slug', 'release-web'], [/./, 'repo', 'web'], [/./, 'project', 'web'],

@@ -88,10 +88,38 @@ export function updateStatus(phase, over = {}) {
   };
 }
 
+// With `moves` set on the status, the emulated updater goes through its phases as a real one does: a check
+// finds 1.3.0, an install downloads it over a few reads and installs it, a restart comes back on it, and a
+// settings change is kept.
+function moveUpdate(u, action, body) {
+  const mb = 1_048_576;
+  if (action === 'check') Object.assign(u, { phase: 'checking', lastChecked: Date.now() });
+  if (action === 'install' && u.phase === 'available') Object.assign(u, { phase: 'downloading', downloaded: 0, total: 96 * mb });
+  if (action === 'cancel' && u.phase === 'waiting') Object.assign(u, { phase: 'available' });
+  if (action === 'restart' && u.phase === 'installed') {
+    Object.assign(u, { phase: 'up_to_date', updatedFrom: u.current, current: u.update?.version ?? u.current, update: null, downloaded: 0, total: null });
+  }
+  if (action === 'settings' && body && typeof body === 'object') {
+    for (const key of ['check', 'checkHours', 'channel']) if (key in body) u[key] = body[key];
+  }
+}
+
+function advanceUpdate(u) {
+  if (u.phase === 'checking') u.phase = u.update ? 'available' : 'up_to_date';
+  else if (u.phase === 'downloading') {
+    u.downloaded = Math.min(u.total, u.downloaded + 32 * 1_048_576);
+    if (u.downloaded >= u.total) u.phase = 'installed';
+  }
+}
+
+const TASK_FILE_PATH = /^\/api\/v1\/(tasks\/[A-Za-z0-9%_-]+\/files\.zip|artifacts\/[A-Za-z0-9%_-]+\/content|chats\/[A-Za-z0-9%_-]+\/file)$/;
+const RUNS_AS_PROGRAM = /\.(desktop|sh|appimage|jar|exe|run|bin)$/i;
+const REFUSED_PROGRAM = 'This type of file could run as a program, so it is not opened; save it instead';
+
 // { mode, distDir, probeScript (text), standin () => { url, token } | null, home }
 export async function startTestServer({ mode, distDir, probeScript, standin, home }) {
   const session = randomBytes(16).toString('hex');
-  const shellState = { keepRunning: true, lastState: null, notifications: [], windows: [], update: null, updateActions: [] };
+  const shellState = { keepRunning: true, lastState: null, notifications: [], windows: [], update: null, updateActions: [], saved: [], opened: [] };
   const problems = [];
 
   async function findFile(urlPath) {
@@ -164,17 +192,48 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
         shellState.windows.push(body);
         return sendJson(res, 200, { ok: true });
       case 'POST /pick-folder': return sendJson(res, 200, { path: null });
+      case 'POST /save':
+      case 'POST /open': return taskFile(res, path.slice(1), body, upstream);
       case 'GET /update':
         if (!shellState.update) return sendJson(res, 503, { error: 'updates_unavailable', message: 'This shell does not update itself' });
+        if (shellState.update.moves) advanceUpdate(shellState.update);
         return sendJson(res, 200, shellState.update);
       default:
         // The update actions answer with the status a test has set (updateStatus below).
         if (shellState.update && req.method === 'POST' && path.startsWith('/update/')) {
           shellState.updateActions.push(path.slice('/update/'.length));
+          if (shellState.update.moves) moveUpdate(shellState.update, path.slice('/update/'.length), body);
           return sendJson(res, 200, shellState.update);
         }
         return sendJson(res, 404, { error: 'not_found', message: `No shell endpoint ${route}` });
     }
+  }
+
+  // Saving or opening a task file, as the shell does it: only the engine paths
+  // of task files, the file fetched with the engine's token, nothing that
+  // could run opened. What was "saved" or "opened" is kept for the tests.
+  async function taskFile(res, action, body, upstream) {
+    const path = typeof body?.path === 'string' ? body.path : null;
+    const name = typeof body?.name === 'string' ? body.name : null;
+    if (!path || !name) return sendJson(res, 400, { error: 'bad_request', message: 'Expected {path, name}' });
+    if (!TASK_FILE_PATH.test(path.split('?')[0])) return sendJson(res, 400, { error: 'bad_request', message: 'That path is not a file of a task' });
+    const clean = name.split(/[/\\]/).pop().replace(/[:*?"<>|\u0000-\u001f]/g, '_') || 'download';
+    if (action === 'open' && RUNS_AS_PROGRAM.test(clean)) return sendJson(res, 400, { error: 'bad_request', message: REFUSED_PROGRAM });
+    if (!upstream) return sendJson(res, 503, { error: 'supervisor_unavailable', message: 'No Vantrel Supervisor is running.' });
+    const reply = await fetch(new URL(path, upstream.url), { headers: { authorization: `Bearer ${upstream.token}` }, signal: AbortSignal.timeout(10_000) });
+    if (!reply.ok) return sendJson(res, 502, { error: 'fetch_failed', message: 'The file could not be read' });
+    const bytes = Buffer.from(await reply.arrayBuffer());
+    const first = bytes.subarray(0, 4).toString('latin1');
+    if (action === 'open' && (first.startsWith('\x7fELF') || first.startsWith('#!') || first.startsWith('MZ'))) {
+      return sendJson(res, 400, { error: 'bad_request', message: REFUSED_PROGRAM });
+    }
+    const record = { path, name: clean, size: bytes.length, text: bytes.subarray(0, 4096).toString('utf8') };
+    if (action === 'save') {
+      shellState.saved.push(record);
+      return sendJson(res, 200, { saved: `${home}/Downloads/${clean}` });
+    }
+    shellState.opened.push(record);
+    return sendJson(res, 200, { ok: true });
   }
 
   // The request headers for the stand-in: the page's credentials are swapped

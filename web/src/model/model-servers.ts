@@ -50,7 +50,8 @@ export const same_server = (a: string, b: string) => a.replace(/\/+$/, '') === b
 export function self_test_score(measures: readonly { ok: number; trials: number }[]): number | null {
   const tried = measures.filter((m) => m.trials > 0);
   if (tried.length === 0) return null;
-  return Math.round((tried.reduce((n, m) => n + m.ok / m.trials, 0) / tried.length) * 100);
+  // Kept to 12 digits first, so a mean of 0.775 scores 78 and not 77.
+  return Math.round(Number(((tried.reduce((n, m) => n + m.ok / m.trials, 0) / tried.length) * 100).toPrecision(12)));
 }
 
 // ---- OpenAI

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { UsageBucketTotals, UsageSeries } from '../api/records/usage';
 import {
-  bucket_label, change_text, change_tile_text, is_current_period, month_calendar, move_period, period_label, share_text, ticks,
+  bucket_label, calendar_day_name, change_text, change_tile_text, is_current_period, month_calendar, move_period, period_label, share_text, ticks,
   today_in, usage_chart,
 } from './usage';
 
@@ -151,4 +151,10 @@ describe('month_calendar', () => {
     expect(find('2026-12-11')).toMatchObject({ level: 0, amount: null });
     expect(find('2026-12-17').future).toBe(true);
   });
+
+  it.each([
+    ['2026-12-05', 'Sat, Dec 5, $12.00, over the $10.00 daily budget'],
+    ['2026-12-11', 'Fri, Dec 11, nothing'],
+    ['2026-12-17', 'Thu, Dec 17, not yet'],
+  ])('names %s for screen readers', (day, name) => expect(calendar_day_name(find(day), 10)).toBe(name));
 });

@@ -332,3 +332,14 @@ export function month_calendar(series: UsageSeries, metric: Metric, today: strin
   }
   return weeks;
 }
+
+/** A calendar day's accessible name: its date, then "not yet", the amount or "nothing", and the budget it went over. */
+export function calendar_day_name(d: CalendarDay, dayBudget: number | null): string {
+  const when = SHORT_WEEKDAY_DAY.format(parse_day(d.day));
+  const what = d.future ? 'not yet' : (d.amount ?? 'nothing');
+  const over = d.overBudget && dayBudget !== null ? `, over the ${money(dayBudget)} daily budget` : '';
+  return `${when}, ${what}${over}`;
+}
+
+/** A plain day's long label, as the day detail's title. */
+export const day_title = (day: string) => LONG_DAY.format(parse_day(day));

@@ -35,7 +35,8 @@ export function useKeyedQuery<T>(key: string | null, load: (store: VantrelStore)
   useEffect(() => {
     if (id === null) return;
     let current = true;
-    loadRef.current(store).then(
+    // A load that throws at once (a client without the operation) fails the query like one that rejects.
+    new Promise<T>((resolve) => resolve(loadRef.current(store))).then(
       (data) => current && setHeld({ data, error: null, done: id, again: false }),
       (error: unknown) =>
         current &&

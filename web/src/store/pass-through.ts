@@ -15,7 +15,8 @@ type Forward = (api: Api, ...args: any[]) => Promise<any>;
 function forward<K extends MethodName>(name: K): (api: Api, ...args: Parameters<Method<K>>) => ReturnType<Method<K>>;
 function forward(name: string): Forward;
 function forward(name: string): Forward {
-  return (api, ...args) => api(name)(...args);
+  // async: a client without the operation rejects like a failed call rather than throwing at the caller
+  return async (api, ...args) => api(name)(...args);
 }
 
 const only = <K extends string, V>(key: K, value: V | undefined) =>

@@ -466,6 +466,11 @@ export class StoreCore implements ReactionHost {
     this.set({ events: { ...this.state.events, [id]: merge_by_seq(this.state.events[id] ?? [], collected) } });
   }
 
+  /** A chat's streamed reply arrives under the chat's id: keep it like a task opened lately. */
+  followChat(chatId: string): void {
+    this.noteRecent(chatId);
+  }
+
   // Only tasks held or opened lately keep their events, so a page that runs for days stays small.
   private noteRecent(id: string): void {
     this.recent = [id, ...this.recent.filter((r) => r !== id)];

@@ -13,3 +13,4 @@ export { BypassChip, type BypassChipProps } from './bypass-chip';
 export { MemoryProposalCard, type MemoryProposalCardProps } from './memory-proposal-card';
 export { RestartNotice, type RestartNoticeProps } from './restart-notice';
 export { MemberAvatar, type MemberAvatarProps } from './member-avatar';
+export { SecretField, type SecretFieldProps, useSecret, type Secret, redact_secret } from './secret-field';

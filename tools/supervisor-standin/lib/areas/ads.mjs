@@ -29,7 +29,11 @@ function seed(world, kind) {
   return {
     projects: [{ project: 'web', policySource: 'settings', currency: 'usd', spendToday: 8_000_000, spendMonth: 210_000_000,
       dailyCommitted: 20_000_000, monthProjected: 600_000_000, unconverted: [],
-      platforms: [{ connection: 'google-ads', label: 'Google Ads', spendToday: 8_000_000, spendMonth: 210_000_000, error: null }], lastRun: null }],
+      platforms: [{ connection: 'google-ads', label: 'Google Ads', spendToday: 8_000_000, spendMonth: 210_000_000, error: null }], lastRun: null },
+    // The demo's second project has no policy: every change asks and no cap is drawn.
+    ...(kind === 'demo' ? [{ project: 'api', policySource: 'none', currency: 'eur', spendToday: 3_500_000, spendMonth: 61_250_000,
+      dailyCommitted: 4_000_000, monthProjected: 120_000_000, unconverted: [],
+      platforms: [{ connection: 'meta', label: 'Meta', spendToday: 3_500_000, spendMonth: 61_250_000, error: null }], lastRun: null }] : [])],
     connections: [{ name: 'google-ads', platform: 'google-ads', label: 'Google Ads', projects: ['web'], state: 'ok', error: null,
       accounts: [{ id: '123-456-7890', name: 'Storefront', currency: 'usd', timeZone: 'UTC', status: 'enabled' }],
       capabilities: { createCampaign: true, targeting: true, bidLevels: ['campaign', 'ad_group'], undo: true } }],
@@ -76,9 +80,13 @@ function handlers({ world, data, emit, now }) {
     getAdsOverview: overview,
     getAdsSeries: ({ query }) => {
       const days = Array.from({ length: 7 }, (_, i) => new Date(Date.now() - (6 - i) * DAY).toISOString().slice(0, 10));
-      return { project: query.project, currency: 'usd', from: days[0], to: days[6], days,
-        platforms: [{ connection: 'google-ads', label: 'Google Ads' }],
-        points: days.map((date, i) => ({ date, connection: 'google-ads', spendMicros: 15_000_000 + i * 1_000_000 })), dailyCap: 40_000_000, monthlyCap: 1_000_000_000 };
+      // A project without ads has no platforms and so no spend.
+      const p = d().projects.find((x) => x.project === query.project) ?? { project: query.project, currency: 'usd', platforms: [] };
+      const policy = d().policies[p.project] ?? null;
+      const platforms = p.platforms.map((x) => ({ connection: x.connection, label: x.label }));
+      return { project: p.project, currency: p.currency, from: days[0], to: days[6], days, platforms,
+        points: days.flatMap((date, i) => platforms.map((x) => ({ date, connection: x.connection, spendMicros: 15_000_000 + i * 1_000_000 }))),
+        dailyCap: policy?.dailyCapMicros ?? null, monthlyCap: policy?.monthlyCapMicros ?? null };
     },
     listAdsLedger: ({ query }) => d().ledger.filter((e) => !query.project || e.project === query.project).slice(0, query.limit ?? 100),
     evaluateAdsChange: () => evaluation('apply', 'Inside the caps and on the allowlist'),

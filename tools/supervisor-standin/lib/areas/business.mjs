@@ -15,6 +15,40 @@ const SERVICES = [
   ['campaigns', 'Email campaigns', 'config'],
 ];
 
+const AREA_OF = { cloudflare: 'cloudflare', payments: 'payments', google: 'analytics', social: 'social', ads: 'ads' };
+const perm = (id, feature, permission, kind = 'read', perResource = false) => ({ id, feature, permission, kind, actions: [], perResource });
+const field = (key, label, kind = 'text', required = false, extra = {}) => ({ key, label, kind, required, ...extra });
+const NAME = field('id', 'Name', 'text', true, { help: 'lowercase letters, digits, "-" and "_"; agents and rules name the account by it' });
+// The services a demo Supervisor offers: a token service, an OAuth one and account forms.
+const DEMO_SERVICES = [
+  { service: 'cloudflare', label: 'Cloudflare', auth: 'token', connect: 'app', pack: 'business', actions: [],
+    credentialHelp: 'A custom API token (not the Global API Key) from the Cloudflare dashboard, named "Vantrel".',
+    permissions: [perm('zone_read', 'See your domains', 'Zone › Zone › Read', 'read', true), perm('dns_read', 'Read DNS records', 'Zone › DNS › Read', 'read', true),
+      perm('analytics_read', 'Zone traffic and reports', 'Zone › Analytics › Read', 'read', true),
+      perm('web_analytics_read', 'Web Analytics visits', 'Account › Account Analytics › Read'), perm('dns_edit', 'DNS changes', 'Zone › DNS › Edit', 'write', true)],
+    permissionsHelp: 'Edit the token on the Cloudflare API token page, add the missing permission line, then test again.', forms: [] },
+  { service: 'google', label: 'Google Analytics & Search Console', auth: 'oauth', connect: 'app', pack: 'business', actions: [],
+    credentialHelp: 'Your own OAuth client (Desktop app); its client id goes in config.toml under [oauth.google].',
+    permissions: [perm('ga_read', 'GA4 reports', 'analytics.readonly'), perm('sc_read', 'Search Console queries', 'webmasters.readonly')], forms: [] },
+  { service: 'payments', label: 'Payments', auth: 'token', connect: 'form', pack: 'business', actions: [], credentialHelp: 'A restricted, read-only key.',
+    forms: [
+      { provider: 'stripe', label: 'Stripe', fields: [NAME, field('repo', 'Project', 'text', false, { help: 'the project (repo) it belongs to; default its name' }),
+        field('currency', 'Currency', 'text', false, { help: 'ISO code such as USD' }), field('writes', 'Allow refunds, cancellations and retries (always with approval)', 'boolean'),
+        field('token', 'Restricted key', 'secret', true)],
+        permissions: [perm('charge_read', 'Revenue and failed payments', 'Charges: Read'), perm('subscription_read', 'MRR and churn', 'Subscriptions: Read'),
+          perm('dispute_read', 'Disputes', 'Disputes: Read'), perm('charge_write', 'Refunds, each approved by you', 'Charges: Write', 'write')],
+        permissionsHelp: 'Change the restricted key’s permissions on Stripe’s API keys page, then test again.' },
+      { provider: 'paddle', label: 'Paddle', fields: [NAME, field('currency', 'Currency'), field('environment', 'Environment', 'choice', false, { choices: ['live', 'sandbox'] }),
+        field('token', 'API key', 'secret', true)], permissions: [perm('transaction_read', 'Revenue and failed payments', 'Transactions: Read')] },
+    ] },
+  { service: 'social', label: 'Social accounts', auth: 'token', connect: 'form', pack: 'business', actions: [], credentialHelp: '',
+    forms: [{ provider: 'bluesky', label: 'Bluesky', fields: [NAME, field('handle', 'Handle', 'text', true), field('token', 'App password', 'secret', true),
+      field('post', 'Posts', 'choice', false, { choices: ['ask', 'auto'] })],
+      permissions: [perm('session', 'Sign in', 'App password session'), perm('post_write', 'Posts, each approved by you', 'Create posts', 'write')] }] },
+  { service: 'campaigns', label: 'Email campaigns', auth: 'token', connect: 'config', pack: 'business', actions: [],
+    credentialHelp: 'Campaigns go out from the mailboxes in config.toml; add them with vantrel mailbox add.', forms: [] },
+];
+
 const ago = (days) => new Date(Date.now() - days * DAY).toISOString();
 
 function level(repo, extra = {}) {
@@ -48,11 +82,18 @@ function seed(world, kind) {
     createdAt: ago(12), ...extra,
   });
   return {
+    services: DEMO_SERVICES,
     connections: [
-      { id: 'cloudflare', service: 'cloudflare', label: 'Cloudflare', account: 'storefront.example', state: 'connected',
-        projects: ['web'], checkedAt: ago(0), lastError: null, createdAt: ago(30) },
-      { id: 'google', service: 'google', label: 'Google Analytics', account: null, state: 'needs_sign_in', projects: ['web'],
+      { id: 'cloudflare', service: 'cloudflare', label: 'Cloudflare', account: 'storefront.example', state: 'connected', auth: 'token', origin: 'app',
+        projects: ['web'], checkedAt: ago(0), lastError: null, createdAt: ago(30),
+        checks: [{ id: 'zone_read', state: 'yes', detail: '2 zones' }, { id: 'analytics_read', state: 'some', detail: '1 of 2 zones' },
+          { id: 'web_analytics_read', state: 'no', detail: '' }, { id: 'dns_edit', state: 'unknown', detail: '' }] },
+      { id: 'google', service: 'google', label: 'Google Analytics', account: null, state: 'needs_sign_in', auth: 'oauth', origin: 'app', projects: ['web'],
         checkedAt: null, lastError: null, createdAt: ago(2) },
+      ...(kind !== 'demo' ? [] : [{ id: 'stripe-shop', service: 'payments', label: 'Stripe', account: 'acct_demo', state: 'error', auth: 'token', origin: 'app', projects: [],
+        options: { provider: 'stripe' }, checkedAt: ago(0), lastError: 'The key was revoked', createdAt: ago(20) },
+      { id: 'bluesky', service: 'social', label: 'Bluesky', account: '@storefront.example', state: 'connected', auth: 'token', origin: 'config', projects: ['web'],
+        options: { provider: 'bluesky' }, checkedAt: ago(1), lastError: null, createdAt: ago(40) }]),
     ],
     signIns: [],
     profiles: [{ repo: 'web', name: 'Storefront', description: 'A shop for hand-made notebooks', audience: 'People who write by hand',
@@ -85,8 +126,13 @@ function seed(world, kind) {
       report: null, waitingFor: 'nothing', startedBy: 'owner', createdBy: 'owner', createdAt: ago(1), updatedAt: ago(0) }],
     autonomy: [{ repo: 'web', enabled: false, cron: '0 9 * * 1', maxRequests: 2, lastRunAt: null, nextRunAt: null, lastResearchTaskId: null }],
     cards: [],
-    accounts: {},
-    actions: [],
+    accounts: { 'stripe-shop': { service: 'payments', provider: 'stripe', values: { repo: 'web', currency: 'usd' }, secrets: { token: 'set' } } },
+    actions: [
+      { seq: 2, at: ago(0.1), connection: 'cloudflare', service: 'cloudflare', action: 'cloudflare_dns_change', kind: 'write', outcome: 'approved',
+        risk: 'medium', target: 'shop.storefront.example', title: 'Point shop at the new Pages site', taskId: null, approvalId: null, by: 'owner' },
+      { seq: 1, at: ago(1), connection: 'stripe-shop', service: 'payments', action: 'payments_summary', kind: 'read', outcome: 'failed',
+        risk: null, target: null, title: 'Read the month’s payments', taskId: null, approvalId: null, by: 'revenue-report' },
+    ],
     // Which connections have a credential in the vault; never the credential.
     credentials: { cloudflare: 'set' },
   };
@@ -152,13 +198,14 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
     ? Object.entries(ns).filter(([name, v]) => /BUSINESS_SERVICES$/.test(name) && Array.isArray(v)).map(([, v]) => v) : []))[0];
 
   return {
-    listBusinessServices: () => ({ services: services ?? SERVICES.map(([id, label, signIn]) => ({ id, service: id, label, signIn, actions: [] })) }),
+    listBusinessServices: () => ({ services: d().services ?? services ?? SERVICES.map(([id, label, signIn]) => ({ id, service: id, label, signIn, actions: [] })) }),
     listBusinessConnections: () => ({ connections: d().connections }),
     addBusinessConnection: ({ body }) => {
       const id = body.id ?? body.service;
       if (d().connections.some((c) => c.id === id)) throw fail.conflict(`A connection named ${id} exists`);
       const oauth = body.service === 'google';
       const c = { id, service: body.service, label: body.label ?? body.service, account: null, state: oauth ? 'needs_sign_in' : 'connected',
+        auth: oauth ? 'oauth' : 'token', origin: 'app',
         projects: body.projects ?? [], options: keep(body.options ?? {}), checkedAt: now(), lastError: null, createdAt: now() };
       d().connections.push(c);
       if (body.token) d().credentials[id] = 'set';
@@ -167,7 +214,8 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
     },
     testBusinessConnection: ({ params }) => {
       const c = find('connections', params.id, 'connection');
-      return c.state === 'connected' ? { ok: true, detail: 'The test call worked', account: c.account, scopes: ['read'] }
+      if (c.state === 'error') return { ok: false, detail: c.lastError ?? 'The test call failed', account: null, scopes: [] };
+      return c.state === 'connected' ? { ok: true, detail: 'The test call worked', account: c.account, scopes: ['read'], checks: c.checks ?? [] }
         : { ok: false, detail: 'Sign in first', account: null, scopes: [] };
     },
     removeBusinessConnection: ({ params }) => {
@@ -187,9 +235,11 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
         secrets: { ...before, ...keep(body.secrets ?? {}) } };
       let c = d().connections.find((x) => x.id === params.id);
       if (!c) {
-        c = { id: params.id, service: body.service, label: body.provider, account: null, state: 'connected', projects: [], checkedAt: now(), lastError: null, createdAt: now() };
+        c = { id: params.id, service: body.service, label: body.provider, account: null, state: 'connected', auth: 'token', origin: 'app', projects: [],
+          options: { provider: body.provider }, checkedAt: now(), lastError: null, createdAt: now() };
         d().connections.push(c);
       }
+      Object.assign(c, { state: 'connected', lastError: null, checkedAt: now() });
       world.changed();
       return { connection: c, test: { ok: true, detail: 'The test call worked', account: null, scopes: [] } };
     },
@@ -414,7 +464,9 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
           ceiling: null, ledgerMonth: { currency: 'usd', spentMicros: spent, externalMicros: 0, entries: d().ledger.length } },
         opportunities: { taskId: null, reportArtifactId: null, at: null, repo: 'web', total: d().opportunities.length,
           top: d().opportunities.map((o) => ({ id: o.id, title: o.title, kind: o.kind, needs: o.needs.kind, status: o.status })) },
-        connections: d().connections.map((c) => ({ id: c.id, service: c.service, area: c.service === 'cloudflare' ? 'cloudflare' : null,
+        missing: ['cloudflare', 'payments', 'analytics', 'social', 'ads'].filter((area) => !d().connections.some((c) => AREA_OF[c.service] === area && c.state === 'connected')
+          && !(area === 'ads' && ads.projects.length > 0)),
+        connections: d().connections.map((c) => ({ id: c.id, service: c.service, area: AREA_OF[c.service] ?? null,
           label: c.label, account: c.account, state: c.state, checkedAt: c.checkedAt, lastError: c.lastError })),
       };
     },

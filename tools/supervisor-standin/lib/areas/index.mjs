@@ -20,8 +20,20 @@ import sessionTools from './session-tools.mjs';
 import pets from './pets.mjs';
 import chrome from './chrome.mjs';
 import composer from './composer.mjs';
+import agents from './agents.mjs';
+import chat from './chat.mjs';
+import review from './review.mjs';
+import thread from './thread.mjs';
+import settings from './settings.mjs';
+import crew from './crew.mjs';
+import files from './files.mjs';
+import sessionPanels from './session-panels.mjs';
 
-export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer];
+export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew, review, chat, files, agents];
+
+// Settings come last: their sign-ins and settings answer over older handlers of the same names.
+AREAS.push(settings);
+AREAS.push(sessionPanels);
 
 // Request members whose values are secrets: the world keeps only that they were set.
 const SECRET_KEY = /(token|password|secret|apikey|api_key|^key$|^code$|^cvc$|^number$|^combined$|^value$|signature)/i;
@@ -96,3 +108,7 @@ export function createAreaHandlers({ world, agent, contract }) {
   }
   return { handlers, decided: (approval) => decidedHooks.forEach((hook) => hook(approval)) };
 }
+
+// Automations answer over the extensions' mailbox sign-ins: they add device codes and sign-out.
+import automations from './automations.mjs';
+AREAS.push(automations);

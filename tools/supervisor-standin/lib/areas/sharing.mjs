@@ -21,6 +21,20 @@ function guest(id, name, role, extra = {}) {
   };
 }
 
+// The demo world adds a guest of every other state, one with a queue place and owner Claude.
+function demoGuests() {
+  const soon = (min) => new Date(Date.now() + min * 60_000).toISOString();
+  return [
+    guest('guest-ada', 'Ada', 'guest', { state: 'invited', acceptedAt: null, devices: 0,
+      usage: { day: new Date().toISOString().slice(0, 10), tasksStarted: 0, gpuMs: 0, spendUsd: 0, running: 0, queued: 0, totalTasks: 0 } }),
+    guest('guest-kim', 'Kim', 'guest', { state: 'paused', devices: 2, claude: { useOwnerSubscription: true, ownLoginAt: null, mode: 'owner' },
+      quotas: { ...QUOTAS, tasksPerDay: 0, repoMaxMb: null, diskMaxMb: 800 },
+      usage: { day: new Date().toISOString().slice(0, 10), tasksStarted: 1, gpuMs: 5_400_000, spendUsd: 0.75, running: 1, queued: 2, totalTasks: 9 },
+      queue: { position: 2, estimatedStartAt: soon(40), parkedUntil: soon(90), reason: 'Waits for guest hours' } }),
+    guest('guest-lee', 'Lee', 'guest', { state: 'revoked', devices: 0, revokedAt: ago(2), wipedAt: ago(1) }),
+  ];
+}
+
 function demoCode(name, extra = {}) {
   return {
     name, models: [{ id: 'qwen2.5-coder', kind: 'local', endpoint: 'local', price: null }],
@@ -38,7 +52,7 @@ function seed(world, kind) {
     connected: true, warnings: [], setup: [] };
   if (kind === 'empty') return { guests: [], sharing, codes: [], devices: [], coordinators: [], relay, guestRepos: [], guestSecrets: [], tunnel: { tokenStored: false } };
   return {
-    guests: [guest('guest-sam', 'Sam', 'guest'), guest('guest-rio', 'Rio', 'approver')],
+    guests: [guest('guest-sam', 'Sam', 'guest'), guest('guest-rio', 'Rio', 'approver'), ...(kind === 'demo' ? demoGuests() : [])],
     sharing,
     codes: [demoCode('friends'), demoCode('old-test', { revokedAt: ago(1) })],
     devices: [{ id: 'device-phone', name: 'Pixel 9', pairedAt: ago(20), lastSeenAt: ago(0), revokedAt: null, push: true, highRiskApprovals: true, kind: 'phone' }],

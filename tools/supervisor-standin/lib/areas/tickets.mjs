@@ -62,7 +62,48 @@ function seed(world, kind) {
     desks: [{ name: 'support', mailbox: 'support', address: 'support@example.invalid', repo: 'web', autoSend: 'off', shadowMatches: 0, autoSendLive: false }],
   };
   for (const t of tickets) t.messageCount = messages.filter((m) => m.ticketId === t.id).length;
+  if (kind === 'demo') data.ship = shipSeed();
   return data;
+}
+
+// Shipping in the demo world: two environments, a deploy that advances one
+// step each time the lists are read, a rollback, and builds with files.
+const COMMIT = (c) => c.repeat(40).slice(0, 40);
+const DEPLOY_STEPS = ['queued', 'running', 'checking', 'succeeded'];
+function shipSeed() {
+  const at = (min) => new Date(Date.now() - min * 60_000).toISOString();
+  const deploy = (id, extra) => ({
+    id, taskId: `task-${id}`, repo: 'web', environment: 'prod', kind: 'deploy', method: 'github_workflow', ref: 'main',
+    commit: COMMIT('a1b2c3d4'), previousCommit: COMMIT('9f8e7d6c'), rollbackOf: null, highRisk: true, allowedBy: 'approval',
+    state: 'succeeded', health: null, url: null, logArtifactId: null, requestedBy: 'owner', reason: null,
+    createdAt: at(3), updatedAt: at(3), finishedAt: null, ...extra,
+  });
+  return {
+    environments: [
+      { repo: 'web', name: 'prod', method: 'github_workflow', highRisk: true, approval: 'ask', health: true, rollback: true, current: COMMIT('9f8e7d6c') },
+      { repo: 'web', name: 'staging', method: 'command', highRisk: false, approval: 'auto', health: false, rollback: false, current: COMMIT('5e5e5e5e') },
+    ],
+    deployments: [
+      deploy('deploy-3', { state: 'queued' }),
+      deploy('deploy-2', { environment: 'staging', method: 'command', highRisk: false, allowedBy: 'rule', commit: COMMIT('5e5e5e5e'),
+        previousCommit: COMMIT('4d4d4d4d'), reason: 'No health check is set for staging', createdAt: at(60) }),
+      deploy('deploy-1', { kind: 'rollback', state: 'failed', commit: COMMIT('9f8e7d6c'), previousCommit: COMMIT('77777777'),
+        health: { passed: false, detail: 'GET / answered 502' }, createdAt: at(600) }),
+    ],
+    builds: [
+      { id: 'build-2', taskId: 'task-build-2', repo: 'web', ref: null, commit: COMMIT('c0ffee00'), fromTask: null, executor: 'farm',
+        state: 'awaiting_approval', trust: { setting: 'approved', basis: null, detail: '' }, targets: [], requestedBy: 'owner', reason: null,
+        createdAt: at(10), updatedAt: at(10), finishedAt: null },
+      { id: 'build-1', taskId: 'task-build-1', repo: 'web', ref: 'v1.4.0', commit: COMMIT('a1b2c3d4'), fromTask: null, executor: 'farm',
+        state: 'succeeded', trust: { setting: 'approved', basis: 'branch', detail: 'main is a protected branch' },
+        targets: [
+          { target: 'linux-x64', job: null, state: 'succeeded', host: 'builder-1', logArtifactId: null, error: null,
+            files: [{ name: 'web-1.4.0.AppImage', size: 88_342_528, sha256: 'e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855', artifactId: 'build-1-f1' }] },
+          { target: 'macos-arm64', job: null, state: 'failed', host: 'builder-2', logArtifactId: null, error: 'codesign: no identity found', files: [] },
+        ],
+        requestedBy: 'owner', reason: null, createdAt: at(120), updatedAt: at(100), finishedAt: at(100) },
+    ],
+  };
 }
 
 function handlers({ world, agent, data, emit, now }) {
@@ -99,7 +140,22 @@ function handlers({ world, agent, data, emit, now }) {
     });
   };
 
+  const ship = () => d().ship ?? { environments: [], deployments: [], builds: [] };
+  const advance = () => {
+    const next = ship().deployments.find((x) => DEPLOY_STEPS.indexOf(x.state) >= 0 && x.state !== 'succeeded');
+    if (!next) return;
+    next.state = DEPLOY_STEPS[DEPLOY_STEPS.indexOf(next.state) + 1];
+    next.updatedAt = now();
+    if (next.state === 'succeeded') next.health = { passed: true, detail: 'GET / answered 200 in 84 ms' };
+    world.changed();
+  };
   return {
+    listEnvironments: () => ({ environments: ship().environments }),
+    listDeployments: ({ query }) => {
+      advance();
+      return { deployments: ship().deployments.slice(0, Number(query?.limit) || 30) };
+    },
+    listBuilds: ({ query }) => ({ builds: ship().builds.slice(0, Number(query?.limit) || 30) }),
     listTickets: ({ query }) => {
       const status = query.status ?? 'active';
       const q = query.q?.toLowerCase();

@@ -17,6 +17,9 @@ export function chats_methods(c: ApiCaller) {
     stopChat: (id: string) => c.call(ops.stopChat, { params: { id } }),
     updateChat: (id: string, body: Body<'updateChat'>) =>
       c.call(ops.updateChat, { params: { id }, body }),
+    /** A file a chat made, as bytes to download. */
+    chatFileBytes: (id: string, name: string) =>
+      c.bytes(ops.getChatFile, { params: { id }, query: { name, download: '1' } }),
     getChatConnections: (id: string) => c.call(ops.getChatConnections, { params: { id } }),
     setChatConnection: (id: string, body: Body<'setChatConnection'>) =>
       c.call(ops.setChatConnection, { params: { id }, body }),

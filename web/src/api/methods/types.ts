@@ -35,6 +35,7 @@ export const METHOD_ALIASES: Readonly<Record<string, string>> = {
   sessionLoops: 'listSessionLoops',
   artifactContent: 'getArtifactContent',
   artifactBytes: 'getArtifactContent',
+  chatFileBytes: 'getChatFile',
   taskFilesZip: 'getFilesZip',
   ticketAttachment: 'getTicketAttachment',
 };

@@ -1,5 +1,5 @@
 import { z } from 'zod';
-import { countSchema, dateTimeSchema, nullableDateTime, nullableText, taskRoleSchema } from './common';
+import { countSchema, dateTimeSchema, nullableDateTime, nullableText, settingsRoleSchema, taskRoleSchema } from './common';
 import { claudeModeSchema } from './models';
 import { autoObjectiveSchema, coderHarnessSchema } from './routing';
 import { cloudSchema } from './workers';
@@ -9,7 +9,7 @@ const tierSchema = z.enum(['T0', 'T1', 'T2', 'T3']);
 const speedSchema = z.enum(['fast', 'ok', 'slow', 'unknown']);
 
 export const roleRoutingSchema = z.object({
-  role: taskRoleSchema,
+  role: settingsRoleSchema,
   label: z.string(),
   primary: nullableText,
   fallback: z.array(z.string()),

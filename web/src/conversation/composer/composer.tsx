@@ -392,8 +392,8 @@ export function Composer({
   };
 
   const chooseProject = (v: string) => {
-    if (v === '__new' || v === '__open') {
-      setDialog(v === '__new' ? 'new' : 'open');
+    if (v === '__new' || v === '__open' || v === '__clone') {
+      setDialog(v === '__new' ? 'new' : v === '__open' ? 'open' : 'clone');
       return;
     }
     setChoice(v === '' ? null : v);
@@ -548,6 +548,7 @@ export function Composer({
                         <option disabled value="__sep">──────────</option>
                         <option value="__new">New project…</option>
                         <option value="__open">Open folder…</option>
+                        <option value="__clone">Clone a project…</option>
                       </>
                     )}
                   </select>

@@ -7,7 +7,8 @@ import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
 import { ModelChooser } from './model-chooser';
 import { ProjectDialog, added_text } from './project-dialog';
-import { SessionDock } from './session-dock';
+import { SessionDock, paused_after } from './session-dock';
+import { ThreadSlotsProvider } from '../thread/slots';
 
 let store: VantrelStore | null = null;
 
@@ -89,6 +90,53 @@ describe('SessionDock', () => {
     );
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Cancel queued follow-up: then update the docs' })));
     expect(client.calls.find(([n]) => n === 'cancelFollowUp')![1]).toEqual(['t1', 'f1']);
+  });
+
+  describe('in the chat layout, the chosen delivery goes with Enter and Send', () => {
+    afterEach(() => document.documentElement.removeAttribute('data-layout'));
+    it.each([
+      ['Wait', 'Enter', ['steerTask'], {}, 'the coder reads it at its next step'],
+      ['Queue', 'Enter', ['steerTask'], { when: 'after' }, 'Sent when the coder finishes this turn'],
+      ['Now', 'Send', ['stopTask', 'steerTask', 'resumeTask'], {}, 'Stops the current step; the coder reads it right away'],
+    ])('%s by %s', async (choice, how, calls, options, hint) => {
+      document.documentElement.dataset.layout = 'chat';
+      const client = await mount(() => <SessionDock task={working} agentName="the coder" />, impls);
+      const group = screen.getByRole('radiogroup', { name: 'When it reads it' });
+      expect((within(group).getByRole('radio', { name: 'Wait' }) as HTMLInputElement).checked).toBe(true);
+      fireEvent.click(within(group).getByRole('radio', { name: choice }));
+      expect(screen.getByText(hint)).toBeTruthy();
+      const box = screen.getByRole('textbox');
+      fireEvent.change(box, { target: { value: 'use the new API' } });
+      await act(async () => (how === 'Enter' ? fireEvent.keyDown(box, { key: 'Enter' }) : fireEvent.click(screen.getByRole('button', { name: 'Send' }))));
+      await screen.findByText('Will reach the next coding step');
+      expect(order(client)).toEqual(calls);
+      expect(client.calls.find(([n]) => n === 'steerTask')![1]).toEqual(['t1', 'use the new API', options]);
+    });
+
+    it('the classic layout has no choice and Enter steers now', async () => {
+      await mount(() => <SessionDock task={working} />, impls);
+      expect(screen.queryByRole('radiogroup')).toBeNull();
+    });
+  });
+
+  it('the pet the frame plugs in stands in the status line with its verb for the turn', async () => {
+    const mascot = { draw: (mood: string) => <i data-testid="pet">{mood}</i>, verb: (n: number) => `Verb${n}` };
+    await mount(() => (
+      <ThreadSlotsProvider slots={{ mascot }}>
+        <SessionDock task={{ ...working, turn: 3 }} />
+      </ThreadSlotsProvider>
+    ), impls);
+    expect(screen.getByTestId('pet').textContent).toBe('working');
+    expect(screen.getByText('Verb3…')).toBeTruthy();
+  });
+
+  it('a paused line names the last tool call of the steps still running', () => {
+    const call = (stepId: string, name: string, args: object) => ({ type: 'step.progress', data: { stepId, message: { type: 'tool_call', turn: 1, id: name, name, args: JSON.stringify(args) } } });
+    const events = [call('s1', 'Bash', { command: 'npm test' }), call('s2', 'Read', { path: 'README.md' }), { type: 'task.paused', data: {} }];
+    expect(paused_after([{ id: 's1', state: 'running' }, { id: 's2', state: 'succeeded' }], events)).toBe(' after Bash(npm test)');
+    expect(paused_after([{ id: 's2', state: 'running' }], events)).toBe(' after Read(README.md)');
+    expect(paused_after([{ id: 's1', state: 'interrupted' }], events)).toBe('');
+    expect(paused_after([], undefined)).toBe('');
   });
 
   it('shows a failure as an alert and keeps the text', async () => {

@@ -5,6 +5,9 @@ import type { TaskMode } from '../../model/records';
 import type { Step, Task } from '../../model/records';
 import { is_paused, is_queued, is_running, last_model, stopped_by_user, task_state_info } from '../../model/task-states';
 import { steer_delivery_text } from '../../model/work-texts';
+import { tool_target } from '../../model/tool-calls';
+import { useChatLayout } from '../renderers/appearance';
+import { useThreadSlots } from '../thread/slots';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Button, Dot, Icon } from '../../ui';
 import { classify_input } from '../input/classify';
@@ -36,7 +39,29 @@ export interface SessionDockProps {
   /** the pet that stands in the status line; a dot until one is given */
   mascot?: (mood: Mood) => ReactNode;
   bypassDisabled?: string | null;
+  /** who reads a message, in the chat layout's delivery hints */
+  agentName?: string;
 }
+
+/** " after {tool}({target})": the last tool call of the steps still running, for a paused task. */
+export function paused_after(steps: readonly Pick<Step, 'id' | 'state'>[], events: SessionDockProps['events']): string {
+  const running = new Set(steps.filter((s) => s.state === 'running').map((s) => s.id));
+  for (let i = (events?.length ?? 0) - 1; i >= 0; i--) {
+    const e = events![i]!;
+    if (e.type !== 'step.progress') continue;
+    const data = e.data as { stepId?: string; message?: { type?: string; name?: string; args?: string } } | undefined;
+    const m = data?.message;
+    if (m?.type !== 'tool_call' || !data?.stepId || !running.has(data.stepId) || typeof m.name !== 'string') continue;
+    return ` after ${m.name}(${tool_target(typeof m.args === 'string' ? m.args : '')})`;
+  }
+  return '';
+}
+
+const CHAT_DELIVERIES: readonly { value: Delivery; label: string; hint: (name: string) => string }[] = [
+  { value: 'now', label: 'Wait', hint: (name) => `${name} reads it at its next step` },
+  { value: 'after', label: 'Queue', hint: (name) => `Sent when ${name} finishes this turn` },
+  { value: 'interrupt', label: 'Now', hint: (name) => `Stops the current step; ${name} reads it right away` },
+];
 
 function queued_follow_ups(stored: readonly FollowUp[] | undefined, events: SessionDockProps['events']): readonly FollowUp[] {
   if (stored) return stored;
@@ -56,9 +81,17 @@ export function SessionDock({
   onSetMode,
   allowAutonomous = false,
   inputRef,
-  mascot = (mood) => <DefaultMascot mood={mood} />,
+  mascot: given,
   bypassDisabled = null,
+  agentName = 'the agent',
 }: SessionDockProps) {
+  const chatLayout = useChatLayout();
+  const slot = useThreadSlots().mascot;
+  const mascot = given ?? slot?.draw ?? ((mood: Mood) => <DefaultMascot mood={mood} />);
+  const working = slot && !given ? `${slot.verb(task.turn ?? 1)}…` : 'Working…';
+  const [chosen, setChosen] = useState<Delivery>('now');
+  // The classic layout always sends "now"; the chat layout sends what its radio group says.
+  const delivery: Delivery = chatLayout ? chosen : 'now';
   const store = useVantrelStore();
   const stored = useStoreSelector((s) => s.followUps[task.id]);
   const followUps = queued_follow_ups(stored, events);
@@ -140,7 +173,7 @@ export function SessionDock({
     const composing = e.nativeEvent.isComposing || e.keyCode === 229;
     if (e.key === 'Enter' && !e.shiftKey && !composing) {
       e.preventDefault();
-      void steer_or_run(e.altKey ? 'after' : 'now', value);
+      void steer_or_run(e.altKey ? 'after' : delivery, value);
     } else if (e.key === 'Escape' && running && !composing) {
       e.preventDefault();
       stop();
@@ -152,7 +185,7 @@ export function SessionDock({
   if (running) {
     status = (
       <>
-        {mascot('working')} <span>Working…</span>
+        {mascot('working')} <span>{working}</span>
         <Button size="sm" variant="ghost" onClick={stop}>esc to stop</Button>
       </>
     );
@@ -160,7 +193,7 @@ export function SessionDock({
     const by = stopped_by_user(task);
     status = (
       <>
-        {mascot('paused')} <span>{`${by ? 'Stopped' : 'Paused'}${by ? ' · by you · its work is kept' : ''}`}</span>
+        {mascot('paused')} <span>{`${by ? 'Stopped' : 'Paused'}${paused_after(steps, events)}${by ? ' · by you · its work is kept' : ''}`}</span>
       </>
     );
   } else {
@@ -192,7 +225,7 @@ export function SessionDock({
     round = <Button size="sm" variant="danger" onClick={stop}>Stop this agent</Button>;
   } else {
     round = (
-      <Button size="sm" variant="primary" disabled={busy || blank} onClick={() => void steer_or_run('now', value)}>
+      <Button size="sm" variant="primary" disabled={busy || blank} onClick={() => void steer_or_run(delivery, value)}>
         Send
       </Button>
     );
@@ -213,6 +246,20 @@ export function SessionDock({
             </li>
           ))}
         </ul>
+      )}
+      {chatLayout && (
+        <div className="session-dock__delivery">
+          <div role="radiogroup" aria-label="When it reads it" className="session-dock__choices">
+            {CHAT_DELIVERIES.map((d) => (
+              <label key={d.value} className="session-dock__choice">
+                <input type="radio" name={`delivery-${task.id}`} value={d.value} checked={chosen === d.value} onChange={() => setChosen(d.value)} />
+                {d.label}
+              </label>
+            ))}
+          </div>
+          <span className="composer__muted">{CHAT_DELIVERIES.find((d) => d.value === chosen)!.hint(agentName)}</span>
+          {model && <span className="composer__muted" title={model}>{model.includes(':') ? model.slice(model.indexOf(':') + 1) : model}</span>}
+        </div>
       )}
       <div className="composer__box">
         <textarea

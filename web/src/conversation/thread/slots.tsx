@@ -17,6 +17,8 @@ export interface ThreadSlots {
   /** the memory notes an artifact's text lists, or null when it lists none */
   memoryChip: (artifactText: string) => MemoryChipFacts | null;
   avatar: (task: Task) => ReactNode;
+  /** the pet in a working or paused session's status line, with its verb for a turn; null: a dot and "Working…" */
+  mascot: { draw: (mood: 'working' | 'paused') => ReactNode; verb: (turn: number) => string } | null;
 }
 
 export const DEFAULT_SLOTS: ThreadSlots = {
@@ -29,6 +31,7 @@ export const DEFAULT_SLOTS: ThreadSlots = {
     return { text: memory_chip_text(notes.length), notes: notes.map((n) => ({ text: n.text, auto: n.kind === 'memory_auto' })) };
   },
   avatar: () => null,
+  mascot: null,
 };
 
 const SlotsContext = createContext<ThreadSlots>(DEFAULT_SLOTS);

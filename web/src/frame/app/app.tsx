@@ -28,7 +28,7 @@ import { useRoute } from '../routes/use-route';
 import { focus_prompt, newest_turn, open_conversation, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
 import { Screen } from './screens';
-import { Slot } from './slot';
+import { FullWindowViewer } from '../../screens/files/full-window-viewer';
 import { SidebarHost } from '../sidebar/sidebar-host';
 import type { PaletteAction } from '../search/go-to';
 import { SearchPaletteHost } from '../search/palette-host';
@@ -282,7 +282,7 @@ function Frame() {
       {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} onAction={paletteAction} />}
       {dialog === 'shortcuts' && <ShortcutsDialog onClose={() => setDialog(null)} />}
       {projectDialog && <ProjectDialogHost kind={projectDialog} onClose={() => setProjectDialog(null)} />}
-      {openFile !== null && <Slot name="File viewer" onClose={() => setOpenFile(null)} />}
+      {openFile !== null && <FullWindowViewer request={openFile} onClose={() => setOpenFile(null)} />}
       {!detached && (
         <>
           <AutomationToasts />

@@ -1,9 +1,10 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 
-import { Composer } from '../../conversation/composer/composer';
+import { Composer, type ComposerDraft } from '../../conversation/composer/composer';
 import { ConversationTabs, type ConversationTab } from '../../conversation/composer/conversation-tabs';
 import { NoModelBanner } from '../../conversation/composer/no-model-banner';
 import type { TaskMode } from '../../model/records';
+import { useCrewLead } from '../../screens/crew/crew-lead';
 import { read_tab } from './tab';
 import './home-prompt.css';
 
@@ -19,12 +20,22 @@ export function HomePrompt({
   tab,
   onTab = choose_tab,
   onSetMode,
+  draft = null,
+  onDraftShown,
 }: {
   mode: TaskMode;
   tab?: ConversationTab;
   onTab?: (tab: ConversationTab) => void;
   onSetMode?: (mode: TaskMode) => void;
+  /** a text for the box (a chat made into a task), put there whenever its key changes */
+  draft?: ComposerDraft | null;
+  /** the draft is in the box (the composer's own effect ran first): the frame forgets it */
+  onDraftShown?: () => void;
 }) {
+  const lead = useCrewLead();
+  useEffect(() => {
+    if (draft) onDraftShown?.();
+  }, [draft, onDraftShown]);
   const [shown, setShown] = useState<ConversationTab>(() => tab ?? read_tab());
   const current = tab ?? shown;
   const [picked, setPicked] = useState<TaskMode | null>(null);
@@ -44,7 +55,8 @@ export function HomePrompt({
           setPicked(m);
           onSetMode?.(m);
         }}
-        crew={current === 'crew' ? { lead: 'The lead' } : null} />
+        draft={draft}
+        crew={current === 'crew' ? { lead: lead.name } : null} />
     </section>
   );
 }

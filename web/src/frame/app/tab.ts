@@ -1,4 +1,4 @@
-import { endpoints_besides_claude, setup_finished, setup_progress } from '../../settings/setup/setup-progress';
+import { endpoints_besides_claude, setup_progress, should_open_setup } from '../../settings/setup/setup-progress';
 import { task_session_id, type Task } from '../../api/records/task';
 import { tab_of_task } from '../../model/crew-progress';
 import { read_local, write_local } from '../local-storage';
@@ -48,12 +48,11 @@ export function session_order(tasks: readonly Task[], tab: Tab): string[] {
 
 /** Whether the setup guide is closed for good: dismissed, or every step done or skipped. */
 export function setup_settled(): boolean {
-  const progress = setup_progress();
-  return progress.dismissed || setup_finished(progress);
+  return !should_open_setup(0, setup_progress());
 }
 
 /** A new installation (only the "claude" endpoint) lands on the setup guide once. */
 export function should_redirect_to_setup(route: Route, endpointNames: readonly string[], settled: boolean): boolean {
   const home = route.view === 'conversation' && !route.taskId && !route.chat;
-  return home && !route.window && !settled && endpoints_besides_claude(endpointNames) === 0;
+  return home && !route.window && !settled && should_open_setup(endpoints_besides_claude(endpointNames), setup_progress());
 }

@@ -33,6 +33,9 @@ import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../
 import { Badge, Button, Dot, Icon, cx, type IconName } from '../../ui';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
 import { MemberAvatar } from '../../ui/member-avatar';
+import { ChatAvatar } from '../../pets/sprites/chat-avatar';
+import { TaskHelperFaces } from '../../screens/crew/crew-seams';
+import { look_from_id } from '../../pets/sprites/looks';
 import { useShellPrefs } from '../chrome/shell-prefs';
 import { read_local, write_local } from '../local-storage';
 import { parse_route, type Route } from '../routes/route';
@@ -471,8 +474,8 @@ function SessionRow({ entry, actions }: { entry: SessionEntry; actions: RowActio
           }}
           {...open}
         >
-          <span className="sb-row__avatar" data-vantrel-perch={`avatar:${task.id}`}>
-            <MemberAvatar name={avatar.name} skin={avatar.colour} size={chat ? 40 : 32} />
+          <span className="sb-row__avatar">
+            <ChatAvatar look={look_from_id(task.id, avatar.colour, null, avatar.colour)} size={chat ? 40 : 32} perch={`avatar:${task.id}`} />
             {!chat && <span className={`sb-row__status-dot sb-row__status-dot--${tone}`} aria-hidden="true" />}
           </span>
           <span className="sb-row__text">
@@ -483,7 +486,7 @@ function SessionRow({ entry, actions }: { entry: SessionEntry; actions: RowActio
             </span>
             <span className="sb-row__status">
               {chat && <span className="v-sr-only">{`${avatar.name}: `}</span>}
-              {!chat && hasPlan && <span className="sb-faces" data-slot="helper-faces" />}
+              {!chat && hasPlan && <TaskHelperFaces task={task} />}
               {status}
             </span>
           </span>

@@ -201,22 +201,31 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
   useEffect(() => {
     if (!on) return;
     const field_in_prompt = (t: EventTarget | null) => t instanceof HTMLElement && t.matches(FIELD) && t.closest('[data-vantrel-perch="prompt"]') !== null;
+    // Heard after the page's own handlers, and drawn after the event: a render inside the
+    // event, before the prompt's handler ran, would write the box's old text back over the key.
+    let pending = 0;
     const input = (e: Event) => {
       if (!field_in_prompt(e.target)) return;
       const el = e.target as HTMLElement;
       const text = el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement ? el.value : (el.textContent ?? '');
       typing.input(text.trim() === '', Date.now());
-      compute();
+      if (!pending) {
+        pending = window.setTimeout(() => {
+          pending = 0;
+          compute();
+        }, 0);
+      }
     };
     const leave = (e: Event) => {
       if (!field_in_prompt(e.target)) return;
       typing.leave();
       compute();
     };
-    document.addEventListener('input', input, true);
+    document.addEventListener('input', input);
     document.addEventListener('focusout', leave, true);
     return () => {
-      document.removeEventListener('input', input, true);
+      window.clearTimeout(pending);
+      document.removeEventListener('input', input);
       document.removeEventListener('focusout', leave, true);
     };
   }, [on, typing, compute]);

@@ -31,6 +31,8 @@ describe('ChatAvatar', () => {
     const { container } = render(<ChatAvatar look={{ skin: 'teal', accessory: 'none' }} perch="avatar:t1" />);
     const root = container.firstElementChild!;
     expect(root).toHaveAttribute('data-vantrel-perch', 'avatar:t1');
+    // Pets skip perches hidden from assistive technology: a perch stays in the tree.
+    expect(root).not.toHaveAttribute('aria-hidden');
     act(() => set_hop_outs(['t1']));
     expect(root).toHaveClass('chat-avatar--empty');
     expect(root.querySelector('svg')).toBeNull();

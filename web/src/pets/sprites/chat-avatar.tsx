@@ -17,7 +17,10 @@ export interface ChatAvatarProps {
   className?: string;
 }
 
-/** A round avatar: the page tinted towards the skin, with the creature inside. */
+/**
+ * A round avatar: the page tinted towards the skin, with the creature inside. A perch stays in
+ * the accessibility tree (pets skip perches hidden from it); its sprite is hidden either way.
+ */
 export function ChatAvatar({ look, size = 40, helpers = [], label, empty = false, perch, className }: ChatAvatarProps) {
   const dark = usePageDark();
   const out = useHopOuts();
@@ -31,7 +34,7 @@ export function ChatAvatar({ look, size = 40, helpers = [], label, empty = false
       style={{ width: size, height: size, background: tint(look) }}
       data-skin={look.skin}
       {...(perch ? { 'data-vantrel-perch': perch } : {})}
-      {...(label ? { role: 'img', 'aria-label': label } : { 'aria-hidden': true })}
+      {...(label ? { role: 'img', 'aria-label': label } : perch ? {} : { 'aria-hidden': true })}
     >
       {!away && <SpriteImage look={look} size={Math.max(16, Math.round((0.8 * size) / 16) * 16)} />}
       {helpers.slice(0, 2).map((h, i) => (

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState, type FormEvent, type MouseEvent } from 'react';
+import { useEffect, useLayoutEffect, useMemo, useRef, useState, type FormEvent, type MouseEvent } from 'react';
 
 import { ApiError } from '../../api/errors';
 import type { RepoFile } from '../../api/records/projects';
@@ -66,6 +66,43 @@ export function line_html(lines: readonly string[], language: string | null): st
   return lines.length > MAX_COLOURED_LINES ? lines.map(escape_html) : highlight_lines(lines, language);
 }
 
+/** Every row has this height in CSS pixels (code.css), so a line's place is known without drawing it. */
+export const ROW_PX = 18;
+/** Lines are drawn in blocks of this many; blocks out of view hold only their plain text. */
+export const BLOCK_LINES = 200;
+/** Lines drawn above and below the view. */
+const MARGIN_LINES = 100;
+
+/** The blocks to draw for a view of the lines from `top` down `height` pixels. */
+export function drawn_blocks(top: number, height: number, count: number): { from: number; to: number } {
+  const first = Math.max(0, Math.floor(top / ROW_PX) - MARGIN_LINES);
+  const last = Math.min(count, Math.ceil((top + height) / ROW_PX) + MARGIN_LINES);
+  return { from: Math.floor(first / BLOCK_LINES), to: Math.max(Math.floor(first / BLOCK_LINES), Math.ceil(last / BLOCK_LINES) - 1) };
+}
+
+/**
+ * A block out of view: the same height, and its text hidden until the browser's find reaches it, so
+ * find-in-page still sees every line; a match draws the block.
+ */
+function HiddenBlock({ lines, onFound }: { lines: readonly string[]; onFound: () => void }) {
+  const ref = useRef<HTMLDivElement>(null);
+  const found = useRef(onFound);
+  found.current = onFound;
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    el.setAttribute('hidden', 'until-found');
+    const reveal = () => found.current();
+    el.addEventListener('beforematch', reveal);
+    return () => el.removeEventListener('beforematch', reveal);
+  }, []);
+  return (
+    <div ref={ref} className="code-file__hidden" style={{ height: lines.length * ROW_PX }}>
+      {lines.join('\n')}
+    </div>
+  );
+}
+
 function Lines({ lines, language, line, lineHref, onSelectLine }: {
   lines: readonly string[];
   language: string | null;
@@ -74,36 +111,81 @@ function Lines({ lines, language, line, lineHref, onSelectLine }: {
   onSelectLine: (n: number) => void;
 }) {
   const html = useMemo(() => line_html(lines, language), [lines, language]);
-  const selectedRef = useRef<HTMLDivElement>(null);
-  useEffect(() => {
-    selectedRef.current?.scrollIntoView?.({ block: 'center' });
+  const paneRef = useRef<HTMLDivElement>(null);
+  const [view, setView] = useState({ top: 0, height: 0 });
+  // The block the browser's find revealed last stays drawn, so the match it scrolled to is there.
+  const [found, setFound] = useState<number | null>(null);
+
+  const measure = () => {
+    const pane = paneRef.current;
+    if (pane) setView({ top: pane.scrollTop, height: pane.clientHeight });
+  };
+  useLayoutEffect(() => {
+    const pane = paneRef.current;
+    if (!pane) return;
+    if (line !== null) {
+      pane.scrollTop = Math.max(0, (line - 1) * ROW_PX - (pane.clientHeight - ROW_PX) / 2);
+    }
+    measure();
   }, [line, html]);
+  useEffect(() => {
+    const pane = paneRef.current;
+    if (!pane) return;
+    let frame = 0;
+    const onScroll = () => {
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(measure);
+    };
+    pane.addEventListener('scroll', onScroll, { passive: true });
+    const resize = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(onScroll);
+    resize?.observe(pane);
+    return () => {
+      cancelAnimationFrame(frame);
+      pane.removeEventListener('scroll', onScroll);
+      resize?.disconnect();
+    };
+  }, []);
+
   const pick = (event: MouseEvent, n: number) => {
     if (event.button !== 0 || event.metaKey || event.ctrlKey || event.shiftKey) return;
     event.preventDefault();
     onSelectLine(n);
   };
+  const row = (i: number) => {
+    const n = i + 1;
+    const selected = n === line;
+    return (
+      <div
+        key={n}
+        id={`code-L${n}`}
+        className={`code-file__line${selected ? ' code-file__line--selected' : ''}`}
+        aria-current={selected ? 'location' : undefined}
+      >
+        <a className="code-file__num" href={lineHref(n)} aria-label={`Line ${n}`} onClick={(e) => pick(e, n)}>
+          {n}
+        </a>
+        {/* highlight_lines escapes all text; its only markup is the colouring library's spans */}
+        <code className="code-file__text" dangerouslySetInnerHTML={{ __html: html[i] || ' ' }} />
+      </div>
+    );
+  };
+
+  const { from, to } = drawn_blocks(view.top, view.height, lines.length);
+  const blocks = [];
+  for (let b = 0; b * BLOCK_LINES < lines.length; b += 1) {
+    const start = b * BLOCK_LINES;
+    const end = Math.min(lines.length, start + BLOCK_LINES);
+    if ((b >= from && b <= to) || b === found) {
+      const rows = [];
+      for (let i = start; i < end; i += 1) rows.push(row(i));
+      blocks.push(<div key={`b${b}`} className="code-file__block">{rows}</div>);
+    } else {
+      blocks.push(<HiddenBlock key={`h${b}`} lines={lines.slice(start, end)} onFound={() => setFound(b)} />);
+    }
+  }
   return (
-    <div className={`code-file__lines hljs${language ? ` language-${language}` : ''}`}>
-      {html.map((h, i) => {
-        const n = i + 1;
-        const selected = n === line;
-        return (
-          <div
-            key={n}
-            id={`code-L${n}`}
-            ref={selected ? selectedRef : undefined}
-            className={`code-file__line${selected ? ' code-file__line--selected' : ''}`}
-            aria-current={selected ? 'location' : undefined}
-          >
-            <a className="code-file__num" href={lineHref(n)} aria-label={`Line ${n}`} onClick={(e) => pick(e, n)}>
-              {n}
-            </a>
-            {/* highlight_lines escapes all text; its only markup is the colouring library's spans */}
-            <code className="code-file__text" dangerouslySetInnerHTML={{ __html: h || ' ' }} />
-          </div>
-        );
-      })}
+    <div ref={paneRef} className={`code-file__lines hljs${language ? ` language-${language}` : ''}`}>
+      {blocks}
     </div>
   );
 }

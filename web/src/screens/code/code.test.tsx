@@ -6,7 +6,7 @@ import { ApiError } from '../../api/errors';
 import { fake_client } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
-import { CodeFile, MAX_COLOURED_LINES, file_lines, line_html } from './code-file';
+import { BLOCK_LINES, CodeFile, MAX_COLOURED_LINES, ROW_PX, drawn_blocks, file_lines, line_html } from './code-file';
 import { CodeScreen, chosen_repo, type CodePlace } from './code-screen';
 import { FileTree, MAX_MATCHES } from './file-tree';
 
@@ -150,6 +150,24 @@ describe('CodeFile', () => {
     expect(at_limit[MAX_COLOURED_LINES - 1]).toContain('hljs-keyword');
     const over = line_html(Array(MAX_COLOURED_LINES + 1).fill('let a = <b>;'), 'typescript');
     expect(over[0]).toBe('let a = &lt;b&gt;;');
+  });
+
+  it('draws the blocks in view with a margin, the rest as hidden text', async () => {
+    const view = (line: number, height: number) => drawn_blocks((line - 1) * ROW_PX, height, 29_000);
+    expect([view(1, 0), view(1, 800), view(350, 800), view(28_990, 800)]).toEqual([
+      { from: 0, to: 0 }, { from: 0, to: 0 }, { from: 1, to: 2 }, { from: 144, to: 144 },
+    ]);
+    const thousand = Array.from({ length: 1000 }, (_, i) => `row ${i + 1}`).join('\n');
+    const { wrap } = withStore({ readRepoFile: (_n: never, p: never) => repoFile(p, thousand) });
+    render(wrap(<FileAt path="big.txt" start={null} />));
+    await screen.findByText(/1,000 lines/);
+    expect(document.querySelectorAll('.code-file__line')).toHaveLength(BLOCK_LINES);
+    const hidden = [...document.querySelectorAll('.code-file__hidden')];
+    expect(hidden.map((h) => h.getAttribute('hidden'))).toEqual(Array(4).fill('until-found'));
+    expect(hidden[3]!.textContent).toContain('row 1000');
+    // A find match in a hidden block draws it.
+    fireEvent(hidden[3]!, new Event('beforematch'));
+    expect(document.getElementById('code-L1000')).not.toBeNull();
   });
 
   it('reads CR LF as LF and drops only the last empty line', () => {

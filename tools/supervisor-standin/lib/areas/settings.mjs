@@ -1,0 +1,222 @@
+// Settings and sign-ins: saved settings that apply when the Supervisor
+// restarts, the Claude and Codex modes with their own restarts, a browser
+// sign-in whose pasted code logs in when it holds "#", a device-code sign-in
+// that waits a few polls, system checks whose container runtime a control
+// call can add, and a test call. Codes and keys are never kept.
+import { fail } from './fail.mjs';
+
+const DEVICE_POLLS = 3;
+
+function checks(runtime) {
+  return [
+    { id: 'sandbox.backend', title: 'Container runtime', status: runtime ? 'ok' : 'fail',
+      detail: runtime ? 'Docker 27 is running' : 'No container runtime found',
+      fix: runtime ? null : 'Install Docker or Podman and start it', links: runtime ? [] : [{ label: 'Get Docker', url: 'https://docs.docker.com/get-docker/' }] },
+    { id: 'sandbox.image', title: 'Sandbox image', status: runtime ? 'ok' : 'warn', detail: runtime ? 'standin-1 is loaded' : 'Waits for the runtime', fix: null },
+    { id: 'gateway.image', title: 'Gateway image', status: runtime ? 'ok' : 'warn', detail: runtime ? 'standin-1 is loaded' : 'Waits for the runtime', fix: null },
+    { id: 'disk', title: 'Disk space', status: 'ok', detail: '120 GB free', fix: null },
+  ];
+}
+
+function seed(world, kind) {
+  const claude = kind === 'first-run' ? 'off' : 'subscription';
+  return {
+    saved: null,
+    current: null,
+    claude: { current: { mode: claude, model: 'claude-sonnet', effort: null }, next: { mode: claude, model: 'claude-sonnet', effort: null }, loggedIn: kind !== 'first-run' },
+    codex: { current: { mode: 'off', model: null, effort: null }, next: { mode: 'off', model: null, effort: null }, loggedIn: false },
+    apiKey: false,
+    runtime: kind !== 'first-run',
+    git: { hosts: [], repos: [] },
+  };
+}
+
+const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+
+function merge(base, change) {
+  const out = { ...base };
+  for (const [key, value] of Object.entries(change)) out[key] = isObject(value) && isObject(base[key]) ? merge(base[key], value) : value;
+  return out;
+}
+
+const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+function handlers({ world, data, now, later }) {
+  const d = () => data('settings');
+  // What a Supervisor with its defaults reports; the preset and slots are the world's own.
+  const base = () => ({
+    preset: world.data.preset ?? 'balanced', workers: { parallel: world.data.slots ?? 2 },
+    budgets: { api_usd_per_task: null, api_usd_per_day: 10 },
+    limits: { max_time_min: 720, max_turns: 150, claude_max_turns: 100, claude_plan_max_turns: 30, claude_review_max_turns: 12 },
+    watchdog: { stuck_after_min: 20 },
+    roles: { coder: { fast: null } },
+    routing: { main_cloud: 'claude', max_fix_loops: 3, ci_fix_loops: 2, plan_approval: 'high', endpoint_pool: 'failover', spread_helpers: true },
+    approvals: { deliver_branch: 'ask', merge_pr: 'ask', allow_autonomous: false, smart: 'auto', smart_claude: false },
+    claude: { headroom_percent: 60, overflow_percent: 80, check_on_resume: 'unshipped', effort: null },
+    conversation: { recap_on_return: true },
+    compat: { user_claude: true, claude_default_mode: 'ask' },
+  });
+  const current = () => d().current ?? base();
+  const saved = () => d().saved ?? current();
+  const view = () => ({ current: current(), saved: saved(), restartRequired: !same(current(), saved()), quietHours: [] });
+  const sideView = (side, extra) => ({
+    current: side.current, next: side.next, restartRequired: !same(side.current, side.next), canRestart: true, loginInProgress: false,
+    preset: saved().preset ?? 'balanced', ...extra,
+  });
+  const git = () => (d().git ??= { hosts: [], repos: [] });
+  const claudeView = () => sideView(d().claude, { apiKey: { source: 'vault', name: 'anthropic', stored: d().apiKey, editable: true } });
+  const codexView = () => sideView(d().codex, {});
+  const claudeStatus = () => {
+    const mode = d().claude.current.mode;
+    const loggedIn = mode === 'subscription' ? d().claude.loggedIn : mode === 'api_key' && d().apiKey;
+    return { mode, loggedIn, authMethod: loggedIn ? 'claude.ai' : null, subscriptionType: loggedIn ? 'pro' : null,
+      email: loggedIn ? 'owner@example.invalid' : null };
+  };
+  const codexStatus = () => ({ mode: d().codex.current.mode, loggedIn: d().codex.loggedIn, authMethod: d().codex.loggedIn ? 'chatgpt' : null, lastLoginAt: null });
+  // A restart applies what was saved at once; the process itself stays up, so callers never see it gone.
+  const applyAndRestart = () => {
+    d().current = saved();
+    for (const side of [d().claude, d().codex]) side.current = { ...side.next };
+    world.changed();
+  };
+  const saveSide = (side, body) => {
+    const { restart, ...change } = body;
+    side.next = { ...side.next, ...change };
+    world.changed();
+    if (restart && !same(side.current, side.next)) {
+      applyAndRestart();
+      return { restarting: true };
+    }
+    return { restarting: false };
+  };
+  // Sign-ins share the models area's list, so every login reads the same wherever it was started.
+  const logins = () => data('models').logins;
+  const login = (kind) => {
+    const l = { id: world.nextId('login'), kind, polls: 0, state: 'waiting', code: kind === 'codex' ? 'QX7R-4PLM' : null };
+    logins().push(l);
+    world.changed();
+    return l;
+  };
+  const findLogin = (id) => logins().find((l) => l.id === id) ?? (() => { throw fail.missing('login', id); })();
+  return {
+    getSettings: view,
+    saveSettings: ({ body }) => {
+      d().saved = merge(saved(), body);
+      if (body.preset) world.data.preset = body.preset;
+      world.changed();
+      return view();
+    },
+    restartSupervisor: () => {
+      applyAndRestart();
+      return { restarting: true };
+    },
+    getClaude: claudeView,
+    claudeStatus,
+    saveClaude: ({ body }) => {
+      const { restarting } = saveSide(d().claude, body);
+      // The answer shows the state before the restart: the page waits until it no longer says restartRequired.
+      return restarting ? { ...claudeView(), restartRequired: true } : claudeView();
+    },
+    setClaudeApiKey: () => {
+      d().apiKey = true;
+      world.changed();
+      return claudeView();
+    },
+    deleteClaudeApiKey: () => {
+      if (d().claude.current.mode === 'api_key' || d().claude.next.mode === 'api_key') throw fail.conflict('Claude runs on the API key; switch modes first');
+      d().apiKey = false;
+      world.changed();
+      return claudeView();
+    },
+    startClaudeBrowserLogin: () => {
+      const l = login('claude');
+      return { id: l.id, url: `https://claude.example.invalid/oauth/authorize?state=${l.id}`, expiresAt: later(10 * 60_000) };
+    },
+    // The code reaches the waiting login and nowhere else; one with "#" logs in.
+    submitClaudeCode: ({ params, body }) => {
+      const l = findLogin(params.id);
+      if (String(body?.code ?? '').includes('#')) {
+        d().claude.loggedIn = true;
+        l.state = 'succeeded';
+      }
+      world.changed();
+      return claudeStatus();
+    },
+    finishClaudeLogin: ({ params }) => {
+      const at = logins().findIndex((l) => l.id === params.id);
+      if (at >= 0) logins().splice(at, 1);
+      world.changed();
+      return { ok: true };
+    },
+    claudeLogout: () => {
+      d().claude.loggedIn = false;
+      world.changed();
+      return claudeStatus();
+    },
+    testClaude: () => {
+      const status = claudeStatus();
+      return status.loggedIn ? { ok: true, detail: 'Claude answered in 840 ms' } : { ok: false, detail: 'Claude is not logged in' };
+    },
+    getCodex: codexView,
+    codexStatus,
+    saveCodex: ({ body }) => {
+      const { restarting } = saveSide(d().codex, body);
+      return restarting ? { ...codexView(), restartRequired: true } : codexView();
+    },
+    startCodexLogin: () => {
+      const l = login('codex');
+      return { id: l.id, url: 'https://auth.openai.example.invalid/codex/device', code: l.code, expiresAt: later(15 * 60_000) };
+    },
+    codexLoginProgress: ({ params }) => {
+      const l = findLogin(params.id);
+      if (l.state === 'waiting' && (l.polls += 1) >= DEVICE_POLLS) {
+        l.state = 'succeeded';
+        d().codex.loggedIn = true;
+      }
+      world.changed();
+      return { state: l.state, message: null, status: l.state === 'succeeded' ? { ...codexStatus(), lastLoginAt: now() } : null };
+    },
+    // Cancelling a sign-in that already ended, or never was, changes nothing.
+    cancelCodexLogin: ({ params }) => {
+      const l = logins().find((x) => x.id === params.id);
+      if (l?.state === 'waiting') l.state = 'failed';
+      world.changed();
+      return { ok: true };
+    },
+    codexLogout: () => {
+      d().codex.loggedIn = false;
+      world.changed();
+      return codexStatus();
+    },
+    systemChecks: () => ({ checks: checks(d().runtime), checkedAt: now() }),
+    // A git host and its repo land in config.toml and wait for a restart; the token stays a vault name.
+    getGitSetup: () => git(),
+    connectGitHost: ({ body }) => {
+      if (git().hosts.some((h) => h.host === body.host)) throw fail.conflict(`${body.host} is already connected`);
+      git().hosts.push({ host: body.host, apiUrl: body.apiUrl ?? (body.host === 'github' ? 'https://api.github.com' : 'https://gitlab.com/api/v4'),
+        token: { vault: body.tokenSecret }, running: false });
+      git().repos.push({ name: body.repo.name, path: body.repo.path, host: body.host, remote: body.repo.remote, running: false });
+      world.changed();
+      const appended = `[integrations.${body.host}]\ntoken = { vault = "${body.tokenSecret}" }\n\n[[repos]]\nname = "${body.repo.name}"\npath = "${body.repo.path}"\n${body.host} = "${body.repo.remote}"\n`;
+      return { appended, restartRequired: true };
+    },
+    removeGitHost: ({ params }) => {
+      if (git().repos.some((r) => r.host === params.host)) throw fail.conflict(`Remove the repos on ${params.host} first`);
+      // A host that is not there is already out of config.toml.
+      if (!git().hosts.some((h) => h.host === params.host)) return { removed: '', restartRequired: false };
+      git().hosts = git().hosts.filter((h) => h.host !== params.host);
+      world.changed();
+      return { removed: `[integrations.${params.host}]`, restartRequired: true };
+    },
+  };
+}
+
+/** A control call's way in: the container runtime shows up. */
+export function addRuntime(world) {
+  world.data.areas ??= {};
+  world.data.areas.settings ??= seed(world, 'quiet');
+  world.data.areas.settings.runtime = true;
+  world.changed();
+}
+
+export default { name: 'settings', seed, handlers };

@@ -1,0 +1,64 @@
+// Mission control's world in the stand-in: every display status, a routing
+// move, the model servers' slots changing beat by beat, Claude windows, and
+// role table changes answered with the new table.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { loadContract } from '../lib/contract.mjs';
+import { openWorld } from './inprocess.mjs';
+
+const contract = await loadContract();
+
+describe('the agents world', () => {
+  let w;
+  before(() => {
+    w = openWorld(contract, 'agents');
+  });
+  after(() => w.close());
+
+  test('holds running, paused, waiting and queued tasks, a guest among them, and a coder moved off a failing model', () => {
+    const tasks = w.call('listTasks').json.tasks;
+    const by = (title) => tasks.find((t) => t.title === title);
+    assert.equal(by('Refactor the checkout form').pausedAt !== null, true);
+    assert.equal(by('Refund orders paid twice').state, 'blocked_on_user');
+    assert.equal(by('Translate the help pages').guestId, 'sam');
+    const search = by('Add search to the order list');
+    const { steps } = w.call('getTask', { params: { id: search.id } }).json;
+    assert.equal(steps.filter((s) => s.kind === 'agent' && s.role === 'coder' && !s.parentStepId).length, 3);
+    assert.equal(steps.filter((s) => s.parentStepId).length, 2);
+    const moves = w.call('listTaskEvents', { params: { id: search.id }, query: {} }).json.events.filter((e) => e.type === 'routing.decision' && e.data.from);
+    assert.deepEqual(moves.map((e) => [e.data.from, e.data.ref]), [['local:qwen2.5-coder', 'lab:mistral-small']]);
+    // every seeded event fits its schema (a refused one is logged and dropped)
+    assert.deepEqual(w.lines.filter((l) => l.includes('ERROR')), []);
+  });
+
+  test('answers activity with endpoints of 2 and 12 slots whose users change between beats', async () => {
+    const first = w.call('getActivity').json;
+    assert.deepEqual(first.endpoints.map((e) => [e.endpoint, e.size]), [['local', 2], ['lab', 12]]);
+    assert.deepEqual(first.queue.map((q) => [q.position, q.reason, q.guestId]), [[1, 'slot', null], [2, 'owner_first', 'sam']]);
+    const seen = new Set([JSON.stringify(first.endpoints.map((e) => e.active.length + e.waiting.length))]);
+    for (let i = 0; i < 12 && seen.size < 2; i += 1) {
+      await new Promise((r) => setTimeout(r, 420));
+      seen.add(JSON.stringify(w.call('getActivity').json.endpoints.map((e) => e.active.length + e.waiting.length)));
+    }
+    assert.ok(seen.size > 1, 'the slots never changed');
+    const windows = w.call('listWindows').json;
+    assert.deepEqual(windows.windows.map((x) => x.state), ['open', 'limited']);
+  });
+
+  test('every role change answers the new table', () => {
+    const row = (t, role) => t.roles.find((r) => r.role === role);
+    let t = w.call('setRoleModel', { params: { role: 'final_reviewer' }, body: { primary: 'local:qwen2.5-coder', fallback: ['claude'], pinned: false } }).json;
+    assert.deepEqual([row(t, 'final_reviewer').primary, row(t, 'final_reviewer').fallback, row(t, 'final_reviewer').pinned], ['local:qwen2.5-coder', [], false]);
+    t = w.call('pinRoleModel', { params: { role: 'coder' }, body: { pinned: true } }).json;
+    assert.equal(row(t, 'coder').pinned, true);
+    t = w.call('setRoleLimits', { params: { role: 'subagent' }, body: { parallel: 5 } }).json;
+    assert.equal(row(t, 'subagent').parallel, 5);
+    t = w.call('clearRoleModel', { params: { role: 'planner' } }).json;
+    assert.deepEqual([row(t, 'planner').source, row(t, 'planner').pinned], ['auto', false]);
+    t = w.call('setAutoModels', { body: { preset: 'balanced', presetObjective: { goal: 'speed' } } }).json;
+    assert.deepEqual(t.auto.objectives.balanced, { goal: 'speed' });
+    t = w.call('dismissRoleNotice', { params: { id: 'notice-lab' } }).json;
+    assert.deepEqual(t.notices, []);
+  });
+});

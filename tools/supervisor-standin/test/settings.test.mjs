@@ -1,0 +1,91 @@
+// Settings and sign-ins in the stand-in: saves that wait for a restart, the
+// Claude and Codex sign-ins, and the first-run world's checks.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { loadContract } from '../lib/contract.mjs';
+import { addRuntime } from '../lib/areas/settings.mjs';
+import { openWorld } from './inprocess.mjs';
+
+const contract = await loadContract();
+
+describe('settings', () => {
+  let w;
+  before(() => {
+    w = openWorld(contract, 'demo');
+  });
+  after(() => w.close());
+
+  test('a save is kept merged and applies at the restart', () => {
+    w.call('saveSettings', { body: { workers: { parallel: 4 } } });
+    const saved = w.call('saveSettings', { body: { budgets: { api_usd_per_task: 2.5 } } }).json;
+    assert.equal(saved.restartRequired, true);
+    assert.deepEqual([saved.saved.workers.parallel, saved.saved.budgets.api_usd_per_task, saved.saved.budgets.api_usd_per_day, saved.current.budgets.api_usd_per_task],
+      [4, 2.5, 10, null]);
+    assert.deepEqual(w.call('restartSupervisor').json, { restarting: true });
+    const after = w.call('getSettings').json;
+    assert.equal(after.restartRequired, false);
+    assert.equal(after.current.workers.parallel, 4);
+  });
+
+  test('a mode saved with a restart is running at once; without one it waits', () => {
+    const waiting = w.call('saveCodex', { body: { mode: 'subscription' } }).json;
+    assert.deepEqual([waiting.current.mode, waiting.next.mode, waiting.restartRequired], ['off', 'subscription', true]);
+    const restarting = w.call('saveClaude', { body: { mode: 'api_key', restart: true } }).json;
+    assert.equal(restarting.restartRequired, true, 'the answer is from before the restart');
+    const back = w.call('getClaude').json;
+    assert.deepEqual([back.current.mode, back.restartRequired], ['api_key', false]);
+    assert.equal(w.call('getCodex').json.current.mode, 'subscription', 'the restart applied the waiting Codex mode too');
+  });
+
+  test('a browser sign-in logs in only with a code holding "#"; the code is never kept', () => {
+    w.call('saveClaude', { body: { mode: 'subscription', restart: true } });
+    w.call('claudeLogout');
+    const login = w.call('startClaudeBrowserLogin').json;
+    assert.match(login.url, /^https:\/\//);
+    const cases = [
+      ['no-hash-code-1234', false],
+      ['abc#def-secret-5678', true],
+    ];
+    for (const [code, loggedIn] of cases) {
+      assert.equal(w.call('submitClaudeCode', { params: { id: login.id }, body: { code } }).json.loggedIn, loggedIn, code);
+    }
+    w.world.save();
+    assert.equal(JSON.stringify(w.world.data).includes('secret-5678'), false);
+  });
+
+  test('a device code waits a few polls, then succeeds; a cancel after that changes nothing', () => {
+    const login = w.call('startCodexLogin').json;
+    const states = [1, 2, 3].map(() => w.call('codexLoginProgress', { params: { id: login.id } }).json.state);
+    assert.deepEqual(states, ['waiting', 'waiting', 'succeeded']);
+    assert.equal(w.call('codexStatus').json.loggedIn, true);
+    assert.equal(w.call('cancelCodexLogin', { params: { id: login.id } }).status, 200);
+    assert.equal(w.call('codexLoginProgress', { params: { id: login.id } }).json.state, 'succeeded');
+  });
+});
+
+describe('the first-run world', () => {
+  let w;
+  before(() => {
+    w = openWorld(contract, 'first-run');
+  });
+  after(() => w.close());
+
+  test('has only the claude endpoint, Claude off and no runtime until one is added', () => {
+    assert.deepEqual(w.call('listEndpoints').json.endpoints.map((e) => e.name), ['claude']);
+    assert.equal(w.call('getClaude').json.current.mode, 'off');
+    const backend = () => w.call('systemChecks').json.checks.find((c) => c.id === 'sandbox.backend').status;
+    assert.equal(backend(), 'fail');
+    addRuntime(w.world);
+    assert.equal(backend(), 'ok');
+  });
+
+  test('the demo task waits for an approval', async () => {
+    const task = w.call('createTask', { body: { title: 'Add a --version flag (demo)', prompt: 'Add a --version flag to the demo CLI that prints the version from package.json.', repo: 'demo' } }).json;
+    const deadline = Date.now() + 10_000;
+    while (!w.world.data.approvals.some((a) => a.taskId === task.id && a.status === 'pending')) {
+      assert.ok(Date.now() < deadline, 'no approval came');
+      await new Promise((r) => setTimeout(r, 20));
+    }
+  });
+});

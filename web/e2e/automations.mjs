@@ -1,0 +1,217 @@
+// Browser test of the outward screens against the stand-in's demo world, in
+// Debian's Chromium: automations (a dry run, both mailbox sign-ins, a refused
+// foreign address, a failed test), and a screenshot of each screen.
+//
+//   node e2e/automations.mjs
+//   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
+//   VANTREL_SHOTS=/some/dir  also keep the screenshots there
+
+import { execFileSync } from 'node:child_process';
+import { existsSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { check } from './lib/browser.mjs';
+import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+import { waitFor } from './lib/standin.mjs';
+
+const T = 20_000;
+
+async function openApp(page, server, hash, ready) {
+  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+  await page.evaluate(() => {
+    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
+    localStorage.setItem('vantrel.layout-chosen', '1');
+  });
+  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
+  await page.reload({ waitUntil: 'load' });
+  await ready.waitFor({ timeout: T });
+}
+
+const type = (locator, text) => locator.pressSequentially(text, { delay: 15 });
+
+const CASES = [
+  ['automations: list, pause and resume, a dry run over the last emails and a pasted one', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/automations', page.getByRole('heading', { name: 'Automations', level: 1 }));
+    await page.getByText('5 automations · 1 paused by a limit · 1 paused · 1 off').waitFor({ timeout: T });
+    const card = page.getByRole('article', { name: 'invoices' });
+    await card.getByText('Email from billing@acme.example.invalid, accounts@acme.example.invalid +1 more → Task + Reply (asks you)').waitFor({ timeout: T });
+    check(await page.getByRole('article', { name: 'old-forward' }).getByRole('button', { name: /^(Pause|Resume) / }).count() === 0,
+      'an automation off in config.toml offers a toggle');
+    await page.screenshot({ path: join(shots, 'automations-list.png'), fullPage: true });
+
+    await card.getByRole('button', { name: 'Pause invoices' }).click();
+    await card.getByRole('button', { name: 'Resume invoices' }).click();
+    await card.getByRole('button', { name: 'Pause invoices' }).waitFor({ timeout: T });
+
+    await card.getByRole('button', { name: 'invoices', exact: true }).click();
+    await page.waitForFunction(() => location.hash === '#/automations/invoices', null, { timeout: T });
+    await page.getByText('When an email arrives in INBOX of mailbox “work” from billing@acme.example.invalid, accounts@acme.example.invalid or anyone at suppliers.example.invalid, and the sender’s domain passes DMARC.').waitFor({ timeout: T });
+    // The waiting and the failed runs open at first; unmatched ones hide until asked.
+    await page.getByRole('button', { name: 'Review the email to send' }).waitFor({ timeout: T });
+    check(await page.locator('details.auto-run').count() === 6, 'the run history does not hide the unmatched run');
+    await page.getByLabel('Show emails that matched nothing').check();
+    await page.getByText('Not matched').first().waitFor({ timeout: T });
+
+    await page.getByRole('button', { name: 'Test' }).click();
+    await page.getByRole('button', { name: 'Run the test' }).click();
+    const results = page.getByRole('list', { name: 'Test results' });
+    await results.waitFor({ timeout: T });
+    check(await results.getByText('Would run', { exact: true }).count() === 2, 'two of the five seeded emails should run');
+    await results.getByText('Sender not allowed: stranger@elsewhere.example.invalid is not listed').first().waitFor({ timeout: T });
+    await page.screenshot({ path: join(shots, 'automations-test.png'), fullPage: true });
+
+    await page.getByLabel('A pasted email').check();
+    const run = page.getByRole('button', { name: 'Run the test' });
+    check(await run.isDisabled(), 'an empty paste can run');
+    await type(page.getByLabel(/The raw email, headers included/), 'From: ops@suppliers.example.invalid\nSubject: Lunch\n\nHi');
+    await run.click();
+    await results.getByText('Condition not met: subject contains "invoice" (subject is “Lunch”)').waitFor({ timeout: T });
+  }],
+
+  ['automations: a failed test shows its message and a missing automation says so', async ({ page, server, standin }) => {
+    await openApp(page, server, '#/automations/nothing-here', page.getByText('There is no automation called “nothing-here” in config.toml.'));
+    await openApp(page, server, '#/automations/invoices', page.getByRole('heading', { name: 'invoices' }));
+    await standin.control('POST', '/faults', { operation: 'testAutomation', fault: '500', times: 1 });
+    await page.getByRole('button', { name: 'Test' }).click();
+    await page.getByRole('button', { name: 'Run the test' }).click();
+    await page.getByText(/^The test did not run: /).waitFor({ timeout: T });
+  }],
+
+  ['mailboxes: a device code for Microsoft, a browser sign-in finished by a pasted address, sign-out', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/automations', page.getByRole('heading', { name: 'Mailboxes' }));
+    const work = page.locator('.auto-signin[data-mailbox="work"]');
+    const owner = page.locator('.auto-signin[data-mailbox="owner"]');
+    check(await owner.getByRole('button', { name: 'Use a code instead' }).count() === 0, 'a Google mailbox offers a device code');
+
+    await work.getByRole('button', { name: 'Sign out me@work.example.invalid' }).click();
+    const dialog = page.getByRole('alertdialog');
+    await dialog.getByText('Its automations stop until you sign in again.').waitFor({ timeout: T });
+    await dialog.getByRole('button', { name: 'Sign out' }).click();
+    await work.getByText('Not signed in').waitFor({ timeout: T });
+    await work.getByRole('button', { name: 'Use a code instead' }).click();
+    await work.getByText('WDJB-MJHT').waitFor({ timeout: T });
+    await page.screenshot({ path: join(shots, 'automations-device.png') });
+    await work.getByText('Signed in as me@work.example.invalid.').waitFor({ timeout: T });
+
+    await owner.getByRole('button', { name: 'Sign in with Google' }).click();
+    const link = owner.getByRole('link', { name: 'Open the Google sign-in page' });
+    const url = await link.getAttribute('href');
+    const field = owner.getByLabel('If the browser ends on a page that cannot be reached, paste its address');
+    await type(field, 'http://127.0.0.1:8123/?code=1&state=someone-else');
+    await owner.getByRole('button', { name: 'Finish' }).click();
+    await owner.getByText('That address belongs to another sign-in; start again.').waitFor({ timeout: T });
+    await field.fill('');
+    await type(field, `http://127.0.0.1:8123/?code=1&state=${new URL(url).searchParams.get('state')}`);
+    await owner.getByRole('button', { name: 'Finish' }).click();
+    await owner.getByText('Signed in as owner@example.invalid.').waitFor({ timeout: T });
+
+    const caps = page.locator('.auto-capability[data-mailbox="work"]');
+    await caps.getByRole('button', { name: 'Check work' }).click();
+    await caps.getByText('This sign-in can’t').waitFor({ timeout: T });
+    await page.screenshot({ path: join(shots, 'automations-mailboxes.png'), fullPage: true });
+  }],
+
+  ['shipping: a deploy advances as the lists refresh; a failed load offers Try again', async ({ page, server, shots, standin }) => {
+    await openApp(page, server, '#/ship', page.getByRole('heading', { name: 'Builds & deploys' }));
+    const deploy = page.locator('[data-deploy="deploy-3"]');
+    await deploy.getByRole('button', { name: 'Deploy web → prod a1b2c3d' }).waitFor({ timeout: T });
+    await page.getByText('GitHub Actions · asks every time · now 9f8e7d6').waitFor({ timeout: T });
+    await page.getByText('web HEAD c0ffee0').waitFor({ timeout: T });
+    await page.screenshot({ path: join(shots, 'ship.png'), fullPage: true });
+    await deploy.getByText('Health check passed: GET / answered 200 in 84 ms').waitFor({ timeout: 60_000 });
+    check(await deploy.getByText('succeeded', { exact: true }).count() === 1, 'the deploy did not reach succeeded');
+
+    await standin.control('POST', '/faults', { operation: 'listBuilds', fault: '500' });
+    await page.getByText(/^Could not load builds and deploys: /).waitFor({ timeout: T });
+    check(await deploy.count() === 1, 'a failed refresh dropped the last lists');
+    await standin.control('DELETE', '/faults');
+    await page.getByRole('button', { name: 'Try again' }).click();
+    await page.getByText(/^Could not load builds and deploys: /).waitFor({ state: 'detached', timeout: T });
+  }],
+
+  ['guests: invite with a QR code and Copy link, Claude shared only for the exact name, Escape returns focus', async ({ page, context, server, shots }) => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
+    await openApp(page, server, '#/guests', page.getByRole('heading', { name: 'Guests', level: 1 }));
+    await page.getByRole('article', { name: 'Kim' }).getByText('#2', { exact: false }).waitFor({ timeout: T });
+    await page.screenshot({ path: join(shots, 'guests.png'), fullPage: true });
+
+    const invite = page.getByRole('button', { name: 'Invite a friend' });
+    await invite.click();
+    let dialog = page.getByRole('alertdialog');
+    await dialog.getByRole('heading', { name: 'Invite a friend' }).waitFor({ timeout: T });
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached', timeout: T });
+    check(await invite.evaluate((el) => el === document.activeElement), 'Escape did not return the focus to "Invite a friend"');
+
+    await invite.click();
+    await type(dialog.getByLabel('Their name'), 'Noor');
+    await page.keyboard.press('Enter');
+    dialog = page.getByRole('alertdialog');
+    await dialog.getByRole('heading', { name: 'Invite for Noor' }).waitFor({ timeout: T });
+    const qr = dialog.getByRole('img', { name: 'Invite QR code for Noor' });
+    const link = (await dialog.locator('code').textContent()).trim();
+    const shot = join(shots, 'guests-invite-qr.png');
+    await qr.screenshot({ path: shot });
+    await page.screenshot({ path: join(shots, 'guests-invite.png') });
+    if (existsSync('/usr/bin/zbarimg')) {
+      const read = execFileSync('/usr/bin/zbarimg', ['--raw', '-q', shot], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+      check(read === link, `zbarimg read ${read}, not the invite link`);
+    }
+    await dialog.getByRole('button', { name: 'Copy link' }).click();
+    await dialog.getByText('Copied').waitFor({ timeout: T });
+    check(await page.evaluate(() => navigator.clipboard.readText()) === link, 'Copy link did not put the link on the clipboard');
+    await dialog.getByRole('button', { name: 'Done' }).click();
+    await page.getByRole('article', { name: 'Noor' }).waitFor({ timeout: T });
+
+    const sam = page.getByRole('article', { name: 'Sam' });
+    await sam.getByRole('button', { name: 'Share my Claude with Sam' }).click();
+    dialog = page.getByRole('alertdialog');
+    const field = dialog.getByLabel('Type “Sam” to confirm');
+    await type(field, 'sam');
+    await dialog.getByRole('button', { name: 'Share my Claude' }).click();
+    await dialog.getByText('Type “Sam” exactly to confirm').waitFor({ timeout: T });
+    await field.fill('');
+    await type(field, 'Sam');
+    await dialog.getByRole('button', { name: 'Share my Claude' }).click();
+    await sam.getByText('Claude: your subscription').waitFor({ timeout: T });
+  }],
+
+  ['tickets: filter, edit the waiting reply and approve it by keyboard, a note, a failed update', async ({ page, server, shots, standin }) => {
+    await openApp(page, server, '#/tickets', page.getByRole('heading', { name: 'Tickets', level: 1 }));
+    await page.getByText(/ · 1 reply to approve$/).waitFor({ timeout: T });
+    await page.getByLabel('Status').selectOption('all');
+    await page.getByRole('button', { name: '#1005 Thanks for the quick fix' }).waitFor({ timeout: T });
+    await page.screenshot({ path: join(shots, 'tickets.png'), fullPage: true });
+    await page.getByRole('button', { name: '#1002 Refund for a double charge' }).click();
+    await page.getByRole('heading', { name: '#1002 Refund for a double charge' }).waitFor({ timeout: T });
+    const reply = page.getByRole('region', { name: 'Reply to approve' });
+    const text = reply.getByLabel('The email’s text (edit it before sending)');
+    await text.waitFor({ timeout: T });
+    await page.screenshot({ path: join(shots, 'ticket.png'), fullPage: true });
+    await text.press('End');
+    await text.pressSequentially(' Sorry for the trouble.', { delay: 15 });
+    const send = reply.getByRole('button', { name: 'Save and send' });
+    await send.focus();
+    await page.keyboard.press('Enter');
+    await page.getByText('We refunded the second charge; it shows in 3-5 days. Sorry for the trouble.').waitFor({ timeout: T });
+    await page.getByRole('list', { name: 'Messages' }).getByText('Sent', { exact: true }).waitFor({ timeout: T });
+
+    await page.getByRole('button', { name: 'Internal note' }).click();
+    await page.getByLabel('A note for the team; the customer never sees it').pressSequentially('Refund done in the dashboard.', { delay: 15 });
+    await page.getByRole('button', { name: 'Add note' }).click();
+    await page.getByRole('list', { name: 'Messages' }).getByText('Refund done in the dashboard.').waitFor({ timeout: T });
+
+    await standin.control('POST', '/faults', { operation: 'updateTicket', fault: '500', times: 1 });
+    await page.getByLabel('Priority').selectOption('urgent');
+    await page.locator('.tk-error[role="alert"]').waitFor({ timeout: T });
+  }],
+];
+
+exit_with(() =>
+  run_app_cases(CASES, {
+    env: { VANTREL_STANDIN_WORLD: 'demo' },
+    viewport: { width: 1200, height: 900 },
+    csp: true,
+    before: (standin) => waitFor('the demo repos', async () => (await standin.api('GET', '/repos')).repos.length > 0),
+  }),
+);

@@ -1,0 +1,168 @@
+// Browser test of the session view against the stand-in's demo world, in
+// Debian's Chromium: a running task followed through its details tabs (the
+// live diff, a preview of its dev server), a finished one's terminal, the
+// tabs walked by keyboard, a failed control's message, rewind and fork of a
+// finished session, and the chat layout's Run panel.
+//
+//   node e2e/session.mjs
+//   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
+//   VANTREL_SHOTS=/some/dir  also keep the screenshots there
+
+import { join } from 'node:path';
+
+import { check } from './lib/browser.mjs';
+import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+import { waitFor } from './lib/standin.mjs';
+
+const STEP_TIMEOUT_MS = 20_000;
+
+async function open(page, server, taskId, { layout = 'standard', pane = 'open' } = {}) {
+  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+  await page.evaluate(([l, p]) => {
+    const key = 'vantrel.appearance';
+    const prefs = JSON.parse(localStorage.getItem(key) ?? '{}');
+    localStorage.setItem(key, JSON.stringify({ ...prefs, layout: l }));
+    localStorage.setItem('vantrel.layout-chosen', '1');
+    localStorage.setItem('vantrel.workspace', p);
+  }, [layout, pane]);
+  await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(taskId)}`, { waitUntil: 'load' });
+  await page.reload({ waitUntil: 'load' });
+  // the pets wander over the page and would take the clicks meant for the panels
+  await page.addStyleTag({ content: '[data-vantrel-layer] { display: none !important; }' });
+  await page.getByRole('region', { name: 'Session' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+}
+
+const details = (page) => page.getByRole('complementary', { name: 'Details' });
+const tab = (page, name) => details(page).getByRole('tab', { name, exact: true });
+
+const CASES = [
+  ['a running task through its tabs: overview, the live diff, a preview of its dev server', async ({ page, server, shots }) => {
+    await open(page, server, 'demo-running');
+    const pane = details(page);
+    await pane.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await pane.getByRole('region', { name: 'Cost' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-details.png') });
+    await tab(page, 'Diff').click();
+    await pane.getByText(/Live: updates while the agent works|As the last round left them|Reading the changes so far/).first().waitFor({ timeout: STEP_TIMEOUT_MS });
+    await tab(page, 'Browser').click();
+    const preview = pane.getByRole('button', { name: 'Open preview localhost:5173/' });
+    await preview.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await preview.click();
+    await pane.getByText('Preview · read-only').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await pane.getByRole('img', { name: /What the browser shows now/ }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-browser.png') });
+    await pane.getByRole('button', { name: 'Close preview' }).click();
+    await pane.getByText('Preview · read-only').waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+  }],
+
+  ['a finished task’s terminal: the warning first, then a command and its output', async ({ page, server, shots }) => {
+    await open(page, server, 'demo-done-1');
+    await tab(page, 'Terminal').click();
+    const pane = details(page);
+    await pane.getByRole('button', { name: 'I understand, let me type' }).click();
+    const box = pane.getByRole('textbox', { name: 'Command' });
+    await box.pressSequentially('ls', { delay: 15 });
+    await box.press('Enter');
+    await pane.getByText('you /workspace $ ls').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await pane.getByText(/README\.md/).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await box.pressSequentially('sleep 999', { delay: 15 });
+    await box.press('Enter');
+    await pane.getByText('(timed out)').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-terminal.png') });
+  }],
+
+  ['the tabs by keyboard: arrows move and wrap, Home and End jump', async ({ page, server }) => {
+    await open(page, server, 'demo-done-1');
+    await tab(page, 'Overview').focus();
+    const selected = async () => (await details(page).getByRole('tab', { selected: true }).textContent())?.trim();
+    await page.keyboard.press('ArrowRight');
+    check((await selected()) === 'Graph', `ArrowRight went to ${await selected()}`);
+    await page.keyboard.press('End');
+    check((await selected()) === 'Context', `End went to ${await selected()}`);
+    await page.keyboard.press('ArrowRight');
+    check((await selected()) === 'Overview', `ArrowRight from the last went to ${await selected()}`);
+    await page.keyboard.press('ArrowLeft');
+    check((await selected()) === 'Context', 'ArrowLeft from the first did not wrap');
+    await page.keyboard.press('Home');
+    check((await selected()) === 'Overview', 'Home did not go to the first tab');
+    const focused = await page.evaluate(() => document.activeElement?.getAttribute('role'));
+    check(focused === 'tab', 'the focus left the tabs');
+  }],
+
+  ['a failed control shows its message beside the controls', async ({ page, server, standin }) => {
+    await standin.control('POST', '/faults', { operation: 'pauseTask', fault: '500', times: 1 });
+    await open(page, server, 'demo-running');
+    await details(page).getByRole('button', { name: 'Pause', exact: true }).click();
+    await details(page).getByRole('alert').waitFor({ timeout: STEP_TIMEOUT_MS });
+  }],
+
+  ['rewind a finished session, then fork a new one from a checkpoint', async ({ page, server, standin }) => {
+    await open(page, server, 'task-13', { pane: 'closed' });
+    await page.getByRole('button', { name: /Checkpoint · Rewind/ }).first().click();
+    const dialog = page.getByRole('dialog', { name: 'Rewind' });
+    await dialog.getByRole('radio').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+    const focusedRadio = await page.evaluate(() => document.activeElement?.getAttribute('type'));
+    check(focusedRadio === 'radio', 'the focus did not start on a choice');
+    await dialog.getByRole('radio').first().check();
+    await dialog.getByRole('button', { name: /Restore conversation/ }).click();
+    await page.getByText(/^Rewound the conversation to "Before turn 1/).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await dialog.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    const composer = page.getByRole('textbox', { name: 'Reply in this session' });
+    await waitFor('the returned prompt in the composer', async () => (await composer.inputValue()).includes('dark mode'), STEP_TIMEOUT_MS);
+
+    await page.getByRole('button', { name: /Checkpoint · Rewind/ }).first().click();
+    await dialog.getByRole('radio').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    await page.getByRole('button', { name: /Checkpoint · Rewind/ }).first().click();
+    await dialog.getByRole('textbox').pressSequentially('Try it with a switch instead', { delay: 15 });
+    await dialog.getByRole('button', { name: 'Fork' }).click();
+    await page.waitForFunction(() => !location.hash.includes('task-13'), null, { timeout: STEP_TIMEOUT_MS });
+    const { tasks } = await standin.api('GET', '/tasks');
+    check(tasks.some((t) => t.prompt === 'Try it with a switch instead'), 'the fork made no task');
+  }],
+
+  ['the chat layout’s Run panel, and All details in its place', async ({ page, server, shots }) => {
+    await open(page, server, 'demo-running', { layout: 'chat' });
+    const run = page.getByRole('complementary', { name: 'Run' });
+    await run.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await run.getByText('So far').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-chat-run.png') });
+    await run.getByRole('button', { name: 'All details' }).click();
+    await details(page).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await details(page).getByRole('button', { name: 'Close details' }).click();
+    await details(page).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    check((await page.evaluate(() => localStorage.getItem('vantrel.workspace'))) === 'closed', 'closing did not write "closed"');
+    await page.screenshot({ path: join(shots, 'session-chat.png') });
+  }],
+
+  ['a review’s findings start a fix, an answer opens its files, a task without a folder asks for one', async ({ page, server, shots }) => {
+    await open(page, server, 'demo-pr-review', { pane: 'closed' });
+    const findings = page.getByRole('region', { name: 'Findings · 2' });
+    await findings.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await findings.getByText('changes requested').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-findings.png') });
+    await findings.getByRole('button', { name: 'Fix it: finding 2' }).click();
+    await page.waitForFunction(() => !location.hash.includes('demo-pr-review'), null, { timeout: STEP_TIMEOUT_MS });
+
+    await open(page, server, 'demo-answer', { pane: 'closed' });
+    const answer = page.getByRole('region', { name: 'Answer' });
+    await answer.getByText(/not refundable/).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await answer.getByRole('button', { name: /refund-summary\.md/ }).click();
+    await page.getByText('refund-summary.md').nth(1).waitFor({ timeout: STEP_TIMEOUT_MS });
+
+    await open(page, server, 'demo-needs-folder', { pane: 'closed' });
+    await page.getByText('This needs a project folder: pick one or let Vantrel make a new one').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-kind-bar.png') });
+  }],
+
+  ['the standard layout with the details closed', async ({ page, server, shots }) => {
+    await open(page, server, 'demo-merge-3', { pane: 'closed' });
+    await page.getByRole('region', { name: 'Waiting for you' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-standard.png') });
+    await page.getByRole('button', { name: 'Show details' }).click();
+    await details(page).waitFor({ timeout: STEP_TIMEOUT_MS });
+  }],
+];
+
+exit_with(() => run_app_cases(CASES, { env: { VANTREL_STANDIN_WORLD: 'demo' } }));

@@ -1,0 +1,237 @@
+// Browser test of the settings page and the setup guide against the stand-in,
+// in Debian's Chromium: a search hit marks its card, a save waits for the
+// restart, Claude's mode and sign-in, ChatGPT's device code, About in the
+// emulated shell, a failing panel read, a keyboard-only pass, and the
+// first-run guide to its demo task.
+//
+//   node e2e/settings.mjs
+//   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
+//   VANTREL_SHOTS=/some/dir  also keep the screenshots there
+//   SETTINGS_ONLY=word  run only the cases whose name holds it
+
+import { join } from 'node:path';
+
+import { check, check_standin_log } from './lib/browser.mjs';
+import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+import { updateStatus } from './lib/test-server.mjs';
+
+const T = { timeout: 20_000 };
+
+async function openApp(page, server, hash, { setupDone = true } = {}) {
+  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+  await page.evaluate((done) => {
+    localStorage.clear();
+    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
+    localStorage.setItem('vantrel.layout-chosen', '1');
+    if (done) localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
+  }, setupDone);
+  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
+  await page.reload({ waitUntil: 'load' });
+}
+
+const card = (page, id) => page.locator(`#settings-card-${id}`);
+
+const DIRECT = [
+  ['search finds a card, the hit opens its page and marks the card', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/settings/models');
+    await page.getByRole('navigation', { name: 'Settings pages' }).waitFor(T);
+    await card(page, 'claude').getByText('Running: Subscription').waitFor(T);
+    await page.screenshot({ path: join(shots, 'settings-models.png') });
+    const search = page.getByRole('searchbox', { name: 'Search settings' });
+    await search.pressSequentially('spending', { delay: 15 });
+    const hit = page.getByRole('link', { name: /^Spending/ }).first();
+    await hit.waitFor(T);
+    await hit.click();
+    await page.waitForFunction(() => location.hash.startsWith('#/settings/approvals'), null, T);
+    await page.locator('#settings-card-budgets[data-target]').waitFor(T);
+    check(await search.inputValue() === '', 'the search was not cleared');
+  }],
+
+  ['a saved setting waits for the restart; restarting applies it', async ({ page, server, standin }) => {
+    await openApp(page, server, '#/settings/crew');
+    const form = page.getByRole('form', { name: 'Your crew settings' });
+    const field = form.getByLabel('Parallel workers');
+    await field.waitFor(T);
+    await field.fill('');
+    await field.pressSequentially('5', { delay: 15 });
+    await form.getByRole('button', { name: 'Save 1 change' }).click();
+    await page.getByText('Saved. Restart the Supervisor to apply.').waitFor(T);
+    await form.getByText('changed, applies after restart').waitFor(T);
+    await standin.api('POST', '/system/restart');
+    await page.reload({ waitUntil: 'load' });
+    await form.getByText('Running: 5').waitFor(T);
+    check(await page.getByText('Saved. Restart the Supervisor to apply.').count() === 0, 'the banner stayed after the restart');
+  }],
+
+  ['Claude: a mode saved with a restart, then the browser sign-in with a pasted code', async ({ page, server, shots, standin }) => {
+    await standin.api('POST', '/claude/logout');
+    await openApp(page, server, '#/settings/models');
+    const panel = page.locator('#settings-claude-access');
+    await panel.getByText('Not logged in').waitFor(T);
+    await panel.getByRole('radio', { name: /^Off/ }).click();
+    await panel.getByText('Running: Off').waitFor(T);
+    await panel.getByRole('radio', { name: /^Subscription/ }).click();
+    await panel.getByText('Running: Subscription').waitFor(T);
+    await panel.getByRole('button', { name: 'Log in' }).click();
+    const link = panel.getByRole('link', { name: 'Open the sign-in page' });
+    await link.waitFor(T);
+    check((await link.getAttribute('href'))?.startsWith('https://claude.example.invalid/'), 'the sign-in page is not a link');
+    const code = panel.getByLabel('Paste the code the page shows');
+    await code.pressSequentially('no-hash-here', { delay: 15 });
+    await panel.getByRole('button', { name: 'Finish' }).click();
+    await panel.getByText('The code usually has a “#” in the middle: copy all of it.').waitFor(T);
+    await code.fill('');
+    await code.pressSequentially('abc#def123', { delay: 15 });
+    await page.screenshot({ path: join(shots, 'claude-signin.png') });
+    await panel.getByRole('button', { name: 'Finish' }).click();
+    await panel.getByText('Logged in as owner@example.invalid (pro)').waitFor(T);
+  }],
+
+  ['ChatGPT: the device code is followed until the sign-in succeeds', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/settings/models');
+    const panel = page.locator('#settings-chatgpt');
+    await panel.getByRole('radio', { name: /^ChatGPT sign-in/ }).click();
+    await panel.getByRole('button', { name: 'Sign in with ChatGPT' }).click();
+    await panel.getByText('QX7R-4PLM').waitFor(T);
+    await page.screenshot({ path: join(shots, 'chatgpt-device-code.png') });
+    await panel.getByText('Signed in with chatgpt').waitFor({ timeout: 30_000 });
+  }],
+
+  ['a git host connected with its token in the vault and a repo', async ({ page, server, shots, standin }) => {
+    await openApp(page, server, '#/settings/connections');
+    const form = page.getByRole('form', { name: 'Connect a git host' });
+    await form.getByLabel('Token').pressSequentially('ghp_marker0123456789abcdef', { delay: 15 });
+    await form.getByLabel('Repository').pressSequentially('acme/shop', { delay: 15 });
+    await form.getByLabel('Local checkout').pressSequentially('/home/me/shop', { delay: 15 });
+    await page.screenshot({ path: join(shots, 'git-connect.png') });
+    await form.getByRole('button', { name: 'Connect' }).click();
+    const done = card(page, 'git').getByText('GitHub: acme/shop as repo shop. The token is in the vault as github-token.');
+    await done.waitFor(T);
+    await card(page, 'git').getByText('Token: vault secret github-token').waitFor(T);
+    const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }) + location.href);
+    check(!stored.includes('ghp_marker'), 'the token reached the page storage or address');
+    check(!standin.output().includes('ghp_marker'), 'the token reached the stand-in log');
+  }],
+
+  ['a failing read of one panel leaves the rest of the page usable', async ({ page, server, standin }) => {
+    await standin.control('POST', '/faults', { operation: 'getClaude', fault: '503' });
+    try {
+      await openApp(page, server, '#/settings/models');
+      await page.locator('#settings-claude-access').getByRole('alert').filter({ hasText: 'Could not read the Claude settings' }).waitFor(T);
+      await page.locator('#settings-chatgpt').getByRole('radio', { name: /^Off/ }).waitFor(T);
+      await page.getByRole('link', { name: 'Advanced' }).click();
+      await card(page, 'about').getByText('Installed versions').or(card(page, 'about').getByText('Supervisor')).first().waitFor(T);
+    } finally {
+      await standin.control('DELETE', '/faults');
+    }
+  }],
+
+  ['a keyboard-only pass: search, open a hit, change a field and save', async ({ page, server }) => {
+    await openApp(page, server, '#/settings/appearance');
+    await page.getByRole('navigation', { name: 'Settings pages' }).waitFor(T);
+    const search = page.getByRole('searchbox', { name: 'Search settings' });
+    await search.focus();
+    await page.keyboard.type('recap', { delay: 15 });
+    await page.getByRole('link', { name: /^Recap when I come back/ }).first().waitFor(T);
+    // past "Run setup" and the rail to the first hit
+    let focused = '';
+    for (let i = 0; i < 12 && !focused.startsWith('Recap when I come back'); i++) {
+      await page.keyboard.press('Tab');
+      focused = await page.evaluate(() => document.activeElement?.textContent ?? '');
+    }
+    check(focused.startsWith('Recap when I come back'), `Tab never reached the first hit (last: "${focused}")`);
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.activeElement?.id === 'setting-conversation.recap_on_return', null, T);
+    await page.keyboard.press('Space');
+    await page.getByRole('button', { name: 'Save 1 change' }).waitFor(T);
+    await page.keyboard.press('Enter');
+    await page.getByText('Saved. Restart the Supervisor to apply.').waitFor(T);
+  }],
+];
+
+const SHELL = [
+  ['About in the shell: check, install, restart', async ({ page, server, shots }) => {
+    server.shellState.update = { ...updateStatus('idle'), moves: true };
+    await openApp(page, server, '#/settings/about');
+    const about = card(page, 'about');
+    await about.getByText('Vantrel checks for updates every 6 hours.').waitFor(T);
+    await about.getByRole('button', { name: 'Check now' }).click();
+    const install = about.getByRole('button', { name: 'Update app to 1.3.0' });
+    await install.waitFor(T);
+    await page.screenshot({ path: join(shots, 'about-available.png') });
+    await install.click();
+    const restart = about.getByRole('button', { name: 'Restart now' });
+    await restart.waitFor({ timeout: 30_000 });
+    await restart.click();
+    await about.getByText('Updated from 1.2.0 to 1.3.0.').waitFor(T);
+    check(JSON.stringify(server.shellState.updateActions) === '["check","install","restart"]', `actions: ${server.shellState.updateActions}`);
+  }],
+
+  ['About with updates off still offers the settings', async ({ page, server, shots }) => {
+    server.shellState.update = { ...updateStatus('idle', { enabled: false, reason: 'this build has no update key', update: null }), moves: true };
+    await openApp(page, server, '#/settings/about');
+    const about = card(page, 'about');
+    await about.getByText('Updates are off in this build: this build has no update key').waitFor(T);
+    await about.getByRole('combobox', { name: 'Update channel' }).selectOption('beta');
+    await about.getByRole('checkbox', { name: 'Check for updates automatically' }).click();
+    await page.waitForFunction(() => document.querySelector('select[aria-label="Hours between checks"]')?.disabled === true, null, T);
+    await page.screenshot({ path: join(shots, 'about-off.png') });
+    check(server.shellState.update.channel === 'beta' && server.shellState.update.check === false, 'the settings did not reach the shell');
+  }],
+];
+
+const FIRST_RUN = [
+  ['a new installation is sent to the guide once and led to its demo task', async ({ page, server, shots, standin }) => {
+    await openApp(page, server, '#/', { setupDone: false });
+    await page.waitForFunction(() => location.hash === '#/setup', null, T);
+    await page.getByText('Waiting for a container runtime').waitFor(T);
+    await page.screenshot({ path: join(shots, 'setup-checks.png') });
+    await standin.control('POST', '/runtime');
+    // the checks go on by themselves once the runtime is there
+    await page.getByRole('heading', { name: 'Cloud models', level: 2 }).waitFor({ timeout: 30_000 });
+    await page.getByRole('radio', { name: /^Local models only/ }).click();
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByRole('heading', { name: 'ChatGPT and Codex', level: 2 }).waitFor(T);
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByRole('heading', { name: 'Local model', level: 2 }).waitFor(T);
+    await page.screenshot({ path: join(shots, 'setup-endpoint.png') });
+    await page.getByRole('button', { name: 'Skip for now' }).click();
+    await page.getByRole('button', { name: /Demo task/ }).click();
+    await page.getByRole('heading', { name: 'Demo task', level: 2 }).waitFor(T);
+    await page.getByRole('button', { name: 'Run the demo task' }).click();
+    await page.getByRole('button', { name: 'Allow', exact: true }).waitFor({ timeout: 60_000 });
+    await page.screenshot({ path: join(shots, 'setup-demo.png') });
+    await page.getByRole('button', { name: 'Allow', exact: true }).click();
+    await page.getByRole('button', { name: 'Finish setup' }).click();
+    await page.waitForFunction(() => location.hash === '#/', null, T);
+    await page.reload({ waitUntil: 'load' });
+    await page.waitForTimeout(1500);
+    check(await page.evaluate(() => location.hash) === '#/', 'sent to the guide again after finishing it');
+    check_standin_log(standin);
+  }],
+];
+
+const only = process.env.SETTINGS_ONLY;
+const pick = (cases) => (only ? cases.filter(([name]) => name.includes(only)) : cases);
+
+const RUNS = [
+  [DIRECT, { env: { VANTREL_STANDIN_WORLD: 'demo' } }],
+  [SHELL, {
+    mode: 'shell',
+    env: { VANTREL_STANDIN_WORLD: 'demo' },
+    // The shell runs the Supervisor's own release; the app says who it is as the real shell does.
+    init: async (context, standin) => {
+      const { version } = await standin.api('GET', '/about');
+      await context.addInitScript((v) => {
+        window.__VANTREL_SHELL__ = Object.freeze({ version: v, target: 'x86_64-unknown-linux-gnu', commit: '0000000000000000000000000000000000000000', builtAt: '2026-01-01T00:00:00Z' });
+      }, version);
+    },
+  }],
+  [FIRST_RUN, { env: { VANTREL_STANDIN_WORLD: 'first-run' } }],
+];
+
+exit_with(async () => {
+  const failures = [];
+  for (const [cases, options] of RUNS) if (pick(cases).length > 0) failures.push(...(await run_app_cases(pick(cases), options)));
+  return failures;
+});

@@ -1,0 +1,246 @@
+import { useId, useState, type FormEvent } from 'react';
+import type { BusinessService } from '../../api/records/business-services';
+import { error_message, useVantrelStore } from '../../store/hooks';
+import { Button } from '../../ui';
+import { PermissionTable } from '../permissions';
+import { account_request, ADS_NOTE, type AccountForm as FormSpec, as_specs, connect_kind, type FormField, secret_placeholder, typed_projects } from './forms';
+
+export interface TestResult {
+  ok: boolean;
+  detail: string;
+  checks?: { id: string; state: 'yes' | 'some' | 'no' | 'unchecked' | 'unknown'; detail: string }[] | undefined;
+}
+export type Added = { id: string; result: TestResult } | undefined;
+
+interface ConnectFormProps {
+  service: BusinessService;
+  onAdded: (added: Added) => void;
+  disabled?: boolean;
+}
+
+/** One service's way in: its account form, its config help, or a token / sign-in form. */
+export function ConnectForm({ service, onAdded, disabled }: ConnectFormProps) {
+  const kind = connect_kind(service);
+  if (kind === 'form') {
+    return (
+      <section className="biz-connect" aria-label={service.label}>
+        <h4>{service.label}</h4>
+        <AccountForm service={service} onSaved={onAdded} disabled={disabled} />
+      </section>
+    );
+  }
+  if (kind === 'config') {
+    return (
+      <section className="biz-connect" aria-label={service.label}>
+        <h4>{service.label}</h4>
+        <p className="biz-muted">{service.credentialHelp}</p>
+      </section>
+    );
+  }
+  return <TokenForm service={service} onAdded={onAdded} disabled={disabled} />;
+}
+
+function TokenForm({ service, onAdded, disabled }: ConnectFormProps) {
+  const store = useVantrelStore();
+  const id = useId();
+  const token_auth = service.auth === 'token';
+  const [token, setToken] = useState('');
+  const [projects, setProjects] = useState('');
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    setBusy(true);
+    setError(null);
+    const typed = token.trim();
+    try {
+      const listed = typed_projects(projects);
+      const reply = await store.screenApi('addBusinessConnection')({
+        service: service.service,
+        ...(token_auth ? { token: typed } : {}),
+        ...(listed ? { projects: listed } : {}),
+      });
+      setToken('');
+      onAdded(reply.test ? { id: reply.connection.id, result: reply.test } : undefined);
+    } catch (err) {
+      setToken('');
+      setError(error_message(err).split(typed || '\u0000').join('[redacted]'));
+    } finally {
+      setBusy(false);
+    }
+  };
+  return (
+    <form className="biz-connect" aria-label={service.label} onSubmit={submit}>
+      <h4>{service.label}</h4>
+      <p className="biz-muted">{service.credentialHelp}</p>
+      {(service.permissions ?? []).length > 0 && <PermissionTable permissions={as_specs(service.permissions)} />}
+      {token_auth && (
+        <label className="biz-field" htmlFor={`${id}-token`}>
+          API token
+          <input
+            id={`${id}-token`}
+            type="password"
+            autoComplete="new-password"
+            spellCheck={false}
+            required
+            value={token}
+            onChange={(e) => setToken(e.target.value)}
+          />
+        </label>
+      )}
+      <label className="biz-field" htmlFor={`${id}-projects`}>
+        Projects (optional)
+        <input id={`${id}-projects`} placeholder="every project" value={projects} onChange={(e) => setProjects(e.target.value)} />
+      </label>
+      {error && (
+        <p className="biz-alert" role="alert">
+          {error}
+        </p>
+      )}
+      <div>
+        <Button type="submit" variant="primary" disabled={disabled || busy || (token_auth && token.trim() === '')}>
+          {busy ? 'Connecting…' : token_auth ? 'Connect and test' : 'Add, then sign in'}
+        </Button>
+      </div>
+    </form>
+  );
+}
+
+export interface Editing {
+  id: string;
+  provider: string;
+  values: Record<string, string>;
+  secrets: Record<string, boolean>;
+}
+
+interface AccountFormProps {
+  service: BusinessService;
+  editing?: Editing | undefined;
+  onSaved: (added: Added) => void;
+  onCancel?: () => void;
+  disabled?: boolean | undefined;
+}
+
+/** An account's fields from its provider's spec; typed secrets live only here and are cleared after saving. */
+export function AccountForm({ service, editing, onSaved, onCancel, disabled }: AccountFormProps) {
+  const store = useVantrelStore();
+  const uid = useId();
+  const forms = service.forms;
+  const [provider, setProvider] = useState(editing?.provider ?? forms[0]?.provider ?? '');
+  const form: FormSpec | undefined = forms.find((f) => f.provider === provider) ?? forms[0];
+  const [values, setValues] = useState<Record<string, string>>(editing ? { ...editing.values, id: editing.id } : {});
+  const [secrets, setSecrets] = useState<Record<string, string>>({});
+  const [busy, setBusy] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  if (!form) return null;
+  const ads = service.service === 'ads';
+  const stored = (key: string) => editing?.secrets[key] === true;
+
+  const submit = async (e: FormEvent) => {
+    e.preventDefault();
+    setBusy(true);
+    setError(null);
+    const typed = Object.values(secrets).filter((s) => s.trim() !== '');
+    try {
+      const { id, body } = account_request(service.service, form, { values, secrets });
+      const reply = await store.screenApi('saveBusinessAccount')(id, body);
+      setSecrets({});
+      if (!editing) setValues({});
+      onSaved(reply.test ? { id: reply.connection.id, result: reply.test } : undefined);
+    } catch (err) {
+      setSecrets({});
+      let message = error_message(err);
+      for (const s of typed) message = message.split(s.trim()).join('[redacted]');
+      setError(message);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const field_of = (f: FormField) => {
+    const fid = `${uid}-${f.key}`;
+    if (f.kind === 'secret') {
+      return (
+        <label key={f.key} className="biz-field" htmlFor={fid}>
+          {f.label}
+          <input
+            id={fid}
+            type="password"
+            autoComplete="new-password"
+            spellCheck={false}
+            required={f.required && !stored(f.key)}
+            placeholder={secret_placeholder(f, stored(f.key))}
+            value={secrets[f.key] ?? ''}
+            onChange={(e) => setSecrets((s) => ({ ...s, [f.key]: e.target.value }))}
+          />
+          {f.help && <span className="biz-hint">{f.help}</span>}
+        </label>
+      );
+    }
+    const set = (v: string) => setValues((s) => ({ ...s, [f.key]: v }));
+    if (f.kind === 'choice' || f.kind === 'boolean') {
+      const choices = f.kind === 'boolean' ? ['false', 'true'] : (f.choices ?? []);
+      return (
+        <label key={f.key} className="biz-field" htmlFor={fid}>
+          {f.label}
+          <select id={fid} value={values[f.key] ?? ''} onChange={(e) => set(e.target.value)} title={f.help}>
+            <option value="">default</option>
+            {choices.map((c) => (
+              <option key={c} value={c}>
+                {f.kind === 'boolean' ? (c === 'true' ? 'yes' : 'no') : c}
+              </option>
+            ))}
+          </select>
+        </label>
+      );
+    }
+    const is_id = f.key === 'id';
+    return (
+      <label key={f.key} className="biz-field" htmlFor={fid}>
+        {f.required || is_id ? f.label : `${f.label} (optional)`}
+        <input
+          id={fid}
+          required={f.required || is_id}
+          disabled={is_id && !!editing}
+          inputMode={f.kind === 'number' ? 'decimal' : undefined}
+          title={is_id ? f.help : undefined}
+          placeholder={is_id ? undefined : f.help}
+          value={values[f.key] ?? ''}
+          onChange={(e) => set(e.target.value)}
+        />
+      </label>
+    );
+  };
+
+  return (
+    <form className="biz-account" onSubmit={submit} aria-label={editing ? `Edit ${editing.id}` : `${service.label} account`}>
+      {forms.length > 1 && (
+        <label className="biz-field" htmlFor={`${uid}-provider`}>
+          Provider
+          <select id={`${uid}-provider`} value={provider} disabled={!!editing} onChange={(e) => setProvider(e.target.value)}>
+            {forms.map((f) => (
+              <option key={f.provider} value={f.provider}>
+                {f.label}
+              </option>
+            ))}
+          </select>
+        </label>
+      )}
+      {(form.permissions ?? []).length > 0 && <PermissionTable permissions={as_specs(form.permissions)} resource={ads ? 'ad account' : 'zone'} />}
+      {ads && <p className="biz-muted">{ADS_NOTE}</p>}
+      {form.permissionsHelp && <p className="biz-muted">{form.permissionsHelp}</p>}
+      <div className="biz-fields">{form.fields.map(field_of)}</div>
+      {error && (
+        <p className="biz-alert" role="alert">
+          {error}
+        </p>
+      )}
+      <div className="biz-row">
+        <Button type="submit" variant="primary" disabled={disabled || busy}>
+          {busy ? 'Saving…' : editing ? 'Save and test' : 'Connect and test'}
+        </Button>
+        {editing && onCancel && <Button onClick={onCancel}>Cancel</Button>}
+      </div>
+    </form>
+  );
+}

@@ -1,0 +1,190 @@
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { budget_bar } from '../../model/costs';
+import { count, money, relative_time } from '../../model/format';
+import { inbox } from '../../model/inbox';
+import type { Task } from '../../model/records';
+import { known_steps } from '../../model/stages';
+import { queue, session_status, type SessionStatus } from '../../model/task-states';
+import { timeline_lanes } from '../../model/timeline';
+import { useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
+import { useKeyedQuery } from '../../store/keyed-query';
+import { Button, EmptyState, Meter, SegmentedControl, Stat } from '../../ui';
+import { AgentCard } from './agent-card';
+import { ClaudeWindowCard } from './claude-window-card';
+import { TimelineView } from './timeline-view';
+import './agents.css';
+
+type Filter = 'all' | 'working' | 'waiting';
+const SHOWN: readonly SessionStatus[] = ['running', 'needs_you', 'paused', 'queued'];
+const HOUR = 3_600_000;
+const RECENT_LOADS = 20;
+const NO_EVENTS: readonly never[] = [];
+
+const fits = (filter: Filter, s: SessionStatus) => filter === 'all' || (filter === 'working' ? s === 'running' || s === 'paused' : s === 'needs_you');
+
+/** The tasks whose details the screen loads: the shown ones, and up to 20 updated within the hour. */
+export function tasks_to_load(shown: readonly Task[], tasks: readonly Task[], now: number): string[] {
+  const recent = tasks.slice(0, RECENT_LOADS).filter((t) => now - Date.parse(t.updatedAt) <= HOUR);
+  return [...new Set([...shown, ...recent].map((t) => t.id))];
+}
+
+export interface AgentsScreenProps {
+  taskId?: string | null;
+  /** The mascot, drawn in the empty state when the app shows it. */
+  mascot?: (mood: 'needsYou' | 'idle') => ReactNode;
+}
+
+export function AgentsScreen({ mascot }: AgentsScreenProps) {
+  const store = useVantrelStore();
+  const now = useNow(1000);
+  const timelineNow = useNow(30_000);
+  const tasks = useStoreSelector((s) => s.tasks);
+  const details = useStoreSelector((s) => s.details);
+  const events = useStoreSelector((s) => s.events);
+  const approvals = useStoreSelector((s) => s.approvals);
+  const windows = useStoreSelector((s) => s.windows);
+  const parked = useStoreSelector((s) => s.parkedTasks);
+  const workers = useStoreSelector((s) => s.workers);
+  const endpoints = useStoreSelector((s) => s.endpoints);
+  const qualifications = useStoreSelector((s) => s.qualifications);
+  const dismissals = useStoreSelector((s) => s.inboxDismissals);
+  const spendVersion = useStoreSelector((s) => s.spendVersion);
+  const usage = useKeyedQuery(`today:${spendVersion}`, async (s) => s.usage(1));
+  const [filter, setFilter] = useState<Filter>('all');
+
+  const withStatus = useMemo(() => tasks.map((t) => ({ t, s: session_status(t) })), [tasks]);
+  const cards = useMemo(
+    () =>
+      SHOWN.flatMap((status) => withStatus.filter((x) => x.s === status).map((x) => x.t)).filter((t) => fits(filter, session_status(t))),
+    [withStatus, filter],
+  );
+  const counts = (s: SessionStatus) => withStatus.filter((x) => x.s === s).length;
+  const queued = useMemo(() => queue(tasks), [tasks]);
+  const inboxCount = useMemo(() => inbox(tasks, approvals, dismissals).count, [tasks, approvals, dismissals]);
+
+  // Each detail is asked for once; a failed load is not asked again.
+  const asked = useRef(new Set<string>());
+  const startNow = useRef(Date.now());
+  const loadIds = useMemo(() => tasks_to_load(cards, tasks, startNow.current), [cards, tasks]);
+  useEffect(() => {
+    for (const id of loadIds) {
+      if (details[id] || asked.current.has(id)) continue;
+      asked.current.add(id);
+      store.loadTask(id).catch(() => {});
+    }
+  }, [loadIds, details, store]);
+
+  const slots = workers?.workers.length ?? 0;
+  const lanes = timeline_lanes({ now: timelineNow, tasks, details, events, approvals, slots, endpoints });
+
+  const meta = [
+    `${counts('running')} working`,
+    `${counts('needs_you')} waiting for you`,
+    counts('paused') > 0 ? `${counts('paused')} paused` : null,
+    `${queued.length} queued`,
+    workers ? `${slots} ${slots === 1 ? 'worker' : 'workers'} + Claude` : null,
+  ].filter(Boolean);
+
+  const today = usage.data?.today;
+  const avoided = usage.data?.total.claudeAvoided;
+  const bar = today ? budget_bar(today.spentUsd, today.limitUsd) : null;
+
+  return (
+    <div className="agents">
+      <header className="agents__head">
+        <div>
+          <h1>Agents</h1>
+          <p className="agents__meta">{meta.join(' · ')}</p>
+        </div>
+        <span className="agents__clock" aria-label="Now">
+          {new Date(now).toLocaleTimeString()}
+        </span>
+        <SegmentedControl
+          label="Filter"
+          options={[
+            { value: 'all', label: 'All' },
+            { value: 'working', label: 'Working' },
+            { value: 'waiting', label: 'Waiting' },
+          ]}
+          value={filter}
+          onChange={setFilter}
+        />
+      </header>
+
+      {cards.length === 0 ? (
+        <EmptyState
+          title={filter === 'waiting' ? 'Nothing is waiting for you' : 'No agent is working'}
+          body="New sessions start here as soon as a worker is free."
+          art={mascot?.(inboxCount > 0 ? 'needsYou' : 'idle')}
+        />
+      ) : (
+        <div className="agents__cards">
+          {cards.map((t) => (
+            <AgentCard
+              key={t.id}
+              task={t}
+              detail={details[t.id]}
+              events={events[t.id] ?? NO_EVENTS}
+              steps={known_steps(t.id, details[t.id], events[t.id] ?? NO_EVENTS)}
+              approvals={approvals}
+              endpoints={endpoints}
+              qualifications={qualifications}
+              now={now}
+            />
+          ))}
+        </div>
+      )}
+
+      <TimelineView lanes={lanes} />
+
+      <section className="agents__section" aria-label="Claude">
+        <h2>Claude</h2>
+        <div className="agents__tiles">
+          {today && (
+            <Stat label="Spent today" value={money(today.spentUsd)} detail={today.limitUsd === null ? 'No daily budget set' : `of ${money(today.limitUsd)} daily budget`}>
+              {today.limitUsd !== null && bar?.fraction != null && <Meter value={bar.fraction} label={`Daily budget: ${bar.label}`} tone={bar.tone} />}
+            </Stat>
+          )}
+          {avoided && (
+            <Stat
+              label="Claude calls avoided today"
+              value={count(avoided.steps)}
+              detail={`≈ ${money(avoided.estimatedUsd)} saved · ${count(avoided.inputTokens + avoided.outputTokens)} tokens kept local`}
+            />
+          )}
+        </div>
+        {windows.length === 0 ? (
+          <p className="agents__muted">No Claude usage recorded yet.</p>
+        ) : (
+          <div className="agents__windows">
+            {windows.map((w) => (
+              <ClaudeWindowCard key={w.endpoint} window={w} now={now} />
+            ))}
+          </div>
+        )}
+        {parked > 0 && <p className="agents__muted">{`${parked} tasks parked until the window reopens.`}</p>}
+      </section>
+
+      <section className="agents__section" aria-label="Queue">
+        <h2>Queue</h2>
+        {queued.length === 0 ? (
+          <p className="agents__muted">The queue is empty.</p>
+        ) : (
+          <ul className="agents__queue">
+            {queued.map((t) => (
+              <li key={t.id}>
+                <button type="button" className="agents__queued" onClick={() => (window.location.hash = `#/tasks/${encodeURIComponent(t.id)}`)}>
+                  <span>{t.title}</span>
+                  <span className="agents__muted">{`P${t.priority} · ${relative_time(t.createdAt, now)}`}</span>
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+        {inboxCount > 0 && (
+          <Button onClick={() => (window.location.hash = '#/inbox')}>{`Inbox · ${inboxCount} ${inboxCount === 1 ? 'needs you' : 'need you'}`}</Button>
+        )}
+      </section>
+    </div>
+  );
+}

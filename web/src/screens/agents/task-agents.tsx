@@ -1,0 +1,34 @@
+// The stage strip and agent graph the session's details pane shows.
+import { useEffect } from 'react';
+import type { Step, Task } from '../../model/records';
+import { stage_strip, strip_entry_label } from '../../model/stages';
+import { useStoreSelector, useVantrelStore } from '../../store/hooks';
+import { cx } from '../../ui';
+import { AgentGraph } from './agent-graph-view';
+import './agents.css';
+
+const NO_EVENTS: readonly never[] = [];
+
+export function StageStrip({ task, steps }: { task: Task; steps: readonly Step[] }) {
+  const endpoints = useStoreSelector((s) => s.endpoints);
+  const strip = stage_strip(task, steps, endpoints);
+  return (
+    <ol className="stage-strip" aria-label="Stages">
+      {strip.map((e) => (
+        <li key={e.stage} className={cx('stage-strip__stage', `is-${e.state}`)} aria-label={`${strip_entry_label(e)}: ${e.state}`}>
+          {strip_entry_label(e)}
+        </li>
+      ))}
+    </ol>
+  );
+}
+
+export function AgentGraphTab({ task, onStep }: { task: Task; onStep?: (stepId: string) => void }) {
+  const store = useVantrelStore();
+  const detail = useStoreSelector((s) => s.details[task.id]);
+  const events = useStoreSelector((s) => s.events[task.id]) ?? NO_EVENTS;
+  useEffect(() => {
+    if (!detail) store.loadTask(task.id).catch(() => {});
+  }, [store, task.id, detail]);
+  return <AgentGraph task={task} detail={detail} events={events} showKey onOpenStep={onStep ? (id) => onStep(id) : undefined} />;
+}

@@ -1,0 +1,7 @@
+import type { ReactNode } from 'react';
+import { SessionView } from './session-view';
+
+/** The conversation view: the home when no task is open, else the task's session. */
+export function SessionScreen({ taskId, tab, home }: { taskId: string | null; tab: 'crew' | 'solo' | 'chat'; home: ReactNode }) {
+  return <SessionView taskId={taskId} tab={tab} home={home} />;
+}

@@ -1,0 +1,65 @@
+import type { ComponentType } from 'react';
+
+import { ModelsForRoles } from '../../screens/routing/routing-section';
+import { AppearancePanel } from '../appearance-panel';
+import { AboutPanel } from './about-panel';
+import { AccountsPanel } from './accounts-panel';
+import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
+import { ChatGptPanel } from './chatgpt-panel';
+import { ClaudePanel } from './claude-panel';
+import { ElsewherePanel } from './elsewhere-panel';
+import { EndpointsPanel } from './endpoints-panel';
+import { GitPanel } from './git-panel';
+import { PresetsPanel } from './presets-panel';
+import { SystemPanel } from './system-panel';
+import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
+import { WindowPanel } from './window-panel';
+
+const RolesPanel = () => <ModelsForRoles bare />;
+
+const VIEWS: Readonly<Record<string, ComponentType>> = {
+  about: AboutPanel,
+  accounts: AccountsPanel,
+  appearance: AppearancePanel,
+  chatgpt: () => <ChatGptPanel keyForm={<OpenAIKeyForm />} />,
+  claude: ClaudePanel,
+  elsewhere: ElsewherePanel,
+  endpoints: EndpointsPanel,
+  git: GitPanel,
+  presets: PresetsPanel,
+  roles: RolesPanel,
+  system: SystemPanel,
+  window: WindowPanel,
+};
+
+const NAMES: Readonly<Record<string, string>> = {
+  ads: 'Ad spend caps',
+  business: 'Business services',
+  channels: 'Chat apps',
+  demo: 'Demo codes',
+  extensions: 'Extensions, MCP and notifications',
+  memory: 'Memory',
+  phone: 'Phone',
+  smart: 'Smart approvals',
+  access: 'Project access',
+  workers: 'Your crew',
+};
+
+/** A panel in its wrapper, or nothing when the API lacks what it needs. */
+export function PanelSlot({ panel, demoProxy = false }: { panel: string; demoProxy?: boolean }) {
+  const { has } = usePanelApi();
+  const show = panel_show(panel, { hasClient: true, has, demoProxy });
+  if (show === 'hide') return null;
+  const View = VIEWS[panel];
+  return (
+    <PanelFrame panel={panel}>
+      {show === 'no-client' ? (
+        <p className="settings-panel__muted">{NO_CLIENT}</p>
+      ) : View ? (
+        <View />
+      ) : (
+        <p className="settings-panel__muted">{NAMES[panel] ?? panel}: not available in this version yet.</p>
+      )}
+    </PanelFrame>
+  );
+}

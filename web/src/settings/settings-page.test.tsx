@@ -1,0 +1,125 @@
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { StoreProvider } from '../store/hooks';
+import { fake_client } from '../store/fake-client';
+import { VantrelStore } from '../store/store';
+import { SettingsPage } from './settings-page';
+import { ANCHOR_TRIES, ANCHOR_TRY_MS } from './use-anchor';
+
+const VIEW = {
+  current: { workers: { parallel: 2 }, budgets: { api_usd_per_task: null, api_usd_per_day: null } },
+  saved: { workers: { parallel: 2 }, budgets: { api_usd_per_task: null, api_usd_per_day: null } },
+  restartRequired: false,
+};
+
+// What the Models page's forms read; left pending, they stay in their loading state.
+const pending = () => new Promise(() => {});
+const MODEL_FORMS = { detectEndpoints: () => ({ endpoints: [] }), getRecommendations: pending, getHardware: pending };
+
+function mount(impls: Record<string, (...args: never[]) => unknown>, props: { section: string | null; setting?: string | null }) {
+  const client = fake_client({ ...MODEL_FORMS, getSettings: () => VIEW, ...impls });
+  const store = new VantrelStore(client);
+  render(
+    <StoreProvider store={store}>
+      <SettingsPage section={props.section} setting={props.setting ?? null} />
+    </StoreProvider>,
+  );
+  return client;
+}
+
+afterEach(() => vi.useRealTimers());
+
+describe('settings page', () => {
+  it('saves a card’s change and shows the restart banner the answer asks for', async () => {
+    const saved = { ...VIEW, saved: { ...VIEW.saved, workers: { parallel: 4 } }, restartRequired: true };
+    const client = mount({ saveSettings: () => saved }, { section: 'crew' });
+    const field = await screen.findByLabelText('Parallel workers');
+    fireEvent.change(field, { target: { value: '4' } });
+    const form = screen.getByRole('form', { name: 'Your crew settings' });
+    fireEvent.click(within(form).getByRole('button', { name: 'Save 1 change' }));
+    expect(await screen.findByText('Saved. Restart the Supervisor to apply.')).toBeTruthy();
+    expect(client.calls.find(([n]) => n === 'saveSettings')?.[1]).toEqual([{ workers: { parallel: 4 } }]);
+    expect(within(form).getByText('changed, applies after restart')).toBeTruthy();
+  });
+
+  it('keeps the edits and says why when a save fails', async () => {
+    mount({ saveSettings: () => { throw new Error('disk full'); } }, { section: 'crew' });
+    const field = await screen.findByLabelText('Parallel workers');
+    fireEvent.change(field, { target: { value: '5' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Save 1 change' }));
+    expect((await screen.findByRole('alert')).textContent).toBe('Not saved: disk full');
+    expect((screen.getByLabelText('Parallel workers') as HTMLInputElement).value).toBe('5');
+  });
+
+  it('shows the read failure in each card with sections and still shows the panels', async () => {
+    mount({ getSettings: () => { throw new Error('unavailable'); } }, { section: 'advanced' });
+    expect((await screen.findAllByText('Could not load settings: unavailable')).length).toBe(1);
+    expect(document.getElementById('settings-about')).toBeTruthy();
+  });
+
+  it.each([
+    ['about', 'Advanced'],
+    ['nope', 'Models'],
+    ['developer', 'Models'],
+  ])('route %s shows the %s page', async (section, label) => {
+    mount({ getDemoProxy: () => ({ available: false, reason: 'off', listen: null, url: null }) }, { section });
+    expect((await screen.findByRole('heading', { level: 2 })).textContent).toBe(label);
+    expect(screen.queryByRole('link', { name: 'Developer' })).toBeNull();
+  });
+
+  it('lists the developer page when the demo proxy runs', async () => {
+    mount({ getDemoProxy: () => ({ available: true, reason: null, listen: '127.0.0.1:1', url: null }), listDemoCodes: () => ({ codes: [] }), createDemoCode: () => ({}) }, { section: 'developer' });
+    expect(await screen.findByRole('link', { name: 'Developer' })).toBeTruthy();
+    expect((await screen.findByRole('heading', { level: 2 })).textContent).toBe('Developer');
+  });
+
+  it('searches, counts the hits, and a chosen page clears the search', async () => {
+    mount({}, { section: 'models' });
+    const box = screen.getByRole('searchbox', { name: 'Search settings' });
+    fireEvent.change(box, { target: { value: 'zzzz-nothing' } });
+    expect(screen.getByText('Nothing matches. Try another word.')).toBeTruthy();
+    fireEvent.change(box, { target: { value: 'theme' } });
+    expect(screen.getByRole('status').textContent).toMatch(/^\d+ match(es)?$/);
+    expect(screen.getAllByRole('link', { name: /^Theme and vantrels/ })[0]!.getAttribute('href')).toBe('#/settings/appearance?setting=settings-card-appearance');
+    expect(screen.getByRole('link', { name: 'Models' }).getAttribute('aria-current')).toBeNull();
+    fireEvent.click(screen.getByRole('link', { name: 'Connections' }));
+    expect((box as HTMLInputElement).value).toBe('');
+  });
+});
+
+describe('settings anchor', () => {
+  it('opens the folded card, marks it, then unmarks it', async () => {
+    vi.useFakeTimers();
+    mount({}, { section: 'accounts' });
+    await act(async () => vi.advanceTimersByTime(ANCHOR_TRY_MS));
+    const card = document.getElementById('settings-card-accounts')!;
+    expect(card.closest('details')!.open).toBe(true);
+    expect(card.hasAttribute('data-target')).toBe(true);
+    await act(async () => vi.advanceTimersByTime(2400));
+    expect(card.hasAttribute('data-target')).toBe(false);
+  });
+
+  it('focuses a field anchor and gives up on one that never shows up', async () => {
+    vi.useFakeTimers();
+    const spy = vi.spyOn(document, 'getElementById');
+    mount({}, { section: 'crew', setting: 'setting-workers.parallel' });
+    await act(async () => {});
+    await act(async () => vi.advanceTimersByTime(ANCHOR_TRY_MS));
+    expect(document.activeElement?.id).toBe('setting-workers.parallel');
+    spy.mockClear();
+    act(() => {});
+    const { unmount } = render(<div />);
+    unmount();
+    // a missing anchor: tried 40 times, then no more
+    const client = fake_client({ getSettings: () => VIEW });
+    render(
+      <StoreProvider store={new VantrelStore(client)}>
+        <SettingsPage section="crew" setting="setting-never-there" />
+      </StoreProvider>,
+    );
+    await act(async () => vi.advanceTimersByTime(ANCHOR_TRY_MS * (ANCHOR_TRIES + 10)));
+    const looked = spy.mock.calls.filter(([id]) => id === 'setting-never-there').length;
+    expect(looked).toBe(ANCHOR_TRIES);
+  });
+});

@@ -1,0 +1,200 @@
+import { useEffect, useId, useMemo, useState } from 'react';
+
+import { error_message, useVantrelStore } from '../store/hooks';
+import { Icon, Spinner, type IconName } from '../ui';
+import { card_anchor } from './pages';
+import { settings_search } from './settings-search';
+import { PanelSlot } from './panels/panel-slot';
+import { store_has } from './panels/panel-frame';
+import type { SettingsViewLike } from './settings-form';
+import { SettingsForm } from './settings-form-view';
+import { PAGES_WITH_DETAILS, resolve_settings_page, type CardDef } from './settings-model';
+import { useSettingsAnchor } from './use-anchor';
+
+import './settings-page.css';
+
+type Loaded = { view: SettingsViewLike; error: null } | { view: null; error: string } | { view: null; error: null };
+
+/** Whether the Supervisor runs its demo proxy; the developer page shows only then. */
+function useDemoProxy(): boolean {
+  const store = useVantrelStore();
+  const [available, setAvailable] = useState(false);
+  useEffect(() => {
+    if (!store_has(store, 'getDemoProxy')) return;
+    let live = true;
+    store
+      .screenApi('getDemoProxy')()
+      .then(
+        (r: { available: boolean }) => live && setAvailable(r.available === true),
+        () => {},
+      );
+    return () => {
+      live = false;
+    };
+  }, [store]);
+  return available;
+}
+
+export function SettingsPage({ section, setting }: { section: string | null; setting: string | null }) {
+  const store = useVantrelStore();
+  const [loaded, setLoaded] = useState<Loaded>({ view: null, error: null });
+  const [query, setQuery] = useState('');
+  const demoProxy = useDemoProxy();
+  const searchId = useId();
+
+  useEffect(() => {
+    let live = true;
+    store.settings().then(
+      (view: SettingsViewLike) => live && setLoaded({ view, error: null }),
+      (e: unknown) => live && setLoaded({ view: null, error: error_message(e) }),
+    );
+    return () => {
+      live = false;
+    };
+  }, [store]);
+
+  const resolved = resolve_settings_page(section, setting);
+  const page = resolved.page.id === 'developer' && !demoProxy ? resolve_settings_page('models').page : resolved.page;
+  const searching = query.trim() !== '';
+  useSettingsAnchor(resolved.anchor, !searching);
+
+  const rail = PAGES_WITH_DETAILS.filter((p) => p.id !== 'developer' || demoProxy);
+  const hits = useMemo(() => (searching ? settings_search(query) : []), [query, searching]);
+  const save = (changes: Record<string, unknown>) => store.saveSettings(changes) as Promise<SettingsViewLike>;
+  const onSaved = (view: SettingsViewLike) => setLoaded({ view, error: null });
+
+  const cards = page.cards.filter((c) => !c.more);
+  const more = page.cards.filter((c) => c.more);
+  const cardProps = { loaded, save, onSaved, demoProxy };
+
+  return (
+    <div className="settings-hub">
+      <header className="settings-hub__header">
+        <h1 className="settings-hub__title">Settings</h1>
+        <label htmlFor={searchId} className="v-sr-only">
+          Search settings
+        </label>
+        <input
+          id={searchId}
+          type="search"
+          className="settings-hub__search"
+          placeholder="Search every setting (try: budget, theme, mcp)"
+          value={query}
+          onChange={(e) => setQuery(e.target.value)}
+        />
+        <a className="settings-hub__setup" href="#/setup">
+          Run setup
+        </a>
+      </header>
+      {loaded.view?.restartRequired && (
+        <div role="status" className="settings-hub__restart">
+          <span aria-hidden>↻</span>
+          <span>
+            <strong>Saved. Restart the Supervisor to apply.</strong> Settings marked “changed, applies after restart” take effect on its next start.
+          </span>
+        </div>
+      )}
+      <div className="settings-hub__body">
+        <nav className="settings-hub__rail" aria-label="Settings pages">
+          {rail.map((p) => (
+            <a
+              key={p.id}
+              href={`#/settings/${p.id}`}
+              className="settings-hub__rail-link"
+              aria-current={!searching && p.id === page.id ? 'page' : undefined}
+              onClick={() => setQuery('')}
+            >
+              <Icon name={p.icon as IconName} />
+              <span>{p.label}</span>
+            </a>
+          ))}
+        </nav>
+        <main className="settings-hub__main">
+          {searching ? (
+            <section aria-label="Search results" className="settings-hub__hits">
+              <p role="status" className="settings-hub__count">
+                {hits.length === 0 ? 'Nothing matches. Try another word.' : `${hits.length} ${hits.length === 1 ? 'match' : 'matches'}`}
+              </p>
+              <ul className="settings-hub__hit-list">
+                {hits.map((hit) => (
+                  <li key={`${hit.page}\u0000${hit.label}`}>
+                    <a
+                      className="settings-hub__hit"
+                      href={`#/settings/${hit.page}${hit.anchor ? `?setting=${encodeURIComponent(hit.anchor)}` : ''}`}
+                      onClick={() => setQuery('')}
+                    >
+                      <strong>{hit.label}</strong> <span className="settings-hub__muted">{hit.where}</span>
+                    </a>
+                  </li>
+                ))}
+              </ul>
+            </section>
+          ) : (
+            <>
+              <div className="settings-hub__lede">
+                <h2 className="settings-hub__page" aria-label={`You are in ${page.label}`}>
+                  {page.label}
+                </h2>
+                <p className="settings-hub__muted">{page.lede}</p>
+              </div>
+              {cards.map((c) => (
+                <SettingsCard key={c.id} card={c} {...cardProps} />
+              ))}
+              {more.length > 0 && (
+                <details className="settings-hub__more">
+                  <summary>
+                    More options<span className="settings-hub__muted"> · {more.map((c) => c.title).join(' · ')}</span>
+                  </summary>
+                  {more.map((c) => (
+                    <SettingsCard key={c.id} card={c} {...cardProps} />
+                  ))}
+                </details>
+              )}
+            </>
+          )}
+        </main>
+      </div>
+    </div>
+  );
+}
+
+function SettingsCard({
+  card,
+  loaded,
+  save,
+  onSaved,
+  demoProxy,
+}: {
+  card: CardDef;
+  demoProxy: boolean;
+  loaded: Loaded;
+  save: (changes: Record<string, unknown>) => Promise<SettingsViewLike>;
+  onSaved: (view: SettingsViewLike) => void;
+}) {
+  const titleId = useId();
+  return (
+    <section id={card_anchor(card.id)} className="settings-card" aria-labelledby={titleId}>
+      <header className="settings-card__header" data-vantrel-perch={`settings:${card.id}`}>
+        <h3 id={titleId} className="settings-card__title">
+          {card.title}
+        </h3>
+        <p className="settings-card__explanation">{card.explanation}</p>
+      </header>
+      {card.panels.map((panel) => (
+        <PanelSlot key={panel} panel={panel} demoProxy={demoProxy} />
+      ))}
+      {card.sections.length > 0 &&
+        (loaded.view ? (
+          <SettingsForm title={card.title} sections={card.sections} view={loaded.view} save={save} onSaved={onSaved} />
+        ) : loaded.error !== null ? (
+          <p role="alert" className="settings-panel__error">
+            Could not load settings: {loaded.error}
+          </p>
+        ) : (
+          <p className="settings-hub__muted">
+            <Spinner label="Loading settings" /> Loading settings
+          </p>
+        ))}
+    </section>
+  );
+}

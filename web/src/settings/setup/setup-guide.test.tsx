@@ -1,0 +1,84 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { StoreProvider } from '../../store/hooks';
+import { fake_client } from '../../store/fake-client';
+import { VantrelStore } from '../../store/store';
+import { RECHECK_MS } from '../panels/system-panel';
+import { SetupGuide } from './setup-guide';
+import { SETUP_KEY, setup_progress } from './setup-progress';
+
+const check = (id: string, status: 'ok' | 'warn' | 'fail') => ({ id, title: id, status, detail: `${id} ${status}`, fix: null });
+const CHECKS = (runtime: boolean) => ({
+  checks: [check('sandbox.backend', runtime ? 'ok' : 'fail'), check('sandbox.image', runtime ? 'ok' : 'warn'), check('gateway.image', runtime ? 'ok' : 'warn')],
+  checkedAt: '2026-12-16T07:00:00Z',
+});
+const pending = () => new Promise(() => {});
+
+function mount(impls: Record<string, (...args: never[]) => unknown>) {
+  const client = fake_client({
+    detectEndpoints: () => ({ endpoints: [] }), getRecommendations: pending, getHardware: pending, getSettings: pending,
+    getClaude: pending, getCodex: pending, codexLoginProgress: pending, ...impls,
+  });
+  const closed = vi.fn();
+  render(
+    <StoreProvider store={new VantrelStore(client)}>
+      <SetupGuide onClose={closed} />
+    </StoreProvider>,
+  );
+  return { client, closed };
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.useFakeTimers();
+});
+afterEach(() => vi.useRealTimers());
+
+describe('setup guide', () => {
+  it('re-checks every 4 s while the runtime is missing and goes on by itself once it is there', async () => {
+    let runtime = false;
+    const { client } = mount({ systemChecks: () => CHECKS(runtime) });
+    await act(async () => {});
+    expect(screen.getByText('Waiting for a container runtime')).toBeTruthy();
+    await act(async () => vi.advanceTimersByTime(RECHECK_MS));
+    expect(client.count('systemChecks')).toBe(2);
+    runtime = true;
+    await act(async () => vi.advanceTimersByTime(RECHECK_MS));
+    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Cloud models');
+    // both image checks were ok: the image step is done with the checks
+    expect(setup_progress().steps).toMatchObject({ checks: 'done', image: 'done' });
+    await act(async () => vi.advanceTimersByTime(RECHECK_MS * 3));
+    expect(client.count('systemChecks')).toBe(3);
+  });
+
+  it('choosing ChatGPT skips the cloud-model step and shows its own', async () => {
+    localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'claude' }));
+    mount({ systemChecks: () => CHECKS(true) });
+    await act(async () => {});
+    fireEvent.click(screen.getByRole('radio', { name: /^Sign in with ChatGPT \(Codex\)/ }));
+    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('ChatGPT and Codex');
+    expect(setup_progress().steps.claude).toBe('skipped');
+    expect(document.activeElement).toBe(screen.getByRole('heading', { level: 2 }));
+  });
+
+  it('"Skip and finish" on the last step closes the guide; Close dismisses it for good', async () => {
+    localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'demo' }));
+    const { closed } = mount({ systemChecks: () => CHECKS(true) });
+    await act(async () => {});
+    fireEvent.click(screen.getByRole('button', { name: 'Skip and finish' }));
+    expect(closed).toHaveBeenCalledTimes(1);
+    expect(setup_progress().steps.demo).toBe('skipped');
+    fireEvent.click(screen.getByRole('button', { name: 'Close' }));
+    expect(setup_progress().dismissed).toBe(true);
+  });
+
+  it('shows where to change each step later and marks settled steps for screen readers', async () => {
+    localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'checks', steps: { image: 'skipped' } }));
+    mount({ systemChecks: pending });
+    await act(async () => {});
+    expect(screen.getByRole('link', { name: 'Settings › Advanced › System and sandbox' }).getAttribute('href')).toBe('#/settings/system');
+    expect(screen.getByRole('button', { name: /Sandbox image\s*\(skipped\)/ })).toBeTruthy();
+    expect(screen.getByRole('progressbar', { name: '1 of 9 steps done or skipped' })).toBeTruthy();
+  });
+});

@@ -1,0 +1,75 @@
+import { useEffect } from 'react';
+
+export const ANCHOR_TRY_MS = 100;
+export const ANCHOR_TRIES = 40;
+export const ANCHOR_MARK_MS = 2400;
+export const TARGET_CLASS = 'settings-hub__target';
+
+const reduced_motion = () =>
+  typeof window.matchMedia === 'function' && window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+
+/** Opens every folded block around the element, so scrolling to it shows it. */
+function unfold(el: HTMLElement) {
+  for (let at: HTMLElement | null = el.parentElement; at; at = at.parentElement) {
+    if (at instanceof HTMLDetailsElement) at.open = true;
+  }
+}
+
+/** Centres the element in its own scrolling pane only; scrollIntoView would also move the app frame around it. */
+function centre(el: HTMLElement, smooth: boolean) {
+  let pane: HTMLElement | null = el.parentElement;
+  while (pane && !/(auto|scroll)/.test(getComputedStyle(pane).overflowY)) pane = pane.parentElement;
+  if (!pane) return;
+  const at = el.getBoundingClientRect();
+  const box = pane.getBoundingClientRect();
+  const top = pane.scrollTop + (at.top - box.top) - (pane.clientHeight - at.height) / 2;
+  pane.scrollTo?.({ top: Math.max(0, top), behavior: smooth ? 'smooth' : 'auto' });
+}
+
+function focus_field(el: HTMLElement) {
+  const input = el.matches('input, select, textarea') ? el : el.querySelector<HTMLElement>('input, select, textarea');
+  input?.focus({ preventScroll: true });
+}
+
+/**
+ * Looks for the anchor's element (panels and forms appear as their data loads), then shows and marks it.
+ * A null anchor, or `active` false, looks for nothing.
+ */
+export function useSettingsAnchor(anchor: string | null, active: boolean, root: () => Document | HTMLElement = () => document) {
+  useEffect(() => {
+    if (!anchor || !active) return;
+    let tries = 0;
+    let unmark: ReturnType<typeof setTimeout> | null = null;
+    let marked: HTMLElement | null = null;
+    const look = () => {
+      tries += 1;
+      const scope = root();
+      const el = scope instanceof Document ? scope.getElementById(anchor) : scope.querySelector<HTMLElement>(`#${CSS.escape(anchor)}`);
+      if (!el) {
+        if (tries >= ANCHOR_TRIES) clearInterval(timer);
+        return;
+      }
+      clearInterval(timer);
+      unfold(el);
+      centre(el, !reduced_motion());
+      el.classList.add(TARGET_CLASS);
+      el.setAttribute('data-target', '');
+      marked = el;
+      unmark = setTimeout(() => {
+        el.classList.remove(TARGET_CLASS);
+        el.removeAttribute('data-target');
+        marked = null;
+      }, ANCHOR_MARK_MS);
+      if (anchor.startsWith('setting-')) focus_field(el);
+    };
+    const timer = setInterval(look, ANCHOR_TRY_MS);
+    return () => {
+      clearInterval(timer);
+      if (unmark) clearTimeout(unmark);
+      marked?.classList.remove(TARGET_CLASS);
+      marked?.removeAttribute('data-target');
+    };
+    // root is read when looking, not a dependency
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [anchor, active]);
+}

@@ -1,0 +1,118 @@
+import { useCallback, useEffect, useId, useRef, useState, type InputHTMLAttributes } from 'react';
+
+import { cx } from './class-names';
+import './secret-field.css';
+
+/** The failure text with every occurrence of the typed secret replaced. */
+export function redact_secret(text: string, secret: string): string {
+  const s = secret.trim();
+  if (s === '') return text;
+  let out = text.split(secret).join('[redacted]');
+  if (s !== secret) out = out.split(s).join('[redacted]');
+  return out;
+}
+
+export interface Secret {
+  value: string;
+  set: (value: string) => void;
+  clear: () => void;
+  /**
+   * Runs `use` with the typed value; clears it when `use` succeeds. A failure
+   * is thrown again as an Error whose message never holds the value.
+   */
+  submit: <T>(use: (value: string) => Promise<T>) => Promise<T>;
+  /** A text with the typed value replaced by "[redacted]". */
+  redact: (text: string) => string;
+}
+
+/** A typed secret kept in memory only and dropped when the owner unmounts. */
+export function useSecret(): Secret {
+  const [value, setValue] = useState('');
+  const current = useRef('');
+  const set = useCallback((v: string) => {
+    current.current = v;
+    setValue(v);
+  }, []);
+  const clear = useCallback(() => set(''), [set]);
+  useEffect(() => () => void (current.current = ''), []);
+  const redact = useCallback((text: string) => redact_secret(text, current.current), []);
+  const submit = useCallback(
+    async <T,>(use: (value: string) => Promise<T>): Promise<T> => {
+      const typed = current.current;
+      try {
+        const result = await use(typed);
+        if (current.current === typed) set('');
+        return result;
+      } catch (e) {
+        const message = e instanceof Error ? e.message : String(e);
+        throw new Error(redact_secret(message, typed));
+      }
+    },
+    [set],
+  );
+  return { value, set, clear, submit, redact };
+}
+
+type Passed = Pick<InputHTMLAttributes<HTMLInputElement>, 'placeholder' | 'required' | 'disabled' | 'autoFocus' | 'onKeyDown'>;
+
+export interface SecretFieldProps extends Passed {
+  label: string;
+  /** The value from `useSecret()`, or any state the owner keeps in memory. */
+  value: string;
+  onChange: (value: string) => void;
+  /** Help under the field. */
+  hint?: string;
+  /** A failure to show; the typed value is replaced by "[redacted]" in it. */
+  error?: string | null;
+  id?: string;
+  className?: string;
+}
+
+/**
+ * A password field for keys and tokens. It has no name, so no form submission
+ * can put the value into a URL; browsers are told not to fill or remember it;
+ * the owner's value is cleared when the field leaves the page.
+ */
+export function SecretField({ label, value, onChange, hint, error, id, className, ...rest }: SecretFieldProps) {
+  const own = useId();
+  const fieldId = id ?? `secret-${own}`;
+  const hintId = `${fieldId}-hint`;
+  const errorId = `${fieldId}-error`;
+  const clear = useRef(onChange);
+  clear.current = onChange;
+  useEffect(() => () => clear.current(''), []);
+  const shown = error ? redact_secret(error, value) : null;
+  const described = [hint ? hintId : null, shown ? errorId : null].filter(Boolean).join(' ') || undefined;
+  return (
+    <div className={cx('v-secret', className)}>
+      <label htmlFor={fieldId} className="v-secret__label">
+        {label}
+      </label>
+      <input
+        {...rest}
+        id={fieldId}
+        className="v-secret__input"
+        type="password"
+        autoComplete="new-password"
+        autoCapitalize="off"
+        autoCorrect="off"
+        spellCheck={false}
+        data-lpignore="true"
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+        aria-invalid={shown ? true : undefined}
+        aria-describedby={described}
+      />
+      {hint && (
+        <p id={hintId} className="v-secret__hint">
+          {hint}
+        </p>
+      )}
+      {shown && (
+        <p id={errorId} role="alert" className="v-secret__error">
+          {shown}
+        </p>
+      )}
+    </div>
+  );
+}
