@@ -341,6 +341,12 @@ def previews_run_scripts_only_when_on_and_reach_nothing_of_the_app(desktop):
     assert shell.wait_exit() == 0
 
 
+def page_painted(path):
+    """Whether the page under the window's menu bar holds more than one flat colour."""
+    spread = run(["convert", path, "-crop", "+0+40", "+repage", "-format", "%[fx:standard_deviation]", "info:"], check=True)
+    return float(spread.stdout) > 0.001
+
+
 def a_diagram_and_a_pdf_are_drawn_in_webkit(desktop):
     shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_PROBE"])
     port, booted = shell.wait_ready()
@@ -348,7 +354,7 @@ def a_diagram_and_a_pdf_are_drawn_in_webkit(desktop):
     # 61-page file as its first 60 pages with the note, the first one inked.
     assert booted == "boot=diagram=svg pages=60 first=inked note=yes webkit=undefined handlers=0", booted
     wid = shell.wait_window("main")
-    wait_until(lambda: painted(desktop.screenshot("renderers", window=wid)), "the renderers to paint")
+    wait_until(lambda: page_painted(desktop.screenshot("renderers", window=wid)), "the renderers to paint")
     shell.send(signal.SIGTERM)
     assert shell.wait_exit() == 0
 
@@ -360,7 +366,7 @@ def a_default_builds_about_panel_says_updates_are_off_and_keeps_its_settings(des
     # panel says so and still offers the check box, the interval and the channel.
     assert booted == "boot=updates=off settings=3 usable=3 webkit=undefined handlers=0", booted
     wid = shell.wait_window("main")
-    wait_until(lambda: painted(desktop.screenshot("about", window=wid)), "the About panel to paint")
+    wait_until(lambda: page_painted(desktop.screenshot("about", window=wid)), "the About panel to paint")
     shell.send(signal.SIGTERM)
     assert shell.wait_exit() == 0
 

@@ -1,6 +1,8 @@
 // Mounts the settings' About panel as the app does, in the real shell, and says as
 // the page's boot value what it shows about updates and which update settings it offers.
 import { createRoot } from 'react-dom/client';
+import '../../../src/styles/base.css';
+import { TokensStyle } from '../../../src/frame/theme/tokens-style';
 import { AboutPanel } from '../../../src/settings/panels/about-panel';
 import { fake_client } from '../../../src/store/fake-client';
 import { StoreProvider } from '../../../src/store/hooks';
@@ -13,6 +15,7 @@ const store = new VantrelStore(fake_client());
 void store.start();
 createRoot(document.getElementById('root')!).render(
   <StoreProvider store={store}>
+    <TokensStyle />
     <AboutPanel />
   </StoreProvider>,
 );
