@@ -62,7 +62,18 @@ function seed(world, kind) {
     desks: [{ name: 'support', mailbox: 'support', address: 'support@example.invalid', repo: 'web', autoSend: 'off', shadowMatches: 0, autoSendLive: false }],
   };
   for (const t of tickets) t.messageCount = messages.filter((m) => m.ticketId === t.id).length;
-  if (kind === 'demo') data.ship = shipSeed();
+  if (kind === 'demo') {
+    data.ship = shipSeed();
+    // A desk without a mailbox takes notes only; an erased requester leaves a ticket with no contact.
+    data.desks.push({ name: 'sales', mailbox: null, address: null, repo: 'web', autoSend: 'off', shadowMatches: 0, autoSendLive: false });
+    const sales = ticket('ticket-1006', 1006, 'Volume pricing for 40 seats', 'open', ana, { desk: 'sales', mailbox: null, tags: ['pricing'] });
+    const erased = ticket('ticket-1007', 1007, 'Delete my data', 'closed', ben, { erased: true, requester: null });
+    data.tickets.push(sales, erased);
+    data.messages.push(message('ticket-1006-m1', sales.id, 'inbound', 'Do you offer a discount for 40 seats?', { from: ana.emails[0], authorName: ana.name }),
+      message('ticket-1007-m1', erased.id, 'inbound', '', { from: null }));
+    sales.messageCount = 1;
+    erased.messageCount = 1;
+  }
   return data;
 }
 
@@ -165,7 +176,8 @@ function handlers({ world, agent, data, emit, now }) {
         .filter((t) => !q || t.subject.toLowerCase().includes(q))
         .sort((a, b) => (a.lastMessageAt < b.lastMessageAt ? 1 : -1))
         .slice(0, query.limit ?? 200);
-      return { tickets, desks: d().desks, assignees: [{ id: 'owner', name: 'You' }] };
+      const assignees = [{ id: 'owner', name: 'You' }, ...(d().desks.length > 1 ? [{ id: 'approver:guest-rio', name: 'Rio' }] : [])];
+      return { tickets, desks: d().desks, assignees };
     },
     createTicket: ({ body }) => {
       let c = d().contacts.find((x) => x.emails.includes(body.email));
