@@ -129,7 +129,7 @@ const CASES = [
     await page.getByText(/^Could not load builds and deploys: /).waitFor({ state: 'detached', timeout: T });
   }],
 
-  ['guests: invite with a QR code and Copy link, Claude shared only for the exact name, Escape returns focus', async ({ page, context, server, shots }) => {
+  ['guests: invite with a QR code and Copy link, Claude shared only for the exact name, Escape returns focus', async ({ page, context, server, shots, standin }) => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
     await openApp(page, server, '#/guests', page.getByRole('heading', { name: 'Guests', level: 1 }));
     await page.getByRole('article', { name: 'Kim' }).getByText('#2', { exact: false }).waitFor({ timeout: T });
@@ -174,6 +174,12 @@ const CASES = [
     await type(field, 'Sam');
     await dialog.getByRole('button', { name: 'Share my Claude' }).click();
     await sam.getByText('Claude: your subscription').waitFor({ timeout: T });
+
+    await standin.control('POST', '/faults', { operation: 'pauseGuest', fault: '500', times: 1 });
+    await sam.getByRole('button', { name: 'Pause Sam' }).click();
+    await page.locator('.guests-alert[role="alert"]').waitFor({ timeout: T });
+    await sam.getByRole('button', { name: 'Pause Sam' }).click();
+    await sam.getByText('paused', { exact: true }).waitFor({ timeout: T });
   }],
 
   ['tickets: filter, edit the waiting reply and approve it by keyboard, a note, a failed update', async ({ page, server, shots, standin }) => {
