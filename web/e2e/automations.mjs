@@ -207,6 +207,12 @@ const CASES = [
     await page.getByRole('button', { name: 'Add note' }).click();
     await page.getByRole('list', { name: 'Messages' }).getByText('Refund done in the dashboard.').waitFor({ timeout: T });
 
+    await page.getByRole('button', { name: 'Reply', exact: true }).click();
+    await page.getByLabel('Instructions for the draft, or your own reply').pressSequentially('confirm the refund', { delay: 15 });
+    await page.getByRole('button', { name: 'Draft a reply' }).click();
+    await page.getByText('A local model is drafting the reply. It will wait for you here.').waitFor({ timeout: T });
+    await page.getByRole('region', { name: 'Reply to approve' }).getByText(/confirm the refund/).first().waitFor({ timeout: T });
+
     await standin.control('POST', '/faults', { operation: 'updateTicket', fault: '500', times: 1 });
     await page.getByLabel('Priority').selectOption('urgent');
     await page.locator('.tk-error[role="alert"]').waitFor({ timeout: T });

@@ -212,8 +212,27 @@ function handlers({ world, agent, data, emit, now }) {
       const t = find(params.id);
       if (t.pendingReply) throw fail.conflict('A reply to this ticket is already waiting for approval');
       const text = body.text ?? `Hello ${t.requester?.name ?? 'there'}, thanks for writing about "${t.subject}". ${body.instructions ?? ''}`.trim();
-      draftFor(t, text);
+      if (body.text !== undefined) {
+        draftFor(t, text);
+        changed(t, 'reply_drafted');
+        return thread(t);
+      }
+      // The local model drafts for a beat; then the draft waits on its approval like the user's own text.
+      const drafting = add(t, 'outbound', '', {
+        to: t.requester?.email ? [t.requester.email] : [],
+        reply: { status: 'drafting', approvalId: null, taskId: null, shadow: false, auto: false, suggestedStatus: null,
+          suggestedTags: [], instructions: body.instructions ?? null, error: null, sentAt: null },
+      });
+      t.pendingReply = true;
       changed(t, 'reply_drafted');
+      const timer = setTimeout(() => {
+        const at = d().messages.indexOf(drafting);
+        if (at < 0 || drafting.reply.status !== 'drafting') return;
+        d().messages.splice(at, 1);
+        draftFor(t, text);
+        changed(t, 'reply_drafted');
+      }, 1500);
+      timer.unref?.();
       return thread(t);
     },
     editTicketReply: ({ params, body }) => {
