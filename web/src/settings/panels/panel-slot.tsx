@@ -3,6 +3,7 @@ import type { ComponentType } from 'react';
 import { ModelsForRoles } from '../../screens/routing/routing-section';
 import { AppearancePanel } from '../appearance-panel';
 import { AboutPanel } from './about-panel';
+import { AccessPanel } from './access-panel';
 import { AccountsPanel } from './accounts-panel';
 import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
 import { ChatGptPanel } from './chatgpt-panel';
@@ -19,6 +20,7 @@ const RolesPanel = () => <ModelsForRoles bare />;
 
 const VIEWS: Readonly<Record<string, ComponentType>> = {
   about: AboutPanel,
+  access: AccessPanel,
   accounts: AccountsPanel,
   appearance: AppearancePanel,
   chatgpt: () => <ChatGptPanel keyForm={<OpenAIKeyForm />} />,
@@ -41,7 +43,6 @@ const NAMES: Readonly<Record<string, string>> = {
   memory: 'Memory',
   phone: 'Phone',
   smart: 'Smart approvals',
-  access: 'Project access',
   workers: 'Your crew',
 };
 
