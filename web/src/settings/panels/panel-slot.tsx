@@ -12,6 +12,7 @@ import { ElsewherePanel } from './elsewhere-panel';
 import { EndpointsPanel } from './endpoints-panel';
 import { GitPanel } from './git-panel';
 import { PresetsPanel } from './presets-panel';
+import { SmartPanel } from './smart-panel';
 import { SystemPanel } from './system-panel';
 import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
@@ -30,6 +31,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   git: GitPanel,
   presets: PresetsPanel,
   roles: RolesPanel,
+  smart: SmartPanel,
   system: SystemPanel,
   window: WindowPanel,
 };
@@ -42,7 +44,6 @@ const NAMES: Readonly<Record<string, string>> = {
   extensions: 'Extensions, MCP and notifications',
   memory: 'Memory',
   phone: 'Phone',
-  smart: 'Smart approvals',
   workers: 'Your crew',
 };
 
