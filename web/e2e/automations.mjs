@@ -129,7 +129,7 @@ const CASES = [
     await page.getByText(/^Could not load builds and deploys: /).waitFor({ state: 'detached', timeout: T });
   }],
 
-  ['guests: invite with a QR code and Copy link, Claude shared only for the exact name, Escape returns focus', async ({ page, context, server, shots }) => {
+  ['guests: invite with a QR code and Copy link, Claude shared only for the exact name, Escape returns focus', async ({ page, context, server, shots, standin }) => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
     await openApp(page, server, '#/guests', page.getByRole('heading', { name: 'Guests', level: 1 }));
     await page.getByRole('article', { name: 'Kim' }).getByText('#2', { exact: false }).waitFor({ timeout: T });
@@ -174,6 +174,12 @@ const CASES = [
     await type(field, 'Sam');
     await dialog.getByRole('button', { name: 'Share my Claude' }).click();
     await sam.getByText('Claude: your subscription').waitFor({ timeout: T });
+
+    await standin.control('POST', '/faults', { operation: 'pauseGuest', fault: '500', times: 1 });
+    await sam.getByRole('button', { name: 'Pause Sam' }).click();
+    await page.locator('.guests-alert[role="alert"]').waitFor({ timeout: T });
+    await sam.getByRole('button', { name: 'Pause Sam' }).click();
+    await sam.getByText('paused', { exact: true }).waitFor({ timeout: T });
   }],
 
   ['tickets: filter, edit the waiting reply and approve it by keyboard, a note, a failed update', async ({ page, server, shots, standin }) => {
@@ -200,6 +206,12 @@ const CASES = [
     await page.getByLabel('A note for the team; the customer never sees it').pressSequentially('Refund done in the dashboard.', { delay: 15 });
     await page.getByRole('button', { name: 'Add note' }).click();
     await page.getByRole('list', { name: 'Messages' }).getByText('Refund done in the dashboard.').waitFor({ timeout: T });
+
+    await page.getByRole('button', { name: 'Reply', exact: true }).click();
+    await page.getByLabel('Instructions for the draft, or your own reply').pressSequentially('confirm the refund', { delay: 15 });
+    await page.getByRole('button', { name: 'Draft a reply' }).click();
+    await page.getByText('A local model is drafting the reply. It will wait for you here.').waitFor({ timeout: T });
+    await page.getByRole('region', { name: 'Reply to approve' }).getByText(/confirm the refund/).first().waitFor({ timeout: T });
 
     await standin.control('POST', '/faults', { operation: 'updateTicket', fault: '500', times: 1 });
     await page.getByLabel('Priority').selectOption('urgent');

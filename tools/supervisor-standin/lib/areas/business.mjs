@@ -441,6 +441,16 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
       world.changed();
       return c;
     },
+    // Two sites behind the Cloudflare connection, this week against the last; one zone's read fails in the demo.
+    getBusinessTraffic: () => {
+      const cf = d().connections.find((c) => c.service === 'cloudflare' && c.state === 'connected');
+      const site = (name, visits, previousVisits, base) => ({ kind: 'cloudflare_web', connection: 'cloudflare', site: name, visits, pageViews: visits * 2,
+        previousVisits, previousPageViews: previousVisits * 2, daily: Array.from({ length: 14 }, (_, i) => base + ((i * 37) % 23)),
+        from: ago(7).slice(0, 10), to: ago(0).slice(0, 10), source: 'Cloudflare Web Analytics' });
+      return { at: now(), cached: false, connected: !!cf,
+        sites: cf ? [site('storefront.example', 1840, 1510, 230), site('blog.storefront.example', 412, 455, 50)] : [],
+        errors: cf && d().connections.some((c) => c.id === 'stripe-shop') ? ['docs.storefront.example: Zone › Analytics › Read is missing'] : [] };
+    },
     getBusinessHome: () => {
       const active = d().grants.filter((g) => ['active', 'paused'].includes(g.state));
       const spent = d().ledger.filter((e) => e.status === 'spent').reduce((n, e) => n + e.amountMicros, 0);
@@ -451,7 +461,7 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
         at: now(),
         revenue: { connected: pay.accounts.length > 0, currency: pay.currency, mrr: pay.mrr, mrrMonthStart: pay.mrr, net30d: pay.net30d,
           monthNet: pay.net30d, previousMonthNet: 0, activeSubscriptions: pay.activeSubscriptions, failed7d: pay.failed7d,
-          openDisputes: pay.openDisputes, daily: [], accounts: pay.accounts.map((a) => a.name), error: null },
+          openDisputes: pay.openDisputes, daily: Array.from({ length: 14 }, (_, i) => Math.round(pay.net30d / 30) + ((i * 53) % 17) * 100), accounts: pay.accounts.map((a) => a.name), error: null },
         ads: { connected: ads.projects.length > 0, held: ads.hold.engaged, error: null,
           projects: ads.projects.map((p) => ({ project: p.project, currency: p.currency, spendTodayMicros: p.spendToday,
             spendMonthMicros: p.spendMonth, dailyCapMicros: ads.policies[p.project]?.dailyCapMicros ?? null,
@@ -466,6 +476,7 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
           top: d().opportunities.map((o) => ({ id: o.id, title: o.title, kind: o.kind, needs: o.needs.kind, status: o.status })) },
         missing: ['cloudflare', 'payments', 'analytics', 'social', 'ads'].filter((area) => !d().connections.some((c) => AREA_OF[c.service] === area && c.state === 'connected')
           && !(area === 'ads' && ads.projects.length > 0)),
+        content: { connected: d().connections.some((c) => c.service === 'social' && c.state === 'connected'), scheduled: 0, upcoming: [], error: null },
         connections: d().connections.map((c) => ({ id: c.id, service: c.service, area: AREA_OF[c.service] ?? null,
           label: c.label, account: c.account, state: c.state, checkedAt: c.checkedAt, lastError: c.lastError })),
       };

@@ -146,6 +146,14 @@ function handlers({ world, data, now, keep }) {
     requestRefund: ({ body }) => action('payments.refund', body.account, `Refund ${body.paymentId}`, body),
     requestCancelSubscription: ({ body }) => action('payments.cancel_subscription', body.account, `Cancel ${body.subscriptionId}`, body),
     requestRetryPayment: ({ body }) => action('payments.retry', body.account, `Retry ${body.invoiceId}`, body),
+    // Posts and campaigns by the day they run: scheduled ones on their time, the rest on when they were asked for.
+    commerceCalendar: ({ query }) => ({
+      entries: d().actions.filter((a) => ['social.post', 'social.reply', 'email.campaign'].includes(a.kind)).map((a) => {
+        const at = a.scheduledAt ?? a.doneAt ?? a.createdAt;
+        return { actionId: a.id, kind: a.kind, account: a.account, channel: a.kind === 'email.campaign' ? 'email' : 'bluesky', at,
+          day: at.slice(0, 10), status: a.status, title: a.summary, url: a.result?.url ?? null };
+      }).filter((e) => e.day >= query.from && e.day <= query.to),
+    }),
     listSocialAccounts: () => ({ accounts: d().social }),
     pollSocial: () => ({ accounts: d().social }),
     createSocialPost: ({ body }) => ({

@@ -136,7 +136,7 @@ function handlers({ world, data, emit, now }) {
       d().activity.unshift(undo);
       world.changed();
       accessChanged('host', 'granted', entry.repo);
-      return { undo, restored: [entry.subject] };
+      return { undo, restored: [entry.subject], removed: [] };
     },
     inspectFolder: ({ body }) => inspection(body.path, world.data.repos),
     openFolder: ({ body }) => {

@@ -28,6 +28,12 @@ function seed(world, kind) {
     apiKey: false,
     runtime: kind !== 'first-run',
     git: { hosts: [], repos: [] },
+    smart: {
+      proposals: kind === 'demo'
+        ? [{ repo: 'web', rule: 'Bash(npm test)', tool: 'Bash', subject: 'npm test', approvals: 6, byUser: 4, byClassifier: 2, lastAt: world.now() }]
+        : [],
+      rules: [],
+    },
   };
 }
 
@@ -64,6 +70,8 @@ function handlers({ world, data, now, later }) {
     preset: saved().preset ?? 'balanced', ...extra,
   });
   const git = () => (d().git ??= { hosts: [], repos: [] });
+  const smart = () => (d().smart ??= { proposals: [], rules: [] });
+  const smartView = () => ({ mode: 'smart', classifier: 'local:qwen-guard', qualified: true, ...smart() });
   const claudeView = () => sideView(d().claude, { apiKey: { source: 'vault', name: 'anthropic', stored: d().apiKey, editable: true } });
   const codexView = () => sideView(d().codex, {});
   const claudeStatus = () => {
@@ -199,6 +207,24 @@ function handlers({ world, data, now, later }) {
       world.changed();
       const appended = `[integrations.${body.host}]\ntoken = { vault = "${body.tokenSecret}" }\n\n[[repos]]\nname = "${body.repo.name}"\npath = "${body.repo.path}"\n${body.host} = "${body.repo.remote}"\n`;
       return { appended, restartRequired: true };
+    },
+    getSmartApprovals: smartView,
+    acceptSmartRule: ({ body }) => {
+      const s = smart();
+      s.proposals = s.proposals.filter((p) => !(p.repo === body.repo && p.rule === body.rule));
+      if (!s.rules.some((r) => r.repo === body.repo && r.rule === body.rule)) s.rules.push({ repo: body.repo, rule: body.rule, acceptedAt: now() });
+      world.changed();
+      return smartView();
+    },
+    dismissSmartRule: ({ body }) => {
+      smart().proposals = smart().proposals.filter((p) => !(p.repo === body.repo && p.rule === body.rule));
+      world.changed();
+      return smartView();
+    },
+    removeSmartRule: ({ body }) => {
+      smart().rules = smart().rules.filter((r) => !(r.repo === body.repo && r.rule === body.rule));
+      world.changed();
+      return smartView();
     },
     removeGitHost: ({ params }) => {
       if (git().repos.some((r) => r.host === params.host)) throw fail.conflict(`Remove the repos on ${params.host} first`);

@@ -62,7 +62,18 @@ function seed(world, kind) {
     desks: [{ name: 'support', mailbox: 'support', address: 'support@example.invalid', repo: 'web', autoSend: 'off', shadowMatches: 0, autoSendLive: false }],
   };
   for (const t of tickets) t.messageCount = messages.filter((m) => m.ticketId === t.id).length;
-  if (kind === 'demo') data.ship = shipSeed();
+  if (kind === 'demo') {
+    data.ship = shipSeed();
+    // A desk without a mailbox takes notes only; an erased requester leaves a ticket with no contact.
+    data.desks.push({ name: 'sales', mailbox: null, address: null, repo: 'web', autoSend: 'off', shadowMatches: 0, autoSendLive: false });
+    const sales = ticket('ticket-1006', 1006, 'Volume pricing for 40 seats', 'open', ana, { desk: 'sales', mailbox: null, tags: ['pricing'] });
+    const erased = ticket('ticket-1007', 1007, 'Delete my data', 'closed', ben, { erased: true, requester: null });
+    data.tickets.push(sales, erased);
+    data.messages.push(message('ticket-1006-m1', sales.id, 'inbound', 'Do you offer a discount for 40 seats?', { from: ana.emails[0], authorName: ana.name }),
+      message('ticket-1007-m1', erased.id, 'inbound', '', { from: null }));
+    sales.messageCount = 1;
+    erased.messageCount = 1;
+  }
   return data;
 }
 
@@ -165,7 +176,8 @@ function handlers({ world, agent, data, emit, now }) {
         .filter((t) => !q || t.subject.toLowerCase().includes(q))
         .sort((a, b) => (a.lastMessageAt < b.lastMessageAt ? 1 : -1))
         .slice(0, query.limit ?? 200);
-      return { tickets, desks: d().desks, assignees: [{ id: 'owner', name: 'You' }] };
+      const assignees = [{ id: 'owner', name: 'You' }, ...(d().desks.length > 1 ? [{ id: 'approver:guest-rio', name: 'Rio' }] : [])];
+      return { tickets, desks: d().desks, assignees };
     },
     createTicket: ({ body }) => {
       let c = d().contacts.find((x) => x.emails.includes(body.email));
@@ -200,8 +212,27 @@ function handlers({ world, agent, data, emit, now }) {
       const t = find(params.id);
       if (t.pendingReply) throw fail.conflict('A reply to this ticket is already waiting for approval');
       const text = body.text ?? `Hello ${t.requester?.name ?? 'there'}, thanks for writing about "${t.subject}". ${body.instructions ?? ''}`.trim();
-      draftFor(t, text);
+      if (body.text !== undefined) {
+        draftFor(t, text);
+        changed(t, 'reply_drafted');
+        return thread(t);
+      }
+      // The local model drafts for a beat; then the draft waits on its approval like the user's own text.
+      const drafting = add(t, 'outbound', '', {
+        to: t.requester?.email ? [t.requester.email] : [],
+        reply: { status: 'drafting', approvalId: null, taskId: null, shadow: false, auto: false, suggestedStatus: null,
+          suggestedTags: [], instructions: body.instructions ?? null, error: null, sentAt: null },
+      });
+      t.pendingReply = true;
       changed(t, 'reply_drafted');
+      const timer = setTimeout(() => {
+        const at = d().messages.indexOf(drafting);
+        if (at < 0 || drafting.reply.status !== 'drafting') return;
+        d().messages.splice(at, 1);
+        draftFor(t, text);
+        changed(t, 'reply_drafted');
+      }, 1500);
+      timer.unref?.();
       return thread(t);
     },
     editTicketReply: ({ params, body }) => {

@@ -14,18 +14,20 @@ export type Added = { id: string; result: TestResult } | undefined;
 
 interface ConnectFormProps {
   service: BusinessService;
+  /** The provider the form opens on, when the service has several. */
+  provider?: string | undefined;
   onAdded: (added: Added) => void;
   disabled?: boolean;
 }
 
 /** One service's way in: its account form, its config help, or a token / sign-in form. */
-export function ConnectForm({ service, onAdded, disabled }: ConnectFormProps) {
+export function ConnectForm({ service, provider, onAdded, disabled }: ConnectFormProps) {
   const kind = connect_kind(service);
   if (kind === 'form') {
     return (
       <section className="biz-connect" aria-label={service.label}>
         <h4>{service.label}</h4>
-        <AccountForm service={service} onSaved={onAdded} disabled={disabled} />
+        <AccountForm service={service} provider={provider} onSaved={onAdded} disabled={disabled} />
       </section>
     );
   }
@@ -115,6 +117,7 @@ export interface Editing {
 
 interface AccountFormProps {
   service: BusinessService;
+  provider?: string | undefined;
   editing?: Editing | undefined;
   onSaved: (added: Added) => void;
   onCancel?: () => void;
@@ -122,11 +125,11 @@ interface AccountFormProps {
 }
 
 /** An account's fields from its provider's spec; typed secrets live only here and are cleared after saving. */
-export function AccountForm({ service, editing, onSaved, onCancel, disabled }: AccountFormProps) {
+export function AccountForm({ service, provider: opening, editing, onSaved, onCancel, disabled }: AccountFormProps) {
   const store = useVantrelStore();
   const uid = useId();
   const forms = service.forms;
-  const [provider, setProvider] = useState(editing?.provider ?? forms[0]?.provider ?? '');
+  const [provider, setProvider] = useState(editing?.provider ?? (forms.some((f) => f.provider === opening) ? opening! : (forms[0]?.provider ?? '')));
   const form: FormSpec | undefined = forms.find((f) => f.provider === provider) ?? forms[0];
   const [values, setValues] = useState<Record<string, string>>(editing ? { ...editing.values, id: editing.id } : {});
   const [secrets, setSecrets] = useState<Record<string, string>>({});

@@ -68,7 +68,10 @@ export function BusinessSetup({ navigate = go }: { taskId?: string | null; navig
     setPicked(i);
     setProviderIndex(0);
   };
+  // Once something is done on a step it stays shown, though it may now count as done.
+  const keep = () => setPicked(index);
   const test = async (id: string) => {
+    keep();
     setTesting(id);
     try {
       const result = await store.screenApi('testBusinessConnection')(id);
@@ -200,7 +203,9 @@ export function BusinessSetup({ navigate = go }: { taskId?: string | null; navig
                 <ConnectForm
                   key={`${step.area}:${provider.provider}`}
                   service={service}
+                  provider={provider.provider}
                   onAdded={(a) => {
+                    keep();
                     if (a) setResults((r) => ({ ...r, [a.id]: a.result }));
                     setCounter((n) => n + 1);
                   }}

@@ -43,6 +43,11 @@ export interface SessionViewProps {
 const go = (hash: string) => {
   window.location.hash = hash;
 };
+// The app picks tabs on its own Ctrl+digit keys; a tab chosen here goes the same way.
+function choose_tab(tab: 'crew' | 'solo' | 'chat') {
+  const digit = { crew: '1', solo: '2', chat: '3' }[tab];
+  window.dispatchEvent(new KeyboardEvent('keydown', { key: digit, ctrlKey: true, bubbles: true }));
+}
 const open_task_hash = (id: string) => `#/tasks/${encodeURIComponent(id)}`;
 const NO_EVENTS: readonly SupervisorEvent[] = [];
 
@@ -218,14 +223,14 @@ function Needs({ cards, asks, tasks, title, lead, task }: { cards: readonly Appr
 
 // ---- the view ----
 
-export function SessionView({ taskId, tab = 'solo', home, mode, navigate = go, onTab }: SessionViewProps) {
+export function SessionView({ taskId, tab = 'solo', home, mode, navigate = go, onTab = choose_tab }: SessionViewProps) {
   const chat = useChatLayout();
   if (!taskId) {
     const command = command_label(platform_of(current_platform_text(typeof navigator === 'undefined' ? undefined : navigator)));
     if (tab === 'crew') {
       return (
         <section className="session-home" aria-label="Home">
-          <CrewHome prompt={home} onExample={() => {}} onSolo={() => onTab?.('solo')} onOpen={(id) => navigate(open_task_hash(id))} />
+          <CrewHome prompt={home} onExample={() => {}} onSolo={() => onTab('solo')} onOpen={(id) => navigate(open_task_hash(id))} />
         </section>
       );
     }

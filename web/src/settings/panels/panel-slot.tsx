@@ -3,6 +3,7 @@ import type { ComponentType } from 'react';
 import { ModelsForRoles } from '../../screens/routing/routing-section';
 import { AppearancePanel } from '../appearance-panel';
 import { AboutPanel } from './about-panel';
+import { AccessPanel } from './access-panel';
 import { AccountsPanel } from './accounts-panel';
 import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
 import { ChatGptPanel } from './chatgpt-panel';
@@ -11,6 +12,7 @@ import { ElsewherePanel } from './elsewhere-panel';
 import { EndpointsPanel } from './endpoints-panel';
 import { GitPanel } from './git-panel';
 import { PresetsPanel } from './presets-panel';
+import { SmartPanel } from './smart-panel';
 import { SystemPanel } from './system-panel';
 import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
@@ -19,6 +21,7 @@ const RolesPanel = () => <ModelsForRoles bare />;
 
 const VIEWS: Readonly<Record<string, ComponentType>> = {
   about: AboutPanel,
+  access: AccessPanel,
   accounts: AccountsPanel,
   appearance: AppearancePanel,
   chatgpt: () => <ChatGptPanel keyForm={<OpenAIKeyForm />} />,
@@ -28,6 +31,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   git: GitPanel,
   presets: PresetsPanel,
   roles: RolesPanel,
+  smart: SmartPanel,
   system: SystemPanel,
   window: WindowPanel,
 };
@@ -40,8 +44,6 @@ const NAMES: Readonly<Record<string, string>> = {
   extensions: 'Extensions, MCP and notifications',
   memory: 'Memory',
   phone: 'Phone',
-  smart: 'Smart approvals',
-  access: 'Project access',
   workers: 'Your crew',
 };
 

@@ -1,0 +1,2 @@
+export { ApprovalLevelEditor, LimitsEditor } from './level-editors';
+export * from './level';

@@ -1,0 +1,46 @@
+import { screen } from '@testing-library/react';
+import { describe, expect, it } from 'vitest';
+
+import type { Ticket } from '../../api/records/helpdesk';
+import { fake_client } from '../../store/fake-client';
+import { mount_screen } from '../agents/test-mount';
+import { TicketsScreen } from './tickets-screen';
+
+const AT = '2026-01-05T09:00:00Z';
+function ticket(over: Partial<Ticket> = {}): Ticket {
+  return {
+    id: 't1', number: 12, desk: 'sales', subject: 'Pricing', status: 'open', priority: 'normal', requester: { contactId: 'c', name: 'Ana', email: 'a@x.test' },
+    assignee: null, tags: [], mailbox: null, messageCount: 1, pendingReply: false, escalationTaskId: null, lastMessageAt: AT, createdAt: AT, updatedAt: AT,
+    erased: false, ...over,
+  };
+}
+const inbound = { id: 'm1', ticketId: 't1', kind: 'inbound', author: null, authorName: 'Ana', from: 'a@x.test', to: [], cc: [], subject: 'Pricing', text: 'Hi', messageId: null, automatic: false, attachments: [], reply: null, createdAt: AT };
+
+async function open(t: Ticket) {
+  const client = fake_client({
+    getTicket: () => ({ ticket: t, messages: [inbound], contact: null }),
+    listTickets: () => ({ tickets: [], desks: [{ name: 'sales', mailbox: null }], assignees: [{ id: 'owner', name: 'You' }] }),
+  });
+  await mount_screen(<TicketsScreen ticket={t.id} />, client);
+  await screen.findByRole('heading', { name: `#${t.number} ${t.subject}` });
+}
+
+describe('ticket screen', () => {
+  it('opens on an internal note when the desk has no mailbox, and cannot switch to a reply', async () => {
+    await open(ticket());
+    expect(screen.getByLabelText('A note for the team; the customer never sees it')).toBeTruthy();
+    expect((screen.getByRole('button', { name: 'Reply' }) as HTMLButtonElement).disabled).toBe(true);
+    expect(screen.getByText('This ticket’s desk has no mailbox, so replies cannot be sent.')).toBeTruthy();
+  });
+
+  it('shows an erased ticket without composer or escalation, its fields disabled', async () => {
+    await open(ticket({ erased: true, requester: null }));
+    expect(screen.getByText('Erased')).toBeTruthy();
+    expect(screen.getByText(/^Erased contact/)).toBeTruthy();
+    expect(screen.queryByRole('region', { name: 'Answer' })).toBeNull();
+    expect(screen.queryByRole('button', { name: 'Make a coding task' })).toBeNull();
+    for (const name of ['Status', 'Priority', 'Assignee', 'Tags']) {
+      expect((screen.getByLabelText(name) as HTMLSelectElement | HTMLInputElement).disabled).toBe(true);
+    }
+  });
+});
