@@ -415,8 +415,9 @@ def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
         tasks = standin_call(desktop, "GET", "/api/v1/tasks")["tasks"]
         return next((t for t in tasks if t.get("prompt") == prompt), None)
 
+    # A solo task (Ctrl+2: a crew goal would wait for its plan to be approved);
     # Ctrl+L is the app's key for the prompt box, which starts in insert mode.
-    keys("ctrl+l")
+    keys("ctrl+2", "ctrl+l")
     typed("a\U0001F44D\U0001F3FDb")
     # Normal mode lands on "b"; h steps over the whole emoji and x takes it
     # whole, skin tone and all; then Enter sends what is left as a new task.
