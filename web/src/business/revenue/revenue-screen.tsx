@@ -17,16 +17,16 @@ const open_task_hash = (id: string) => {
 const TZ = Intl.DateTimeFormat().resolvedOptions().timeZone;
 const when = (iso: string) => new Date(iso).toLocaleString();
 
-function period_label(series: RevenueSeries): string {
-  const { period, from, to } = series.range;
-  const d = new Date(`${from}T00:00:00Z`);
-  if (period === 'month') return new Intl.DateTimeFormat('en-US', { month: 'long', year: 'numeric', timeZone: 'UTC' }).format(d);
-  if (period === 'year') return String(d.getUTCFullYear());
-  if (period === 'day') return new Intl.DateTimeFormat('en-US', { dateStyle: 'medium', timeZone: 'UTC' }).format(d);
-  return `${from} to ${to}`;
+/** The period the user asked for, named from the asked date rather than the reply's first day. */
+function period_label(range: Range, date: string, series: RevenueSeries): string {
+  const d = new Date(`${date}T00:00:00Z`);
+  if (range === 'month') return new Intl.DateTimeFormat('en-US', { month: 'long', year: 'numeric', timeZone: 'UTC' }).format(d);
+  if (range === 'year') return String(d.getUTCFullYear());
+  if (range === 'day') return new Intl.DateTimeFormat('en-US', { dateStyle: 'medium', timeZone: 'UTC' }).format(d);
+  return `${series.range.from} to ${series.range.to}`;
 }
 
-function revenue_chart(series: RevenueSeries) {
+function revenue_chart(series: RevenueSeries, period: string) {
   const names = ['Net revenue', 'Refunds', 'Lost disputes'] as const;
   const unit = 10 ** minor_digits(series.currency);
   const keep = [true, series.total.refunds > 0, series.total.disputes > 0];
@@ -36,7 +36,6 @@ function revenue_chart(series: RevenueSeries) {
     return { key: b.start, label: b.label, longLabel: b.label, start: b.start, values: all.filter((_, i) => keep[i]) };
   });
   const money = (m: number) => format_minor(m, series.currency, { whole: true });
-  const period = period_label(series);
   let summary = `Revenue per ${series.bucket}, ${period}: none.`;
   if (series.total.gross > 0) {
     const top = series.buckets.reduce((a, b) => (b.amount.net > a.amount.net ? b : a), series.buckets[0]!);
@@ -149,7 +148,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
         </>
       )}
       <Card
-        title={r ? period_label(r) : 'Period'}
+        title={r ? period_label(range, date, r) : 'Period'}
         actions={
           <div className="bz-row">
             <SegmentedControl<Range> label="Range" value={range} onChange={setRange} options={RANGES} />
@@ -173,7 +172,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
               <Stat label="New subscriptions" value={r.total.newSubscriptions} detail={`${r.total.endedSubscriptions} ended`} />
             </div>
             <BarChart
-              chart={revenue_chart(r)}
+              chart={revenue_chart(r, period_label(range, date, r))}
               title={`Revenue per ${r.bucket}`}
               emptyText="No payments in this period."
               format={(v) => format_minor(Math.round(v * 10 ** minor_digits(r.currency)), r.currency, { whole: true })}
