@@ -108,6 +108,7 @@ const CASES = [
     await form.getByLabel('Raise budgets').check();
     await form.getByRole('button', { name: 'Save policy' }).click();
     await form.getByRole('status').filter({ hasText: 'Saved' }).waitFor(T);
+    await page.getByText('8.00 USD of 50.00 USD').waitFor(T);
     await page.screenshot({ path: join(shots, 'ads-policy.png'), fullPage: true });
   }],
 
