@@ -208,6 +208,16 @@ function handlers({ world, data, now, later }) {
       const appended = `[integrations.${body.host}]\ntoken = { vault = "${body.tokenSecret}" }\n\n[[repos]]\nname = "${body.repo.name}"\npath = "${body.repo.path}"\n${body.host} = "${body.repo.remote}"\n`;
       return { appended, restartRequired: true };
     },
+    addRepo: ({ body }) => {
+      // A name already there keeps its first entry, as config.toml's first [[repos]] block wins.
+      if (!git().repos.some((r) => r.name === body.name)) {
+        git().repos.push({ name: body.name, path: body.path, host: body.host ?? null, remote: body.remote ?? null, running: false });
+      }
+      if (!world.data.repos.includes(body.name)) world.data.repos.push(body.name);
+      world.changed();
+      const hosted = body.host ? `${body.host} = "${body.remote}"\n` : '';
+      return { appended: `[[repos]]\nname = "${body.name}"\npath = "${body.path}"\n${hosted}`, restartRequired: true };
+    },
     getSmartApprovals: smartView,
     acceptSmartRule: ({ body }) => {
       const s = smart();
