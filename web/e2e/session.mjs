@@ -3,7 +3,8 @@
 // live diff, a preview of its dev server), a finished one's terminal, the
 // tabs walked by keyboard, a failed control's message, rewind and fork of a
 // finished session, the chat layout's Run panel, a task paused at its budget
-// raised and resumed, and a new task's live diff growing beat by beat.
+// raised and resumed, and a new task's live diff growing beat by beat, its
+// context, its own browser call and the dev server its tests named.
 //
 //   node e2e/session.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
@@ -16,6 +17,13 @@ import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
+
+// Runs a held task to its end, so it leaves its worker slot to the next case.
+async function finish(standin, taskId) {
+  for (let guard = 0; guard < 64; guard += 1) {
+    if ((await standin.control('POST', '/beat', { taskId })).beats[0]?.beat == null) return;
+  }
+}
 
 async function open(page, server, taskId, { layout = 'standard', pane = 'open' } = {}) {
   await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
@@ -196,6 +204,34 @@ const CASES = [
         await waitFor(`more than ${before} hunks`, async () => (await hunks()) > before, STEP_TIMEOUT_MS);
       }
       await page.screenshot({ path: join(shots, 'session-live-diff.png') });
+      await finish(standin, task.id);
+    } finally {
+      await standin.control('POST', '/hold', { held: false });
+    }
+  }],
+  ['a new task’s context, its own browser call first, and the dev server its tests named', async ({ page, server, standin, shots }) => {
+    await standin.control('POST', '/hold', { held: true });
+    try {
+      const task = await standin.api('POST', '/tasks', { prompt: 'Check the footer in the browser', repo: 'web' });
+      const beatTo = async (name) => {
+        for (let guard = 0; guard < 32; guard += 1) {
+          if ((await standin.control('POST', '/beat', { taskId: task.id })).beats[0]?.beat === name) return;
+        }
+        throw new Error(`the run never reached ${name}`);
+      };
+      await beatTo('thought');
+      await open(page, server, task.id);
+      await tab(page, 'Context').click();
+      const pane = details(page);
+      await pane.getByText('12k tokens').waitFor({ timeout: STEP_TIMEOUT_MS });
+      await beatTo('test_result');
+      // a fresh view opens on the browser while the agent's browser call runs
+      await open(page, server, task.id);
+      await waitFor('the browser tab chosen', async () => (await pane.getByRole('tab', { selected: true }).textContent())?.trim() === 'Browser', STEP_TIMEOUT_MS);
+      await pane.getByRole('button', { name: 'Open preview localhost:5173/app' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      await pane.getByText('Agent’s browser').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+      await page.screenshot({ path: join(shots, 'session-agent-browser.png') });
+      await finish(standin, task.id);
     } finally {
       await standin.control('POST', '/hold', { held: false });
     }
