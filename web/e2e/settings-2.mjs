@@ -1,7 +1,8 @@
 // Browser test of the project access and smart approval panels against the
 // stand-in, in Debian's Chromium: a suggested rule accepted, the whole-computer
 // question declined, host changes undone after the list of what is put back,
-// and a keyboard-only pass that allows a site and declines a question.
+// a keyboard-only pass that allows a site and declines a question, and a
+// local repo added and removed on the git panel.
 //
 //   node e2e/settings-2.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
@@ -93,6 +94,23 @@ const CASES = [
     await page.getByRole('alertdialog').waitFor({ state: 'detached', ...T });
     check(!(await radio.isChecked()), 'Escape left the whole-computer level chosen');
     check((await standin.api('GET', '/repos/api/trust')).level === 'sandbox', 'the declined level reached the stand-in');
+  }],
+
+  ['a local repo added from the git panel, then removed after asking', async ({ page, server, shots, standin }) => {
+    await openApp(page, server, '#/settings/connections');
+    const form = page.getByRole('form', { name: 'Add a repo' });
+    await form.getByLabel('Local checkout').pressSequentially('/home/owner/notes', { delay: 15 });
+    await form.getByLabel('Name in Vantrel').pressSequentially('notes', { delay: 15 });
+    await form.getByRole('button', { name: 'Add repo' }).click();
+    await form.getByText('Added to config.toml').waitFor(T);
+    const git = card(page, 'git');
+    await git.getByRole('button', { name: 'Remove notes' }).waitFor(T);
+    await git.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, 'git-repos.png') });
+    await git.getByRole('button', { name: 'Remove notes' }).click();
+    await page.getByRole('alertdialog').getByRole('button', { name: 'Remove' }).click();
+    await git.getByRole('button', { name: 'Remove notes' }).waitFor({ state: 'detached', ...T });
+    check(!(await standin.api('GET', '/repos')).repos.some((r) => r.name === 'notes'), 'the repo was not removed');
   }],
 ];
 
