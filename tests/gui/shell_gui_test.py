@@ -457,6 +457,26 @@ def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
     assert shell.wait_exit() == 0
 
 
+def a_click_on_the_design_canvas_picks_the_element_in_webkit(desktop):
+    shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_PROBE"])
+    shell.wait_line(r"^main window: first page loaded$")
+    wid = shell.wait_window("main")
+    # The probe's canvas picks from the start; its page has one large button
+    # under this point. Clicks before the preview has loaded do nothing, so
+    # click until the page reports what the picker sent back.
+    def booted():
+        return next((line for line in shell.log() if line.startswith("main window: page booted")), None)
+    def click():
+        run(["xdotool", "mousemove", "--window", wid, "170", "260", "click", "1"], check=True)
+        return booted()
+    line = wait_until(click, "a pick from the canvas", timeout=50, interval=1.0)
+    # The picker ran inside the preview the shell served, never an inline document.
+    assert re.fullmatch(r"main window: page booted \(boot=picked=#target tag=button text=Pick me size=mobile "
+                        r"src=/__vantrel/preview/ID webkit=\S+ handlers=0\)", line), line
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
 SCENARIOS = {
     "start": (start_shows_the_main_window_with_the_page_from_the_loopback_server, False),
     "second_launch": (second_launch_defers_to_the_running_instance, False),
@@ -477,6 +497,7 @@ SCENARIOS = {
     "renderers": (a_diagram_and_a_pdf_are_drawn_in_webkit, False),
     "about_updates_off": (a_default_builds_about_panel_says_updates_are_off_and_keeps_its_settings, False),
     "prompt_keys": (the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit, False),
+    "design_pick": (a_click_on_the_design_canvas_picks_the_element_in_webkit, False),
 }
 
 

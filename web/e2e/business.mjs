@@ -71,6 +71,25 @@ const CASES = [
     await waitFor('the step counted done', async () => (await page.getByText('3 of 6 connected').count()) > 0, 10_000);
   }],
 
+  ['a Google sign-in refuses a foreign address, then completes in the browser', async ({ page, server, standin }) => {
+    await page.goto(`${server.origin}/#/business-setup`, { waitUntil: 'load' });
+    // The Google page lives outside this machine: note where it was sent instead of opening it.
+    await page.evaluate(() => {
+      window.open = (url) => void (window.__opened = String(url));
+    });
+    await page.getByRole('list', { name: 'Steps' }).getByRole('button', { name: /Google Analytics/ }).click();
+    const row = page.getByRole('region', { name: 'Google Analytics and Search Console' }).getByRole('listitem', { name: 'Google Analytics' });
+    await row.getByRole('button', { name: 'Sign in with Google' }).click();
+    await row.getByText(/Finish in the browser/).waitFor();
+    check((await page.evaluate(() => window.__opened)).includes('state='), 'the sign-in page was opened');
+    await row.getByLabel('Address the browser ended on').pressSequentially('http://127.0.0.1:5000/callback?code=x&state=nope', { delay: 15 });
+    await row.getByRole('button', { name: 'Finish' }).press('Enter');
+    await row.getByRole('alert').getByText('That address belongs to another sign-in; start again.').waitFor();
+    await page.getByRole('list', { name: 'Steps' }).getByRole('button', { name: /Google Analytics.*connected/ }).waitFor({ timeout: 20_000 });
+    const { connections } = await standin.api('GET', '/business/connections');
+    check(connections.find((c) => c.id === 'google')?.state === 'connected', 'the stand-in holds the sign-in done');
+  }],
+
   ['the steps go by keyboard, and Finish leads home', async ({ page, server, shots }) => {
     await page.goto(`${server.origin}/#/business-setup`, { waitUntil: 'load' });
     const steps = page.getByRole('list', { name: 'Steps' });

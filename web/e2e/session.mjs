@@ -2,7 +2,9 @@
 // Debian's Chromium: a running task followed through its details tabs (the
 // live diff, a preview of its dev server), a finished one's terminal, the
 // tabs walked by keyboard, a failed control's message, rewind and fork of a
-// finished session, and the chat layout's Run panel.
+// finished session, the chat layout's Run panel, a task paused at its budget
+// raised and resumed, and a new task's live diff growing beat by beat, its
+// context, its own browser call and the dev server its tests named.
 //
 //   node e2e/session.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
@@ -15,6 +17,13 @@ import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
+
+// Runs a held task to its end, so it leaves its worker slot to the next case.
+async function finish(standin, taskId) {
+  for (let guard = 0; guard < 64; guard += 1) {
+    if ((await standin.control('POST', '/beat', { taskId })).beats[0]?.beat == null) return;
+  }
+}
 
 async function open(page, server, taskId, { layout = 'standard', pane = 'open' } = {}) {
   await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
@@ -162,6 +171,70 @@ const CASES = [
     await page.screenshot({ path: join(shots, 'session-standard.png') });
     await page.getByRole('button', { name: 'Show details' }).click();
     await details(page).waitFor({ timeout: STEP_TIMEOUT_MS });
+  }],
+  ['a task paused at its budget: the raise resumes it', async ({ page, server, standin, shots }) => {
+    await open(page, server, 'demo-budget');
+    const form = page.getByRole('form', { name: 'Raise budget' }).first();
+    await form.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-budget.png') });
+    await form.getByRole('spinbutton', { name: 'Add $' }).fill('3');
+    await form.getByRole('button', { name: 'Raise budget' }).click();
+    await page.getByRole('form', { name: 'Raise budget' }).first().waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    const { task } = await standin.api('GET', '/tasks/demo-budget');
+    check(task.state === 'in_progress', `the task is ${task.state} after the raise`);
+    // the cost panel comes back once the task is no longer held at its budget
+    await details(page).getByRole('region', { name: 'Cost' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+  }],
+
+  ['a new task’s live diff grows on the diff tab as the agent works', async ({ page, server, standin, shots }) => {
+    await standin.control('POST', '/hold', { held: true });
+    try {
+      const task = await standin.api('POST', '/tasks', { prompt: 'Tidy the footer links', repo: 'web' });
+      const beat = async () => (await standin.control('POST', '/beat', { taskId: task.id })).beats[0]?.beat ?? null;
+      for (let guard = 0; guard < 8 && (await beat()) !== 'work'; guard += 1);
+      await open(page, server, task.id);
+      await tab(page, 'Diff').click();
+      const pane = details(page);
+      await pane.getByText('Live: updates while the agent works').waitFor({ timeout: STEP_TIMEOUT_MS });
+      const hunks = () => pane.locator('.diff__hunk').count();
+      await waitFor('the first hunk', async () => (await hunks()) >= 1, STEP_TIMEOUT_MS);
+      for (let more = 0; more < 2; more += 1) {
+        const before = await hunks();
+        await beat();
+        await waitFor(`more than ${before} hunks`, async () => (await hunks()) > before, STEP_TIMEOUT_MS);
+      }
+      await page.screenshot({ path: join(shots, 'session-live-diff.png') });
+      await finish(standin, task.id);
+    } finally {
+      await standin.control('POST', '/hold', { held: false });
+    }
+  }],
+  ['a new task’s context, its own browser call first, and the dev server its tests named', async ({ page, server, standin, shots }) => {
+    await standin.control('POST', '/hold', { held: true });
+    try {
+      const task = await standin.api('POST', '/tasks', { prompt: 'Check the footer in the browser', repo: 'web' });
+      const beatTo = async (name) => {
+        for (let guard = 0; guard < 32; guard += 1) {
+          if ((await standin.control('POST', '/beat', { taskId: task.id })).beats[0]?.beat === name) return;
+        }
+        throw new Error(`the run never reached ${name}`);
+      };
+      await beatTo('thought');
+      await open(page, server, task.id);
+      await tab(page, 'Context').click();
+      const pane = details(page);
+      await pane.getByText('12k tokens').waitFor({ timeout: STEP_TIMEOUT_MS });
+      await beatTo('test_result');
+      // a fresh view opens on the browser while the agent's browser call runs
+      await open(page, server, task.id);
+      await waitFor('the browser tab chosen', async () => (await pane.getByRole('tab', { selected: true }).textContent())?.trim() === 'Browser', STEP_TIMEOUT_MS);
+      await pane.getByRole('button', { name: 'Open preview localhost:5173/app' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      await pane.getByText('Agent’s browser').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+      await page.screenshot({ path: join(shots, 'session-agent-browser.png') });
+      await finish(standin, task.id);
+    } finally {
+      await standin.control('POST', '/hold', { held: false });
+    }
   }],
 ];
 

@@ -20,6 +20,13 @@ const LIVE_PIECES = 4;
 const QUEUE_BEATS = 7.5;
 const CONTEXT_TOKENS = 12_000;
 export const DEV_SERVER = 'http://localhost:5173/app';
+const CONTEXT_WINDOW = 32_768;
+const CONTEXT_PARTS = [
+  { name: 'System prompt', tokens: 3_200 }, { name: 'Tools', tokens: 4_100, count: 12 },
+  { name: 'Files read', tokens: 2_900, count: 1 }, { name: 'Conversation', tokens: 1_800 },
+];
+const SUB_AGENT = { description: 'Find the tests this change touches', prompt: 'List the test files that cover the changed code.' };
+const SUB_AGENT_ANSWER = 'Two test files cover it: src/index.test.ts and src/app.test.ts.';
 
 // The beats of a run, by name. Seeded (instant) runs keep the short script.
 const SOLO = ['queue', 'sandbox', 'work', 'prompt', 'first_token', 'thought', 'read', 'test_call', 'test_output', 'test_result',
@@ -363,6 +370,8 @@ export class Agent {
     }
     const crew = isCrew(task);
     const role = crew ? 'planner' : 'coder';
+    // A live solo run of the demo world also feeds the session panels: context, a sub-agent, the agent's browser.
+    const panels = !run.instant && !crew && Boolean(world.data.areas?.['session-panels']?.livePanels);
     switch (name) {
       case 'queue':
         if (!run.instant) this.phase(taskId, 'queued', 'done', null, null, Math.max(0, this.nowMs() - (run.queuedAt ?? this.nowMs())));
@@ -396,6 +405,11 @@ export class Agent {
       case 'thought':
         this.progress(taskId, run.stepId, { type: 'thinking', turn: 1, text: crew ? '\nTwo at a time.' : '\nThen the change.', done: true, durationMs: this.stepMs });
         this.progress(taskId, run.stepId, { type: 'throughput', turn: 1, outputTokens: 85, tokensPerSec: 42.5 });
+        if (panels) {
+          // what the first turn put in the model's window, for the context tab and meter
+          this.progress(taskId, run.stepId, { type: 'usage', turn: 1, inputTokens: CONTEXT_TOKENS, outputTokens: 85 });
+          this.progress(taskId, run.stepId, { type: 'context', windowTokens: CONTEXT_WINDOW, parts: CONTEXT_PARTS });
+        }
         break;
       case 'planned': {
         const plan = crewPlanOf(task);
@@ -418,8 +432,10 @@ export class Agent {
       }
       case 'read':
         this.toolCall(taskId, run.stepId, 1, 'call-1', 'Read', { path: 'README.md' }, '# Project\n');
+        if (panels) this.toolCall(taskId, run.stepId, 1, 'call-agent', 'Agent', SUB_AGENT);
         break;
       case 'test_call':
+        if (panels) this.progress(taskId, run.stepId, { type: 'tool_result', turn: 1, id: 'call-agent', name: 'Agent', ok: true, preview: SUB_AGENT_ANSWER });
         this.toolCall(taskId, run.stepId, 1, 'call-2', 'Bash', { command: 'npm test' });
         break;
       case 'test_output':
@@ -428,8 +444,13 @@ export class Agent {
       case 'test_result':
         this.progress(taskId, run.stepId, { type: 'tool_result', turn: 1, id: 'call-2', name: 'Bash', ok: true, preview: TEST_RESULT });
         this.progress(taskId, run.stepId, { type: 'throughput', turn: 1, outputTokens: 300, tokensPerSec: 38.24, done: true });
+        // the agent looks at the app its tests served, until its reply starts
+        if (panels) this.toolCall(taskId, run.stepId, 1, 'call-browser', 'browser', { action: 'navigate', url: DEV_SERVER });
         break;
       case 'reply': {
+        if (panels && run.piece === 0) {
+          this.progress(taskId, run.stepId, { type: 'tool_result', turn: 1, id: 'call-browser', name: 'browser', ok: true, preview: `Opened ${DEV_SERVER}` });
+        }
         const long = /\blong reply\b/i.test(task.prompt ?? '');
         const text = long ? longReply() : replyText(task);
         const pieces = long ? LONG_REPLY_FRAMES : LIVE_PIECES;

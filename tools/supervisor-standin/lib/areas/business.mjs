@@ -387,7 +387,16 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
       return { removed: true };
     },
     listBusinessApprovalLevels: () => ({ levels: d().levels }),
-    getBusinessApprovalLevel: ({ params }) => levelOf(params.repo),
+    // A level past its end reads as Ask first again, with when it ended.
+    getBusinessApprovalLevel: ({ params }) => {
+      const l = levelOf(params.repo);
+      if (l.level !== 'ask_first' && l.endsAt && Date.parse(l.endsAt) <= Date.now()) {
+        Object.assign(l, { level: 'ask_first', endedAt: l.endsAt, important: [], spendOverMicros: null, poolMicros: null, poolSpentMicros: 0 });
+        world.changed();
+        levelEvent(l, 'ended');
+      }
+      return l;
+    },
     // Lowering is free; a level that lets more run alone needs its confirmation echoed back.
     setBusinessApprovalLevel: ({ params, body }) => {
       const l = levelOf(params.repo);

@@ -14,6 +14,19 @@ const COMMAND_TIMEOUT = 'sleep';
 const CUT_AFTER = 'yes';
 
 const MINUTE = 60_000;
+// A working run's diff gains a hunk per beat; past this many it stops growing.
+const LIVE_HUNKS_MAX = 12;
+
+// The diff of a run under way: one hunk for every beat since its work began.
+export function growingDiff(task, hunks) {
+  const file = task.repo ? 'src/index.ts' : 'notes.md';
+  const parts = [`--- a/${file}`, `+++ b/${file}`];
+  for (let i = 0; i < hunks; i += 1) {
+    const at = i * 10 + 1;
+    parts.push(`@@ -${at},1 +${at},2 @@`, ` // part ${i + 1}`, `+// step ${i + 1} of ${task.title}`);
+  }
+  return `${parts.join('\n')}\n`;
+}
 
 function seedTask(world, id, fields) {
   const at = new Date(Date.parse(world.now()) - 20 * MINUTE).toISOString();
@@ -56,7 +69,8 @@ function seedPanels(world) {
 }
 
 function seed(world, kind) {
-  const d = { previews: {}, browserSeq: {}, terminals: {}, schedules: [] };
+  // livePanels: the agent's live runs add context, a sub-agent and a browser call (the other worlds keep the short script)
+  const d = { previews: {}, browserSeq: {}, terminals: {}, schedules: [], livePanels: kind === 'demo' };
   if (kind !== 'demo') return d;
   seedPanels(world);
   d.schedules = [
@@ -110,6 +124,21 @@ function handlers({ world, agent, data, now }) {
       const task = world.addTask(newTask(world, { prompt: body.prompt, repo: from.repo, kind: from.kind, mode: body.mode }));
       agent.start(task);
       return task;
+    },
+    // Answers over the prompt tools' own live diff: the same seeded and finished
+    // diffs, and a diff that grows while a run works.
+    taskLiveDiff: ({ params }) => {
+      const task = world.task(params.id);
+      const run = world.data.runs[task.id];
+      const live = !TERMINAL.has(task.state) && Boolean(run?.slot) && !run.paused;
+      const seeded = data('session-tools').diffs?.[task.id];
+      const artifact = world.data.artifacts.filter((a) => a.taskId === task.id && a.kind === 'diff').at(-1);
+      const started = run && !run.instant ? run.stage - agent.beatsOf(task, run).indexOf('work') : 0;
+      if (seeded === undefined && !artifact && started > 0 && !TERMINAL.has(task.state)) {
+        return { live, diff: growingDiff(task, Math.min(started, LIVE_HUNKS_MAX)), at: now(), error: null };
+      }
+      const diff = seeded ?? (artifact ? (world.content(artifact.id) ?? Buffer.alloc(0)).toString('utf8') : '');
+      return { live, diff, at: now(), error: null };
     },
     taskTerminal: ({ params }) => {
       const task = world.task(params.id);

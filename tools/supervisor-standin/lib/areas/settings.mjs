@@ -198,7 +198,8 @@ function handlers({ world, data, now, later }) {
     },
     systemChecks: () => ({ checks: checks(d().runtime), checkedAt: now() }),
     // A git host and its repo land in config.toml and wait for a restart; the token stays a vault name.
-    getGitSetup: () => git(),
+    // A repo added here leaves with the project list when it is removed.
+    getGitSetup: () => ({ ...git(), repos: git().repos.filter((r) => !r.added || world.data.repos.includes(r.name)).map(({ added: _a, ...r }) => r) }),
     connectGitHost: ({ body }) => {
       if (git().hosts.some((h) => h.host === body.host)) throw fail.conflict(`${body.host} is already connected`);
       git().hosts.push({ host: body.host, apiUrl: body.apiUrl ?? (body.host === 'github' ? 'https://api.github.com' : 'https://gitlab.com/api/v4'),
@@ -207,6 +208,16 @@ function handlers({ world, data, now, later }) {
       world.changed();
       const appended = `[integrations.${body.host}]\ntoken = { vault = "${body.tokenSecret}" }\n\n[[repos]]\nname = "${body.repo.name}"\npath = "${body.repo.path}"\n${body.host} = "${body.repo.remote}"\n`;
       return { appended, restartRequired: true };
+    },
+    addRepo: ({ body }) => {
+      // A name already there keeps its first entry, as config.toml's first [[repos]] block wins.
+      if (!git().repos.some((r) => r.name === body.name)) {
+        git().repos.push({ name: body.name, path: body.path, host: body.host ?? null, remote: body.remote ?? null, running: false, added: true });
+      }
+      if (!world.data.repos.includes(body.name)) world.data.repos.push(body.name);
+      world.changed();
+      const hosted = body.host ? `${body.host} = "${body.remote}"\n` : '';
+      return { appended: `[[repos]]\nname = "${body.name}"\npath = "${body.path}"\n${hosted}`, restartRequired: true };
     },
     getSmartApprovals: smartView,
     acceptSmartRule: ({ body }) => {

@@ -99,7 +99,7 @@ export function AdsScreen({ onOpenTask = open_task_hash }: { taskId?: string | n
         />
       )}
       {data?.projects.map((p) => (
-        <ProjectCard key={p.project} project={p} counter={counter} api={api} run={run} onOpenTask={onOpenTask} />
+        <ProjectCard key={p.project} project={p} counter={counter} api={api} run={run} refresh={bump} onOpenTask={onOpenTask} />
       ))}
     </div>
   );
@@ -110,9 +110,11 @@ function ProjectCard({
   counter,
   api,
   run,
+  refresh,
   onOpenTask,
 }: {
   project: AdsProject;
+  refresh: () => void;
   counter: number;
   api: (name: string) => Api;
   run: (call: () => Promise<unknown>) => Promise<void>;
@@ -151,7 +153,7 @@ function ProjectCard({
         <p className="bz-muted" style={{ margin: 0 }}>
           policy from {p.policySource === 'none' ? 'nowhere (every change asks)' : p.policySource}
         </p>
-        {editing && <PolicyEditor policy={p.policy} save={(policy) => api('saveAdsPolicy')(p.project, policy)} />}
+        {editing && <PolicyEditor policy={p.policy} save={(policy) => api('saveAdsPolicy')(p.project, policy).finally(refresh)} />}
         <div className="bz-tiles">
           <div>
             <div className="bz-muted">Today</div>

@@ -1,2 +1,3 @@
 export { ApprovalLevelEditor, LimitsEditor } from './level-editors';
+export { ApprovalLevelPanel } from './level-panel';
 export * from './level';

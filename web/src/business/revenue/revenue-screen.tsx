@@ -1,5 +1,275 @@
-import { ScreenSlot } from '../../ui/screen-slot';
+import { useState } from 'react';
+import type { PaymentRecord, PaymentsReport, PaymentsSummary, RevenueSeries } from '../../api/records/commerce';
+import { error_message, useNow, useVantrelStore } from '../../store/hooks';
+import { useKeyedQuery } from '../../store/keyed-query';
+import { Button, Card, EmptyState, SegmentedControl, Spinner, Stat } from '../../ui';
+import { BarChart } from '../../ui/chart/bar-chart';
+import { money_chart } from '../ads/ads-model';
+import { CommerceActionList } from '../content/commerce-action-list';
+import { format_minor, minor_digits } from '../money/money';
+import '../crews/crews.css';
+import { change_text, move_period, RANGES, reaches_today, share_text, today_in, type Range } from './revenue-model';
 
-export function RevenueScreen(_props: { taskId?: string | null }) {
-  return <ScreenSlot name="Revenue" />;
+type Api = (...args: unknown[]) => Promise<unknown>;
+const open_task_hash = (id: string) => {
+  window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
+};
+const TZ = Intl.DateTimeFormat().resolvedOptions().timeZone;
+const when = (iso: string) => new Date(iso).toLocaleString();
+
+/** The period the user asked for, named from the asked date rather than the reply's first day. */
+function period_label(range: Range, date: string, series: RevenueSeries): string {
+  const d = new Date(`${date}T00:00:00Z`);
+  if (range === 'month') return new Intl.DateTimeFormat('en-US', { month: 'long', year: 'numeric', timeZone: 'UTC' }).format(d);
+  if (range === 'year') return String(d.getUTCFullYear());
+  if (range === 'day') return new Intl.DateTimeFormat('en-US', { dateStyle: 'medium', timeZone: 'UTC' }).format(d);
+  return `${series.range.from} to ${series.range.to}`;
+}
+
+function revenue_chart(series: RevenueSeries, period: string) {
+  const names = ['Net revenue', 'Refunds', 'Lost disputes'] as const;
+  const unit = 10 ** minor_digits(series.currency);
+  const keep = [true, series.total.refunds > 0, series.total.disputes > 0];
+  const shown = names.filter((_, i) => keep[i]);
+  const bars = series.buckets.map((b) => {
+    const all = [b.amount.net, b.amount.refunds, b.amount.disputes].map((v) => Math.max(0, v) / unit);
+    return { key: b.start, label: b.label, longLabel: b.label, start: b.start, values: all.filter((_, i) => keep[i]) };
+  });
+  const money = (m: number) => format_minor(m, series.currency, { whole: true });
+  let summary = `Revenue per ${series.bucket}, ${period}: none.`;
+  if (series.total.gross > 0) {
+    const top = series.buckets.reduce((a, b) => (b.amount.net > a.amount.net ? b : a), series.buckets[0]!);
+    summary = `Revenue per ${series.bucket}, ${period}: ${money(series.total.gross)} gross, ${money(series.total.net)} net; highest ${top.label} at ${money(top.amount.net)}.`;
+  }
+  return money_chart(shown, bars, null, summary);
+}
+
+export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string | null; onOpenTask?: (id: string) => void }) {
+  const store = useVantrelStore();
+  const api = (name: string) => store.screenApi(name) as Api;
+  const now = useNow(60_000);
+  const today = today_in(TZ, new Date(now));
+  const [range, setRange] = useState<Range>('month');
+  const [date, setDate] = useState(today);
+  const [counter, setCounter] = useState(0);
+  const [reading, setReading] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const bump = () => setCounter((c) => c + 1);
+  const summary = useKeyedQuery(`payments:${counter}`, (s) => (s.screenApi('paymentsSummary') as Api)() as Promise<PaymentsSummary>);
+  const series = useKeyedQuery(`revenue:${range}:${date}:${TZ}:${counter}`, (s) =>
+    (s.screenApi('revenueSeries') as Api)({ range, date, tz: TZ }) as Promise<RevenueSeries>,
+  );
+  const records = (key: string, kind: string, query: object) =>
+    useKeyedQuery(`${key}:${counter}`, async (s) => ((await (s.screenApi('listPaymentRecords') as Api)(kind, query)) as { records: PaymentRecord[] }).records);
+  const failed = records('failed', 'payments', { status: 'failed', limit: 20 });
+  const disputes = records('disputes', 'disputes', { limit: 20 });
+  const reports = useKeyedQuery(`reports:${counter}`, async (s) => ((await (s.screenApi('listPaymentsReports') as Api)()) as { reports: PaymentsReport[] }).reports);
+
+  const act = async (call: () => Promise<unknown>) => {
+    setError(null);
+    try {
+      await call();
+    } catch (e) {
+      setError(error_message(e));
+    }
+    bump();
+  };
+  const s = summary.data;
+  const head = (
+    <header className="bz-row bz-head">
+      <h1>Revenue</h1>
+      <span className="bz-spacer" />
+      {summary.loading && (
+        <span className="bz-row bz-muted">
+          <Spinner /> Updating revenue
+        </span>
+      )}
+      {s && s.accounts.length > 0 && (
+        <Button
+          disabled={reading}
+          onClick={() => {
+            setReading(true);
+            void act(() => api('syncPayments')({})).finally(() => setReading(false));
+          }}
+        >
+          {reading ? 'Reading…' : 'Read now'}
+        </Button>
+      )}
+    </header>
+  );
+  if (summary.error && !s) {
+    return (
+      <div className="bz-screen">
+        {head}
+        <p className="bz-alert" role="alert">Could not load revenue: {summary.error}</p>
+      </div>
+    );
+  }
+  if (s && s.accounts.length === 0) {
+    return (
+      <div className="bz-screen">
+        {head}
+        <EmptyState
+          title="No payment account connected"
+          body={
+            <>
+              Add a <code>[[payments]]</code> entry whose provider is stripe or paddle and whose <code>api_key</code> names a vault secret
+              to config.toml. A read-only key is enough.
+            </>
+          }
+        />
+      </div>
+    );
+  }
+  const m = (v: number, c = s?.currency ?? 'usd') => format_minor(v, c);
+  const r = series.data;
+  const change = r ? change_text(r.total.net, r.previous.total.net, range) : null;
+  return (
+    <div className="bz-screen">
+      {head}
+      {error && <p className="bz-alert" role="alert">{error}</p>}
+      {summary.error && <p className="bz-alert" role="alert">Could not load revenue: {summary.error}</p>}
+      {s && (
+        <>
+          <div className="bz-tiles">
+            <Stat label="MRR" value={m(s.mrr)} detail={`${s.activeSubscriptions} active, ${s.trialing} trialing`} />
+            <Stat label="Revenue (30 days)" value={m(s.revenue30d)} detail={`${m(s.net30d)} net`} />
+            <Stat label="Refunds (30 days)" value={m(s.refunds30d)} />
+            <Stat label="Churn (30 days)" value={share_text(s.churn30d)} />
+            <Stat label="Failed payments" value={<span className={s.failed24h > 0 ? 'bz-error' : ''}>{s.failed24h}</span>} detail={`${s.failed7d} in 7 days`} />
+            <Stat label="Open disputes" value={<span className={s.openDisputes > 0 ? 'bz-error' : ''}>{s.openDisputes}</span>} />
+            <Stat label="Customers" value={s.customers} />
+          </div>
+          {s.otherCurrencies.length > 0 && (
+            <p className="bz-muted">
+              Not counted above (other currencies, last 30 days): {s.otherCurrencies.map((o) => m(o.revenue30d, o.currency)).join(', ')}
+            </p>
+          )}
+        </>
+      )}
+      <Card
+        title={r ? period_label(range, date, r) : 'Period'}
+        actions={
+          <div className="bz-row">
+            <SegmentedControl<Range> label="Range" value={range} onChange={setRange} options={RANGES} />
+            <Button size="sm" aria-label="Previous period" onClick={() => setDate(move_period(date, range, -1))}>
+              ‹
+            </Button>
+            <Button size="sm" aria-label="Next period" disabled={reaches_today(date, range, today)} onClick={() => setDate(move_period(date, range, 1))}>
+              ›
+            </Button>
+          </div>
+        }
+      >
+        {series.error && <p className="bz-error">{series.error}</p>}
+        {r && change && (
+          <>
+            <div className="bz-tiles">
+              <Stat label="Net this period" value={m(r.total.net, r.currency)} detail={change.text} />
+              <Stat label="Gross" value={m(r.total.gross, r.currency)} detail={`${r.total.payments} payments`} />
+              <Stat label="MRR at period end" value={m(r.mrr.end, r.currency)} detail={`from ${m(r.mrr.start, r.currency)}`} />
+              <Stat label="Churn" value={share_text(r.churn.subscriptions)} detail={`${share_text(r.churn.revenue)} of MRR`} />
+              <Stat label="New subscriptions" value={r.total.newSubscriptions} detail={`${r.total.endedSubscriptions} ended`} />
+            </div>
+            <BarChart
+              chart={revenue_chart(r, period_label(range, date, r))}
+              title={`Revenue per ${r.bucket}`}
+              emptyText="No payments in this period."
+              format={(v) => format_minor(Math.round(v * 10 ** minor_digits(r.currency)), r.currency, { whole: true })}
+            />
+          </>
+        )}
+      </Card>
+      <Card title="Failed payments">
+        {(failed.data ?? []).length === 0 ? (
+          <p className="bz-muted">No failed payments.</p>
+        ) : (
+          <table className="bz-table">
+            <thead>
+              <tr><th>When</th><th>Amount</th><th>Reason</th><th>Account</th></tr>
+            </thead>
+            <tbody>
+              {failed.data!.map((p) => (
+                <tr key={p.id}>
+                  <td>{when(p.createdAt)}</td>
+                  <td>{p.amount === null ? '—' : m(p.amount, p.currency ?? s?.currency ?? 'usd')}</td>
+                  <td>{typeof p.data.failureCode === 'string' ? p.data.failureCode : '—'}</td>
+                  <td>{p.account}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        )}
+      </Card>
+      <Card title="Disputes">
+        {(disputes.data ?? []).length === 0 ? (
+          <p className="bz-muted">No disputes.</p>
+        ) : (
+          <table className="bz-table">
+            <thead>
+              <tr><th>Opened</th><th>Amount</th><th>Status</th><th>Evidence due</th></tr>
+            </thead>
+            <tbody>
+              {disputes.data!.map((p) => (
+                <tr key={p.id}>
+                  <td>{when(p.createdAt)}</td>
+                  <td>{p.amount === null ? '—' : m(p.amount, p.currency ?? s?.currency ?? 'usd')}</td>
+                  <td>{p.status ?? '—'}</td>
+                  <td>{typeof p.data.evidenceDueBy === 'string' ? when(p.data.evidenceDueBy) : '—'}</td>
+                </tr>
+              ))}
+            </tbody>
+          </table>
+        )}
+      </Card>
+      {s && (
+        <Card title="Accounts">
+          <ul className="bz-list">
+            {s.accounts.map((a) => (
+              <li key={a.name}>
+                <strong>{a.name}</strong> {a.provider} {a.accountName ?? ''}
+                {a.live !== null && a.live !== undefined && ` · ${a.live ? 'live mode' : 'test mode'}`}
+                {` · ${a.writes ? 'refunds allowed (with approval)' : 'read-only'}`}
+                <div className={a.lastError ? 'bz-error' : 'bz-muted'}>
+                  {a.lastError
+                    ? `Last read failed: ${a.lastError}`
+                    : a.lastSyncAt
+                      ? `Read ${when(a.lastSyncAt)}, every ${a.pollMinutes} min`
+                      : 'Not read yet'}
+                </div>
+                {(a.missing ?? []).map((x) => (
+                  <div key={x} className="bz-muted">Not read: {x}</div>
+                ))}
+              </li>
+            ))}
+          </ul>
+          <p className="bz-muted">
+            Vantrel reads by polling: there is no public address for webhooks, so changes show up within the poll interval.
+          </p>
+        </Card>
+      )}
+      <Card title="Reports" actions={<Button size="sm" onClick={() => void act(() => api('createPaymentsReport')({ period: 'daily' }))}>Write today’s report</Button>}>
+        {(reports.data ?? []).length === 0 ? (
+          <p className="bz-muted">No reports yet. Set report = "daily" or "weekly" on a [[payments]] entry to get one each morning.</p>
+        ) : (
+          <ul className="bz-list">
+            {reports.data!.slice(0, 10).map((x) => (
+              <li key={x.taskId}>
+                <button type="button" className="bz-link" onClick={() => onOpenTask(x.taskId)}>
+                  {x.period === 'daily' ? 'Daily' : 'Weekly'} report, {new Date(`${x.from}T12:00:00`).toLocaleDateString()}
+                </button>
+              </li>
+            ))}
+          </ul>
+        )}
+      </Card>
+      <CommerceActionList
+        title="Refunds and cancellations"
+        kinds={['payments.refund', 'payments.cancel_subscription', 'payments.retry']}
+        version={counter}
+        onOpenTask={onOpenTask}
+        onChanged={bump}
+      />
+    </div>
+  );
 }

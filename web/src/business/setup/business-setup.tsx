@@ -7,6 +7,7 @@ import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Badge, Button } from '../../ui';
 import { ConnectForm, type TestResult } from '../connections/connect-form';
+import { GoogleSignIn } from '../connections/connections-card';
 import { ADS_NOTE, as_specs, grant_noun, STATE_LABELS } from '../connections/forms';
 import { PermissionDisplay } from '../permissions';
 import { kind_text, type Provider, SETUP_STEPS, shown_step, STEP_BADGES, step_state, type StepPermission, WRITES_NOTE } from './steps';
@@ -179,6 +180,16 @@ export function BusinessSetup({ navigate = go }: { taskId?: string | null; navig
                           </Button>
                         </div>
                         {c.lastError && <p className="biz-danger">{c.lastError}</p>}
+                        {c.auth === 'oauth' && c.state !== 'connected' && (
+                          <GoogleSignIn
+                            connection={c.id}
+                            disabled={testing !== null}
+                            onDone={() => {
+                              keep();
+                              setCounter((n) => n + 1);
+                            }}
+                          />
+                        )}
                         {r && 'error' in r && (
                           <p className="biz-danger" role="alert">
                             {r.error}

@@ -29,5 +29,7 @@ describe('setup steps', () => {
       for (const p of step.providers) expect([p.label, p.credential !== '' && p.steps.length > 0]).toEqual([p.label, true]);
     }
     expect(SETUP_STEPS[4]!.providers.map((p) => p.label)).toEqual(['Gmail', 'Microsoft 365', 'IMAP (app password)']);
+    // Sending is what a mailbox is for, so its write is not put off for later.
+    expect(SETUP_STEPS[4]!.providers[0]!.permissions.map(kind_text)).toEqual(['read', 'read', 'write']);
   });
 });

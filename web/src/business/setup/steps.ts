@@ -36,8 +36,9 @@ export interface SetupStep {
 
 const read = (permission: string, why: string): StepPermission => ({ permission, why, kind: 'read' });
 const write = (permission: string, why: string): StepPermission => ({ permission, why, kind: 'write', optional: true });
-const from_specs = (specs: readonly PermissionSpec[] | undefined): StepPermission[] =>
-  (specs ?? []).map((p) => ({ permission: p.permission, why: p.feature, kind: p.kind, ...(p.kind === 'write' ? { optional: true } : {}) }));
+// Writes are optional where read-only is enough to start; a mailbox sends by design.
+const from_specs = (specs: readonly PermissionSpec[] | undefined, optionalWrites = true): StepPermission[] =>
+  (specs ?? []).map((p) => ({ permission: p.permission, why: p.feature, kind: p.kind, ...(p.kind === 'write' && optionalWrites ? { optional: true } : {}) }));
 
 function form_providers(service: string): Provider[] {
   return (ACCOUNT_FORMS[service] ?? []).map((f) => ({
@@ -162,7 +163,7 @@ export const SETUP_STEPS: readonly SetupStep[] = [
       credential: MAIL_GUIDES[mail].credential,
       url: MAIL_GUIDES[mail].where,
       steps: MAIL_GUIDES[mail].steps,
-      permissions: from_specs(MAIL_GUIDES[mail].permissions),
+      permissions: from_specs(MAIL_GUIDES[mail].permissions, false),
       mail,
     })),
   },

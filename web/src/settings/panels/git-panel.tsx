@@ -107,11 +107,112 @@ export function GitConnectForm({ onConnected, onContinue }: { onConnected: () =>
   );
 }
 
+const secret_of = (h: GitSetup['hosts'][number]) => (h.token !== 'none' && 'vault' in h.token && h.token.vault ? h.token.vault : `${h.host}-token`);
+
+function ReplaceToken({ host }: { host: GitSetup['hosts'][number] }) {
+  const { call } = usePanelApi();
+  const [open, setOpen] = useState(false);
+  const [saved, setSaved] = useState(false);
+  const token = useSecret();
+  const busy = useBusy();
+  if (!open) {
+    return (
+      <>
+        {saved && <span role="status">Token saved in the vault; it applies on restart.</span>}
+        <Button size="sm" onClick={() => setOpen(true)}>
+          Replace token
+        </Button>
+      </>
+    );
+  }
+  return (
+    <form
+      className="settings-panel__row settings-access__form"
+      onSubmit={(e) => {
+        e.preventDefault();
+        void busy.run('token', async () => {
+          await token.submit((value) => call('setSecret', secret_of(host), value));
+          setSaved(true);
+          setOpen(false);
+        });
+      }}
+    >
+      <SecretField label={`New ${HOSTS[host.host].label} token`} value={token.value} onChange={token.set} error={busy.error} />
+      <Button type="submit" size="sm" variant="primary" disabled={busy.busy !== null || token.value.trim() === ''}>
+        Save token
+      </Button>
+      <Button size="sm" onClick={() => setOpen(false)}>
+        Cancel
+      </Button>
+    </form>
+  );
+}
+
+function AddRepoForm({ hosts, onAdded }: { hosts: GitSetup['hosts']; onAdded: () => void }) {
+  const { call } = usePanelApi();
+  const [host, setHost] = useState<Host | ''>(hosts[0]?.host ?? '');
+  const [remote, setRemote] = useState('');
+  const [path, setPath] = useState('');
+  const [name, setName] = useState('');
+  const [added, setAdded] = useState<string | null>(null);
+  const busy = useBusy();
+  const hostId = useId();
+  const add = () =>
+    busy.run('add', async () => {
+      const repoName = name.trim() || (remote.trim() || path.trim()).split('/').filter(Boolean).pop() || '';
+      const answer = (await call('addRepo', { name: repoName, path: path.trim(), ...(host ? { host, remote: remote.trim() } : {}) })) as { appended: string };
+      setAdded(answer.appended);
+      setRemote('');
+      setPath('');
+      setName('');
+      onAdded();
+    });
+  return (
+    <form
+      className="settings-stack"
+      aria-label="Add a repo"
+      onSubmit={(e) => {
+        e.preventDefault();
+        void add();
+      }}
+    >
+      <h4 className="settings-panel__heading">Add a repo</h4>
+      <span className="settings-panel__field">
+        <label htmlFor={hostId}>Hosted on</label>
+        <select id={hostId} value={host} onChange={(e) => setHost(e.target.value === 'github' || e.target.value === 'gitlab' ? e.target.value : '')}>
+          {hosts.map((h) => (
+            <option key={h.host} value={h.host}>
+              {HOSTS[h.host].label}
+            </option>
+          ))}
+          <option value="">Nowhere (local checkout only)</option>
+        </select>
+      </span>
+      {host && <Field label="Repository" value={remote} onChange={setRemote} placeholder={HOSTS[host].remote} />}
+      <Field label="Local checkout" value={path} onChange={setPath} placeholder="/home/you/code/app" />
+      <Field label="Name in Vantrel" value={name} onChange={setName} placeholder="app" />
+      <PanelError error={busy.error} />
+      {added !== null && (
+        <div className="settings-stack" role="status">
+          <p className="settings-panel__muted">Added to config.toml</p>
+          <pre className="settings-panel__pre">{added}</pre>
+        </div>
+      )}
+      <div className="settings-panel__row">
+        <Button type="submit" disabled={busy.busy !== null || path.trim() === '' || (host !== '' && remote.trim() === '')}>
+          {busy.busy === 'add' ? 'Adding…' : 'Add repo'}
+        </Button>
+      </div>
+    </form>
+  );
+}
+
 export function GitPanel() {
   const { call } = usePanelApi();
   const read = usePanelRead<GitSetup>(() => call('getGitSetup'));
   const busy = useBusy();
   const [disconnect, setDisconnect] = useState<Host | null>(null);
+  const [removeRepo, setRemoveRepo] = useState<string | null>(null);
   // the form keeps showing its result after the host it connected is listed
   const [connected, setConnected] = useState(false);
   const setup = read.data;
@@ -148,6 +249,7 @@ export function GitPanel() {
                   </span>
                   <span className="settings-panel__muted">Token: {token_from(h.token)}</span>
                   <span className="settings-panel__row">
+                    <ReplaceToken host={h} />
                     <Button size="sm" variant="danger" onClick={() => setDisconnect(h.host)}>
                       Disconnect
                     </Button>
@@ -170,14 +272,34 @@ export function GitPanel() {
                     <strong>{r.name}</strong>
                     <span className="settings-panel__muted">{r.remote ?? r.path}</span>
                     {!r.running && <Badge tone="warning">applies after restart</Badge>}
+                    <Button size="sm" aria-label={`Remove ${r.name}`} onClick={() => setRemoveRepo(r.name)}>
+                      Remove
+                    </Button>
                   </span>
                 </li>
               ))}
             </ul>
           )}
+          <AddRepoForm hosts={setup.hosts} onAdded={() => void read.reload()} />
         </section>
       )}
       <PanelError error={busy.error} />
+      {removeRepo && (
+        <ConfirmDialog
+          title={`Remove ${removeRepo}?`}
+          message="Vantrel stops working on it. Its files on disk stay as they are."
+          confirmLabel="Remove"
+          onCancel={() => setRemoveRepo(null)}
+          onConfirm={() => {
+            const name = removeRepo;
+            setRemoveRepo(null);
+            void busy.run('remove', async () => {
+              await call('removeRepo', name);
+              await read.reload();
+            });
+          }}
+        />
+      )}
       {disconnect && (
         <ConfirmDialog
           title={`Disconnect ${HOSTS[disconnect].label}?`}

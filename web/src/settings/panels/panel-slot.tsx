@@ -16,6 +16,7 @@ import { SmartPanel } from './smart-panel';
 import { SystemPanel } from './system-panel';
 import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
+import { WorkersPanel } from './workers-panel';
 
 const RolesPanel = () => <ModelsForRoles bare />;
 
@@ -34,6 +35,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   smart: SmartPanel,
   system: SystemPanel,
   window: WindowPanel,
+  workers: WorkersPanel,
 };
 
 const NAMES: Readonly<Record<string, string>> = {
@@ -44,7 +46,6 @@ const NAMES: Readonly<Record<string, string>> = {
   extensions: 'Extensions, MCP and notifications',
   memory: 'Memory',
   phone: 'Phone',
-  workers: 'Your crew',
 };
 
 /** A panel in its wrapper, or nothing when the API lacks what it needs. */
