@@ -69,7 +69,7 @@ export function SettingsPage({ section, setting }: { section: string | null; set
 
   return (
     <div className="settings-hub">
-      <header className="settings-hub__header">
+      <header className="settings-hub__header" data-vantrel-perch="header">
         <h1 className="settings-hub__title">Settings</h1>
         <label htmlFor={searchId} className="v-sr-only">
           Search settings

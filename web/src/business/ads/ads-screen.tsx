@@ -40,7 +40,7 @@ export function AdsScreen({ onOpenTask = open_task_hash }: { taskId?: string | n
 
   return (
     <div className="bz-screen">
-      <header className="bz-row bz-head">
+      <header className="bz-row bz-head" data-vantrel-perch="header">
         <h1>Ads</h1>
         <span className="bz-spacer" />
         {data?.hold.engaged ? (

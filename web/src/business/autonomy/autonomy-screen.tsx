@@ -81,7 +81,7 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
 
   return (
     <div className="bz-screen">
-      <header className="bz-row bz-head">
+      <header className="bz-row bz-head" data-vantrel-perch="header">
         <h1>Business</h1>
         <span className="bz-spacer" />
         {projects.length > 1 && (

@@ -42,7 +42,7 @@ export function ContentScreen({ onOpenTask = open_task_hash }: { taskId?: string
 
   return (
     <div className="bz-screen">
-      <header className="bz-head">
+      <header className="bz-head" data-vantrel-perch="header">
         <h1>Content</h1>
       </header>
       <Card

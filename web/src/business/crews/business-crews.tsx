@@ -117,7 +117,7 @@ export function BusinessCrews(_props: { taskId?: string | null; onOpenTask?: (id
 
 function Header() {
   return (
-    <header className="bz-head">
+    <header className="bz-head" data-vantrel-perch="header">
       <h1>Business crews</h1>
       <p className="bz-muted">
         Tell Vantrel what you want done for your business. A lead plans it with helpers, and nothing is posted, changed or spent

@@ -65,7 +65,7 @@ export function BusinessHome({ navigate = go }: { taskId?: string | null; naviga
       : null;
   return (
     <div className="biz-screen">
-      <header className="biz-head">
+      <header className="biz-head" data-vantrel-perch="header">
         <h1>Business</h1>
         <span className="biz-spacer" />
         <Button onClick={() => navigate(LINKS.crews)}>Business crews</Button>

@@ -76,7 +76,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
   };
   const s = summary.data;
   const head = (
-    <header className="bz-row bz-head">
+    <header className="bz-row bz-head" data-vantrel-perch="header">
       <h1>Revenue</h1>
       <span className="bz-spacer" />
       {summary.loading && (

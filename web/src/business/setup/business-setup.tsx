@@ -87,7 +87,7 @@ export function BusinessSetup({ navigate = go }: { taskId?: string | null; navig
 
   return (
     <div className="biz-screen">
-      <header className="biz-head">
+      <header className="biz-head" data-vantrel-perch="header">
         <h1>Set up business</h1>
         <span className="biz-muted">{`${done} of ${SETUP_STEPS.length} connected`}</span>
         <span className="biz-spacer" />

@@ -97,7 +97,8 @@ export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: 
     if (tab === 'chat' || route.chat) return <ChatScreen chatId={route.chat ?? null} message={route.message} onMakeTask={makeTask} />;
     return (
       <ThreadSlotsProvider slots={THREAD_SLOTS}>
-        <SessionScreen taskId={route.taskId ?? null} tab={tab} home={<HomePrompt mode={mode} draft={draft} onDraftShown={forgetDraft} />} />
+        <SessionScreen taskId={route.taskId ?? null} tab={tab} home={<HomePrompt mode={mode} draft={draft} onDraftShown={forgetDraft} />}
+          onExample={(text) => setDraft({ key: String(Date.now()), text, noProject: false })} />
       </ThreadSlotsProvider>
     );
   }

@@ -58,7 +58,7 @@ export function ActivityScreen(_props: { taskId?: string | null; onOpenTask?: (t
 
   return (
     <div className="activity">
-      <header className="activity__head">
+      <header className="activity__head" data-vantrel-perch="header">
         <h1>Activity</h1>
         <p className="activity__muted">{activity_meta(model)}</p>
       </header>

@@ -91,7 +91,7 @@ export function AgentsScreen({ mascot }: AgentsScreenProps) {
 
   return (
     <div className="agents">
-      <header className="agents__head">
+      <header className="agents__head" data-vantrel-perch="header">
         <div>
           <h1>Agents</h1>
           <p className="agents__meta">{meta.join(' · ')}</p>

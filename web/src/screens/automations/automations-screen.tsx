@@ -46,7 +46,7 @@ export function AutomationsScreen({ name }: { name: string | null }) {
   if (open) return <AutomationDetail automation={open} mailboxes={mailboxes} />;
   return (
     <div className="auto-screen">
-      <header className="auto-head">
+      <header className="auto-head" data-vantrel-perch="header">
         <h1>Automations</h1>
         {automations && automations.length > 0 && <p className="auto-muted">{list_meta(automations)}</p>}
       </header>
@@ -139,7 +139,7 @@ function AutomationDetail({ automation: a, mailboxes }: { automation: Automation
   const status = automation_status(a);
   return (
     <div className="auto-screen">
-      <header className="auto-head auto-row">
+      <header className="auto-head auto-row" data-vantrel-perch="header">
         <Button variant="ghost" size="sm" onClick={() => open_automation(null)}>← Automations</Button>
         <h1 className="auto-mono">{a.name}</h1>
         <StatusBadge automation={a} />

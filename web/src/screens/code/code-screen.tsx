@@ -91,7 +91,7 @@ export function CodeScreen({ route, navigate, href }: CodeScreenProps) {
 
   return (
     <section className="code-screen" aria-label="Code">
-      <header className="code-screen__head">
+      <header className="code-screen__head" data-vantrel-perch="header">
         <h1 className="code-screen__title">Code</h1>
         {repo && (
           <label className="code-screen__repo">

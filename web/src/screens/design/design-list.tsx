@@ -23,7 +23,7 @@ export function DesignList() {
   const designs = list.data?.designs ?? null;
   return (
     <main className="design-list" aria-label="Designs">
-      <header className="design-list__head">
+      <header className="design-list__head" data-vantrel-perch="header">
         <h1>Design</h1>
         <Button size="sm" onClick={() => setRound((r) => r + 1)}>Refresh</Button>
       </header>

@@ -100,7 +100,7 @@ function LoadedWorkspace({ detail, loadError, reload }: { detail: DesignDetail; 
 
   return (
     <main className="design-workspace" aria-label={`Design ${design.title}`}>
-      <header className="design-workspace__head">
+      <header className="design-workspace__head" data-vantrel-perch="header">
         <BackButton />
         <h1>{design.title}</h1>
         <Badge tone="accent">{kind_label(design.kind)}</Badge>

@@ -108,7 +108,7 @@ function Guests({ api }: { api: Record<string, Call> }) {
 
   return (
     <div className="guests-screen">
-      <header className="guests-row">
+      <header className="guests-row" data-vantrel-perch="header">
         <h1>Guests</h1>
         <span className="guests-spacer" />
         {sharing && (

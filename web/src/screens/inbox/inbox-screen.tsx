@@ -191,7 +191,7 @@ export function InboxScreen({ onOpenTask = open_session, mascot }: InboxScreenPr
 
   return (
     <section className="inbox" aria-label="Inbox">
-      <header className="inbox__head">
+      <header className="inbox__head" data-vantrel-perch="header">
         <h1 className="inbox__title">Inbox</h1>
         <span className="inbox__count">{box.count === 0 ? 'Nothing needs you' : `${box.count} need you`}</span>
         {box.count > 0 && (

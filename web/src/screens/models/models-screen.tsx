@@ -57,7 +57,7 @@ export function ModelsScreen(_props: { taskId?: string | null }) {
 
   return (
     <div className="models-screen">
-      <header className="models-screen__head">
+      <header className="models-screen__head" data-vantrel-perch="header">
         <div>
           <h2 className="models-screen__title">Models &amp; routing</h2>
           <p className="models-muted">Who does what. Claude can lead any task; local models take whatever they are good at.</p>

@@ -103,7 +103,7 @@ function Review({ task, onBack }: { task: Task; onBack: () => void }) {
 
   return (
     <section className="review-screen" aria-label="Review">
-      <header className="review-screen__head">
+      <header className="review-screen__head" data-vantrel-perch="header">
         <button type="button" className="review-screen__back" onClick={onBack}>← Session</button>
         <div className="review-screen__titles">
           <h1 className="review-screen__title">{`Review: ${task.title}`}</h1>

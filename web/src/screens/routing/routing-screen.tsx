@@ -9,7 +9,7 @@ export function RoutingScreen({ session, role }: { session: string | null; role:
   const focus = role && ROLE_NAMES.has(role) ? role : null;
   return (
     <div className="routing-screen">
-      <header className="routing-screen__head">
+      <header className="routing-screen__head" data-vantrel-perch="header">
         <h1>Routing</h1>
         <p className="routing__muted">
           {session

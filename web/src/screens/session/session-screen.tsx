@@ -2,6 +2,11 @@ import type { ReactNode } from 'react';
 import { SessionView } from './session-view';
 
 /** The conversation view: the home when no task is open, else the task's session. */
-export function SessionScreen({ taskId, tab, home }: { taskId: string | null; tab: 'crew' | 'solo' | 'chat'; home: ReactNode }) {
-  return <SessionView taskId={taskId} tab={tab} home={home} />;
+export function SessionScreen({ taskId, tab, home, onExample }: {
+  taskId: string | null;
+  tab: 'crew' | 'solo' | 'chat';
+  home: ReactNode;
+  onExample?: (text: string) => void;
+}) {
+  return <SessionView taskId={taskId} tab={tab} home={home} onExample={onExample} />;
 }

@@ -38,6 +38,8 @@ export interface SessionViewProps {
   mode?: TaskMode;
   navigate?: (hash: string) => void;
   onTab?: (tab: 'crew' | 'solo' | 'chat') => void;
+  /** an example goal chosen on the crew home, for the prompt box */
+  onExample?: (text: string) => void;
 }
 
 const go = (hash: string) => {
@@ -223,14 +225,14 @@ function Needs({ cards, asks, tasks, title, lead, task }: { cards: readonly Appr
 
 // ---- the view ----
 
-export function SessionView({ taskId, tab = 'solo', home, mode, navigate = go, onTab = choose_tab }: SessionViewProps) {
+export function SessionView({ taskId, tab = 'solo', home, mode, navigate = go, onTab = choose_tab, onExample }: SessionViewProps) {
   const chat = useChatLayout();
   if (!taskId) {
     const command = command_label(platform_of(current_platform_text(typeof navigator === 'undefined' ? undefined : navigator)));
     if (tab === 'crew') {
       return (
         <section className="session-home" aria-label="Home">
-          <CrewHome prompt={home} onExample={() => {}} onSolo={() => onTab('solo')} onOpen={(id) => navigate(open_task_hash(id))} />
+          <CrewHome prompt={home} onExample={(text) => onExample?.(text)} onSolo={() => onTab('solo')} onOpen={(id) => navigate(open_task_hash(id))} />
         </section>
       );
     }

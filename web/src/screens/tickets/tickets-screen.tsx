@@ -52,7 +52,7 @@ function TicketList() {
   const desks = data?.desks ?? [];
   return (
     <div className="tk-screen">
-      <header className="tk-row">
+      <header className="tk-row" data-vantrel-perch="header">
         <h1>Tickets</h1>
         {desks.length > 0 && data && <span className="tk-muted">{list_summary(data.tickets)}</span>}
         <span className="tk-spacer" />
@@ -241,7 +241,7 @@ function TicketView({ id }: { id: string }) {
   const req = t.requester;
   return (
     <div className="tk-screen">
-      <header className="tk-row">
+      <header className="tk-row" data-vantrel-perch="header">
         <Button variant="ghost" size="sm" onClick={() => open_ticket(null)}>← Tickets</Button>
         <h1>{`${ticket_ref(t)} ${t.subject}`}</h1>
         {t.erased && <Badge tone="danger">Erased</Badge>}

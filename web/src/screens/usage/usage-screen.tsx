@@ -79,7 +79,7 @@ export function UsageScreen({ onOpenTask = open_task, initialDate, timeZone }: U
 
   return (
     <div className="usage-screen">
-      <header className="usage-head">
+      <header className="usage-head" data-vantrel-perch="header">
         <h2 className="usage-title">Usage</h2>
         <div className="usage-period">
           <SegmentedControl label="Range" options={PERIODS} value={range} onChange={(r) => (setRange(r), setDay(null))} />

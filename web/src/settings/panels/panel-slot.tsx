@@ -17,12 +17,24 @@ import { SystemPanel } from './system-panel';
 import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
 import { WorkersPanel } from './workers-panel';
+import { AdsCapsPanel } from './ads-caps-panel';
+import { BusinessConnectionsCard } from '../../business/connections';
+import { ApprovalLevelPanel } from '../../business/level';
 
 const RolesPanel = () => <ModelsForRoles bare />;
 
+// A project's business approval level sits with its access, where the client can read it.
+function AccessWithLevel() {
+  const { has } = usePanelApi();
+  const level = has('getBusinessApprovalLevel') ? (project: string) => <ApprovalLevelPanel repo={project} /> : undefined;
+  return <AccessPanel approvalLevel={level} />;
+}
+
 const VIEWS: Readonly<Record<string, ComponentType>> = {
   about: AboutPanel,
-  access: AccessPanel,
+  access: AccessWithLevel,
+  ads: AdsCapsPanel,
+  business: BusinessConnectionsCard,
   accounts: AccountsPanel,
   appearance: AppearancePanel,
   chatgpt: () => <ChatGptPanel keyForm={<OpenAIKeyForm />} />,
@@ -39,8 +51,6 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
 };
 
 const NAMES: Readonly<Record<string, string>> = {
-  ads: 'Ad spend caps',
-  business: 'Business services',
   channels: 'Chat apps',
   demo: 'Demo codes',
   extensions: 'Extensions, MCP and notifications',

@@ -78,7 +78,7 @@ export function SetupGuide({ redirectedFrom, onClose }: { redirectedFrom?: strin
 
   return (
     <div className="setup">
-      <header className="setup__header">
+      <header className="setup__header" data-vantrel-perch="header">
         <h1 className="setup__title">Set up Vantrel</h1>
         <Button
           variant="ghost"
