@@ -75,6 +75,8 @@ describe('the limits editor', () => {
   it('sends a lowered email limit at once, without confirm', async () => {
     mount(<LimitsEditor repo="web" />);
     await screen.findByText('12 of 50 people emailed in the last 24 hours');
+    // The form takes the level's limits once they arrive; typing before that would be overwritten.
+    await waitFor(() => expect((screen.getByLabelText('People emailed a day') as HTMLInputElement).value).toBe('50'));
     type('People emailed a day', '20');
     fireEvent.click(screen.getByRole('button', { name: 'Save limits' }));
     await waitFor(() => expect(sent('setBusinessLimits')).toHaveLength(1));
@@ -85,6 +87,8 @@ describe('the limits editor', () => {
   it('asks for the name before raising, and sends it typed', async () => {
     mount(<LimitsEditor repo="web" />);
     await screen.findByText('12 of 50 people emailed in the last 24 hours');
+    // The form takes the level's limits once they arrive; typing before that would be overwritten.
+    await waitFor(() => expect((screen.getByLabelText('People emailed a day') as HTMLInputElement).value).toBe('50'));
     type('People emailed a day', '80');
     fireEvent.click(screen.getByRole('button', { name: 'Save limits' }));
     const dialog = await screen.findByRole('alertdialog');

@@ -28,6 +28,7 @@ import { BusinessCrews } from '../../business/crews/business-crews';
 import { RevenueScreen } from '../../business/revenue/revenue-screen';
 import { AdsScreen } from '../../business/ads/ads-screen';
 import { ContentScreen } from '../../business/content/content-screen';
+import { ApprovalLevelBanner } from '../../business/level/level-banner';
 import { SettingsPage } from '../../settings/settings-page';
 import { SetupGuide } from '../../settings/setup/setup-guide';
 import { format_route, type Route, type ViewId } from '../routes/route';
@@ -98,7 +99,8 @@ export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: 
     return (
       <ThreadSlotsProvider slots={THREAD_SLOTS}>
         <SessionScreen taskId={route.taskId ?? null} tab={tab} home={<HomePrompt mode={mode} draft={draft} onDraftShown={forgetDraft} />}
-          onExample={(text) => setDraft({ key: String(Date.now()), text, noProject: false })} />
+          onExample={(text) => setDraft({ key: String(Date.now()), text, noProject: false })}
+          levelBanner={(repo) => <ApprovalLevelBanner repo={repo} />} />
       </ThreadSlotsProvider>
     );
   }

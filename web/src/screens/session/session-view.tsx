@@ -40,6 +40,8 @@ export interface SessionViewProps {
   onTab?: (tab: 'crew' | 'solo' | 'chat') => void;
   /** an example goal chosen on the crew home, for the prompt box */
   onExample?: (text: string) => void;
+  /** the business approval level of a task's project, drawn by the business screens; none until given */
+  levelBanner?: (repo: string) => ReactNode;
 }
 
 const go = (hash: string) => {
@@ -225,7 +227,7 @@ function Needs({ cards, asks, tasks, title, lead, task }: { cards: readonly Appr
 
 // ---- the view ----
 
-export function SessionView({ taskId, tab = 'solo', home, mode, navigate = go, onTab = choose_tab, onExample }: SessionViewProps) {
+export function SessionView({ taskId, tab = 'solo', home, mode, navigate = go, onTab = choose_tab, onExample, levelBanner }: SessionViewProps) {
   const chat = useChatLayout();
   if (!taskId) {
     const command = command_label(platform_of(current_platform_text(typeof navigator === 'undefined' ? undefined : navigator)));
@@ -251,10 +253,17 @@ export function SessionView({ taskId, tab = 'solo', home, mode, navigate = go, o
       </section>
     );
   }
-  return <OpenSession key={taskId} taskId={taskId} chat={chat} mode={mode} navigate={navigate} onTab={onTab} />;
+  return <OpenSession key={taskId} taskId={taskId} chat={chat} mode={mode} navigate={navigate} onTab={onTab} levelBanner={levelBanner} />;
 }
 
-function OpenSession({ taskId, chat, mode, navigate, onTab }: { taskId: string; chat: boolean; mode?: TaskMode | undefined; navigate: (hash: string) => void; onTab?: ((tab: 'crew' | 'solo' | 'chat') => void) | undefined }) {
+function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
+  taskId: string;
+  chat: boolean;
+  mode?: TaskMode | undefined;
+  navigate: (hash: string) => void;
+  onTab?: ((tab: 'crew' | 'solo' | 'chat') => void) | undefined;
+  levelBanner?: ((repo: string) => ReactNode) | undefined;
+}) {
   const store = useVantrelStore();
   const { task, sessionTasks, failure } = useSession(taskId);
   const turns = useTurns(sessionTasks);
@@ -358,6 +367,7 @@ function OpenSession({ taskId, chat, mode, navigate, onTab }: { taskId: string; 
   const header = (
     <div className="session-parts">
       <KindBar task={current} onOpen={openTask} />
+      {current.repo && levelBanner?.(current.repo)}
       {is_budget_paused(current) && <CostPanel task={current} />}
       {turns.length === 1 && <AnswerPanel task={current} detail={detail} />}
       <FindingsPanel task={current} detail={detail} onOpen={openTask} />
