@@ -347,28 +347,27 @@ def page_painted(path):
     return float(spread.stdout) > 0.001
 
 
-def a_diagram_and_a_pdf_are_drawn_in_webkit(desktop):
+def probe_reports(desktop, report, shot):
+    """The probe page booted with `report` as its boot value and painted."""
     shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_PROBE"])
     port, booted = shell.wait_ready()
-    # Under the shell's own page policy: the diagram as an SVG image, the
-    # 61-page file as its first 60 pages with the note, the first one inked.
-    assert booted == "boot=diagram=svg pages=60 first=inked note=yes webkit=undefined handlers=0", booted
+    assert booted == f"boot={report} webkit=undefined handlers=0", booted
     wid = shell.wait_window("main")
-    wait_until(lambda: page_painted(desktop.screenshot("renderers", window=wid)), "the renderers to paint")
+    wait_until(lambda: page_painted(desktop.screenshot(shot, window=wid)), f"the {shot} probe to paint")
     shell.send(signal.SIGTERM)
     assert shell.wait_exit() == 0
+
+
+def a_diagram_and_a_pdf_are_drawn_in_webkit(desktop):
+    # Under the shell's own page policy: the diagram as an SVG image, the
+    # 61-page file as its first 60 pages with the note, the first one inked.
+    probe_reports(desktop, "diagram=svg pages=60 first=inked note=yes", "renderers")
 
 
 def a_default_builds_about_panel_says_updates_are_off_and_keeps_its_settings(desktop):
-    shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_PROBE"])
-    port, booted = shell.wait_ready()
     # The shell of a default build answers that it does not update itself; the
     # panel says so and still offers the check box, the interval and the channel.
-    assert booted == "boot=updates=off settings=3 usable=3 webkit=undefined handlers=0", booted
-    wid = shell.wait_window("main")
-    wait_until(lambda: page_painted(desktop.screenshot("about", window=wid)), "the About panel to paint")
-    shell.send(signal.SIGTERM)
-    assert shell.wait_exit() == 0
+    probe_reports(desktop, "updates=off settings=3 usable=3", "about")
 
 
 def standin_call(desktop, method, path, body=None):
