@@ -407,8 +407,13 @@ def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
         run(["xdotool", "key", "--delay", "80", *names], check=True)
 
     def typed(text):
+        # xdotool types a character outside the keymap by remapping a spare
+        # key first; a slow delay gives a busy client time to see the new map.
         run(["xdotool", "windowactivate", "--sync", wid])
-        run(["xdotool", "type", "--delay", "80", text], check=True)
+        run(["xdotool", "type", "--delay", "250", text], check=True)
+
+    def prompts():
+        return [t.get("prompt") for t in standin_call(desktop, "GET", "/api/v1/tasks")["tasks"]]
 
     def task_with_prompt(prompt):
         tasks = standin_call(desktop, "GET", "/api/v1/tasks")["tasks"]
@@ -421,7 +426,11 @@ def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
     # Normal mode lands on "b"; h steps over the whole emoji and x takes it
     # whole, skin tone and all; then Enter sends what is left as a new task.
     keys("Escape", "h", "x", "a", "Return")
-    task = wait_until(lambda: task_with_prompt("ab"), "a task with the prompt \"ab\"")
+    try:
+        task = wait_until(lambda: task_with_prompt("ab"), "a task with the prompt \"ab\"")
+    except AssertionError:
+        print("prompts of the tasks:", prompts(), flush=True)
+        raise
 
     # The new task's session is open: the seeded chord runs /cost on it.
     desktop.screenshot("prompt-session", window=wid)
