@@ -7,7 +7,6 @@
 //   VANTREL_SHOTS=/some/dir  also keep the screenshots there
 
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { check } from './lib/browser.mjs';
@@ -153,10 +152,9 @@ const CASES = [
     const shot = join(shots, 'guests-invite-qr.png');
     await qr.screenshot({ path: shot });
     await page.screenshot({ path: join(shots, 'guests-invite.png') });
-    if (existsSync('/usr/bin/zbarimg')) {
-      const read = execFileSync('/usr/bin/zbarimg', ['--raw', '-q', shot], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-      check(read === link, `zbarimg read ${read}, not the invite link`);
-    }
+    // Binary mode: the symbol's bytes as they are, with no line break added.
+    const read = execFileSync('/usr/bin/zbarimg', ['--raw', '-q', '-Sbinary', shot], { stdio: ['ignore', 'pipe', 'ignore'] });
+    check(read.equals(Buffer.from(link, 'utf8')), `zbarimg read ${read.toString('latin1')}, not the invite link`);
     await dialog.getByRole('button', { name: 'Copy link' }).click();
     await dialog.getByText('Copied').waitFor({ timeout: T });
     check(await page.evaluate(() => navigator.clipboard.readText()) === link, 'Copy link did not put the link on the clipboard');
