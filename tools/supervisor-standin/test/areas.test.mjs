@@ -48,6 +48,8 @@ const REFUSED = {
   getBusinessAccount: 404, removeCard: 404, getCommerceAction: 404, cancelCommerceAction: 404, getEmailCampaign: 404,
   pauseNamedWorker: 404, resumeNamedWorker: 404,  // the quiet world has no named workers
   getChatFile: 404, editChatMailDraft: 404, sendChatMailDraft: 404, chatMemoryAction: 404,  // the quiet chat made no file, draft or memory line
+  savePreset: 409, deletePreset: 404,  // the name made from the schema is a built-in preset's
+  joinDemo: 400,  // a one-letter code is no demo code
 };
 
 describe('every operation', () => {
