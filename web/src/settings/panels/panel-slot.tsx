@@ -17,6 +17,7 @@ import { SystemPanel } from './system-panel';
 import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
 import { WorkersPanel } from './workers-panel';
+import { MemoryPanel } from './memory-panel';
 import { AdsCapsPanel } from './ads-caps-panel';
 import { BusinessConnectionsCard } from '../../business/connections';
 import { ApprovalLevelPanel } from '../../business/level';
@@ -42,6 +43,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   elsewhere: ElsewherePanel,
   endpoints: EndpointsPanel,
   git: GitPanel,
+  memory: MemoryPanel,
   presets: PresetsPanel,
   roles: RolesPanel,
   smart: SmartPanel,
@@ -54,7 +56,6 @@ const NAMES: Readonly<Record<string, string>> = {
   channels: 'Chat apps',
   demo: 'Demo codes',
   extensions: 'Extensions, MCP and notifications',
-  memory: 'Memory',
   phone: 'Phone',
 };
 
