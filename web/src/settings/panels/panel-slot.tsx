@@ -8,6 +8,7 @@ import { AccountsPanel } from './accounts-panel';
 import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
 import { ChatGptPanel } from './chatgpt-panel';
 import { ClaudePanel } from './claude-panel';
+import { DemoCodesPanel } from './demo-codes-panel';
 import { ElsewherePanel } from './elsewhere-panel';
 import { EndpointsPanel } from './endpoints-panel';
 import { GitPanel } from './git-panel';
@@ -40,6 +41,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   appearance: AppearancePanel,
   chatgpt: () => <ChatGptPanel keyForm={<OpenAIKeyForm />} />,
   claude: ClaudePanel,
+  demo: DemoCodesPanel,
   elsewhere: ElsewherePanel,
   endpoints: EndpointsPanel,
   git: GitPanel,
@@ -54,7 +56,6 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
 
 const NAMES: Readonly<Record<string, string>> = {
   channels: 'Chat apps',
-  demo: 'Demo codes',
   extensions: 'Extensions, MCP and notifications',
   phone: 'Phone',
 };
