@@ -113,7 +113,7 @@ function seed(world, kind) {
     // The grant's spend is the sum of its ledger's spent entries.
     ledger: [spend('ledger-2', 15_000_000, 1, 'Search ads, week 2'), spend('ledger-1', 30_000_000, 8, 'Search ads, week 1')],
     levels: [level('web', { level: 'semi_auto', important: ['spend', 'payments'], spendOverMicros: 50_000_000, currency: 'usd',
-      startedAt: ago(5), setBy: 'owner' }), level('api')],
+      poolMicros: 100_000_000, poolSpentMicros: 12_000_000, startedAt: ago(5), setBy: 'owner' }), level('api')],
     crews: [{ id: 'bcrew-1', repo: 'web', goal: 'Get the spring launch in front of people', status: 'running',
       plan: { goal: 'Get the spring launch in front of people', pool: { amountMicros: 100_000_000, currency: 'usd', split: 'shared' },
         outward: ['Posts on Bluesky', 'Search ads'], autoStart: { start: false, why: 'It spends money' }, said: [],

@@ -1,6 +1,7 @@
 // Commerce: a test-mode payments account whose summary and revenue series are
 // sums of its own records, social accounts with mentions, an email list and
-// the actions (refunds, posts, replies, campaigns) that wait for approval.
+// the actions (refunds, posts, replies, campaigns) that wait for approval. The
+// demo world adds an account that posts alone and actions of every kind and status.
 import { fail } from './fail.mjs';
 
 const DAY = 24 * 60 * 60 * 1000;
@@ -10,6 +11,33 @@ function daysAgo(n, hour = 10) {
   const d = new Date(Date.now() - n * DAY);
   d.setUTCHours(hour, 0, 0, 0);
   return d.toISOString();
+}
+
+const later = (hours) => new Date(Date.now() + hours * 60 * 60 * 1000).toISOString();
+
+// Every kind and every status once, split so that each screen's list shows several statuses.
+function demoActions() {
+  const a = (id, kind, account, status, summary, extra = {}) => ({
+    id, kind, account, repo: 'web', status, risk: kind.startsWith('payments') ? 'high' : 'medium', summary, payload: {},
+    scheduledAt: null, approvedBy: null, approvalId: null, taskId: '', createdAt: daysAgo(1), doneAt: null, result: null, error: null,
+    requestedBy: 'revenue-report', ...extra,
+  });
+  return [
+    a('action-demo-1', 'payments.refund', 'shop', 'awaiting_approval', 'Refund py_5 ($49.00): the order never shipped'),
+    a('action-demo-2', 'payments.cancel_subscription', 'shop', 'done', 'Cancel sub_2 at the end of its period',
+      { approvedBy: 'owner', doneAt: daysAgo(1, 12), result: { id: 'sub_2', url: null, detail: 'Ends on its renewal date' } }),
+    a('action-demo-3', 'payments.retry', 'shop', 'failed', 'Retry the failed payment py_failed',
+      { approvedBy: 'owner', doneAt: daysAgo(1, 13), error: 'The card was declined again' }),
+    a('action-demo-4', 'payments.refund', 'shop', 'cancelled', 'Refund py_2 ($19.00): asked twice by mistake'),
+    a('action-demo-5', 'social.post', 'brand', 'scheduled', 'Notebook of the week: the linen A5',
+      { approvedBy: 'owner', scheduledAt: later(26), requestedBy: 'social-helper' }),
+    a('action-demo-6', 'social.post', 'studio', 'done', 'Behind the bench: how a notebook is sewn',
+      { approvedBy: 'policy', doneAt: daysAgo(2, 9), requestedBy: 'social-helper',
+        result: { id: 'post-1', url: 'https://www.linkedin.example.invalid/posts/1', detail: 'Posted' } }),
+    a('action-demo-7', 'social.reply', 'brand', 'rejected', 'Reply to @kim.example about phones', { requestedBy: 'social-helper' }),
+    a('action-demo-8', 'email.campaign', 'shop-mail', 'running', 'Spring letter to the newsletter',
+      { approvedBy: 'owner', requestedBy: 'email-helper', result: { id: null, url: null, detail: '2 of 3 sent' } }),
+  ];
 }
 
 function seed(world, kind) {
@@ -38,7 +66,12 @@ function seed(world, kind) {
       name: 'brand', platform: 'bluesky', repo: 'web', handle: '@storefront.example', post: 'ask', reply: 'ask',
       limits: { maxText: 300, maxImages: 4, maxImageBytes: 1_000_000, imageRequired: false, replies: true },
       lastPollAt: daysAgo(0, 9), lastError: null,
-    }],
+    },
+    ...(kind === 'demo' ? [{
+      name: 'studio', platform: 'linkedin', repo: 'web', handle: 'Storefront Studio', post: 'auto', reply: 'ask',
+      limits: { maxText: 3000, maxImages: 9, maxImageBytes: 5_000_000, imageRequired: false, replies: true },
+      lastPollAt: daysAgo(0, 9), lastError: null,
+    }] : [])],
     mentions: [
       { id: 'mention-1', account: 'brand', platform: 'bluesky', kind: 'mention', authorName: '@kim.example', authorId: 'did:kim',
         text: 'Does the dark mode work on phones?', url: 'https://bsky.example.invalid/post/1', createdAt: daysAgo(0, 7),
@@ -49,7 +82,7 @@ function seed(world, kind) {
     ],
     lists: [{ id: 'list-news', name: 'Newsletter', subscribers: 3, unsubscribed: 1, createdAt: daysAgo(30), updatedAt: daysAgo(2) }],
     campaigns: [],
-    actions: [],
+    actions: kind === 'demo' ? demoActions() : [],
     reports: [],
   };
 }
@@ -150,15 +183,21 @@ function handlers({ world, data, now, keep }) {
     commerceCalendar: ({ query }) => ({
       entries: d().actions.filter((a) => ['social.post', 'social.reply', 'email.campaign'].includes(a.kind)).map((a) => {
         const at = a.scheduledAt ?? a.doneAt ?? a.createdAt;
-        return { actionId: a.id, kind: a.kind, account: a.account, channel: a.kind === 'email.campaign' ? 'email' : 'bluesky', at,
+        const platform = d().social.find((s) => s.name === a.account)?.platform ?? 'bluesky';
+        return { actionId: a.id, kind: a.kind, account: a.account, channel: a.kind === 'email.campaign' ? 'email' : platform, at,
           day: at.slice(0, 10), status: a.status, title: a.summary, url: a.result?.url ?? null };
       }).filter((e) => e.day >= query.from && e.day <= query.to),
     }),
     listSocialAccounts: () => ({ accounts: d().social }),
     pollSocial: () => ({ accounts: d().social }),
+    // An account that posts alone runs the post (or schedules it) by its project's rule.
     createSocialPost: ({ body }) => ({
-      actions: body.accounts.map((account) => action('social.post', account, body.text.slice(0, 80) || 'A post',
-        { text: body.text, images: body.images?.length ?? 0, scheduledAt: body.scheduledAt })),
+      actions: body.accounts.map((account) => {
+        const alone = d().social.find((s) => s.name === account)?.post === 'auto';
+        return action('social.post', account, body.text.slice(0, 80) || 'A post',
+          { text: body.text, images: body.images?.length ?? 0, scheduledAt: body.scheduledAt },
+          alone ? { status: body.scheduledAt ? 'scheduled' : 'done', approvedBy: 'policy', doneAt: body.scheduledAt ? null : now() } : {});
+      }),
     }),
     listSocialMentions: ({ query }) => ({
       mentions: d().mentions.filter((m) => (query.status ?? 'open') === 'all' || m.status === (query.status ?? 'open'))
