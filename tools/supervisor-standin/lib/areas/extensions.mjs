@@ -7,6 +7,8 @@ import { randomBytes } from 'node:crypto';
 import { fail } from './fail.mjs';
 
 const PERMISSIONS = { network: ['api.example.invalid'], files: { read: [], write: [] }, secrets: ['EXAMPLE_TOKEN'], supervisorApis: [] };
+const NO_PERMISSIONS = { network: [], files: { read: [], write: [] }, secrets: [], supervisorApis: [] };
+const NOTIFIER_SECRETS = { slack: 'slack_webhook_url', discord: 'discord_webhook_url', teams: 'teams_webhook_url', ntfy: 'ntfy_url' };
 const CONTRIBUTES = { points: ['tool'], mcpServers: [], nativeTools: [], skills: 0, commands: 0, agents: 0, hooks: 0, code: [] };
 
 function seed(world) {
@@ -94,8 +96,14 @@ function handlers({ world, data, emit, now, later, keep }) {
     listExtensions: () => ({ extensions: d().installed, pending: d().pending }),
     installExtension: ({ body }) => {
       const name = body.spec.split(/[/@:]/).filter(Boolean).pop() ?? 'extension';
-      const p = { ...d().pending[0] ?? {}, id: world.nextId('pending'), extensionId: name, version: '0.1.0', displayName: name,
-        source: { kind: 'path', path: body.spec }, repo: body.repo ?? null, createdAt: now() };
+      // A built-in notifier asks for its webhook from the vault and nothing else.
+      const notifier = /^npm:@vantrel\/notify-([a-z]+)$/.exec(body.spec)?.[1];
+      const asks = notifier ? { ...NO_PERMISSIONS, secrets: [NOTIFIER_SECRETS[notifier] ?? `${notifier}_url`] } : { ...PERMISSIONS, network: [] };
+      const p = { version: '0.1.0', description: null, format: 'vantrel', resolved: body.spec, integrity: 'sha256-standin', report: [],
+        contributes: notifier ? { ...CONTRIBUTES, points: ['notifier'] } : CONTRIBUTES,
+        id: world.nextId('pending'), extensionId: name, displayName: name, requested: asks, added: asks, replaces: null,
+        source: notifier ? { kind: 'npm', name: `@vantrel/notify-${notifier}`, version: '0.1.0' } : { kind: 'path', path: body.spec },
+        repo: body.repo ?? null, createdAt: now() };
       d().pending.push(p);
       world.changed();
       extEvent(p.extensionId, p.version, 'pending', p.id);
@@ -124,6 +132,27 @@ function handlers({ world, data, emit, now, later, keep }) {
       d().installed = d().installed.filter((x) => x !== e);
       world.changed();
       extEvent(e.extensionId, e.version, 'removed');
+      return { ok: true };
+    },
+    setExtensionEnabled: ({ params, body }) => {
+      const e = d().installed.find((x) => x.extensionId === params.id) ?? (() => { throw fail.missing('extension', params.id); })();
+      if (body.scope === 'global') e.enablement.global = body.enabled;
+      else if (body.scope === 'repo') e.enablement.repos[body.name] = body.enabled;
+      else e.enablement.guests[body.name] = body.enabled;
+      e.updatedAt = now();
+      world.changed();
+      return e;
+    },
+    // The stand-in's packages never change upstream: a check finds nothing new.
+    updateExtension: ({ params }) => {
+      const e = d().installed.find((x) => x.extensionId === params.id) ?? (() => { throw fail.missing('extension', params.id); })();
+      return { pending: null, extension: e };
+    },
+    removeMcpServer: ({ params }) => {
+      const x = server(params.name);
+      if (x.origin !== 'vantrel') throw fail.conflict(`${x.name} comes from ${x.origin === 'extension' ? 'an extension' : x.origin}; remove it there`);
+      d().servers = d().servers.filter((y) => y !== x);
+      world.changed();
       return { ok: true };
     },
     listMcpServers: ({ query }) => ({ servers: d().servers.filter((x) => !query.repo || x.repo === null || x.repo === query.repo) }),

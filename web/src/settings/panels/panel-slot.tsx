@@ -19,6 +19,7 @@ import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
 import { WorkersPanel } from './workers-panel';
 import { MemoryPanel } from './memory-panel';
+import { ExtensionsPanel } from './extensions-panel';
 import { AdsCapsPanel } from './ads-caps-panel';
 import { BusinessConnectionsCard } from '../../business/connections';
 import { ApprovalLevelPanel } from '../../business/level';
@@ -44,6 +45,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   demo: DemoCodesPanel,
   elsewhere: ElsewherePanel,
   endpoints: EndpointsPanel,
+  extensions: ExtensionsPanel,
   git: GitPanel,
   memory: MemoryPanel,
   presets: PresetsPanel,
@@ -56,7 +58,6 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
 
 const NAMES: Readonly<Record<string, string>> = {
   channels: 'Chat apps',
-  extensions: 'Extensions, MCP and notifications',
   phone: 'Phone',
 };
 
