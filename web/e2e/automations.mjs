@@ -175,7 +175,7 @@ const CASES = [
 
     await standin.control('POST', '/faults', { operation: 'pauseGuest', fault: '500', times: 1 });
     await sam.getByRole('button', { name: 'Pause Sam' }).click();
-    await page.locator('.guests-alert[role="alert"]').waitFor({ timeout: T });
+    await page.locator('.screen-alert[role="alert"]').waitFor({ timeout: T });
     await sam.getByRole('button', { name: 'Pause Sam' }).click();
     await sam.getByText('paused', { exact: true }).waitFor({ timeout: T });
   }],
