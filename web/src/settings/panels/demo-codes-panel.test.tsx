@@ -11,7 +11,7 @@ const AT = '2026-12-16T07:00:00Z';
 const LATER = '2099-01-01T00:00:00Z';
 const today = { day: '2026-12-16', requests: 12, refused: 2, inputTokens: 3000, outputTokens: 1000, claudeUsd: 0.1, paidUsd: 0 };
 const code = (name: string, over: Record<string, unknown> = {}) => ({
-  name, models: [{ id: 'local:qwen', kind: 'local' }], phone: null, createdAt: AT, expiresAt: LATER, lastUsedAt: null, revokedAt: null, today,
+  name, models: [{ id: 'local:qwen', kind: 'local' }], phone: null, createdAt: AT, expiresAt: LATER, lastUsedAt: null, revokedAt: null as string | null, today,
   limits: { claudeUsdPerDay: 0.5, tokensPerDay: 100_000, maxConcurrent: 1, paidUsdPerDay: 0, phone: false }, ...over,
 });
 const allowance = {
