@@ -427,29 +427,6 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
       levelEvent(l, 'limits');
       return l;
     },
-    listBusinessCrews: ({ query }) => ({ crews: d().crews.filter((c) => !query.repo || c.repo === query.repo) }),
-    getBusinessCrew: ({ params }) => find('crews', params.id, 'crew'),
-    startBusinessCrew: ({ body }) => {
-      const c = { id: world.nextId('bcrew'), repo: body.repo, goal: body.goal, status: 'planning', plan: null, helpers: [], report: null,
-        waitingFor: 'the plan', startedBy: null, createdBy: 'owner', createdAt: now(), updatedAt: now() };
-      d().crews.unshift(c);
-      world.changed();
-      return c;
-    },
-    businessCrewAction: ({ params, body }) => {
-      const c = find('crews', params.id, 'crew');
-      if (['done', 'stopped', 'failed'].includes(c.status)) throw fail.conflict(`This crew is ${c.status}`);
-      if (body.action === 'start') Object.assign(c, { status: 'running', startedBy: 'owner', waitingFor: 'nothing' });
-      if (body.action === 'stop') Object.assign(c, { status: 'stopped', waitingFor: 'nothing' });
-      if (body.action === 'stop_helper') {
-        const h = c.helpers.find((x) => x.id === body.id);
-        if (!h) throw fail.missing('helper', body.id);
-        h.state = 'stopped';
-      }
-      c.updatedAt = now();
-      world.changed();
-      return c;
-    },
     // Two sites behind the Cloudflare connection, this week against the last; one zone's read fails in the demo.
     getBusinessTraffic: () => {
       const cf = d().connections.find((c) => c.service === 'cloudflare' && c.state === 'connected');
