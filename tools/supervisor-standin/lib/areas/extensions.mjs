@@ -9,6 +9,12 @@ import { fail } from './fail.mjs';
 const PERMISSIONS = { network: ['api.example.invalid'], files: { read: [], write: [] }, secrets: ['EXAMPLE_TOKEN'], supervisorApis: [] };
 const NO_PERMISSIONS = { network: [], files: { read: [], write: [] }, secrets: [], supervisorApis: [] };
 const NOTIFIER_SECRETS = { slack: 'slack_webhook_url', discord: 'discord_webhook_url', teams: 'teams_webhook_url', ntfy: 'ntfy_url' };
+// Chat apps by their extension: approving one adds its channel, not connected until its secrets are stored.
+const CHAT_APPS = {
+  telegram: { id: 'telegram', label: 'Telegram', secrets: ['telegram_bot_token'] },
+  'discord-chat': { id: 'discord', label: 'Discord', secrets: ['discord_bot_token'] },
+  'slack-chat': { id: 'slack', label: 'Slack', secrets: ['slack_bot_token', 'slack_app_token'] },
+};
 const CONTRIBUTES = { points: ['tool'], mcpServers: [], nativeTools: [], skills: 0, commands: 0, agents: 0, hooks: 0, code: [] };
 
 function seed(world) {
@@ -115,6 +121,11 @@ function handlers({ world, data, emit, now, later, keep }) {
       const installed = { ...rest, tools: [], permissions: requested, enablement: { global: true, repos: {}, guests: {} }, installedAt: now(), updatedAt: now() };
       d().pending = d().pending.filter((x) => x.id !== p.id);
       d().installed = [...d().installed.filter((x) => x.extensionId !== installed.extensionId), installed];
+      const app = CHAT_APPS[installed.extensionId];
+      if (app && !d().channels.some((c) => c.extensionId === installed.extensionId)) {
+        d().channels.push({ id: app.id, extensionId: installed.extensionId, label: app.label, bot: null, connected: false, error: null, files: true,
+          buttons: true, secrets: app.secrets.map((name) => ({ name, stored: false })), senders: 0, lastMessageAt: null });
+      }
       world.changed();
       extEvent(installed.extensionId, installed.version, 'installed');
       return installed;
@@ -192,7 +203,11 @@ function handlers({ world, data, emit, now, later, keep }) {
       world.changed();
       return { ok: true };
     },
-    listChannels: () => ({ channels: d().channels }),
+    // A secret counts as stored once the vault has it (setSecret keeps names there).
+    listChannels: () => {
+      const vault = new Set((data('models').vault ?? []).map((v) => v.name));
+      return { channels: d().channels.map((c) => ({ ...c, secrets: c.secrets.map((x) => ({ ...x, stored: x.stored || vault.has(x.name) })) })) };
+    },
     listChannelPeople: () => ({ senders: d().senders, chats: d().chats }),
     createChannelPairing: ({ params }) => {
       if (!d().channels.some((c) => c.id === params.channel)) throw fail.missing('channel', params.channel);

@@ -20,6 +20,7 @@ import { WindowPanel } from './window-panel';
 import { WorkersPanel } from './workers-panel';
 import { MemoryPanel } from './memory-panel';
 import { ExtensionsPanel } from './extensions-panel';
+import { ChannelsPanel } from './channels-panel';
 import { AdsCapsPanel } from './ads-caps-panel';
 import { BusinessConnectionsCard } from '../../business/connections';
 import { ApprovalLevelPanel } from '../../business/level';
@@ -38,6 +39,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   access: AccessWithLevel,
   ads: AdsCapsPanel,
   business: BusinessConnectionsCard,
+  channels: ChannelsPanel,
   accounts: AccountsPanel,
   appearance: AppearancePanel,
   chatgpt: () => <ChatGptPanel keyForm={<OpenAIKeyForm />} />,
@@ -57,7 +59,6 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
 };
 
 const NAMES: Readonly<Record<string, string>> = {
-  channels: 'Chat apps',
   phone: 'Phone',
 };
 
