@@ -183,6 +183,24 @@ const CASES = [
     check(started.plan.helpers.every((h) => h.allocationMicros === 20_000_000), 'the go by keys saved the even split first');
     check_standin_log(standin);
   }],
+
+  ['the weekly review from autonomous mode opens the task that wrote it', async ({ page, server, standin, shots }) => {
+    await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+    await page.evaluate(() => {
+      localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
+      localStorage.setItem('vantrel.layout-chosen', '1');
+    });
+    await page.goto(`${server.origin}/#/autonomy`, { waitUntil: 'load' });
+    await page.reload({ waitUntil: 'load' });
+    await page.getByRole('button', { name: 'Weekly review now' }).click();
+    await page.waitForFunction(() => /^#\/tasks\/./.test(window.location.hash), null, T);
+    const id = decodeURIComponent(await page.evaluate(() => window.location.hash.slice('#/tasks/'.length)));
+    const { task, artifacts } = await standin.api('GET', `/tasks/${encodeURIComponent(id)}`);
+    check(task.title === 'Weekly review: web' && task.state === 'done', 'the review is a finished task of its own');
+    check(artifacts.some((a) => a.name === 'weekly-review.md'), 'the task holds the review it wrote');
+    await page.getByText('Weekly review: web').first().waitFor(T);
+    await page.screenshot({ path: join(shots, 'weekly-review-task.png') });
+  }],
 ];
 
 async function waitForPlan(standin, id, ok) {
