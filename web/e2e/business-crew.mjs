@@ -1,9 +1,10 @@
 // Browser test of a business crew against the stand-in's scripted lead in the
 // demo world: a crew started from its goal, its pool split evenly and then a
 // fixed amount each, the go, the lead's ask answered on its docked card, the
-// report; a split the lead refuses, shown on the crew; the split and the go by
-// keys. The lead is held, and each state is reached by a control call, so the
-// screenshots catch every state; the screen itself follows by its poll.
+// report; a split the lead refuses, shown on the crew, and a changed plan; the
+// split and the go by keys; the weekly review. The lead is held, and each
+// state is reached by a control call, so the screenshots catch every state;
+// the screen itself follows by its poll.
 //
 //   node e2e/business-crew.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
@@ -126,7 +127,7 @@ const CASES = [
     await page.screenshot({ path: join(shots, 'crew-report.png'), fullPage: true });
   }],
 
-  ['a split the lead refuses is shown on the crew, and nothing changes', async ({ page, server, standin, shots }) => {
+  ['a split the lead refuses is shown on the crew and changes nothing; a changed plan; the go', async ({ page, server, standin, shots }) => {
     await openCrews(page, server);
     const goal = 'Fixed caps for the winter push';
     const crew = await startCrew(page, goal, '40', { fixed: true });
@@ -144,7 +145,17 @@ const CASES = [
     check(after.plan.helpers.map((h) => h.allocationMicros).join(' ') === '12000000 28000000 0', 'the refused split changed nothing');
     await page.screenshot({ path: join(shots, 'crew-refused-split.png'), fullPage: true });
 
+    // The lead plans again with a change, and the shares start again from its plan.
+    await plan.getByRole('button', { name: 'Change the plan' }).click();
+    await type(plan.getByLabel('What should change?'), 'Mention the free shipping');
+    await plan.getByRole('button', { name: 'Ask the lead to plan again' }).click();
+    await crew.getByText('The lead is planning').first().waitFor(T);
+    await moveOn(standin, id, 'waiting');
+    await plan.getByText('You asked: “Mention the free shipping”. I changed the plan to take it in.').waitFor(T);
+    check((await share(plan, 'Pia').inputValue()) === '0', 'the replanned shares come from the lead\'s plan');
+
     // Put right, the go goes through.
+    await share(plan, 'Pia').fill('');
     await type(share(plan, 'Pia'), '0');
     await plan.getByRole('button', { name: 'Go: start the helpers' }).click();
     await crew.getByRole('region', { name: 'The helpers' }).getByRole('button', { name: 'Stop Ada' }).waitFor(T);
