@@ -119,13 +119,15 @@ function handlers({ world, agent, data, emit, now }) {
 
   function plan(crew) {
     const { pool, split, change } = crew.script;
-    const helpers = crew.plan?.helpers ?? helpersFor(crew.goal, pool).map((h, i, all) => ({ ...h, allocationMicros: proposedShares(all, pool)[i] }));
+    const fresh = helpersFor(crew.goal, pool);
+    const shares = proposedShares(fresh, pool);
+    const helpers = crew.plan ? [...crew.plan.helpers] : fresh.map((h, i) => ({ ...h, allocationMicros: shares[i] }));
     const auto = levelOf(crew.repo) === 'full_auto';
     const names = helpers.map((h) => h.name).join(', ');
     const said = change
       ? [...(crew.plan?.said ?? []), `You asked: “${change}”. I changed the plan to take it in.`]
       : [`I split the work three ways: ${names}.`, ...(pool ? ['Reading the payments costs nothing, so Pia gets no share of the pool.'] : [])];
-    if (change) helpers[0] = { ...helpers[0], brief: `${helpersFor(crew.goal, pool)[0].brief}. Also: ${change}` };
+    if (change) helpers[0] = { ...helpers[0], brief: `${fresh[0].brief}. Also: ${change}` };
     crew.plan = {
       goal: crew.goal, helpers,
       pool: pool ? { amountMicros: pool.amountMicros, currency: pool.currency, split: crew.plan?.pool?.split ?? split } : null,
