@@ -88,8 +88,14 @@ function handlers({ world, agent, data, emit, now }) {
     crew.updatedAt = now();
     world.changed();
   };
+  const unschedule = (id) => {
+    clearTimeout(timers.get(id));
+    timers.delete(id);
+  };
+  // A new stretch replaces the timer of the one before.
   const due = (crew, phase) => {
     crew.script = { ...crew.script, phase, dueAt: phase in BEATS ? Date.now() + BEATS[phase] * beat() : null };
+    unschedule(crew.id);
     schedule(crew);
   };
 
@@ -262,6 +268,7 @@ function handlers({ world, agent, data, emit, now }) {
     crew.status = status;
     crew.waitingFor = '';
     if (crew.script) crew.script = { ...crew.script, phase: status, dueAt: null };
+    unschedule(crew.id);
     touch(crew);
   }
 
@@ -347,7 +354,7 @@ function handlers({ world, agent, data, emit, now }) {
     } else {
       step(crew);
     }
-    timers.delete(crew.id);
+    unschedule(crew.id);
     schedule(crew);
     return reply(crew);
   }
