@@ -1,5 +1,6 @@
-// The demo world's commerce actions: what the revenue and content screens
-// list, and posts that wait or run by their account's rule.
+// The demo world's commerce: the revenue series of the asked period, the
+// actions the revenue and content screens list, and posts that wait or run by
+// their account's rule.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -35,5 +36,25 @@ describe('commerce in the demo world', () => {
       assert.equal(reply.status, 200);
       assert.deepEqual(reply.json.actions.map((a) => [a.status, a.approvedBy]), expected, accounts.join(','));
     }
+  });
+
+  test('a revenue series covers the asked period, bucket by bucket, with the one before', () => {
+    const series = (query) => w.call('revenueSeries', { query: { tz: 'UTC', ...query } }).json;
+    for (const [query, bucket, count, from, to] of [
+      [{ range: 'day', date: '2026-03-10' }, 'hour', 24, '2026-03-10', '2026-03-10'],
+      [{ range: 'week', date: '2026-03-12' }, 'day', 7, '2026-03-09', '2026-03-15'],
+      [{ range: 'month', date: '2024-02-10' }, 'day', 29, '2024-02-01', '2024-02-29'],
+      [{ range: 'year', date: '2026-03-12' }, 'month', 12, '2026-01-01', '2026-12-31'],
+    ]) {
+      const s = series(query);
+      assert.deepEqual([s.bucket, s.buckets.length, s.range.from, s.range.to], [bucket, count, from, to], query.range);
+    }
+    // This month's buckets add up to its total, and the total before it is last month's own.
+    const today = new Date().toISOString().slice(0, 10);
+    const month = series({ range: 'month', date: today });
+    assert.equal(month.buckets.reduce((n, b) => n + b.amount.gross, 0), month.total.gross);
+    assert.ok(month.total.gross > 0);
+    const back = series({ range: 'month', date: month.previous.from });
+    assert.deepEqual(back.total, month.previous.total);
   });
 });

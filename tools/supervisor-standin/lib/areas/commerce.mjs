@@ -105,20 +105,40 @@ export function summaryOf(d) {
   };
 }
 
-function seriesOf(d) {
-  const days = 30;
-  const start = new Date(Date.now() - (days - 1) * DAY);
-  start.setUTCHours(0, 0, 0, 0);
+const RANGES = ['day', 'week', 'month', 'year'];
+const isoDay = (ms) => new Date(ms).toISOString().slice(0, 10);
+
+// The asked period's bounds (UTC days; weeks start on Monday) and its buckets' starts.
+function periodOf(range, date) {
+  const [y, m, day] = date.split('-').map(Number);
+  if (range === 'day') {
+    const from = Date.UTC(y, m - 1, day);
+    return { from, to: from + DAY, starts: Array.from({ length: 24 }, (_, i) => from + i * 60 * 60 * 1000), bucket: 'hour' };
+  }
+  if (range === 'week') {
+    const from = Date.UTC(y, m - 1, day - ((new Date(Date.UTC(y, m - 1, day)).getUTCDay() + 6) % 7));
+    return { from, to: from + 7 * DAY, starts: Array.from({ length: 7 }, (_, i) => from + i * DAY), bucket: 'day' };
+  }
+  if (range === 'month') {
+    const from = Date.UTC(y, m - 1, 1);
+    const to = Date.UTC(y, m, 1);
+    return { from, to, starts: Array.from({ length: Math.round((to - from) / DAY) }, (_, i) => from + i * DAY), bucket: 'day' };
+  }
+  return { from: Date.UTC(y, 0, 1), to: Date.UTC(y + 1, 0, 1), starts: Array.from({ length: 12 }, (_, i) => Date.UTC(y, i, 1)), bucket: 'month' };
+}
+
+const previousDate = (range, date) => {
+  const [y, m, day] = date.split('-').map(Number);
+  const back = { day: Date.UTC(y, m - 1, day - 1), week: Date.UTC(y, m - 1, day - 7), month: Date.UTC(y, m - 2, 1), year: Date.UTC(y - 1, 0, 1) };
+  return isoDay(back[range]);
+};
+
+// The asked period's buckets summed from the records; the previous period's totals beside them.
+function seriesOf(d, query = {}) {
+  const range = RANGES.includes(query.range) ? query.range : 'month';
+  const date = /^\d{4}-\d{2}-\d{2}$/.test(query.date ?? '') ? query.date : isoDay(Date.now());
   const zero = () => ({ gross: 0, refunds: 0, disputes: 0, net: 0, payments: 0, failed: 0, newCustomers: 0, newSubscriptions: 0, endedSubscriptions: 0 });
-  const buckets = Array.from({ length: days }, (_, i) => {
-    const from = new Date(start.getTime() + i * DAY);
-    const to = new Date(from.getTime() + DAY);
-    return { label: from.toISOString().slice(0, 10), start: from.toISOString(), end: to.toISOString(), amount: zero(), mrr: summaryOf(d).mrr };
-  });
-  for (const r of d.records) {
-    const i = Math.floor((Date.parse(r.createdAt) - start.getTime()) / DAY);
-    if (i < 0 || i >= days) continue;
-    const a = buckets[i].amount;
+  const add = (a, r) => {
     if (r.kind === 'payments' && r.status === 'succeeded') { a.gross += r.amount; a.payments += 1; }
     if (r.kind === 'payments' && r.status === 'failed') a.failed += 1;
     if (r.kind === 'refunds') a.refunds += r.amount;
@@ -127,15 +147,34 @@ function seriesOf(d) {
     if (r.kind === 'subscriptions') a.newSubscriptions += 1;
     // Net as the summary counts it: what came in less what was refunded.
     a.net = a.gross - a.refunds;
-  }
+  };
+  const p = periodOf(range, date);
+  const mrr = summaryOf(d).mrr;
+  const buckets = p.starts.map((start, i) => {
+    const end = p.starts[i + 1] ?? p.to;
+    return { label: p.bucket === 'hour' ? new Date(start).toISOString().slice(11, 16) : isoDay(start),
+      start: new Date(start).toISOString(), end: new Date(end).toISOString(), amount: zero(), mrr };
+  });
   const total = zero();
-  for (const b of buckets) for (const key of Object.keys(total)) total[key] += b.amount[key];
-  const from = buckets[0].label;
-  const to = buckets.at(-1).label;
+  for (const r of d.records) {
+    const at = Date.parse(r.createdAt);
+    if (at < p.from || at >= p.to) continue;
+    const i = p.starts.findLastIndex((start) => start <= at);
+    add(buckets[i].amount, r);
+    add(total, r);
+  }
+  const before = periodOf(range, previousDate(range, date));
+  const previous = zero();
+  for (const r of d.records) {
+    const at = Date.parse(r.createdAt);
+    if (at >= before.from && at < before.to) add(previous, r);
+  }
   return {
-    currency: CURRENCY, range: { period: 'month', from, to, start: buckets[0].start, end: buckets.at(-1).end, tz: 'UTC' },
-    bucket: 'day', buckets, total, previous: { from, to, total: zero() }, mrr: { start: summaryOf(d).mrr, end: summaryOf(d).mrr },
-    churn: { subscriptions: null, revenue: null },
+    currency: CURRENCY,
+    range: { period: range, from: isoDay(p.from), to: isoDay(p.to - DAY), start: new Date(p.from).toISOString(), end: new Date(p.to).toISOString(), tz: 'UTC' },
+    bucket: p.bucket, buckets, total,
+    previous: { from: isoDay(before.from), to: isoDay(before.to - DAY), total: previous },
+    mrr: { start: mrr, end: mrr }, churn: { subscriptions: null, revenue: null },
   };
 }
 
@@ -166,7 +205,7 @@ function handlers({ world, data, now, keep }) {
       return a;
     },
     paymentsSummary: () => summaryOf(d()),
-    revenueSeries: () => seriesOf(d()),
+    revenueSeries: ({ query }) => seriesOf(d(), query),
     listPaymentRecords: ({ params, query }) => ({
       records: d().records.filter((r) => r.kind === params.kind && (!query.account || r.account === query.account)
         && (!query.status || r.status === query.status)).slice(0, query.limit ?? 100),
