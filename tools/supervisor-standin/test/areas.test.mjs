@@ -456,10 +456,12 @@ describe('business', () => {
     assert.equal(summary.revenue30d, gross);
     assert.equal(summary.net30d, summary.revenue30d - summary.refunds30d);
     assert.equal(summary.accounts[0].live, false);
+    // The series covers this month: its own records, not the summary's 30 days.
     const series = w.call('revenueSeries', { query: {} }).json;
-    assert.equal(series.total.gross, gross);
+    const inPeriod = (r) => r.createdAt >= series.range.start && r.createdAt < series.range.end;
+    assert.equal(series.total.gross, payments.filter((r) => r.status === 'succeeded' && inPeriod(r)).reduce((n, r) => n + r.amount, 0));
     assert.equal(series.buckets.reduce((n, b) => n + b.amount.gross, 0), series.total.gross);
-    assert.equal(series.total.net, summary.net30d);
+    assert.equal(series.total.net, series.total.gross - series.total.refunds);
     const home = w.call('getBusinessHome').json;
     assert.deepEqual([home.revenue.mrr, home.revenue.net30d], [summary.mrr, summary.net30d]);
   });
