@@ -46,7 +46,8 @@ const REFUSED = {
   getMailboxSignIn: 404, finishMailboxSignIn: 404, cancelMailboxSignIn: 404, getBusinessSignIn: 404, finishBusinessSignIn: 404,
   getMcpLogin: 404, finishMcpLogin: 404, cancelMcpLogin: 404,
   getBusinessAccount: 404, removeCard: 404, getCommerceAction: 404, cancelCommerceAction: 404, getEmailCampaign: 404,
-  pauseNamedWorker: 404, resumeNamedWorker: 404,  // the quiet world has no named workers
+  pauseNamedWorker: 404, resumeNamedWorker: 404, updateNamedWorker: 404, deleteNamedWorker: 404,  // the quiet world has no named workers
+  createNamedWorker: 400,  // nor a worker type to make one of
   getChatFile: 404, editChatMailDraft: 404, sendChatMailDraft: 404, chatMemoryAction: 404,  // the quiet chat made no file, draft or memory line
   savePreset: 409, deletePreset: 404,  // the name made from the schema is a built-in preset's
   joinDemo: 400,  // a one-letter code is no demo code

@@ -138,3 +138,26 @@ describe('demo codes, presets and the connection check', () => {
     assert.ok(check.proxy.https.includes(PROXY_PASSWORD));
   });
 });
+
+describe('the named workers', () => {
+  let w;
+  before(() => {
+    w = openWorld(contract, 'demo');
+  });
+  after(() => w.close());
+
+  test('are listed with full types, added, changed and removed; the chrome pauses the same ones', () => {
+    const roster = w.call('listRoster');
+    assert.equal(roster.status, 200);
+    assert.deepEqual(roster.json.types.map((t) => [t.id, t.takes, t.role]), [['coder', ['code'], 'coder'], ['reviewer', ['review'], 'final_reviewer']]);
+    const made = w.call('createNamedWorker', { body: { name: 'Scribe', type: 'reviewer', models: { coder: { primary: 'local:qwen2.5-coder', fallback: ['claude'] } } } }).json;
+    assert.equal(w.call('createNamedWorker', { body: { name: 'scribe', type: 'coder' } }).status, 409);
+    assert.equal(w.call('createNamedWorker', { body: { name: 'Nobody', type: 'pilot' } }).status, 400);
+    w.call('updateNamedWorker', { params: { worker: made.id }, body: { instructions: 'Be brief' } });
+    assert.equal(w.call('pauseNamedWorker', { params: { worker: made.id } }).json.paused, true);
+    const listed = w.call('listRoster').json.workers.find((x) => x.id === made.id);
+    assert.deepEqual([listed.instructions, listed.paused, listed.models.coder.fallback], ['Be brief', true, ['claude']]);
+    w.call('deleteNamedWorker', { params: { worker: made.id } });
+    assert.deepEqual(w.call('listRoster').json.workers.map((x) => x.name), ['Ada', 'Bo']);
+  });
+});

@@ -3,7 +3,8 @@
 // sign-in whose pasted code logs in when it holds "#", a device-code sign-in
 // that waits a few polls, system checks whose container runtime a control
 // call can add, a test call, a demo code to join, the user's own presets, and
-// a connection check through a proxy with a password. Codes and keys are never kept.
+// a connection check through a proxy with a password, and the named workers
+// of the frame's roster with their full records. Codes and keys are never kept.
 import { fail } from './fail.mjs';
 
 const DEVICE_POLLS = 3;
@@ -57,7 +58,13 @@ function merge(base, change) {
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
-function handlers({ world, data, now, later }) {
+// What each worker type of the frame's roster is for, as the crew panel's form needs it.
+const TYPE_DETAILS = {
+  coder: { description: 'Writes and fixes code for a task', takes: ['code'], role: 'coder', initial: 'C' },
+  reviewer: { description: 'Reviews a change before it ships', takes: ['review'], role: 'final_reviewer', initial: 'R' },
+};
+
+function handlers({ world, agent, data, now, later }) {
   const d = () => data('settings');
   // What a Supervisor with its defaults reports; the preset and slots are the world's own.
   const base = () => ({
@@ -80,6 +87,11 @@ function handlers({ world, data, now, later }) {
     preset: saved().preset ?? 'balanced', ...extra,
   });
   const git = () => (d().git ??= { hosts: [], repos: [] });
+  const roster = () => data('chrome');
+  const fullType = (t) => ({ description: t.name, takes: ['code'], role: 'coder', initial: t.name[0], models: {}, tools: null, instructions: '',
+    color: null, source: 'builtin', file: null, repo: null, ...TYPE_DETAILS[t.id], ...t });
+  const shownWorker = ({ busy, ...w }) => ({ ...w, running: busy ? agent.running().filter(Boolean) : [] });
+  const findWorker = (key) => roster().workers.find((w) => w.id === key || w.name === key) ?? (() => { throw fail.missing('named worker', key); })();
   const smart = () => (d().smart ??= { proposals: [], rules: [] });
   const smartView = () => ({ mode: 'smart', classifier: 'local:qwen-guard', qualified: true, ...smart() });
   const claudeView = () => sideView(d().claude, { apiKey: { source: 'vault', name: 'anthropic', stored: d().apiKey, editable: true } });
@@ -300,6 +312,31 @@ function handlers({ world, data, now, later }) {
       node: '22.11.0', platform: 'linux-x64', caMode: 'system', proxy: { source: 'env', https: PROXY, http: null, noProxy: null },
       pac: null, autoSelectFamily: true,
     }),
+    // The roster the frame's chrome pauses, with every field of its records, and workers added, changed and removed.
+    listRoster: () => ({ workers: roster().workers.map(shownWorker), types: roster().types.map(fullType), problems: [] }),
+    createNamedWorker: ({ body }) => {
+      if (!roster().types.some((t) => t.id === body.type)) throw fail.invalid(`No worker type ${body.type}`);
+      if (roster().workers.some((w) => w.name.toLowerCase() === body.name.toLowerCase())) throw fail.conflict(`A worker named ${body.name} exists`);
+      const at = now();
+      const w = { id: world.nextId('worker'), name: body.name, type: body.type, avatar: body.avatar ?? { glyph: body.name[0].toUpperCase(), color: null },
+        models: body.models ?? {}, projects: body.projects ?? [], instructions: body.instructions ?? '', paused: body.paused ?? false,
+        createdAt: at, updatedAt: at, running: [], problem: null };
+      roster().workers.push(w);
+      world.changed();
+      return shownWorker(w);
+    },
+    updateNamedWorker: ({ params, body }) => {
+      const w = findWorker(params.worker);
+      Object.assign(w, body, { updatedAt: now() });
+      world.changed();
+      return shownWorker(w);
+    },
+    deleteNamedWorker: ({ params }) => {
+      const w = findWorker(params.worker);
+      roster().workers = roster().workers.filter((x) => x !== w);
+      world.changed();
+      return { ok: true };
+    },
     removeGitHost: ({ params }) => {
       if (git().repos.some((r) => r.host === params.host)) throw fail.conflict(`Remove the repos on ${params.host} first`);
       // A host that is not there is already out of config.toml.
