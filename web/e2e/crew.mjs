@@ -64,8 +64,10 @@ const CASES = [
       await home.getByRole('heading', { name: 'What should the crew work on?' }).waitFor({ timeout: STEP_TIMEOUT_MS });
       await home.locator('[data-vantrel-perch="crew-home"]').waitFor({ timeout: STEP_TIMEOUT_MS });
       await home.getByRole('heading', { name: 'The crew', exact: true }).waitFor({ timeout: STEP_TIMEOUT_MS });
-      const members = await home.locator('.crew-lineup__member').count();
-      check(members === 6, `the lineup shows ${members} members, not the lead and five`);
+      const members = () => home.locator('.crew-lineup__member').count();
+      await waitFor('the lead and five in the lineup', async () => (await members()) === 6, STEP_TIMEOUT_MS).catch(async () => {
+        throw new Error(`the lineup shows ${await members()} members, not the lead and five`);
+      });
       await page.screenshot({ path: join(shots, 'crew-home.png') });
       const examples = await home.getByRole('group', { name: 'Examples' }).getByRole('button').allTextContents();
       check(JSON.stringify(examples) === JSON.stringify([
