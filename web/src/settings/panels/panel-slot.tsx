@@ -21,6 +21,7 @@ import { WorkersPanel } from './workers-panel';
 import { MemoryPanel } from './memory-panel';
 import { ExtensionsPanel } from './extensions-panel';
 import { ChannelsPanel } from './channels-panel';
+import { PhonePanel } from './phone-panel';
 import { AdsCapsPanel } from './ads-caps-panel';
 import { BusinessConnectionsCard } from '../../business/connections';
 import { ApprovalLevelPanel } from '../../business/level';
@@ -50,6 +51,7 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   extensions: ExtensionsPanel,
   git: GitPanel,
   memory: MemoryPanel,
+  phone: PhonePanel,
   presets: PresetsPanel,
   roles: RolesPanel,
   smart: SmartPanel,
@@ -59,7 +61,6 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
 };
 
 const NAMES: Readonly<Record<string, string>> = {
-  phone: 'Phone',
 };
 
 /** A panel in its wrapper, or nothing when the API lacks what it needs. */
