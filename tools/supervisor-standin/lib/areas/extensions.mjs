@@ -30,7 +30,7 @@ function seed(world) {
       requested: { ...PERMISSIONS, network: ['rates.example.invalid'] }, added: { ...PERMISSIONS, network: ['rates.example.invalid'] },
       replaces: null, repo: null, createdAt: at }],
     channels: [{ id: 'chat-bot', extensionId: 'telegram', label: 'Telegram', bot: '@storefront_bot', connected: true, error: null, files: true,
-      buttons: true, secrets: [{ name: 'bot_token', stored: true }], senders: 1, lastMessageAt: at }],
+      buttons: true, secrets: [{ name: 'telegram_bot_token', stored: true }], senders: 1, lastMessageAt: at }],
     senders: [{ channel: 'chat-bot', senderId: '1001', name: 'Owner phone', approver: true, pairedAt: at, revokedAt: null }],
     chats: [{ channel: 'chat-bot', chatId: '-42', kind: 'group', title: 'Team', enabled: false, sessionId: null, updatedAt: at }],
     mailboxes: [
