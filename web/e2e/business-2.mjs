@@ -95,13 +95,13 @@ const CASES = [
     await page.getByRole('button', { name: 'Pause all ads' }).waitFor(T);
     await page.getByText("policy from nowhere (every change asks)").waitFor(T);
     check(await page.getByRole("meter", { name: /^Today:/ }).count() === 1, "a project without a policy shows a cap meter");
-    // web has spent most of its month: that meter warns, today's does not; api has no policy, so no caps and no meters.
+    // web has spent most of today's cap: that meter warns, the month's does not; api has no policy, so no caps and no meters.
     const web = card(page, 'web');
-    const month = web.getByRole('meter', { name: 'This month: 85% of the cap' });
-    await month.waitFor(T);
-    check((await toneOf(month)) === 'warning', 'a month past 80 % of its cap warns');
-    check((await toneOf(web.getByRole('meter', { name: 'Today: 20% of the cap' }))) === 'accent', 'a day at 20 % of its cap stays calm');
-    await web.getByText('850.00 USD of 1,000.00 USD').waitFor(T);
+    const today = web.getByRole('meter', { name: 'Today: 85% of the cap' });
+    await today.waitFor(T);
+    check((await toneOf(today)) === 'warning', 'a day past 80 % of its cap warns');
+    check((await toneOf(web.getByRole('meter', { name: 'This month: 21% of the cap' }))) === 'accent', 'a month at 21 % of its cap stays calm');
+    await web.getByText('34.00 USD of 40.00 USD').waitFor(T);
     const api = card(page, 'api');
     await api.getByText('61.25 EUR', { exact: true }).waitFor(T);
     check((await api.getByRole('meter').count()) === 0, 'a project without a policy shows no meter');
@@ -133,9 +133,9 @@ const CASES = [
     await form.getByLabel('Raise budgets').check();
     await form.getByRole('button', { name: 'Save policy' }).click();
     await form.getByRole('status').filter({ hasText: 'Saved' }).waitFor(T);
-    await page.getByText('8.00 USD of 50.00 USD').waitFor(T);
-    // The month's meter follows the new cap: 850 of 1,500.25 is under 80 %.
-    check((await toneOf(web.getByRole('meter', { name: 'This month: 57% of the cap' }))) === 'accent', 'the month meter follows the saved cap');
+    await page.getByText('34.00 USD of 50.00 USD').waitFor(T);
+    // Today's meter follows the new cap: 34 of 50 is under 80 %.
+    check((await toneOf(web.getByRole('meter', { name: 'Today: 68% of the cap' }))) === 'accent', 'the day meter follows the saved cap');
     await page.screenshot({ path: join(shots, 'ads-policy.png'), fullPage: true });
   }],
 
