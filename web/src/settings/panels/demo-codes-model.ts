@@ -41,8 +41,11 @@ export function code_state(c: DemoCode, now: number): CodeState {
 export function code_usage_line(c: DemoCode, expires: string): string {
   const t = c.today;
   const refused = t.refused > 0 ? ` (${t.refused} refused)` : '';
-  const claude =
-    c.limits.claudeUsdPerDay === null
+  // A code that lends no Claude has no Claude spend to speak of, limited or not.
+  const lendsClaude = c.models.some((m) => m.kind === 'claude') || t.claudeUsd > 0;
+  const claude = !lendsClaude
+    ? ''
+    : c.limits.claudeUsdPerDay === null
       ? ` (Claude not counted), ${usd(t.claudeUsd)} Claude, no daily limit`
       : `, ${usd(t.claudeUsd)} of ${usd(c.limits.claudeUsdPerDay)} Claude`;
   const paid = c.limits.paidUsdPerDay > 0 ? `, ${usd(t.paidUsd)} of ${usd(c.limits.paidUsdPerDay)} paid models` : '';

@@ -11,7 +11,7 @@ const AT = '2026-12-16T07:00:00Z';
 const LATER = '2099-01-01T00:00:00Z';
 const today = { day: '2026-12-16', requests: 12, refused: 2, inputTokens: 3000, outputTokens: 1000, claudeUsd: 0.1, paidUsd: 0 };
 const code = (name: string, over: Record<string, unknown> = {}) => ({
-  name, models: [{ id: 'local:qwen', kind: 'local' }], phone: null, createdAt: AT, expiresAt: LATER, lastUsedAt: null, revokedAt: null as string | null, today,
+  name, models: [{ id: 'local:qwen', kind: 'local' }, { id: 'claude:haiku', kind: 'claude' }], phone: null, createdAt: AT, expiresAt: LATER, lastUsedAt: null, revokedAt: null as string | null, today,
   limits: { claudeUsdPerDay: 0.5, tokensPerDay: 100_000, maxConcurrent: 1, paidUsdPerDay: 0, phone: false }, ...over,
 });
 const allowance = {
@@ -139,6 +139,8 @@ describe('the demo codes lent', () => {
     [{}, 'Today: 12 requests (2 refused), 4,000 of 100,000 tokens, $0.10 of $0.50 Claude. Expires soon'],
     [{ limits: { claudeUsdPerDay: null, tokensPerDay: 100_000, maxConcurrent: 1, paidUsdPerDay: 2, phone: false }, today: { ...today, refused: 0, paidUsd: 1.25 } },
       'Today: 12 requests, 4,000 of 100,000 tokens (Claude not counted), $0.10 Claude, no daily limit, $1.25 of $2.00 paid models. Expires soon'],
+    [{ models: [{ id: 'local:qwen', kind: 'local' }], today: { ...today, claudeUsd: 0 }, limits: { claudeUsdPerDay: null, tokensPerDay: 100_000, maxConcurrent: 1, paidUsdPerDay: 0, phone: false } },
+      'Today: 12 requests (2 refused), 4,000 of 100,000 tokens. Expires soon'],
   ])('usage of %o', (over, line) => {
     expect(code_usage_line(code('x', over) as never, 'soon')).toBe(line);
   });

@@ -17,6 +17,8 @@ import {
 } from './demo-codes-model';
 import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
 
+import './presets-demo.css';
+
 interface Joined {
   name: string | null;
   until: string | null;
@@ -471,9 +473,9 @@ function ShownOnce({ made, onDone }: { made: { name: string; secret: string; com
   const [copied, setCopied] = useState(false);
   const text = made.combined ?? made.secret;
   return (
-    <section className="settings-stack settings-panel__banner" aria-label={`Code for ${made.name}`}>
+    <section className="settings-stack settings-panel__banner settings-demo__once" aria-label={`Code for ${made.name}`}>
       <p>Code for {made.name} — shown once; Vantrel keeps only its hash. Send it privately.</p>
-      <code className="settings-panel__link-text" aria-label="The new code">
+      <code className="settings-demo__secret" aria-label="The new code">
         {text}
       </code>
       <p className="settings-panel__muted">Includes: {made.includes.length > 0 ? made.includes.join(', ') : 'no model'}</p>

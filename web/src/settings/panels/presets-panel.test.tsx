@@ -102,6 +102,24 @@ describe('Presets panel', () => {
     expect(within(form).getByText(text)).toBeTruthy();
   });
 
+  it('without the clouds in the list, reads them from the Claude and Codex modes', async () => {
+    const client = fake_client({
+      listPresets: () => ({ active: 'balanced', presets: [] }),
+      getClaude: () => ({ current: { mode: 'off' } }),
+      getCodex: () => ({ current: { mode: 'off' } }),
+    });
+    render(
+      <StoreProvider store={new VantrelStore(client)}>
+        <PresetsPanel />
+      </StoreProvider>,
+    );
+    fireEvent.click(await screen.findByRole('button', { name: 'New preset' }));
+    const form = screen.getByRole('form', { name: 'New preset' });
+    fireEvent.change(within(form).getByLabelText('Name'), { target: { value: 'fresh' } });
+    fireEvent.change(within(form).getByLabelText('Builds on'), { target: { value: 'max_quality' } });
+    expect(await within(form).findByText('Claude is off, so the fresh preset’s Claude steps are skipped and local models do the rest.')).toBeTruthy();
+  });
+
   it('keeps the form and shows why when saving fails', async () => {
     mount(['claude'], () => {
       throw new Error('presets are read-only here');

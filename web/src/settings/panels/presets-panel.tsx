@@ -1,11 +1,13 @@
 import { useEffect, useId, useState } from 'react';
 
 import type { Preset, PresetConfig, PresetList } from '../../api/records/workers';
-import { chatgpt_preset_warning, claude_preset_warning, type Notice } from '../../model/accounts';
+import { chatgpt_preset_warning, claude_preset_warning, cloud_summary, type Notice } from '../../model/accounts';
 import { check_preset_form, copy_preset, PRESETS, preset_pipeline, preset_summary } from '../../model/model-refs';
 import { useStoreSelector } from '../../store/hooks';
 import { Badge, Button, Spinner } from '../../ui';
 import { PanelError, useBusy, usePanelApi } from './panel-frame';
+
+import './presets-demo.css';
 
 const BASES = ['frugal', 'balanced', 'advisor', 'max_quality', 'offline', 'claude_only'] as const;
 const base_label = (base: string) => PRESETS.find((p) => p.value === base)?.label ?? base;
@@ -94,6 +96,26 @@ function preset_notices(d: PresetDraft, cloud: PresetList['cloud']): Notice[] {
   return notices.filter((n): n is Notice => n !== null);
 }
 
+/** The clouds connected: as the preset list says, else from the Claude and Codex modes the Supervisor runs. */
+function useCloud(listed: PresetList['cloud']): PresetList['cloud'] {
+  const { call, has } = usePanelApi();
+  const [read, setRead] = useState<PresetList['cloud']>(undefined);
+  useEffect(() => {
+    if (listed || !has('getClaude')) return;
+    let live = true;
+    const mode = (name: string) =>
+      has(name) ? call(name).then((c: { current: { mode: string } }) => c.current.mode, () => null) : Promise.resolve(null);
+    void Promise.all([mode('getClaude'), mode('getCodex')]).then(([claudeMode, codexMode]) => {
+      if (live) setRead(cloud_summary({ claudeMode, codexMode }));
+    });
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [listed]);
+  return listed ?? read;
+}
+
 function Field({ label, error, children }: { label: string; error?: string | undefined; children: (id: string) => React.ReactNode }) {
   const id = useId();
   return (
@@ -116,7 +138,7 @@ export function PresetForm({ preset, copy = false, onDone }: { preset: Preset | 
   const set = (patch: Partial<PresetDraft>) => setD((x) => ({ ...x, ...patch }));
   const title = editing ? `Edit ${preset.label || preset.name}` : 'New preset';
   const taken = editing ? [] : (list?.presets ?? []).map((p) => p.name);
-  const notices = preset_notices(d, list?.cloud);
+  const notices = preset_notices(d, useCloud(list?.cloud));
   const save = () => {
     const checked = check_preset_draft(d, taken);
     if ('errors' in checked) {
@@ -196,7 +218,7 @@ export function PresetForm({ preset, copy = false, onDone }: { preset: Preset | 
             </select>
           )}
         </Field>
-        <span className="settings-panel__row">
+        <span className="settings-presets__numbers">
           {NUMBERS.map(([field, label]) => (
             <Field key={field} label={label} error={errors[field]}>
               {(id) => (
