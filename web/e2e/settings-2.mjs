@@ -146,16 +146,36 @@ const CASES = [
     await panel.getByRole('tabpanel').getByRole('listitem', { name: 'Shipping rates' }).waitFor(T);
     check((await standin.api('GET', '/extensions')).pending.length === 0, 'the approval did not reach the stand-in');
     await panel.screenshot({ path: join(shots, 'extensions.png') });
+    await panel.getByRole('tab', { name: 'Add' }).click();
+    await panel.getByRole('button', { name: 'Add ntfy' }).waitFor(T);
+    await panel.getByRole('form', { name: 'Install an extension' }).scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, 'extensions-add.png') });
   }],
 
-  ['chat apps: a pairing code for the connected bot', async ({ page, server, shots }) => {
+  ['chat apps: a pairing code for the connected bot; a new chat app approved and given its token', async ({ page, server, shots, standin }) => {
     await openApp(page, server, '#/settings/phone');
-    const telegram = page.locator('#settings-channels').getByRole('region', { name: 'Telegram' });
+    const telegram = page.locator('#settings-channels').getByRole('region', { name: 'Telegram', exact: true });
     await telegram.getByText('connected as @storefront_bot').waitFor(T);
     await telegram.getByRole('listitem', { name: 'Owner phone' }).waitFor(T);
     await telegram.getByRole('button', { name: 'Make a pairing code' }).click();
     await telegram.getByRole('status').filter({ hasText: 'It works once, for ten minutes, and only in a direct chat.' }).waitFor(T);
     await page.locator('#settings-channels').screenshot({ path: join(shots, 'channels.png') });
+
+    // A chat app added here waits for approval like any extension, then asks for its bot token.
+    const channels = page.locator('#settings-channels');
+    const discord = channels.getByRole('region', { name: 'Discord', exact: true });
+    await discord.getByRole('button', { name: 'Add Discord' }).click();
+    await channels.getByRole('listitem', { name: 'Install discord-chat 0.1.0' }).getByRole('button', { name: 'Approve and install' }).click();
+    const token = discord.getByLabel('discord_bot_token', { exact: true });
+    await token.waitFor(T);
+    check(await token.getAttribute('placeholder') === 'paste it here', 'the missing token is not asked for');
+    await token.pressSequentially('discord-token-e2e-marker', { delay: 15 });
+    await discord.getByRole('button', { name: 'Save' }).click();
+    await discord.getByRole('button', { name: 'Replace' }).waitFor(T);
+    check(await token.inputValue() === '', 'the saved token stayed in its field');
+    check(!JSON.stringify(await standin.api('GET', '/channels')).includes('discord-token-e2e-marker'), 'the token came back from the stand-in');
+    await discord.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, 'channels-discord.png') });
   }],
 
   ['phone: pairing shows the QR code until the new phone shows up', async ({ page, server, shots }) => {
@@ -183,7 +203,7 @@ const CASES = [
       const panel = page.locator('#settings-phone');
       await panel.getByRole('alert').filter({ hasText: 'Could not read the phone path' }).waitFor(T);
       await panel.getByRole('listitem', { name: 'Pixel 9' }).waitFor(T);
-      const telegram = page.locator('#settings-channels').getByRole('region', { name: 'Telegram' });
+      const telegram = page.locator('#settings-channels').getByRole('region', { name: 'Telegram', exact: true });
       await telegram.getByRole('button', { name: 'Make a pairing code' }).click();
       await telegram.getByRole('status').filter({ hasText: 'It works once' }).waitFor(T);
       await panel.screenshot({ path: join(shots, 'phone-error.png') });

@@ -52,7 +52,7 @@ describe('settings panels in the demo world', () => {
     const discord = () => w.call('listChannels').json.channels.find((c) => c.extensionId === 'discord-chat');
     assert.deepEqual([discord().connected, discord().secrets], [false, [{ name: 'discord_bot_token', stored: false }]]);
     w.call('setSecret', { params: { name: 'discord_bot_token' }, body: { value: 'bot-token-marker' } });
-    assert.equal(discord().secrets[0].stored, true);
+    assert.deepEqual([discord().secrets[0].stored, discord().connected], [true, true]);
     assert.ok(!JSON.stringify(w.world.data).includes('bot-token-marker'), 'the token reached the world');
     const chat = w.call('listChannelPeople').json.chats[0];
     assert.equal(w.call('updateChannelChat', { params: { channel: chat.channel, chatId: chat.chatId }, body: { enabled: true } }).json.enabled, true);

@@ -203,10 +203,15 @@ function handlers({ world, data, emit, now, later, keep }) {
       world.changed();
       return { ok: true };
     },
-    // A secret counts as stored once the vault has it (setSecret keeps names there).
+    // A secret counts as stored once the vault has it (setSecret keeps names there); with all of them the bot connects.
     listChannels: () => {
       const vault = new Set((data('models').vault ?? []).map((v) => v.name));
-      return { channels: d().channels.map((c) => ({ ...c, secrets: c.secrets.map((x) => ({ ...x, stored: x.stored || vault.has(x.name) })) })) };
+      return {
+        channels: d().channels.map((c) => {
+          const secrets = c.secrets.map((x) => ({ ...x, stored: x.stored || vault.has(x.name) }));
+          return { ...c, secrets, connected: c.connected || secrets.every((x) => x.stored) };
+        }),
+      };
     },
     listChannelPeople: () => ({ senders: d().senders, chats: d().chats }),
     createChannelPairing: ({ params }) => {

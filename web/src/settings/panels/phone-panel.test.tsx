@@ -1,10 +1,10 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { StoreProvider } from '../../store/hooks';
 import { fake_client } from '../../store/fake-client';
 import { VantrelStore } from '../../store/store';
-import { device_line, PhonePanel, SAVED_TEXT } from './phone-panel';
+import { AGE_REFRESH_MS, device_line, PhonePanel, SAVED_TEXT } from './phone-panel';
 
 const NOW = Date.parse('2026-12-16T10:00:00Z');
 const ago = (minutes: number) => new Date(NOW - minutes * 60_000).toISOString();
@@ -54,6 +54,22 @@ function mount(impls: Record<string, (...args: never[]) => unknown>) {
 }
 
 describe('Phone panel', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('refreshes the ages of the paired phones without reading them again', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true, now: NOW });
+    const client = mount(world());
+    const pixel = await screen.findByRole('listitem', { name: 'Pixel 9' });
+    within(pixel).getByText(/last seen 5m ago/);
+    const reads = client.count('listDevices');
+    await act(async () => {
+      vi.setSystemTime(NOW + 165_000);
+      await vi.advanceTimersByTimeAsync(AGE_REFRESH_MS);
+    });
+    within(pixel).getByText(/last seen 8m ago/);
+    expect(client.count('listDevices')).toBe(reads);
+  });
+
   it('saves a phone path with the restart note, checks it and restarts on request', async () => {
     const client = mount(world('off'));
     const path = await screen.findByRole('region', { name: 'How your phone reaches this machine' });
