@@ -6,7 +6,7 @@ import { Badge, Button, SecretField, useSecret } from '../../ui';
 import { PendingInstalls } from './extensions-panel';
 import { useConfirm } from './memory-panel';
 import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
-import './my-panels.css';
+import './reach-panels.css';
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 type Call = (name: string, ...args: any[]) => Promise<any>;
@@ -101,7 +101,7 @@ function ChannelCard({ known, channel, data, disabled, canInstall, act, call, co
     return (
       <section className="settings-panel__item" aria-label={known.label}>
         <span className="settings-panel__row">
-          <strong className="my-panel__grow">{known.label}</strong>
+          <strong className="reach-panel__grow">{known.label}</strong>
           <Badge tone="neutral">not added</Badge>
         </span>
         {canInstall && (
@@ -119,7 +119,7 @@ function ChannelCard({ known, channel, data, disabled, canInstall, act, call, co
   return (
     <section className="settings-panel__item" aria-label={known.label}>
       <span className="settings-panel__row">
-        <strong className="my-panel__grow">{known.label}</strong>
+        <strong className="reach-panel__grow">{known.label}</strong>
         <Badge tone={channel.connected ? 'success' : 'warning'}>{channel.connected ? `connected${channel.bot ? ` as ${channel.bot}` : ''}` : 'not connected'}</Badge>
       </span>
       {channel.error && <p className="settings-panel__error">{channel.error}</p>}
@@ -147,9 +147,9 @@ function ChannelCard({ known, channel, data, disabled, canInstall, act, call, co
         ) : (
           <ul className="settings-panel__list">
             {people.map((p) => (
-              <li key={p.senderId} className="my-panel__note" aria-label={p.name}>
+              <li key={p.senderId} className="reach-panel__note" aria-label={p.name}>
                 <span className="settings-panel__row">
-                  <strong className="my-panel__grow">{p.name}</strong>
+                  <strong className="reach-panel__grow">{p.name}</strong>
                   <span className="settings-panel__muted">Paired {new Date(p.pairedAt).toLocaleDateString()}</span>
                   <Button
                     size="sm"
@@ -220,7 +220,7 @@ function SecretRow({ name, stored, hint, disabled, act, call }: { name: string; 
     });
   return (
     <form
-      className="settings-panel__row my-panel__add"
+      className="settings-panel__row reach-panel__add"
       aria-label={`Secret ${name}`}
       onSubmit={(e) => {
         e.preventDefault();

@@ -5,7 +5,7 @@ import type { McpServer } from '../../api/records/projects';
 import { extension_adds, extension_permission_lines, extension_scope, install_title, NOTIFIERS } from '../../model/settings-texts';
 import { Badge, Button } from '../../ui';
 import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
-import './my-panels.css';
+import './reach-panels.css';
 
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
 type Call = (name: string, ...args: any[]) => Promise<any>;
@@ -48,16 +48,16 @@ export function PendingInstalls({ pending, disabled, onDecide }: { pending: read
           const title = install_title(p, p.replaces);
           const more = p.replaces !== null && has_any(p.added);
           return (
-            <li key={p.id} className="settings-panel__item my-panel__pending" aria-label={title}>
+            <li key={p.id} className="settings-panel__item reach-panel__pending" aria-label={title}>
               <span className="settings-panel__row">
-                <strong className="my-panel__grow">{title}</strong>
+                <strong className="reach-panel__grow">{title}</strong>
                 <Badge tone="warning">Waiting for you</Badge>
               </span>
               <span className="settings-panel__muted">
                 From {source_text(p.source)} · adds {extension_adds(p.contributes)}
               </span>
               <span>{more ? 'Asks for more than you approved before:' : 'It may:'}</span>
-              <ul className="my-panel__perms">
+              <ul className="reach-panel__perms">
                 {extension_permission_lines(more ? p.added : p.requested).map((line) => (
                   <li key={line}>{line}</li>
                 ))}
@@ -125,7 +125,7 @@ export function ExtensionsPanel() {
       {data && (
         <>
           <PendingInstalls pending={data.pending} disabled={disabled} onDecide={(op, pid) => void act(`${op}:${pid}`, () => call(op, pid))} />
-          <div role="tablist" aria-label="Extensions" className="my-panel__tabs" onKeyDown={onKey}>
+          <div role="tablist" aria-label="Extensions" className="reach-panel__tabs" onKeyDown={onKey}>
             {TABS.map((t) => (
               <button
                 key={t}
@@ -136,7 +136,7 @@ export function ExtensionsPanel() {
                 aria-selected={tab === t}
                 aria-controls={tab === t ? `${id}-panel-${t}` : undefined}
                 tabIndex={tab === t ? 0 : -1}
-                className="my-panel__tab"
+                className="reach-panel__tab"
                 onClick={() => setTab(t)}
               >
                 {label[t]}
@@ -179,7 +179,7 @@ function Installed({ list, disabled, act, call }: { list: readonly Extension[]; 
         return (
           <li key={e.extensionId} className="settings-panel__item" aria-label={name}>
             <span className="settings-panel__row">
-              <label className="settings-check my-panel__grow">
+              <label className="settings-check reach-panel__grow">
                 <input
                   type="checkbox"
                   role="switch"
@@ -195,7 +195,7 @@ function Installed({ list, disabled, act, call }: { list: readonly Extension[]; 
             </span>
             {e.description && <span className="settings-panel__muted">{e.description}</span>}
             {e.tools.length > 0 && (
-              <ul className="my-panel__perms">
+              <ul className="reach-panel__perms">
                 {e.tools.map((t) => (
                   <li key={t.name}>
                     <code>{t.name}</code> ({t.risk === 'high' ? 'high' : 'low'} risk): {t.summary}
@@ -207,7 +207,7 @@ function Installed({ list, disabled, act, call }: { list: readonly Extension[]; 
             )}
             <details>
               <summary>What it may do</summary>
-              <ul className="my-panel__perms">
+              <ul className="reach-panel__perms">
                 {extension_permission_lines(e.permissions).map((line) => (
                   <li key={line}>{line}</li>
                 ))}
@@ -264,7 +264,7 @@ function AddTab({ installed, disabled, busy, install, reminder }: { installed: r
         <h4 className="settings-panel__heading">Install an extension</h4>
         <span className="settings-panel__field">
           <label htmlFor={specId}>From anywhere else</label>
-          <input id={specId} type="text" className="my-panel__spec" value={spec} onChange={(e) => setSpec(e.target.value)} aria-describedby={`${specId}-help`} />
+          <input id={specId} type="text" className="reach-panel__spec" value={spec} onChange={(e) => setSpec(e.target.value)} aria-describedby={`${specId}-help`} />
           <span id={`${specId}-help`} className="settings-panel__muted">
             A folder by absolute path, git:&lt;url&gt;[#ref], npm:&lt;name&gt;@&lt;exact version&gt;, index:&lt;name&gt;, a Claude Code plugin claude-plugin:&lt;name&gt;@&lt;marketplace&gt;, or
             marketplace:&lt;folder or git URL&gt;#&lt;plugin&gt;. You approve what it asks for before anything is installed.
@@ -293,12 +293,12 @@ function McpServers({ servers, disabled, act, call }: { servers: readonly McpSer
       {servers.map((s) => (
         <li key={`${s.name}:${s.repo ?? ''}`} className="settings-panel__item" aria-label={s.name}>
           <span className="settings-panel__row">
-            <strong className="my-panel__grow">{s.name}</strong>
+            <strong className="reach-panel__grow">{s.name}</strong>
             <span className="settings-panel__muted">{s.repo ?? 'every project'}</span>
             <Badge tone={s.enabled ? 'success' : 'neutral'}>{s.enabled ? 'on' : 'Off'}</Badge>
           </span>
           {s.hosts.length > 0 && <span className="settings-panel__muted">Reaches {s.hosts.join(', ')}</span>}
-          {s.note && <span className="my-panel__warning">{s.note}</span>}
+          {s.note && <span className="reach-panel__warning">{s.note}</span>}
           {s.origin === 'vantrel' && (
             <span className="settings-panel__row">
               <Button size="sm" aria-label={`Remove ${s.name}`} disabled={disabled} onClick={() => void act(`mcp:${s.name}`, () => call('removeMcpServer', s.name))}>

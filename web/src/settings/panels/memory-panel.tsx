@@ -5,7 +5,7 @@ import type { HowtoList, MemorySettings } from '../../api/records/access';
 import { book_title, howto_mark, howto_usage, import_summary, search_notes, split_howtos } from '../../model/memory-notes';
 import { Badge, Button, ConfirmDialog } from '../../ui';
 import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
-import './my-panels.css';
+import './reach-panels.css';
 
 type Book = MemoryBook['books'][number];
 type Howto = HowtoList['howtos'][number];
@@ -203,7 +203,7 @@ function Proposal({ entry, disabled, act, call }: { entry: MemoryEntry; disabled
           <textarea id={editId} rows={2} maxLength={NOTE_MAX} value={editing} onChange={(e) => setEditing(e.target.value)} />
         </span>
       )}
-      {flagged && <p className="my-panel__warning">{flag_warning(entry.flags)}</p>}
+      {flagged && <p className="reach-panel__warning">{flag_warning(entry.flags)}</p>}
       {entry.source === 'agent' && (entry.chatId || entry.taskId) && (
         <p className="settings-panel__muted">
           Proposed by an agent in{' '}
@@ -252,7 +252,7 @@ function BookView({ book, query, disabled, act, call, confirm }: BookProps) {
   const active = book.entries.filter((e) => e.state === 'active');
   const shown = query.trim() ? search_notes(active, query) : active;
   return (
-    <section className="settings-panel__item my-panel__book" aria-label={title}>
+    <section className="settings-panel__item reach-panel__book" aria-label={title}>
       <h4 className="settings-panel__heading">{title}</h4>
       {book.capChars > 0 && <p className="settings-panel__muted">{book_full(book)}</p>}
       {shown.length === 0 ? (
@@ -286,10 +286,10 @@ function Note({ entry, disabled, act, call, confirm }: { entry: MemoryEntry; dis
   const [editing, setEditing] = useState<string | null>(null);
   const editId = useId();
   return (
-    <li className="my-panel__note">
+    <li className="reach-panel__note">
       {editing === null ? (
         <span className="settings-panel__row">
-          <span className="my-panel__grow">{entry.text}</span>
+          <span className="reach-panel__grow">{entry.text}</span>
           {entry.flags.includes('unread') && <Badge tone="info">unread</Badge>}
           {entry.chatId && <a href={chat_href(entry.chatId, entry.messageId)}>From a chat</a>}
           <Button size="sm" aria-label={`Edit ${entry.text}`} disabled={disabled} onClick={() => setEditing(entry.text)}>
@@ -346,7 +346,7 @@ function AddNote({ book, disabled, act, call }: { book: Book; disabled: boolean;
     });
   return (
     <form
-      className="settings-panel__row my-panel__add"
+      className="settings-panel__row reach-panel__add"
       aria-label={`Add a memory to ${title}`}
       onSubmit={(e) => {
         e.preventDefault();
@@ -360,7 +360,7 @@ function AddNote({ book, disabled, act, call }: { book: Book; disabled: boolean;
           <option value="preference">How you like things</option>
         </select>
       </span>
-      <span className="settings-panel__field my-panel__grow">
+      <span className="settings-panel__field reach-panel__grow">
         <label htmlFor={`${id}-text`}>Add a memory (up to 300 characters)</label>
         <input id={`${id}-text`} type="text" maxLength={NOTE_MAX} value={text} onChange={(e) => setText(e.target.value)} />
       </span>

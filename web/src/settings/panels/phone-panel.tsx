@@ -7,7 +7,7 @@ import { Button, RestartNotice, Spinner } from '../../ui';
 import { QrImage } from '../../ui/qr/qr-image';
 import { useConfirm, useNow } from './memory-panel';
 import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead, type PanelRead } from './panel-frame';
-import './my-panels.css';
+import './reach-panels.css';
 
 export const AGE_REFRESH_MS = 30_000;
 export const PAIRED_POLL_MS = 2_000;
@@ -112,8 +112,8 @@ function PhonePath({ relay, reload, canRestart, call }: { relay: Relay; reload: 
             </label>
           ))}
           {mode !== 'off' && chosen && (
-            <span className="settings-panel__row my-panel__add">
-              <span className="settings-panel__field my-panel__grow">
+            <span className="settings-panel__row reach-panel__add">
+              <span className="settings-panel__field reach-panel__grow">
                 <label htmlFor={`${id}-url`}>Address phones use</label>
                 <input id={`${id}-url`} type="url" value={url} placeholder="https://phone.example.com" onChange={(e) => setUrl(e.target.value)} />
               </span>
@@ -142,7 +142,7 @@ function PhonePath({ relay, reload, canRestart, call }: { relay: Relay; reload: 
       {checks && (
         <ul className="settings-panel__list" aria-label="Phone path checks">
           {checks.map((c) => (
-            <li key={c.id} className={`my-panel__check-${c.status}`}>
+            <li key={c.id} className={`reach-panel__check-${c.status}`}>
               <span aria-hidden="true">{c.status === 'ok' ? '✓' : c.status === 'warn' ? '!' : '✗'}</span> {c.title}: {c.detail}
               {c.status !== 'ok' && c.fix && <span className="settings-panel__muted"> {c.fix}</span>}
             </li>
@@ -172,9 +172,9 @@ function PairedPhones({ read, call }: { read: PanelRead<{ devices: Device[] }>; 
         ) : (
           <ul className="settings-panel__list">
             {list.map((d) => (
-              <li key={d.id} className="my-panel__note settings-panel__row" aria-label={d.name}>
+              <li key={d.id} className="reach-panel__note settings-panel__row" aria-label={d.name}>
                 <strong>{d.name}</strong>
-                <span className="settings-panel__muted my-panel__grow">{device_line(d, now)}</span>
+                <span className="settings-panel__muted reach-panel__grow">{device_line(d, now)}</span>
                 {!d.revokedAt && (
                   <Button
                     size="sm"
@@ -261,7 +261,7 @@ function PairPhone({ relay, known, reloadDevices, call }: PairProps) {
         leaves it.
       </p>
       {pairing && (
-        <div className="my-panel__qr">
+        <div className="reach-panel__qr">
           <QrImage value={pairing.uri} label="Pairing QR code for the Vantrel phone app" />
           <div className="settings-stack">
             <p className="settings-panel__link-text">{pairing.uri}</p>
