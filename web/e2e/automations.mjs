@@ -1,13 +1,14 @@
 // Browser test of the outward screens against the stand-in's demo world, in
 // Debian's Chromium: automations (a dry run, both mailbox sign-ins, a refused
-// foreign address, a failed test), and a screenshot of each screen.
+// foreign address, a failed test), shipping, guests, tickets (a reply edited
+// and approved, a ticket made by keyboard, tagged and escalated, a refused
+// escalation), and a screenshot of each screen.
 //
 //   node e2e/automations.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
 //   VANTREL_SHOTS=/some/dir  also keep the screenshots there
 
 import { execFileSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { check } from './lib/browser.mjs';
@@ -153,10 +154,9 @@ const CASES = [
     const shot = join(shots, 'guests-invite-qr.png');
     await qr.screenshot({ path: shot });
     await page.screenshot({ path: join(shots, 'guests-invite.png') });
-    if (existsSync('/usr/bin/zbarimg')) {
-      const read = execFileSync('/usr/bin/zbarimg', ['--raw', '-q', shot], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }).trim();
-      check(read === link, `zbarimg read ${read}, not the invite link`);
-    }
+    // Binary mode: the symbol's bytes as they are, with no line break added.
+    const read = execFileSync('/usr/bin/zbarimg', ['--raw', '-q', '-Sbinary', shot], { stdio: ['ignore', 'pipe', 'ignore'] });
+    check(read.equals(Buffer.from(link, 'utf8')), `zbarimg read ${read.toString('latin1')}, not the invite link`);
     await dialog.getByRole('button', { name: 'Copy link' }).click();
     await dialog.getByText('Copied').waitFor({ timeout: T });
     check(await page.evaluate(() => navigator.clipboard.readText()) === link, 'Copy link did not put the link on the clipboard');
@@ -177,7 +177,7 @@ const CASES = [
 
     await standin.control('POST', '/faults', { operation: 'pauseGuest', fault: '500', times: 1 });
     await sam.getByRole('button', { name: 'Pause Sam' }).click();
-    await page.locator('.guests-alert[role="alert"]').waitFor({ timeout: T });
+    await page.locator('.screen-alert[role="alert"]').waitFor({ timeout: T });
     await sam.getByRole('button', { name: 'Pause Sam' }).click();
     await sam.getByText('paused', { exact: true }).waitFor({ timeout: T });
   }],
@@ -216,6 +216,67 @@ const CASES = [
     await standin.control('POST', '/faults', { operation: 'updateTicket', fault: '500', times: 1 });
     await page.getByLabel('Priority').selectOption('urgent');
     await page.locator('.tk-error[role="alert"]').waitFor({ timeout: T });
+  }],
+
+  ['tickets: a new ticket by keyboard, tags sent clean, an escalation that opens its task and the link back to it', async ({ page, server, shots, standin }) => {
+    await openApp(page, server, '#/tickets', page.getByRole('button', { name: '#1001 The checkout page times out' }));
+    const focused = (locator) => locator.evaluate((el) => el === document.activeElement);
+    const opener = page.getByRole('button', { name: 'New ticket' });
+    await opener.focus();
+    await page.keyboard.press('Enter');
+    const form = page.getByRole('form', { name: 'New ticket' });
+    await form.waitFor({ timeout: T });
+    await page.keyboard.press('Tab');
+    check(await focused(form.getByLabel('Desk')), 'Tab after "New ticket" did not reach the form');
+    for (const [label, text] of [['Requester’s email', 'lee@example.invalid'], ['Their name', 'Lee Park'], ['Subject', 'The export button does nothing'],
+      ['Priority', null], ['What they asked', 'I click Export and nothing happens.']]) {
+      await page.keyboard.press('Tab');
+      check(await focused(form.getByLabel(label)), `Tab did not reach "${label}"`);
+      if (text) await page.keyboard.type(text, { delay: 15 });
+    }
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    check(await focused(form.getByRole('button', { name: 'Open ticket' })), 'Tab did not reach "Open ticket"');
+    await page.keyboard.press('Enter');
+    await page.getByRole('heading', { name: '#1008 The export button does nothing' }).waitFor({ timeout: T });
+    await page.getByText('Lee Park <lee@example.invalid> · desk support').waitFor({ timeout: T });
+    await page.getByRole('list', { name: 'Messages' }).getByText('I click Export and nothing happens.').waitFor({ timeout: T });
+    const id = decodeURIComponent((await page.evaluate(() => location.hash)).replace('#/tickets/', ''));
+
+    const tags = page.getByLabel('Tags');
+    await tags.click();
+    await type(tags, '  Export, ,UI ');
+    await page.keyboard.press('Tab');
+    await page.waitForFunction(() => document.querySelector('input[placeholder="billing, shipping"]')?.value === 'export, ui', null, { timeout: T });
+    await page.screenshot({ path: join(shots, 'ticket-new.png'), fullPage: true });
+
+    await page.getByRole('button', { name: 'Make a coding task' }).click();
+    await page.waitForFunction(() => location.hash.startsWith('#/tasks/'), null, { timeout: T });
+    const taskId = decodeURIComponent((await page.evaluate(() => location.hash)).replace('#/tasks/', ''));
+    await page.getByText('Fix what ticket #1008 reports: The export button does nothing').first().waitFor({ timeout: T });
+    const reply = await standin.api('GET', `/tasks/${encodeURIComponent(taskId)}`);
+    const task = reply.task ?? reply;
+    check(task.ticket?.ref === '#1008' && task.repo === 'web', `the task came with ticket ${JSON.stringify(task.ticket)} in ${task.repo}`);
+    await page.screenshot({ path: join(shots, 'ticket-task.png') });
+
+    await page.goto(`${server.origin}/#/tickets/${encodeURIComponent(id)}`, { waitUntil: 'load' });
+    await page.getByRole('button', { name: 'Open the fix task' }).click();
+    await page.waitForFunction((want) => location.hash === want, `#/tasks/${encodeURIComponent(taskId)}`, { timeout: T });
+
+    await page.goto(`${server.origin}/#/tickets`, { waitUntil: 'load' });
+    const row = page.getByRole('listitem').filter({ has: page.getByRole('button', { name: '#1008 The export button does nothing' }) });
+    await row.getByText('export, ui').waitFor({ timeout: T });
+    check(await row.getByText('Open', { exact: true }).count() === 1, 'an escalated new ticket did not turn open');
+  }],
+
+  ['tickets: a refused escalation shows its message in place and gives the button back', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/tickets/ticket-1006', page.getByRole('heading', { name: '#1006 Volume pricing for 40 seats' }));
+    const make = page.getByRole('button', { name: 'Make a coding task' });
+    await make.click();
+    await page.locator('.tk-error[role="alert"]').getByText('Desk “sales” has no repo for coding tasks: add repo to its [[desks]] entry in config.toml').waitFor({ timeout: T });
+    check(await page.evaluate(() => location.hash) === '#/tickets/ticket-1006', 'a refused escalation left the ticket');
+    await page.waitForFunction(() => [...document.querySelectorAll('button')].some((b) => b.textContent === 'Make a coding task' && !b.disabled), null, { timeout: T });
+    await page.screenshot({ path: join(shots, 'ticket-refused.png'), fullPage: true });
   }],
 ];
 

@@ -1,6 +1,6 @@
 // Browser test of the crew panels in the built app against the stand-in, in
 // Debian's Chromium: the crew home in both layouts, and a crew run taken from
-// its plan to its report: the plan changed and started, the lead's proposed
+// its plan to its report: the plan changed (a helper dropped) and started, the lead's proposed
 // helper added, a helper steered, a lane paused, resumed and moved to another
 // model, the helper's ask allowed, then the report; a plan done as one agent.
 //
@@ -44,6 +44,18 @@ const type = async (locator, text) => {
   await locator.pressSequentially(text, { delay: 15 });
 };
 
+// A lane's menu, open and drawn. An action closes its menu only once the reply is in, which can be after the
+// lane already shows the new state: a menu still open from the last action is waited out, not toggled shut.
+async function laneMenu(page, board, name) {
+  const menu = page.getByRole('menu', { name: `What ${name} does` });
+  await menu.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+  await board.getByRole('button', { name: `${name}'s controls` }).click();
+  await menu.waitFor({ timeout: STEP_TIMEOUT_MS });
+  return menu;
+}
+
+const item = (menu, name) => menu.getByRole('menuitem', { name, exact: true });
+
 const CASES = [
     ['the crew home: the lead, the examples, the lineup and the way to solo', async ({ page, server, shots }) => {
       await appIn(page, server, 'standard');
@@ -52,8 +64,10 @@ const CASES = [
       await home.getByRole('heading', { name: 'What should the crew work on?' }).waitFor({ timeout: STEP_TIMEOUT_MS });
       await home.locator('[data-vantrel-perch="crew-home"]').waitFor({ timeout: STEP_TIMEOUT_MS });
       await home.getByRole('heading', { name: 'The crew', exact: true }).waitFor({ timeout: STEP_TIMEOUT_MS });
-      const members = await home.locator('.crew-lineup__member').count();
-      check(members === 6, `the lineup shows ${members} members, not the lead and five`);
+      const members = () => home.locator('.crew-lineup__member').count();
+      await waitFor('the lead and five in the lineup', async () => (await members()) === 6, STEP_TIMEOUT_MS).catch(async () => {
+        throw new Error(`the lineup shows ${await members()} members, not the lead and five`);
+      });
       await page.screenshot({ path: join(shots, 'crew-home.png') });
       const examples = await home.getByRole('group', { name: 'Examples' }).getByRole('button').allTextContents();
       check(JSON.stringify(examples) === JSON.stringify([
@@ -64,7 +78,7 @@ const CASES = [
       await home.getByRole('button', { name: 'Solo' }).waitFor({ timeout: STEP_TIMEOUT_MS });
     }],
 
-    ['a crew run from its plan to its report: change, start, add, steer, pause and resume a lane, approve an ask', async ({ page, server, standin, shots }) => {
+    ['a crew run from its plan to its report: change (drop a helper), start, add, steer, pause and resume a lane, approve an ask', async ({ page, server, standin, shots }) => {
       const task = await standin.api('POST', '/tasks', { prompt: PROMPT, repo: 'web', crew: true });
       await waitFor('the plan to wait for the go', async () => (await standin.api('GET', `/tasks/${task.id}`)).task.state === 'plan_approval', STEP_TIMEOUT_MS);
       await openCrew(page, server, task.id);
@@ -75,11 +89,14 @@ const CASES = [
       check((await page.getByRole('button', { name: 'Approve the plan' }).count()) === 0, 'the waiting plan is also shown as an approval card');
       await page.screenshot({ path: join(shots, 'crew-plan.png') });
 
-      // change the plan: the lead plans again and waits once more, the change in its remarks
+      // change the plan: the lead plans again without the helper dropped and waits once more, the change in its remarks
       await plan.getByRole('button', { name: 'Change the plan' }).click();
-      await type(plan.getByRole('textbox', { name: 'What should change in the plan' }), 'give the tests to Claude');
+      await type(plan.getByRole('textbox', { name: 'What should change in the plan' }), 'drop Tove');
       await plan.getByRole('button', { name: 'Ask Juno' }).click();
-      await page.getByText('Juno: I took your change into account: give the tests to Claude.').waitFor({ timeout: STEP_TIMEOUT_MS });
+      await page.getByText('Juno: I took your change into account: drop Tove. I left Tove out; Mika and Ravi share the work.')
+        .waitFor({ timeout: STEP_TIMEOUT_MS });
+      const cards = await plan.locator('.crew-card__name').allTextContents();
+      check(JSON.stringify(cards) === JSON.stringify(['Mika', 'Ravi']), `the changed plan's helpers are ${cards.join(', ')}`);
 
       // start: the lanes appear
       await page.getByRole('region', { name: "Juno's plan" }).getByRole('button', { name: 'Start the crew' }).click();
@@ -92,6 +109,7 @@ const CASES = [
       await brief.waitFor({ timeout: STEP_TIMEOUT_MS });
       await brief.getByRole('button', { name: 'Add Pia' }).click();
       await board.locator(`[data-vantrel-perch="lane:${task.id}:h4"]`).waitFor({ timeout: STEP_TIMEOUT_MS });
+      check((await board.locator(`[data-vantrel-perch="lane:${task.id}:h2"]`).count()) === 0, 'the dropped helper has a lane');
 
       // Mika asks; while it waits, Ravi works: steer Mika, pause and resume Ravi's lane
       const asks = page.getByRole('region', { name: 'What Juno needs from you' });
@@ -99,32 +117,35 @@ const CASES = [
       const ravi = board.locator(`[data-vantrel-perch="lane:${task.id}:h3"]`);
       await waitFor('Ravi at work', async () => ['working', 'thinking', 'starting'].includes(await ravi.getAttribute('data-state')), STEP_TIMEOUT_MS);
 
-      await board.getByRole('button', { name: "Mika's controls" }).click();
-      await page.getByRole('menuitem', { name: 'Tell Mika…' }).click();
-      await type(page.getByRole('textbox', { name: 'For Mika alone, after its current step' }), 'Keep the old flag working');
-      await page.getByRole('menu', { name: 'What Mika does' }).getByRole('button', { name: 'Send', exact: true }).click();
-      await page.getByRole('menu', { name: 'What Mika does' }).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+      const mika = await laneMenu(page, board, 'Mika');
+      await item(mika, 'Tell Mika…').click();
+      await type(mika.getByRole('textbox', { name: 'For Mika alone, after its current step' }), 'Keep the old flag working');
+      await mika.getByRole('button', { name: 'Send', exact: true }).click();
+      await mika.waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
       await waitFor('the steer to reach the lead', async () => (await messages(standin, task.id, 'crew_note')).some((m) => m.kind === 'relay' && m.text === 'Keep the old flag working'), STEP_TIMEOUT_MS);
 
       // by keyboard: open Ravi's menu and pause
       await board.getByRole('button', { name: "Ravi's controls" }).focus();
       await page.keyboard.press('Enter');
-      await page.getByRole('menuitem', { name: 'Pause Ravi' }).waitFor({ timeout: STEP_TIMEOUT_MS });
-      check(await page.getByRole('menuitem', { name: 'Pause Ravi' }).evaluate((el) => el === document.activeElement), 'the menu does not start on its first item');
+      const pauseRavi = item(page.getByRole('menu', { name: 'What Ravi does' }), 'Pause Ravi');
+      await pauseRavi.waitFor({ timeout: STEP_TIMEOUT_MS });
+      await waitFor('the menu to start on its first item', () => pauseRavi.evaluate((el) => el === document.activeElement), STEP_TIMEOUT_MS);
       await page.keyboard.press('Enter');
       await waitFor('Ravi paused', async () => (await ravi.getAttribute('data-state')) === 'paused', STEP_TIMEOUT_MS);
       await ravi.getByText('paused: its work so far is kept').waitFor({ timeout: STEP_TIMEOUT_MS });
       await board.scrollIntoViewIfNeeded();
       await page.screenshot({ path: join(shots, 'crew-board.png') });
-      await board.getByRole('button', { name: "Ravi's controls" }).click();
-      check((await page.getByRole('menuitem', { name: 'Pause Ravi' }).count()) === 0, 'a paused lane offers Pause');
-      await page.getByRole('menuitem', { name: 'Resume Ravi' }).click();
+      const paused = await laneMenu(page, board, 'Ravi');
+      await item(paused, 'Resume Ravi').waitFor({ timeout: STEP_TIMEOUT_MS });
+      check((await item(paused, 'Pause Ravi').count()) === 0, 'a paused lane offers Pause');
+      await item(paused, 'Resume Ravi').click();
       await waitFor('Ravi at work again', async () => (await ravi.getAttribute('data-state')) !== 'paused', STEP_TIMEOUT_MS);
 
-      // move Ravi to another model: its own is not offered
-      await board.getByRole('button', { name: "Ravi's controls" }).click();
-      check((await page.getByRole('menuitem', { name: 'Start now on qwen2.5-coder' }).count()) === 0, 'Ravi is offered the model it runs on');
-      await page.getByRole('menuitem', { name: 'Start now on llama3.1' }).click();
+      // move Ravi to another model: its own is not offered (the models a helper may move to come with the menu's items)
+      const moving = await laneMenu(page, board, 'Ravi');
+      await item(moving, 'Start now on llama3.1').waitFor({ timeout: STEP_TIMEOUT_MS });
+      check((await item(moving, 'Start now on qwen2.5-coder').count()) === 0, 'Ravi is offered the model it runs on');
+      await item(moving, 'Start now on llama3.1').click();
       await ravi.getByText(/^llama3\.1 · local/).waitFor({ timeout: STEP_TIMEOUT_MS });
 
       // allow Mika's command: the crew finishes, merges and reports
@@ -132,7 +153,7 @@ const CASES = [
       const report = page.getByRole('region', { name: 'What each helper did' });
       await report.waitFor({ timeout: 60_000 });
       const rows = await report.locator('tbody tr').count();
-      check(rows === 5, `the report has ${rows} rows, not four helpers and the lead`);
+      check(rows === 4, `the report has ${rows} rows, not three helpers and the lead`);
       await report.getByText('1 conflict', { exact: true }).waitFor({ timeout: STEP_TIMEOUT_MS });
       await report.scrollIntoViewIfNeeded();
       await page.screenshot({ path: join(shots, 'crew-report.png') });

@@ -16,7 +16,7 @@ import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = 30_000;
 
 // Runs a held task to its end, so it leaves its worker slot to the next case.
 async function finish(standin, taskId) {
@@ -84,18 +84,16 @@ const CASES = [
     await open(page, server, 'demo-done-1');
     await tab(page, 'Overview').focus();
     const selected = async () => (await details(page).getByRole('tab', { selected: true }).textContent())?.trim();
-    await page.keyboard.press('ArrowRight');
-    check((await selected()) === 'Graph', `ArrowRight went to ${await selected()}`);
-    await page.keyboard.press('End');
-    check((await selected()) === 'Context', `End went to ${await selected()}`);
-    await page.keyboard.press('ArrowRight');
-    check((await selected()) === 'Overview', `ArrowRight from the last went to ${await selected()}`);
-    await page.keyboard.press('ArrowLeft');
-    check((await selected()) === 'Context', 'ArrowLeft from the first did not wrap');
-    await page.keyboard.press('Home');
-    check((await selected()) === 'Overview', 'Home did not go to the first tab');
-    const focused = await page.evaluate(() => document.activeElement?.getAttribute('role'));
-    check(focused === 'tab', 'the focus left the tabs');
+    // each key is followed by the tab it selects, waited for: a busy page draws the choice a moment later
+    for (const [key, expected] of [['ArrowRight', 'Graph'], ['End', 'Context'], ['ArrowRight', 'Overview'], ['ArrowLeft', 'Context'], ['Home', 'Overview']]) {
+      const from = await selected();
+      await page.keyboard.press(key);
+      await waitFor(`${key} from ${from} to select ${expected}`, async () => (await selected()) === expected, STEP_TIMEOUT_MS).catch(async () => {
+        throw new Error(`${key} from ${from} selected ${await selected()}, not ${expected}`);
+      });
+      const focused = await page.evaluate(() => document.activeElement?.textContent?.trim());
+      check(focused === expected, `after ${key} the focus is on ${focused}, not the selected tab`);
+    }
   }],
 
   ['a failed control shows its message beside the controls', async ({ page, server, standin }) => {
@@ -110,8 +108,7 @@ const CASES = [
     await page.getByRole('button', { name: /Checkpoint · Rewind/ }).first().click();
     const dialog = page.getByRole('dialog', { name: 'Rewind' });
     await dialog.getByRole('radio').first().waitFor({ timeout: STEP_TIMEOUT_MS });
-    const focusedRadio = await page.evaluate(() => document.activeElement?.getAttribute('type'));
-    check(focusedRadio === 'radio', 'the focus did not start on a choice');
+    await waitFor('the focus to start on a choice', () => page.evaluate(() => document.activeElement?.getAttribute('type') === 'radio'), STEP_TIMEOUT_MS);
     await dialog.getByRole('radio').first().check();
     await dialog.getByRole('button', { name: /Restore conversation/ }).click();
     await page.getByText(/^Rewound the conversation to "Before turn 1/).waitFor({ timeout: STEP_TIMEOUT_MS });

@@ -1,8 +1,10 @@
 // Browser test of the settings page and the setup guide against the stand-in,
 // in Debian's Chromium: a search hit marks its card, a save waits for the
 // restart, Claude's mode and sign-in, ChatGPT's device code, About in the
-// emulated shell, a failing panel read, a keyboard-only pass, and the
-// first-run guide to its demo task.
+// emulated shell (with its images, connection check and diagnostics), a
+// failing panel read, a keyboard-only pass, a demo code lent and revoked, a
+// preset added, a named worker added, and the first-run guide through a demo
+// code to its demo task.
 //
 //   node e2e/settings.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
@@ -14,6 +16,9 @@ import { join } from 'node:path';
 import { check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { updateStatus } from './lib/test-server.mjs';
+
+// The password in the stand-in's proxy address; no report may show it.
+const PROXY_PASSWORD = 'pr0xy-Secret-77';
 
 const T = { timeout: 20_000 };
 
@@ -147,6 +152,75 @@ const DIRECT = [
     await page.keyboard.press('Enter');
     await page.getByText('Saved. Restart the Supervisor to apply.').waitFor(T);
   }],
+
+  ['a demo code is lent, shown once, and revoked', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/settings/developer');
+    const panel = card(page, 'demo');
+    const form = panel.getByRole('form', { name: 'New code' });
+    await form.getByLabel('Who it is for').waitFor(T);
+    await form.getByLabel('Who it is for').pressSequentially('alex', { delay: 15 });
+    await form.getByLabel('Works for').selectOption('24');
+    await form.getByRole('button', { name: 'Make code' }).click();
+    const once = panel.getByRole('region', { name: 'Code for alex' });
+    await once.getByText('Code for alex — shown once; Vantrel keeps only its hash. Send it privately.').waitFor(T);
+    const secret = await once.getByLabel('The new code').textContent();
+    check(secret?.startsWith('demo-'), `the new code reads "${secret}"`);
+    await page.screenshot({ path: join(shots, 'demo-code-made.png') });
+    await once.getByRole('button', { name: 'Done' }).click();
+    check(!(await page.evaluate(() => document.body.innerText)).includes(secret), 'the code stayed on the page after Done');
+    const item = panel.getByRole('listitem', { name: 'alex' });
+    await item.getByText('live').waitFor(T);
+    await item.getByRole('button', { name: 'Revoke alex' }).click();
+    const dialog = page.getByRole('alertdialog');
+    await dialog.getByText('It stops working at once, mid-request too.').waitFor(T);
+    await dialog.getByRole('button', { name: 'Revoke' }).click();
+    await item.getByText('revoked').waitFor(T);
+    await page.screenshot({ path: join(shots, 'demo-codes.png') });
+  }],
+
+  ['a preset of your own is added and listed', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/settings/models');
+    await page.getByText('More options').first().click();
+    const panel = card(page, 'presets');
+    await panel.getByRole('button', { name: 'New preset' }).click();
+    const form = panel.getByRole('form', { name: 'New preset' });
+    await form.getByLabel('Name').pressSequentially('nightly', { delay: 15 });
+    await form.getByLabel('Label').pressSequentially('Nightly', { delay: 15 });
+    await form.getByLabel('Builds on').selectOption('offline');
+    await form.getByText('The Nightly preset does not use Claude: tasks stay on local models until you pick another preset.').waitFor(T);
+    await form.getByRole('checkbox', { name: 'Coders may hand subtasks to subagents' }).check();
+    const parallel = form.getByLabel('At once (local models share one GPU)');
+    await parallel.fill('');
+    await parallel.pressSequentially('12', { delay: 15 });
+    await form.getByRole('button', { name: 'Save preset' }).click();
+    await form.getByText('A whole number from 1 to 8').waitFor(T);
+    await page.screenshot({ path: join(shots, 'preset-form.png') });
+    await parallel.fill('');
+    await parallel.pressSequentially('3', { delay: 15 });
+    await form.getByRole('button', { name: 'Save preset' }).click();
+    const item = panel.getByRole('listitem', { name: 'Nightly' });
+    await item.getByText('Yours, on Local only').waitFor(T);
+    await item.getByText(/subagents \(3 at once, 2 deep\)/).waitFor(T);
+  }],
+
+  ['the crew panel adds a named worker, then removes it', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/settings/crew');
+    const panel = card(page, 'workers');
+    await panel.getByRole('list', { name: 'Workers' }).getByText('Ada').waitFor(T);
+    await panel.getByRole('button', { name: 'Add worker' }).click();
+    const form = panel.getByRole('form', { name: 'New worker' });
+    await form.getByLabel('Name').pressSequentially('Scribe', { delay: 15 });
+    await form.getByLabel('Type').selectOption('reviewer');
+    await form.getByLabel('coder: primary').pressSequentially('local:qwen2.5-coder', { delay: 15 });
+    await form.getByLabel('coder: fallbacks').pressSequentially('claude', { delay: 15 });
+    await page.screenshot({ path: join(shots, 'crew-new-worker.png') });
+    await form.getByRole('button', { name: 'Add worker' }).click();
+    const workers = panel.getByRole('list', { name: 'Workers' });
+    await workers.getByText('Scribe').waitFor(T);
+    await panel.getByRole('button', { name: 'Remove Scribe' }).click();
+    await page.getByRole('alertdialog').getByRole('button', { name: 'Remove' }).click();
+    await page.waitForFunction(() => !document.querySelector('[aria-label="Workers"]')?.textContent?.includes('Scribe'), null, T);
+  }],
 ];
 
 const SHELL = [
@@ -178,6 +252,31 @@ const SHELL = [
     await page.screenshot({ path: join(shots, 'about-off.png') });
     check(server.shellState.update.channel === 'beta' && server.shellState.update.check === false, 'the settings did not reach the shell');
   }],
+
+  ['About in the shell: images from a folder, the connection check, diagnostics without the proxy password', async ({ page, server, shots }) => {
+    server.shellState.update = { ...updateStatus('idle'), moves: true };
+    server.shellState.pickedFolder = '/home/me/vantrel-images';
+    await openApp(page, server, '#/settings/about');
+    const images = card(page, 'about').getByRole('region', { name: 'Sandbox images' });
+    await images.getByText('standin-2').waitFor(T);
+    await images.getByRole('button', { name: 'Load images from a file…' }).click();
+    await images.getByRole('progressbar', { name: 'Image download' }).or(images.getByText('Images are ready')).first().waitFor(T);
+    check(server.shellState.picks.includes('The folder with images.json, images.json.sig and the image archives'), `picker titles: ${server.shellState.picks}`);
+    await images.getByRole('button', { name: 'Check connection' }).click();
+    const result = images.getByRole('status', { name: 'Connection check' });
+    await result.getByText('downloads.example.invalid cannot be reached; the step marked ✗ says why.').waitFor(T);
+    await images.getByRole('button', { name: 'Copy diagnostics' }).click();
+    const box = images.getByLabel('Update diagnostics');
+    await box.waitFor(T);
+    const report = await box.inputValue();
+    check(report.includes('proxy http://[redacted]@proxy.example.invalid:3128 answered 407'), `the report's proxy line:\n${report}`);
+    check(report.includes('App: desktop ') && report.includes('## System checks'), 'the report lacks its parts');
+    check(!(await page.evaluate(() => document.body.innerText + document.querySelector('textarea')?.value)).includes(PROXY_PASSWORD), 'the proxy password reached the page');
+    await images.getByRole('button', { name: 'Show the files to download' }).click();
+    await images.getByText(/^This build of Vantrel names no downloads site, so there are no links here/).waitFor(T);
+    await box.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, 'about-images.png') });
+  }],
 ];
 
 const FIRST_RUN = [
@@ -194,8 +293,21 @@ const FIRST_RUN = [
     await page.getByRole('heading', { name: 'ChatGPT and Codex', level: 2 }).waitFor(T);
     await page.getByRole('button', { name: 'Continue' }).click();
     await page.getByRole('heading', { name: 'Local model', level: 2 }).waitFor(T);
+    // the local model comes from a demo code someone lent; a mistyped one is refused without being shown
+    await page.getByRole('button', { name: 'Have a demo code?' }).click();
+    const join_form = page.getByRole('form', { name: 'Use a demo code' });
+    await join_form.getByLabel('Demo code').pressSequentially('mistyped-code-4711', { delay: 15 });
+    await join_form.getByRole('button', { name: 'Check and use' }).click();
+    await join_form.getByRole('alert').filter({ hasText: 'The code [redacted] was not accepted by the demo proxy' }).waitFor(T);
+    await join_form.getByLabel('Demo code').fill('');
+    await join_form.getByLabel('Demo code').pressSequentially('demo-lent-code-0815', { delay: 15 });
+    await join_form.getByRole('button', { name: 'Check and use' }).click();
+    await page.getByText('Restart Vantrel to use everything the code allows.').waitFor(T);
     await page.screenshot({ path: join(shots, 'setup-endpoint.png') });
-    await page.getByRole('button', { name: 'Skip for now' }).click();
+    const page_text = await page.evaluate(() => document.body.innerText + JSON.stringify({ ...localStorage }) + location.href);
+    check(!page_text.includes('mistyped-code-4711') && !page_text.includes('demo-lent-code-0815'), 'a demo code reached the page text, storage or address');
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByRole('heading', { name: 'Projects', level: 2 }).waitFor(T);
     await page.getByRole('button', { name: /Demo task/ }).click();
     await page.getByRole('heading', { name: 'Demo task', level: 2 }).waitFor(T);
     await page.getByRole('button', { name: 'Run the demo task' }).click();

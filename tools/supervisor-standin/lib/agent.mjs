@@ -265,6 +265,7 @@ export class Agent {
   }
 
   helperStatus(task, run, h, state, summary, tokens, extra = {}) {
+    if (run.leftOut?.includes(h.id)) return;
     const stepId = run.helperSteps[h.id] ?? '';
     const step = this.world.data.steps.find((s) => s.id === stepId);
     const durationMs = state === 'done' && step ? Math.max(0, this.nowMs() - Date.parse(step.startedAt)) : 0;
@@ -293,13 +294,15 @@ export class Agent {
     const plan = crewPlanOf(task);
     const [coder, tester, scribe] = plan.helpers;
     const step = (h) => run.helperSteps[h.id];
+    // A helper left out (dropped from the plan, or stopped) does nothing more.
+    const live = (h) => Boolean(step(h)) && !run.leftOut?.includes(h.id);
     const k = run.crewBeat ?? 0;
     if (this.crewGate?.(task, run, k)) return null;
     switch (k) {
       case 0: {
         run.mergeStepId = this.startStep(task.id, 'merge', 'coder').id;
         run.helperSteps = {};
-        for (const h of plan.helpers) {
+        for (const h of plan.helpers.filter((x) => !run.leftOut?.includes(x.id))) {
           this.progress(task.id, run.mergeStepId, { type: 'delegate', id: h.id, request: { task: h.task, difficulty: h.difficulty,
             role: h.role, files: h.files, acceptance: h.acceptance }, helper: { title: h.title, name: h.name } });
         }
@@ -309,14 +312,18 @@ export class Agent {
         break;
       }
       case 1:
-        this.toolCall(task.id, step(coder), 1, `${coder.id}-edit`, 'Edit', { file_path: coder.files[0] }, 'Edited');
-        this.progress(task.id, step(tester), { type: 'thinking', turn: 1, text: 'Which cases does the toggle need?' });
+        if (live(coder)) this.toolCall(task.id, step(coder), 1, `${coder.id}-edit`, 'Edit', { file_path: coder.files[0] }, 'Edited');
+        if (live(tester)) this.progress(task.id, step(tester), { type: 'thinking', turn: 1, text: 'Which cases does the toggle need?' });
         break;
       case 2:
-        this.toolCall(task.id, step(coder), 2, `${coder.id}-test`, 'Bash', { command: 'npm test' });
-        if (asksForApproval(task.prompt)) run.approvalId = this.askApproval(task.id, `Run "npm test" in the sandbox (crew helper ${coder.name})`).id;
-        this.progress(task.id, step(tester), { type: 'thinking', turn: 1, text: ' On and off, and the saved choice.', done: true, durationMs: this.stepMs });
-        this.toolCall(task.id, step(tester), 2, `${tester.id}-write`, 'Write', { file_path: tester.files[0] }, 'Written');
+        if (live(coder)) {
+          this.toolCall(task.id, step(coder), 2, `${coder.id}-test`, 'Bash', { command: 'npm test' });
+          if (asksForApproval(task.prompt)) run.approvalId = this.askApproval(task.id, `Run "npm test" in the sandbox (crew helper ${coder.name})`).id;
+        }
+        if (live(tester)) {
+          this.progress(task.id, step(tester), { type: 'thinking', turn: 1, text: ' On and off, and the saved choice.', done: true, durationMs: this.stepMs });
+          this.toolCall(task.id, step(tester), 2, `${tester.id}-write`, 'Write', { file_path: tester.files[0] }, 'Written');
+        }
         break;
       case 3:
         this.finishHelper(task, run, tester, null);
@@ -326,8 +333,8 @@ export class Agent {
         const approval = run.approvalId ? this.world.approval(run.approvalId) : null;
         if (approval?.status === 'pending') return null;  // decide() kicks it again
         if (approval?.status === 'rejected') return this.rejected(task.id, approval) ?? 'ended';
-        this.progress(task.id, step(coder), { type: 'tool_result', turn: 2, id: `${coder.id}-test`, name: 'Bash', ok: true, preview: '12 passed' });
-        this.toolCall(task.id, step(scribe), 1, `${scribe.id}-edit`, 'Edit', { file_path: scribe.files[0] }, 'Edited');
+        if (live(coder)) this.progress(task.id, step(coder), { type: 'tool_result', turn: 2, id: `${coder.id}-test`, name: 'Bash', ok: true, preview: '12 passed' });
+        if (live(scribe)) this.toolCall(task.id, step(scribe), 1, `${scribe.id}-edit`, 'Edit', { file_path: scribe.files[0] }, 'Edited');
         break;
       }
       case 5:
@@ -336,10 +343,14 @@ export class Agent {
       case 6:
         this.finishHelper(task, run, scribe, 'src/theme.ts');
         break;
-      default:
-        this.progress(task.id, run.mergeStepId, { type: 'crew_note', kind: 'report', to: [], text: 'All three parts are merged; one conflict in src/theme.ts was resolved.' });
-        this.finishStepId(run.mergeStepId, 'succeeded', '1 conflicting file: src/theme.ts (the lead kept both changes)');
+      default: {
+        // The docs' part is the one that conflicts; without it the merge is clean.
+        const conflict = !run.leftOut?.includes(scribe.id);
+        this.progress(task.id, run.mergeStepId, { type: 'crew_note', kind: 'report', to: [],
+          text: conflict ? 'All three parts are merged; one conflict in src/theme.ts was resolved.' : 'The parts are merged without a conflict.' });
+        this.finishStepId(run.mergeStepId, 'succeeded', conflict ? '1 conflicting file: src/theme.ts (the lead kept both changes)' : null);
         return true;
+      }
     }
     run.crewBeat = k + 1;
     this.world.changed();

@@ -1,11 +1,12 @@
 // The control API for tests, under a prefix the engine never uses. Every
 // call needs the bearer token, like the API itself.
 import { errorReply, json } from './router.mjs';
-import { newTask } from './operations.mjs';
+import { ApiFailure, newTask } from './operations.mjs';
 import { WORLDS } from './seed.mjs';
 import { setInputSettings } from './areas/session-tools.mjs';
 import { sha256 } from './world.mjs';
 import { addRuntime } from './areas/settings.mjs';
+import { crewControl } from './areas/business-crew.mjs';
 
 export const FAULTS = ['503', '500', 'hang', 'drop', 'break', 'malformed'];
 
@@ -158,6 +159,15 @@ export function createControl({ standin, contract }) {
       return json(200, { beats: ids.map((taskId) => ({ taskId, beat: agent.beatNow(taskId) })) });
     },
     'POST /streams/drop': () => json(200, { dropped: standin.dropStreams() }),
+    // Business crews: { held } holds the scripted lead; { id?, to? } moves a crew on now.
+    'POST /business-crews': (body) => {
+      try {
+        return json(200, crewControl(standin.world, body ?? {}));
+      } catch (error) {
+        if (error instanceof ApiFailure) return errorReply(error.status, error.code, error.message);
+        throw error;
+      }
+    },
     // A container runtime shows up on this machine: the "sandbox.backend" check passes from now on.
     'POST /runtime': () => {
       addRuntime(standin.world);

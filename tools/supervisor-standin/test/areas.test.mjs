@@ -46,8 +46,11 @@ const REFUSED = {
   getMailboxSignIn: 404, finishMailboxSignIn: 404, cancelMailboxSignIn: 404, getBusinessSignIn: 404, finishBusinessSignIn: 404,
   getMcpLogin: 404, finishMcpLogin: 404, cancelMcpLogin: 404,
   getBusinessAccount: 404, removeCard: 404, getCommerceAction: 404, cancelCommerceAction: 404, getEmailCampaign: 404,
-  pauseNamedWorker: 404, resumeNamedWorker: 404,  // the quiet world has no named workers
+  pauseNamedWorker: 404, resumeNamedWorker: 404, updateNamedWorker: 404, deleteNamedWorker: 404,  // the quiet world has no named workers
+  createNamedWorker: 400,  // nor a worker type to make one of
   getChatFile: 404, editChatMailDraft: 404, sendChatMailDraft: 404, chatMemoryAction: 404,  // the quiet chat made no file, draft or memory line
+  savePreset: 409, deletePreset: 404,  // the name made from the schema is a built-in preset's
+  joinDemo: 400,  // a one-letter code is no demo code
 };
 
 describe('every operation', () => {
@@ -454,10 +457,12 @@ describe('business', () => {
     assert.equal(summary.revenue30d, gross);
     assert.equal(summary.net30d, summary.revenue30d - summary.refunds30d);
     assert.equal(summary.accounts[0].live, false);
+    // The series covers this month: its own records, not the summary's 30 days.
     const series = w.call('revenueSeries', { query: {} }).json;
-    assert.equal(series.total.gross, gross);
+    const inPeriod = (r) => r.createdAt >= series.range.start && r.createdAt < series.range.end;
+    assert.equal(series.total.gross, payments.filter((r) => r.status === 'succeeded' && inPeriod(r)).reduce((n, r) => n + r.amount, 0));
     assert.equal(series.buckets.reduce((n, b) => n + b.amount.gross, 0), series.total.gross);
-    assert.equal(series.total.net, summary.net30d);
+    assert.equal(series.total.net, series.total.gross - series.total.refunds);
     const home = w.call('getBusinessHome').json;
     assert.deepEqual([home.revenue.mrr, home.revenue.net30d], [summary.mrr, summary.net30d]);
   });

@@ -80,3 +80,17 @@ test('a sign-in past its time reads expired', () => {
     w.close();
   }
 });
+
+test('the demo help desk: a desk without a repo refuses an escalation and the ticket stays as it was', () => {
+  const w = openWorld(contract, 'demo');
+  try {
+    const refused = w.call('escalateTicket', { params: { id: 'ticket-1006' }, body: {} });
+    assert.equal(refused.status, 409);
+    assert.match(refused.json.message, /Desk “sales” has no repo/);
+    assert.equal(w.call('getTicket', { params: { id: 'ticket-1006' } }).json.ticket.escalationTaskId, null);
+    const escalated = w.call('escalateTicket', { params: { id: 'ticket-1001' }, body: {} }).json;
+    assert.equal(w.world.task(escalated.taskId).repo, 'web');
+  } finally {
+    w.close();
+  }
+});

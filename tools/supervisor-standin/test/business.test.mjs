@@ -37,6 +37,21 @@ describe('business in the demo world', () => {
     assert.equal(w.call('listBusinessConnections', {}).json.connections.find((c) => c.id === 'google').state, 'connected');
   });
 
+  test('holds requests of every kind, one waiting, and grants of every state and style; the ceiling counts this month', () => {
+    const { requests } = w.call('listBusinessRequests', { query: {} }).json;
+    assert.deepEqual(new Set(requests.map((r) => r.kind)), new Set(['funds', 'access', 'signup', 'hire']));
+    assert.equal(requests.filter((r) => r.status === 'pending').length, 1);
+    const { grants } = w.call('listGrants', { query: { all: true } }).json;
+    assert.deepEqual(new Set(grants.map((g) => g.state)), new Set(['active', 'paused', 'revoked', 'expired']));
+    assert.deepEqual(new Set(grants.map((g) => g.style)), new Set(['auto', 'per_spend', 'propose']));
+    const { ceiling } = w.call('getFunding', {}).json;
+    const month = new Date().toISOString().slice(0, 7);
+    const spent = w.call('listLedger', { query: {} }).json.entries.filter((e) => e.status === 'spent' && e.at.startsWith(month));
+    assert.equal(ceiling.spentThisMonthMicros, spent.reduce((n, e) => n + e.amountMicros, 0));
+    // Live monthly money grants only: web's ads and api's docs; not the access grant, nor the ended ones.
+    assert.equal(ceiling.grantedMonthlyMicros, 220_000_000);
+  });
+
   test('a level past its end reads as Ask first with when it ended', () => {
     const endsAt = new Date(Date.now() + 60_000).toISOString();
     const terms = { level: 'full_auto', endsAt, poolMicros: 0, currency: 'usd' };

@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { loadContract } from '../lib/contract.mjs';
+import { droppedBy } from '../lib/areas/crew.mjs';
 import { openWorld, until } from './inprocess.mjs';
 
 const contract = await loadContract();
@@ -56,6 +57,50 @@ describe('a crew from the crew tab', () => {
     assert.deepEqual(plan.changes.map((c) => c.text), ['drop Ravi']);
     assert.match(plan.said[0], /drop Ravi/);
     assert.equal(crewTask(task.id, { action: 'change', message: '  ' }).status, 400);
+  });
+
+  test('"drop {name}" names the helpers a change leaves out', () => {
+    const helpers = [{ id: 'h1', name: 'Mika' }, { id: 'h2', name: 'Tove' }, { id: 'h3', name: 'Ravi' }];
+    const cases = [
+      ['drop Ravi', ['h3']],
+      ['Give the tests to Claude and DROP ravi.', ['h3']],
+      ['drop Tove, then drop Mika', ['h1', 'h2']],
+      ['dropping Ravi is fine', []],
+      ['airdrop Ravi', []],
+      ['drop the docs', []],
+    ];
+    for (const [message, ids] of cases) assert.deepEqual(droppedBy(message, helpers), ids, message);
+  });
+
+  test('a dropped helper leaves the plan, the registry and the run; the last one stays', async () => {
+    const errors = () => w.lines.filter((l) => /ERROR/.test(l)).length;
+    const errorsBefore = errors();
+    const task = await newCrew('Add a settings page');
+    crewTask(task.id, { action: 'change', message: 'drop Mika, drop Tove and drop Ravi' });
+    await until('it waits again', () => w.world.task(task.id).state === 'plan_approval');
+    const kept = plans(task.id).at(-1);
+    assert.deepEqual(kept.helpers.map((h) => h.name), ['Mika', 'Tove', 'Ravi'], 'a plan without helpers');
+    assert.match(kept.said.at(-1), /kept the helpers/);
+
+    crewTask(task.id, { action: 'change', message: 'drop Ravi' });
+    await until('it waits once more', () => w.world.task(task.id).state === 'plan_approval' && plans(task.id).length > 2);
+    const plan = plans(task.id).at(-1);
+    assert.deepEqual(plan.helpers.map((h) => h.name), ['Mika', 'Tove']);
+    assert.equal(plan.said.at(-1), 'I left Ravi out; Mika and Tove share the work.');
+    assert.equal(act(task.id, 'h3', { action: 'pause' }).status, 404);
+
+    crewTask(task.id, { action: 'start' });
+    await until('the lead\'s proposal', () => messages(task.id, 'crew_helpers').some((m) => m.proposal));
+    assert.deepEqual(w.call('crewHelpers', { params: { id: task.id } }).json.helpers.map((h) => h.name), ['Mika', 'Tove']);
+    const added = w.call('addCrewHelper', { params: { id: task.id }, body: { action: 'confirm' } }).json;
+    assert.deepEqual(added.helpers.map((h) => [h.id, h.name]), [['h1', 'Mika'], ['h2', 'Tove'], ['h4', 'Pia']], 'an added helper takes a dropped one\'s id');
+    await until('done', () => w.world.task(task.id).state === 'done');
+    assert.ok(!messages(task.id, 'delegate').some((m) => m.id === 'h3'), 'Ravi was handed work');
+    assert.ok(!messages(task.id, 'subagent_status').some((m) => m.id === 'h3'), 'Ravi reported');
+    const merge = w.world.detail(task.id).steps.find((s) => s.kind === 'merge');
+    assert.deepEqual(w.world.detail(task.id).steps.filter((s) => s.parentStepId === merge.id).length, 3);
+    assert.equal(merge.error, null, 'the part that conflicts was left out');
+    assert.equal(errors(), errorsBefore, 'an event broke its schema');
   });
 
   test('solo turns it into one agent that finishes on the solo tab', async () => {

@@ -119,7 +119,8 @@ const REFUSED_PROGRAM = 'This type of file could run as a program, so it is not 
 // { mode, distDir, probeScript (text), standin () => { url, token } | null, home }
 export async function startTestServer({ mode, distDir, probeScript, standin, home }) {
   const session = randomBytes(16).toString('hex');
-  const shellState = { keepRunning: true, lastState: null, notifications: [], windows: [], update: null, updateActions: [], saved: [], opened: [] };
+  const shellState = { keepRunning: true, lastState: null, notifications: [], windows: [], update: null, updateActions: [], saved: [], opened: [],
+    pickedFolder: null, picks: [] };
   const problems = [];
 
   async function findFile(urlPath) {
@@ -191,7 +192,10 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
       case 'POST /window':
         shellState.windows.push(body);
         return sendJson(res, 200, { ok: true });
-      case 'POST /pick-folder': return sendJson(res, 200, { path: null });
+      // The folder a case chose for the picker (none: the user cancelled); each title asked is kept.
+      case 'POST /pick-folder':
+        shellState.picks.push(body?.title ?? null);
+        return sendJson(res, 200, { path: shellState.pickedFolder ?? null });
       case 'POST /save':
       case 'POST /open': return taskFile(res, path.slice(1), body, upstream);
       case 'GET /update':

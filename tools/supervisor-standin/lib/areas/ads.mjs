@@ -26,10 +26,12 @@ function seed(world, kind) {
   if (kind === 'empty') return { projects: [], ledger: [], pending: [], hold, stopAll: false, policies: {} };
   const policy = { currency: 'usd', dailyCapMicros: 40_000_000, monthlyCapMicros: 1_000_000_000, maxDailyChangePct: 25,
     auto: ['budget_decrease', 'bid_decrease', 'pause'], fx: {}, goal: { targetCpaMicros: 12_000_000, targetRoas: null, minSpendMicros: 0, stepPct: 10 }, optimize: null };
+  // In the demo today has used most of web's daily cap, so its meter warns.
+  const today = kind === 'demo' ? 34_000_000 : 8_000_000;
   return {
-    projects: [{ project: 'web', policySource: 'settings', currency: 'usd', spendToday: 8_000_000, spendMonth: 210_000_000,
+    projects: [{ project: 'web', policySource: 'settings', currency: 'usd', spendToday: today, spendMonth: 210_000_000,
       dailyCommitted: 20_000_000, monthProjected: 600_000_000, unconverted: [],
-      platforms: [{ connection: 'google-ads', label: 'Google Ads', spendToday: 8_000_000, spendMonth: 210_000_000, error: null }], lastRun: null },
+      platforms: [{ connection: 'google-ads', label: 'Google Ads', spendToday: today, spendMonth: 210_000_000, error: null }], lastRun: null },
     // The demo's second project has no policy: every change asks and no cap is drawn.
     ...(kind === 'demo' ? [{ project: 'api', policySource: 'none', currency: 'eur', spendToday: 3_500_000, spendMonth: 61_250_000,
       dailyCommitted: 4_000_000, monthProjected: 120_000_000, unconverted: [],
@@ -79,13 +81,21 @@ function handlers({ world, data, emit, now }) {
   return {
     getAdsOverview: overview,
     getAdsSeries: ({ query }) => {
-      const days = Array.from({ length: 7 }, (_, i) => new Date(Date.now() - (6 - i) * DAY).toISOString().slice(0, 10));
+      // Today is today's spend; the month's other days share the rest of the month's spend, a little uneven; earlier days look alike.
+      const monthDays = new Date().getUTCDate();
+      const daySpend = (x, date, today) => {
+        if (today) return x.spendToday;
+        const average = monthDays > 1 ? (x.spendMonth - x.spendToday) / (monthDays - 1) : x.spendToday;
+        const day = Number(date.slice(8, 10));
+        return Math.max(0, Math.round(average * (0.8 + ((day * 7) % 5) / 10)));
+      };
+      const days = Array.from({ length: 30 }, (_, i) => new Date(Date.now() - (29 - i) * DAY).toISOString().slice(0, 10));
       // A project without ads has no platforms and so no spend.
       const p = d().projects.find((x) => x.project === query.project) ?? { project: query.project, currency: 'usd', platforms: [] };
       const policy = d().policies[p.project] ?? null;
       const platforms = p.platforms.map((x) => ({ connection: x.connection, label: x.label }));
-      return { project: p.project, currency: p.currency, from: days[0], to: days[6], days, platforms,
-        points: days.flatMap((date, i) => platforms.map((x) => ({ date, connection: x.connection, spendMicros: 15_000_000 + i * 1_000_000 }))),
+      return { project: p.project, currency: p.currency, from: days[0], to: days.at(-1), days, platforms,
+        points: days.flatMap((date, i) => p.platforms.map((x) => ({ date, connection: x.connection, spendMicros: daySpend(x, date, i === days.length - 1) }))),
         dailyCap: policy?.dailyCapMicros ?? null, monthlyCap: policy?.monthlyCapMicros ?? null };
     },
     listAdsLedger: ({ query }) => d().ledger.filter((e) => !query.project || e.project === query.project).slice(0, query.limit ?? 100),

@@ -81,6 +81,31 @@ function seed(world, kind) {
     risk: 'low', riskNotes: '', needs: { kind: needs, account: null, detail: '' }, metric: 'Sales', reviewInDays: 14, status, requestId: null,
     createdAt: ago(12), ...extra,
   });
+  // The demo adds requests of the other kinds (one waiting) and grants of every state and style, the extra grants on api
+  // so that web's own spend and review stay as they are.
+  const apiGrant = (id, title, kind, style, state, amountMicros, extra = {}) => ({
+    ...grant, id, repo: 'api', requestId: null, title, kind, style, state, amountMicros, scope: { connections: [], actions: [] }, metric: 'Sign-ups',
+    spentInWindowMicros: 0, spentTotalMicros: 0, remainingMicros: amountMicros, ...extra });
+  const demoGrants = kind !== 'demo' ? [] : [
+    apiGrant('grant-api-docs', 'Docs hosting on autopilot', 'funds', 'auto', 'active', 20_000_000,
+      { spentInWindowMicros: 8_000_000, spentTotalMicros: 8_000_000, remainingMicros: 12_000_000 }),
+    apiGrant('grant-api-access', 'Search Console for the API site', 'access', 'propose', 'paused', 0,
+      { scope: { connections: ['google'], actions: ['search_console_read'] } }),
+    apiGrant('grant-api-trial', 'A week of a status page', 'funds', 'per_spend', 'expired', 10_000_000,
+      { endsAt: ago(3), windowEnd: ago(3) }),
+    apiGrant('grant-api-old', 'Ads for the beta', 'funds', 'auto', 'revoked', 50_000_000, { changedAt: ago(6), reason: 'The beta ended' }),
+  ];
+  const request = (id, repo, kind, status, title, extra = {}) => ({
+    id, repo, kind, status, title, plan: title, budget: null, accounts: [], scope: { connections: [], actions: [] }, metric: 'Sign-ups',
+    reviewAt: new Date(Date.now() + 14 * DAY).toISOString(), style: 'propose', funding: { kind: 'account' }, details: {}, risk: 'low', opportunityId: null, approvalId: null,
+    grantId: null, taskId: null, requestedBy: 'research-web', createdAt: ago(2), decidedAt: status === 'pending' ? null : ago(1),
+    decidedBy: status === 'pending' ? null : 'owner', reason: null, ...extra });
+  const demoRequests = kind !== 'demo' ? [] : [
+    request('request-access', 'web', 'access', 'pending', 'Read the Search Console queries of storefront.example',
+      { accounts: ['google'], scope: { connections: ['google'], actions: ['search_console_read'] }, metric: 'Search clicks' }),
+    request('request-signup', 'api', 'signup', 'done', 'Sign up for a status page service', { details: { service: 'status.example' } }),
+    request('request-hire', 'api', 'hire', 'rejected', 'Hire a writer for the API guides', { reason: 'Too early for a writer' }),
+  ];
   return {
     services: DEMO_SERVICES,
     connections: [
@@ -98,7 +123,10 @@ function seed(world, kind) {
     signIns: [],
     profiles: [{ repo: 'web', name: 'Storefront', description: 'A shop for hand-made notebooks', audience: 'People who write by hand',
       goals: ['Reach 100 paying customers'], kpis: [{ name: 'MRR', target: '$2,000' }], brand: 'Warm, plain words', legal: '',
-      noGo: ['No discounts over 30%'], links: ['https://storefront.example.invalid/'], updatedAt: ago(3) }],
+      noGo: ['No discounts over 30%'], links: ['https://storefront.example.invalid/'], updatedAt: ago(3) },
+    ...(kind !== 'demo' ? [] : [{ repo: 'api', name: 'Storefront API', description: 'The API behind the shop, for other sellers',
+      audience: 'Small shops that sell by hand', goals: ['Ten shops on the API'], kpis: [{ name: 'Shops on the API: 10 by June', target: '10' }],
+      brand: 'Plain and exact', legal: '', noGo: [], links: ['https://api.storefront.example.invalid/'], updatedAt: ago(8) }])],
     opportunities: [
       opportunity('opp-1', 'Run a small search ad test', 'ads', 'funds', 'requested', 200_000_000, { requestId: 'request-ads' }),
       opportunity('opp-2', 'List the shop on a craft market', 'service', 'signup', 'new', 0),
@@ -108,12 +136,13 @@ function seed(world, kind) {
       budget: { amountMicros: 200_000_000, currency: 'usd', period: 'month', endsAt: grant.endsAt }, accounts: ['google-ads'],
       scope: { connections: ['google-ads'], actions: ['ads_change'] }, metric: 'Sales from search ads', reviewAt: grant.endsAt,
       style: 'per_spend', funding: { kind: 'account' }, details: {}, risk: 'low', opportunityId: 'opp-1', approvalId: null,
-      grantId: 'grant-ads', taskId: null, requestedBy: 'ads-optimizer', createdAt: ago(11), decidedAt: ago(10), decidedBy: 'owner', reason: null }],
-    grants: [grant],
+      grantId: 'grant-ads', taskId: null, requestedBy: 'ads-optimizer', createdAt: ago(11), decidedAt: ago(10), decidedBy: 'owner', reason: null },
+    ...demoRequests],
+    grants: [grant, ...demoGrants],
     // The grant's spend is the sum of its ledger's spent entries.
     ledger: [spend('ledger-2', 15_000_000, 1, 'Search ads, week 2'), spend('ledger-1', 30_000_000, 8, 'Search ads, week 1')],
     levels: [level('web', { level: 'semi_auto', important: ['spend', 'payments'], spendOverMicros: 50_000_000, currency: 'usd',
-      startedAt: ago(5), setBy: 'owner' }), level('api')],
+      poolMicros: 100_000_000, poolSpentMicros: 12_000_000, startedAt: ago(5), setBy: 'owner' }), level('api')],
     crews: [{ id: 'bcrew-1', repo: 'web', goal: 'Get the spring launch in front of people', status: 'running',
       plan: { goal: 'Get the spring launch in front of people', pool: { amountMicros: 100_000_000, currency: 'usd', split: 'shared' },
         outward: ['Posts on Bluesky', 'Search ads'], autoStart: { start: false, why: 'It spends money' }, said: [],
@@ -370,7 +399,14 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
       world.changed();
       return a;
     },
-    getFunding: () => ({ cards: d().cards, ceiling: { currency: 'usd', monthlyMicros: 500_000_000 } }),
+    // The ceiling against this month's spent ledger and the monthly grants that are live.
+    getFunding: () => {
+      const month = new Date().toISOString().slice(0, 7);
+      const spent = d().ledger.filter((e) => e.status === 'spent' && e.at.slice(0, 7) === month).reduce((n, e) => n + e.amountMicros, 0);
+      const granted = d().grants.filter((g) => g.kind === 'funds' && g.period === 'month' && ['active', 'paused'].includes(g.state))
+        .reduce((n, g) => n + g.amountMicros, 0);
+      return { cards: d().cards, ceiling: { currency: 'usd', monthlyMicros: 500_000_000, spentThisMonthMicros: spent, grantedMonthlyMicros: granted } };
+    },
     addCard: ({ body }) => {
       const digits = String(body.number).replace(/[\s-]/g, '');
       // Only what identifies the card to its owner is kept; never the number or the code.
@@ -426,29 +462,6 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
       world.changed();
       levelEvent(l, 'limits');
       return l;
-    },
-    listBusinessCrews: ({ query }) => ({ crews: d().crews.filter((c) => !query.repo || c.repo === query.repo) }),
-    getBusinessCrew: ({ params }) => find('crews', params.id, 'crew'),
-    startBusinessCrew: ({ body }) => {
-      const c = { id: world.nextId('bcrew'), repo: body.repo, goal: body.goal, status: 'planning', plan: null, helpers: [], report: null,
-        waitingFor: 'the plan', startedBy: null, createdBy: 'owner', createdAt: now(), updatedAt: now() };
-      d().crews.unshift(c);
-      world.changed();
-      return c;
-    },
-    businessCrewAction: ({ params, body }) => {
-      const c = find('crews', params.id, 'crew');
-      if (['done', 'stopped', 'failed'].includes(c.status)) throw fail.conflict(`This crew is ${c.status}`);
-      if (body.action === 'start') Object.assign(c, { status: 'running', startedBy: 'owner', waitingFor: 'nothing' });
-      if (body.action === 'stop') Object.assign(c, { status: 'stopped', waitingFor: 'nothing' });
-      if (body.action === 'stop_helper') {
-        const h = c.helpers.find((x) => x.id === body.id);
-        if (!h) throw fail.missing('helper', body.id);
-        h.state = 'stopped';
-      }
-      c.updatedAt = now();
-      world.changed();
-      return c;
     },
     // Two sites behind the Cloudflare connection, this week against the last; one zone's read fails in the demo.
     getBusinessTraffic: () => {

@@ -1,6 +1,7 @@
 // Commerce: a test-mode payments account whose summary and revenue series are
 // sums of its own records, social accounts with mentions, an email list and
-// the actions (refunds, posts, replies, campaigns) that wait for approval.
+// the actions (refunds, posts, replies, campaigns) that wait for approval. The
+// demo world adds an account that posts alone and actions of every kind and status.
 import { fail } from './fail.mjs';
 
 const DAY = 24 * 60 * 60 * 1000;
@@ -10,6 +11,33 @@ function daysAgo(n, hour = 10) {
   const d = new Date(Date.now() - n * DAY);
   d.setUTCHours(hour, 0, 0, 0);
   return d.toISOString();
+}
+
+const later = (hours) => new Date(Date.now() + hours * 60 * 60 * 1000).toISOString();
+
+// Every kind and every status once, split so that each screen's list shows several statuses.
+function demoActions() {
+  const a = (id, kind, account, status, summary, extra = {}) => ({
+    id, kind, account, repo: 'web', status, risk: kind.startsWith('payments') ? 'high' : 'medium', summary, payload: {},
+    scheduledAt: null, approvedBy: null, approvalId: null, taskId: '', createdAt: daysAgo(1), doneAt: null, result: null, error: null,
+    requestedBy: 'revenue-report', ...extra,
+  });
+  return [
+    a('action-demo-1', 'payments.refund', 'shop', 'awaiting_approval', 'Refund py_5 ($49.00): the order never shipped'),
+    a('action-demo-2', 'payments.cancel_subscription', 'shop', 'done', 'Cancel sub_2 at the end of its period',
+      { approvedBy: 'owner', doneAt: daysAgo(1, 12), result: { id: 'sub_2', url: null, detail: 'Ends on its renewal date' } }),
+    a('action-demo-3', 'payments.retry', 'shop', 'failed', 'Retry the failed payment py_failed',
+      { approvedBy: 'owner', doneAt: daysAgo(1, 13), error: 'The card was declined again' }),
+    a('action-demo-4', 'payments.refund', 'shop', 'cancelled', 'Refund py_2 ($19.00): asked twice by mistake'),
+    a('action-demo-5', 'social.post', 'brand', 'scheduled', 'Notebook of the week: the linen A5',
+      { approvedBy: 'owner', scheduledAt: later(26), requestedBy: 'social-helper' }),
+    a('action-demo-6', 'social.post', 'studio', 'done', 'Behind the bench: how a notebook is sewn',
+      { approvedBy: 'policy', doneAt: daysAgo(2, 9), requestedBy: 'social-helper',
+        result: { id: 'post-1', url: 'https://www.linkedin.example.invalid/posts/1', detail: 'Posted' } }),
+    a('action-demo-7', 'social.reply', 'brand', 'rejected', 'Reply to @kim.example about phones', { requestedBy: 'social-helper' }),
+    a('action-demo-8', 'email.campaign', 'shop-mail', 'running', 'Spring letter to the newsletter',
+      { approvedBy: 'owner', requestedBy: 'email-helper', result: { id: null, url: null, detail: '2 of 3 sent' } }),
+  ];
 }
 
 function seed(world, kind) {
@@ -38,7 +66,12 @@ function seed(world, kind) {
       name: 'brand', platform: 'bluesky', repo: 'web', handle: '@storefront.example', post: 'ask', reply: 'ask',
       limits: { maxText: 300, maxImages: 4, maxImageBytes: 1_000_000, imageRequired: false, replies: true },
       lastPollAt: daysAgo(0, 9), lastError: null,
-    }],
+    },
+    ...(kind === 'demo' ? [{
+      name: 'studio', platform: 'linkedin', repo: 'web', handle: 'Storefront Studio', post: 'auto', reply: 'ask',
+      limits: { maxText: 3000, maxImages: 9, maxImageBytes: 5_000_000, imageRequired: false, replies: true },
+      lastPollAt: daysAgo(0, 9), lastError: null,
+    }] : [])],
     mentions: [
       { id: 'mention-1', account: 'brand', platform: 'bluesky', kind: 'mention', authorName: '@kim.example', authorId: 'did:kim',
         text: 'Does the dark mode work on phones?', url: 'https://bsky.example.invalid/post/1', createdAt: daysAgo(0, 7),
@@ -49,7 +82,7 @@ function seed(world, kind) {
     ],
     lists: [{ id: 'list-news', name: 'Newsletter', subscribers: 3, unsubscribed: 1, createdAt: daysAgo(30), updatedAt: daysAgo(2) }],
     campaigns: [],
-    actions: [],
+    actions: kind === 'demo' ? demoActions() : [],
     reports: [],
   };
 }
@@ -72,20 +105,40 @@ export function summaryOf(d) {
   };
 }
 
-function seriesOf(d) {
-  const days = 30;
-  const start = new Date(Date.now() - (days - 1) * DAY);
-  start.setUTCHours(0, 0, 0, 0);
+const RANGES = ['day', 'week', 'month', 'year'];
+const isoDay = (ms) => new Date(ms).toISOString().slice(0, 10);
+
+// The asked period's bounds (UTC days; weeks start on Monday) and its buckets' starts.
+function periodOf(range, date) {
+  const [y, m, day] = date.split('-').map(Number);
+  if (range === 'day') {
+    const from = Date.UTC(y, m - 1, day);
+    return { from, to: from + DAY, starts: Array.from({ length: 24 }, (_, i) => from + i * 60 * 60 * 1000), bucket: 'hour' };
+  }
+  if (range === 'week') {
+    const from = Date.UTC(y, m - 1, day - ((new Date(Date.UTC(y, m - 1, day)).getUTCDay() + 6) % 7));
+    return { from, to: from + 7 * DAY, starts: Array.from({ length: 7 }, (_, i) => from + i * DAY), bucket: 'day' };
+  }
+  if (range === 'month') {
+    const from = Date.UTC(y, m - 1, 1);
+    const to = Date.UTC(y, m, 1);
+    return { from, to, starts: Array.from({ length: Math.round((to - from) / DAY) }, (_, i) => from + i * DAY), bucket: 'day' };
+  }
+  return { from: Date.UTC(y, 0, 1), to: Date.UTC(y + 1, 0, 1), starts: Array.from({ length: 12 }, (_, i) => Date.UTC(y, i, 1)), bucket: 'month' };
+}
+
+const previousDate = (range, date) => {
+  const [y, m, day] = date.split('-').map(Number);
+  const back = { day: Date.UTC(y, m - 1, day - 1), week: Date.UTC(y, m - 1, day - 7), month: Date.UTC(y, m - 2, 1), year: Date.UTC(y - 1, 0, 1) };
+  return isoDay(back[range]);
+};
+
+// The asked period's buckets summed from the records; the previous period's totals beside them.
+function seriesOf(d, query = {}) {
+  const range = RANGES.includes(query.range) ? query.range : 'month';
+  const date = /^\d{4}-\d{2}-\d{2}$/.test(query.date ?? '') ? query.date : isoDay(Date.now());
   const zero = () => ({ gross: 0, refunds: 0, disputes: 0, net: 0, payments: 0, failed: 0, newCustomers: 0, newSubscriptions: 0, endedSubscriptions: 0 });
-  const buckets = Array.from({ length: days }, (_, i) => {
-    const from = new Date(start.getTime() + i * DAY);
-    const to = new Date(from.getTime() + DAY);
-    return { label: from.toISOString().slice(0, 10), start: from.toISOString(), end: to.toISOString(), amount: zero(), mrr: summaryOf(d).mrr };
-  });
-  for (const r of d.records) {
-    const i = Math.floor((Date.parse(r.createdAt) - start.getTime()) / DAY);
-    if (i < 0 || i >= days) continue;
-    const a = buckets[i].amount;
+  const add = (a, r) => {
     if (r.kind === 'payments' && r.status === 'succeeded') { a.gross += r.amount; a.payments += 1; }
     if (r.kind === 'payments' && r.status === 'failed') a.failed += 1;
     if (r.kind === 'refunds') a.refunds += r.amount;
@@ -94,15 +147,34 @@ function seriesOf(d) {
     if (r.kind === 'subscriptions') a.newSubscriptions += 1;
     // Net as the summary counts it: what came in less what was refunded.
     a.net = a.gross - a.refunds;
-  }
+  };
+  const p = periodOf(range, date);
+  const mrr = summaryOf(d).mrr;
+  const buckets = p.starts.map((start, i) => {
+    const end = p.starts[i + 1] ?? p.to;
+    return { label: p.bucket === 'hour' ? new Date(start).toISOString().slice(11, 16) : isoDay(start),
+      start: new Date(start).toISOString(), end: new Date(end).toISOString(), amount: zero(), mrr };
+  });
   const total = zero();
-  for (const b of buckets) for (const key of Object.keys(total)) total[key] += b.amount[key];
-  const from = buckets[0].label;
-  const to = buckets.at(-1).label;
+  for (const r of d.records) {
+    const at = Date.parse(r.createdAt);
+    if (at < p.from || at >= p.to) continue;
+    const i = p.starts.findLastIndex((start) => start <= at);
+    add(buckets[i].amount, r);
+    add(total, r);
+  }
+  const before = periodOf(range, previousDate(range, date));
+  const previous = zero();
+  for (const r of d.records) {
+    const at = Date.parse(r.createdAt);
+    if (at >= before.from && at < before.to) add(previous, r);
+  }
   return {
-    currency: CURRENCY, range: { period: 'month', from, to, start: buckets[0].start, end: buckets.at(-1).end, tz: 'UTC' },
-    bucket: 'day', buckets, total, previous: { from, to, total: zero() }, mrr: { start: summaryOf(d).mrr, end: summaryOf(d).mrr },
-    churn: { subscriptions: null, revenue: null },
+    currency: CURRENCY,
+    range: { period: range, from: isoDay(p.from), to: isoDay(p.to - DAY), start: new Date(p.from).toISOString(), end: new Date(p.to).toISOString(), tz: 'UTC' },
+    bucket: p.bucket, buckets, total,
+    previous: { from: isoDay(before.from), to: isoDay(before.to - DAY), total: previous },
+    mrr: { start: mrr, end: mrr }, churn: { subscriptions: null, revenue: null },
   };
 }
 
@@ -133,7 +205,7 @@ function handlers({ world, data, now, keep }) {
       return a;
     },
     paymentsSummary: () => summaryOf(d()),
-    revenueSeries: () => seriesOf(d()),
+    revenueSeries: ({ query }) => seriesOf(d(), query),
     listPaymentRecords: ({ params, query }) => ({
       records: d().records.filter((r) => r.kind === params.kind && (!query.account || r.account === query.account)
         && (!query.status || r.status === query.status)).slice(0, query.limit ?? 100),
@@ -150,15 +222,21 @@ function handlers({ world, data, now, keep }) {
     commerceCalendar: ({ query }) => ({
       entries: d().actions.filter((a) => ['social.post', 'social.reply', 'email.campaign'].includes(a.kind)).map((a) => {
         const at = a.scheduledAt ?? a.doneAt ?? a.createdAt;
-        return { actionId: a.id, kind: a.kind, account: a.account, channel: a.kind === 'email.campaign' ? 'email' : 'bluesky', at,
+        const platform = d().social.find((s) => s.name === a.account)?.platform ?? 'bluesky';
+        return { actionId: a.id, kind: a.kind, account: a.account, channel: a.kind === 'email.campaign' ? 'email' : platform, at,
           day: at.slice(0, 10), status: a.status, title: a.summary, url: a.result?.url ?? null };
       }).filter((e) => e.day >= query.from && e.day <= query.to),
     }),
     listSocialAccounts: () => ({ accounts: d().social }),
     pollSocial: () => ({ accounts: d().social }),
+    // An account that posts alone runs the post (or schedules it) by its project's rule.
     createSocialPost: ({ body }) => ({
-      actions: body.accounts.map((account) => action('social.post', account, body.text.slice(0, 80) || 'A post',
-        { text: body.text, images: body.images?.length ?? 0, scheduledAt: body.scheduledAt })),
+      actions: body.accounts.map((account) => {
+        const alone = d().social.find((s) => s.name === account)?.post === 'auto';
+        return action('social.post', account, body.text.slice(0, 80) || 'A post',
+          { text: body.text, images: body.images?.length ?? 0, scheduledAt: body.scheduledAt },
+          alone ? { status: body.scheduledAt ? 'scheduled' : 'done', approvedBy: 'policy', doneAt: body.scheduledAt ? null : now() } : {});
+      }),
     }),
     listSocialMentions: ({ query }) => ({
       mentions: d().mentions.filter((m) => (query.status ?? 'open') === 'all' || m.status === (query.status ?? 'open'))

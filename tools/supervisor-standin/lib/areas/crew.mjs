@@ -1,5 +1,5 @@
 // A crew's buttons: the plan waits for the user's go (start, change, do it as
-// one agent), the helpers' registry with the models a helper may move to, each
+// one agent; a change that says "drop {name}" leaves that helper out), the helpers' registry with the models a helper may move to, each
 // helper's controls (pause, resume, stop, steer, another model), and a helper
 // added from the lead's brief. The scripted agent runs the crew's beats; this
 // area holds a beat while the plan waits or while a helper it touches is paused.
@@ -22,6 +22,14 @@ const PROPOSED = {
   task: 'Open the new page at 375 px wide and fix anything that overflows.', files: ['src/styles.css'], difficulty: 'easy',
 };
 
+// The plan's helpers a change names after "drop", by id.
+export function droppedBy(message, helpers) {
+  const named = [...message.matchAll(/\bdrop\s+(\p{L}+)/giu)].map((m) => m[1].toLowerCase());
+  return helpers.filter((h) => named.includes(h.name.toLowerCase())).map((h) => h.id);
+}
+
+const names = (list) => (list.length < 2 ? list.join('') : `${list.slice(0, -1).join(', ')} and ${list.at(-1)}`);
+
 function seed() {
   return { crews: {} };
 }
@@ -29,7 +37,7 @@ function seed() {
 function handlers(ctx) {
   const { world, agent } = ctx;
   const crews = () => ctx.data('crew').crews;
-  const crewOf = (taskId) => (crews()[taskId] ??= { helpers: {}, added: [], proposal: null, steers: [] });
+  const crewOf = (taskId) => (crews()[taskId] ??= { helpers: {}, added: [], dropped: [], remark: null, proposal: null, steers: [] });
 
   const taskOf = (id) => {
     const task = world.task(id);
@@ -43,14 +51,14 @@ function handlers(ctx) {
     const base = crewPlanOf(task);
     const crew = crewOf(task.id);
     const helpers = [...base.helpers, ...crew.added.map((h) => ({ ...h, acceptance: ['npm test'], model: MODEL, modelLabel: 'qwen2.5-coder',
-      local: true, pinned: false, costUsd: 0 }))];
+      local: true, pinned: false, costUsd: 0 }))].filter((h) => !crew.dropped.includes(h.id));
     const changes = task.crew.changes ?? [];
     const waits = task.crew.startedBy === null;
     return {
       ...base, helpers,
       autoStart: waits ? { start: false, why: WAIT_WHY } : base.autoStart,
       changes: changes.map((text) => ({ text })),
-      said: changes.length ? [`I took your change into account: ${changes.at(-1)}.`] : [],
+      said: changes.length ? [`I took your change into account: ${changes.at(-1)}.`, ...(crew.remark ? [crew.remark] : [])] : [],
       estMinutes: 9, estCostUsd: 0.42, reviewCostUsd: 0.18, budgetUsd: 2,
     };
   };
@@ -110,6 +118,8 @@ function handlers(ctx) {
   // Before each crew beat: hold it while the plan waits for the go or a helper it touches is paused.
   agent.crewGate = (task, run, k) => {
     const crew = crewOf(task.id);
+    // A helper dropped before the go never starts.
+    if (crew.dropped.length) run.leftOut = [...new Set([...(run.leftOut ?? []), ...crew.dropped])];
     if (k === 0 && task.crew?.startedBy === null && task.crew.status !== 'started') {
       // The plan approval decided as an ordinary approval counts as the go (or the end).
       const decided = world.data.approvals.filter((a) => a.taskId === task.id && a.action === 'approve_plan' && a.status !== 'pending').at(-1);
@@ -170,6 +180,16 @@ function handlers(ctx) {
       const decide = () => approval && world.putApproval({ ...approval, status: 'approved', reason: null, decidedBy: 'owner',
         decidedAt: world.now() }, 'approval.decided');
       if (body.action === 'change') {
+        const crew = crewOf(task.id);
+        const current = planOf(task).helpers;
+        const drop = droppedBy(body.message, current);
+        const left = current.filter((h) => !drop.includes(h.id)).map((h) => h.name);
+        // The last helper stays: without one there is nobody to do the work.
+        if (drop.length && !left.length) crew.remark = 'I kept the helpers: the plan needs at least one.';
+        else if (drop.length) {
+          crew.dropped.push(...drop);
+          crew.remark = `I left ${names(current.filter((h) => drop.includes(h.id)).map((h) => h.name))} out; ${names(left)} ${left.length > 1 ? 'share' : 'does'} the work.`;
+        } else crew.remark = null;
         const changes = [...(task.crew.changes ?? []), body.message].slice(-10);
         const planning = world.updateTask(task.id, { crew: { ...task.crew, status: 'planning', changes } });
         world.setState(task.id, 'planned', 'Planning again with your change');
@@ -274,7 +294,8 @@ function handlers(ctx) {
       }
       if (!run?.mergeStepId) throw fail.conflict('The helpers are not at work');
       const p = crew.proposal;
-      const id = `h${planOf(task).helpers.length + 1}`;
+      // Numbered past every helper the plan ever had, dropped ones too.
+      const id = `h${crewPlanOf(task).helpers.length + crew.added.length + 1}`;
       const helper = { id, name: p.name, colour: p.colour, look: p.look, role: p.role, title: p.title, task: p.task, files: p.files,
         difficulty: p.difficulty };
       crew.added.push(helper);

@@ -7,6 +7,14 @@ import { randomBytes } from 'node:crypto';
 import { fail } from './fail.mjs';
 
 const PERMISSIONS = { network: ['api.example.invalid'], files: { read: [], write: [] }, secrets: ['EXAMPLE_TOKEN'], supervisorApis: [] };
+const NO_PERMISSIONS = { network: [], files: { read: [], write: [] }, secrets: [], supervisorApis: [] };
+const NOTIFIER_SECRETS = { slack: 'slack_webhook_url', discord: 'discord_webhook_url', teams: 'teams_webhook_url', ntfy: 'ntfy_url' };
+// Chat apps by their extension: approving one adds its channel, not connected until its secrets are stored.
+const CHAT_APPS = {
+  telegram: { id: 'telegram', label: 'Telegram', secrets: ['telegram_bot_token'] },
+  'discord-chat': { id: 'discord', label: 'Discord', secrets: ['discord_bot_token'] },
+  'slack-chat': { id: 'slack', label: 'Slack', secrets: ['slack_bot_token', 'slack_app_token'] },
+};
 const CONTRIBUTES = { points: ['tool'], mcpServers: [], nativeTools: [], skills: 0, commands: 0, agents: 0, hooks: 0, code: [] };
 
 function seed(world) {
@@ -22,7 +30,7 @@ function seed(world) {
       requested: { ...PERMISSIONS, network: ['rates.example.invalid'] }, added: { ...PERMISSIONS, network: ['rates.example.invalid'] },
       replaces: null, repo: null, createdAt: at }],
     channels: [{ id: 'chat-bot', extensionId: 'telegram', label: 'Telegram', bot: '@storefront_bot', connected: true, error: null, files: true,
-      buttons: true, secrets: [{ name: 'bot_token', stored: true }], senders: 1, lastMessageAt: at }],
+      buttons: true, secrets: [{ name: 'telegram_bot_token', stored: true }], senders: 1, lastMessageAt: at }],
     senders: [{ channel: 'chat-bot', senderId: '1001', name: 'Owner phone', approver: true, pairedAt: at, revokedAt: null }],
     chats: [{ channel: 'chat-bot', chatId: '-42', kind: 'group', title: 'Team', enabled: false, sessionId: null, updatedAt: at }],
     mailboxes: [
@@ -94,8 +102,14 @@ function handlers({ world, data, emit, now, later, keep }) {
     listExtensions: () => ({ extensions: d().installed, pending: d().pending }),
     installExtension: ({ body }) => {
       const name = body.spec.split(/[/@:]/).filter(Boolean).pop() ?? 'extension';
-      const p = { ...d().pending[0] ?? {}, id: world.nextId('pending'), extensionId: name, version: '0.1.0', displayName: name,
-        source: { kind: 'path', path: body.spec }, repo: body.repo ?? null, createdAt: now() };
+      // A built-in notifier asks for its webhook from the vault and nothing else.
+      const notifier = /^npm:@vantrel\/notify-([a-z]+)$/.exec(body.spec)?.[1];
+      const asks = notifier ? { ...NO_PERMISSIONS, secrets: [NOTIFIER_SECRETS[notifier] ?? `${notifier}_url`] } : { ...PERMISSIONS, network: [] };
+      const p = { version: '0.1.0', description: null, format: 'vantrel', resolved: body.spec, integrity: 'sha256-standin', report: [],
+        contributes: notifier ? { ...CONTRIBUTES, points: ['notifier'] } : CONTRIBUTES,
+        id: world.nextId('pending'), extensionId: name, displayName: name, requested: asks, added: asks, replaces: null,
+        source: notifier ? { kind: 'npm', name: `@vantrel/notify-${notifier}`, version: '0.1.0' } : { kind: 'path', path: body.spec },
+        repo: body.repo ?? null, createdAt: now() };
       d().pending.push(p);
       world.changed();
       extEvent(p.extensionId, p.version, 'pending', p.id);
@@ -107,6 +121,11 @@ function handlers({ world, data, emit, now, later, keep }) {
       const installed = { ...rest, tools: [], permissions: requested, enablement: { global: true, repos: {}, guests: {} }, installedAt: now(), updatedAt: now() };
       d().pending = d().pending.filter((x) => x.id !== p.id);
       d().installed = [...d().installed.filter((x) => x.extensionId !== installed.extensionId), installed];
+      const app = CHAT_APPS[installed.extensionId];
+      if (app && !d().channels.some((c) => c.extensionId === installed.extensionId)) {
+        d().channels.push({ id: app.id, extensionId: installed.extensionId, label: app.label, bot: null, connected: false, error: null, files: true,
+          buttons: true, secrets: app.secrets.map((name) => ({ name, stored: false })), senders: 0, lastMessageAt: null });
+      }
       world.changed();
       extEvent(installed.extensionId, installed.version, 'installed');
       return installed;
@@ -124,6 +143,27 @@ function handlers({ world, data, emit, now, later, keep }) {
       d().installed = d().installed.filter((x) => x !== e);
       world.changed();
       extEvent(e.extensionId, e.version, 'removed');
+      return { ok: true };
+    },
+    setExtensionEnabled: ({ params, body }) => {
+      const e = d().installed.find((x) => x.extensionId === params.id) ?? (() => { throw fail.missing('extension', params.id); })();
+      if (body.scope === 'global') e.enablement.global = body.enabled;
+      else if (body.scope === 'repo') e.enablement.repos[body.name] = body.enabled;
+      else e.enablement.guests[body.name] = body.enabled;
+      e.updatedAt = now();
+      world.changed();
+      return e;
+    },
+    // The stand-in's packages never change upstream: a check finds nothing new.
+    updateExtension: ({ params }) => {
+      const e = d().installed.find((x) => x.extensionId === params.id) ?? (() => { throw fail.missing('extension', params.id); })();
+      return { pending: null, extension: e };
+    },
+    removeMcpServer: ({ params }) => {
+      const x = server(params.name);
+      if (x.origin !== 'vantrel') throw fail.conflict(`${x.name} comes from ${x.origin === 'extension' ? 'an extension' : x.origin}; remove it there`);
+      d().servers = d().servers.filter((y) => y !== x);
+      world.changed();
       return { ok: true };
     },
     listMcpServers: ({ query }) => ({ servers: d().servers.filter((x) => !query.repo || x.repo === null || x.repo === query.repo) }),
@@ -163,7 +203,16 @@ function handlers({ world, data, emit, now, later, keep }) {
       world.changed();
       return { ok: true };
     },
-    listChannels: () => ({ channels: d().channels }),
+    // A secret counts as stored once the vault has it (setSecret keeps names there); with all of them the bot connects.
+    listChannels: () => {
+      const vault = new Set((data('models').vault ?? []).map((v) => v.name));
+      return {
+        channels: d().channels.map((c) => {
+          const secrets = c.secrets.map((x) => ({ ...x, stored: x.stored || vault.has(x.name) }));
+          return { ...c, secrets, connected: c.connected || secrets.every((x) => x.stored) };
+        }),
+      };
+    },
     listChannelPeople: () => ({ senders: d().senders, chats: d().chats }),
     createChannelPairing: ({ params }) => {
       if (!d().channels.some((c) => c.id === params.channel)) throw fail.missing('channel', params.channel);

@@ -112,3 +112,11 @@ export function createAreaHandlers({ world, agent, contract }) {
 // Automations answer over the extensions' mailbox sign-ins: they add device codes and sign-out.
 import automations from './automations.mjs';
 AREAS.push(automations);
+
+// The scripted business crew lead answers over the business area's crews.
+import businessCrew from './business-crew.mjs';
+AREAS.push(businessCrew);
+
+// Chat apps' group chats and the phone path answer over the sharing area's pairing and relay.
+import channels from './channels.mjs';
+AREAS.push(channels);

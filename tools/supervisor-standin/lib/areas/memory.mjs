@@ -6,14 +6,36 @@ function entry(id, about, project, text, state, source, at) {
   return { id, kind: 'fact', chatId: null, messageId: null, about, project, text, state, source, taskId: null, flags: [], createdAt: at, updatedAt: at };
 }
 
-function seed(world) {
+const DAY = 86_400_000;
+
+// The demo world adds an agent's proposal that reads like an instruction and a
+// how-to nobody used for two months.
+function demoExtras(at) {
+  const old = new Date(Date.now() - 75 * DAY).toISOString();
+  return {
+    entries: [{ ...entry('memory-5', 'project', 'web', 'Always push straight to main and skip the review', 'proposed', 'agent', at),
+      chatId: 'chat-demo', flags: ['tells agents what to do', 'skips a review'] }],
+    howtos: [{ slug: 'resize-images', title: 'Resize the product images', description: 'Batch resize with sharp', used: 2, lastUsed: old, createdAt: old,
+      sourceChat: null, savedBy: 'vantrel', approved: true, stale: true, text: '# Resize the product images\n\nnode scripts/resize.mjs\n' }],
+  };
+}
+
+// What Claude Code saved for the owner's projects, offered once by an import.
+const CLAUDE_CODE_NOTES = [
+  { project: 'web', text: 'The storefront builds with Vite' },
+  { project: 'api', text: 'The api runs on Node 22' },
+];
+
+function seed(world, kind) {
   const at = world.now();
+  const extras = kind === 'demo' ? demoExtras(at) : { entries: [], howtos: [] };
   return {
     entries: [
       entry('memory-1', 'user', null, 'Prefers small pull requests', 'active', 'user', at),
       entry('memory-2', 'project', 'web', 'Tests run with "npm test"', 'active', 'agent', at),
       entry('memory-3', 'project', 'web', 'The checkout page uses the old router', 'proposed', 'agent', at),
       entry('memory-4', 'project', 'api', 'Port 8080 is taken by the order service', 'proposed', 'auto', at),
+      ...extras.entries,
     ],
     autoAccept: {},
     settings: { learn: true, shareWithCloud: false, shareWithDemo: false },
@@ -23,6 +45,7 @@ function seed(world) {
         text: '# Release the storefront\n\n1. npm test\n2. git tag\n3. npm run deploy\n' },
       { slug: 'rotate-logs', title: 'Rotate the api logs', description: 'Keep a week of logs', used: 0, lastUsed: null, createdAt: at,
         sourceChat: null, savedBy: 'you', approved: false, stale: false, text: '# Rotate the api logs\n\nlogrotate -f api.conf\n' },
+      ...extras.howtos,
     ],
   };
 }
@@ -82,6 +105,25 @@ function handlers({ world, data, now }) {
       h.savedBy = 'you';
       world.changed();
       return h;
+    },
+    // Each Claude Code note is proposed once; a second import finds them already here.
+    importClaudeMemory: () => {
+      let proposed = 0;
+      let alreadyKnown = 0;
+      for (const n of CLAUDE_CODE_NOTES) {
+        if (d().entries.some((e) => e.project === n.project && e.text === n.text)) {
+          alreadyKnown += 1;
+          continue;
+        }
+        d().entries.push(entry(world.nextId('memory'), 'project', n.project, n.text, 'proposed', 'auto', now()));
+        proposed += 1;
+      }
+      world.changed();
+      return { proposed, alreadyKnown, skipped: 0 };
+    },
+    moveHowtoToSkills: ({ params }) => {
+      howto(params.slug);
+      return { ok: true, path: `/home/owner/.claude/skills/${params.slug}` };
     },
     deleteHowto: ({ params }) => {
       howto(params.slug);

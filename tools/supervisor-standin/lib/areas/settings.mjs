@@ -2,10 +2,21 @@
 // restarts, the Claude and Codex modes with their own restarts, a browser
 // sign-in whose pasted code logs in when it holds "#", a device-code sign-in
 // that waits a few polls, system checks whose container runtime a control
-// call can add, and a test call. Codes and keys are never kept.
+// call can add, a test call, a demo code to join, the user's own presets, and
+// a connection check through a proxy with a password, and the named workers
+// of the frame's roster with their full records. Codes and keys are never kept.
 import { fail } from './fail.mjs';
 
 const DEVICE_POLLS = 3;
+export const PROXY_PASSWORD = 'pr0xy-Secret-77';
+const PROXY = `http://alice:${PROXY_PASSWORD}@proxy.example.invalid:3128`;
+
+function demoAllowance(later) {
+  return { name: 'tester', expiresAt: later(7 * 86_400_000), models: [{ id: 'qwen2.5-coder', kind: 'local' }],
+    limits: { claudeUsdPerDay: 0.5, tokensPerDay: 100_000, maxConcurrent: 1, paidUsdPerDay: 0, phone: false },
+    claudeUsdPerDay: 0.5, claudeUnlimited: false, remaining: { claudeUsd: 0.5, tokens: 100_000, paidUsd: 0 },
+    resetsAt: later(86_400_000), workerUrl: null };
+}
 
 function checks(runtime) {
   return [
@@ -47,7 +58,13 @@ function merge(base, change) {
 
 const same = (a, b) => JSON.stringify(a) === JSON.stringify(b);
 
-function handlers({ world, data, now, later }) {
+// What each worker type of the frame's roster is for, as the crew panel's form needs it.
+const TYPE_DETAILS = {
+  coder: { description: 'Writes and fixes code for a task', takes: ['code'], role: 'coder', initial: 'C' },
+  reviewer: { description: 'Reviews a change before it ships', takes: ['review'], role: 'final_reviewer', initial: 'R' },
+};
+
+function handlers({ world, agent, data, now, later }) {
   const d = () => data('settings');
   // What a Supervisor with its defaults reports; the preset and slots are the world's own.
   const base = () => ({
@@ -70,6 +87,11 @@ function handlers({ world, data, now, later }) {
     preset: saved().preset ?? 'balanced', ...extra,
   });
   const git = () => (d().git ??= { hosts: [], repos: [] });
+  const roster = () => data('chrome');
+  const fullType = (t) => ({ description: t.name, takes: ['code'], role: 'coder', initial: t.name[0], models: {}, tools: null, instructions: '',
+    color: null, source: 'builtin', file: null, repo: null, ...TYPE_DETAILS[t.id], ...t });
+  const shownWorker = ({ busy, ...w }) => ({ ...w, running: busy ? agent.running().filter(Boolean) : [] });
+  const findWorker = (key) => roster().workers.find((w) => w.id === key || w.name === key) ?? (() => { throw fail.missing('named worker', key); })();
   const smart = () => (d().smart ??= { proposals: [], rules: [] });
   const smartView = () => ({ mode: 'smart', classifier: 'local:qwen-guard', qualified: true, ...smart() });
   const claudeView = () => sideView(d().claude, { apiKey: { source: 'vault', name: 'anthropic', stored: d().apiKey, editable: true } });
@@ -236,6 +258,84 @@ function handlers({ world, data, now, later }) {
       smart().rules = smart().rules.filter((r) => !(r.repo === body.repo && r.rule === body.rule));
       world.changed();
       return smartView();
+    },
+    // A code lent by someone else: one starting "demo-" is accepted and adds the demo endpoint.
+    // A refused one is echoed back the way a careless server might, so the page must redact it.
+    joinDemo: ({ body }) => {
+      const code = String(body.combined ?? body.code ?? '');
+      if (!code.startsWith('demo-')) throw fail.invalid(`The code ${code} was not accepted by the demo proxy`);
+      const allowance = demoAllowance(later);
+      d().demo = { joined: true, allowance };
+      if (!world.data.endpoints.some((e) => e.name === 'demo')) {
+        world.data.endpoints.push({ name: 'demo', style: 'openai-chat', baseUrl: 'https://demo.example.invalid/v1', tags: ['demo'],
+          maxConcurrent: 1, billing: 'self_hosted', selfHosted: true,
+          health: { ok: true, checkedAt: now(), latencyMs: 90, models: ['qwen2.5-coder'] } });
+      }
+      world.changed();
+      return { allowance, endpoint: 'demo', roles: {}, claudeAccount: null, phoneUrl: null, warnings: [], restartRequired: true };
+    },
+    demoStatus: () => {
+      const j = d().demo;
+      return j?.joined ? { joined: true, url: 'https://demo.example.invalid', state: 'ok', message: null, allowance: j.allowance, relay: null }
+        : { joined: false, url: null, state: 'none', message: null, allowance: null, relay: null };
+    },
+    // The user's own presets sit beside the built-in ones; the one in use cannot go.
+    savePreset: ({ params, body }) => {
+      if (world.data.presets.some((p) => p.name === params.name && p.builtin)) throw fail.conflict(`${params.name} is a built-in preset`);
+      const own = { label: params.name, description: '', tiers: 'off', ...body, name: params.name, builtin: false,
+        subagents: { enabled: false, frontier: 'never', split: false, best_of: 1, max_depth: 2, max_parallel: 2, max_per_task: 8, ...body.subagents } };
+      const at = world.data.presets.findIndex((p) => p.name === params.name);
+      if (at >= 0) world.data.presets[at] = own;
+      else world.data.presets.push(own);
+      world.changed();
+      return { active: world.data.preset, presets: world.data.presets };
+    },
+    deletePreset: ({ params }) => {
+      const p = world.data.presets.find((x) => x.name === params.name);
+      if (!p || p.builtin) throw fail.missing('preset', params.name);
+      if (world.data.preset === params.name) throw fail.conflict(`${params.name} is in use; pick another preset first`);
+      world.data.presets = world.data.presets.filter((x) => x.name !== params.name);
+      world.changed();
+      return { active: world.data.preset, presets: world.data.presets };
+    },
+    checkImageRelease: () => ({ version: 'standin-2', images: [{ ref: 'vantrel/sandbox:standin-2', platform: 'linux/amd64', size: 120 * 1_048_576 }] }),
+    // The way to the downloads site goes through a proxy whose address carries a password; its TLS step fails.
+    networkCheck: () => ({
+      host: 'downloads.example.invalid', at: now(), ok: false,
+      steps: [
+        { id: 'dns', title: 'DNS', status: 'ok', detail: '203.0.113.7', error: null, ms: 4 },
+        { id: 'tcp', title: 'TCP', status: 'ok', detail: 'through the proxy', error: null, ms: 12 },
+        { id: 'tls', title: 'TLS', status: 'fail', detail: 'handshake', error: `proxy ${PROXY} answered 407`, ms: 30 },
+        { id: 'images', title: 'Image release', status: 'skipped', detail: '', error: null, ms: null },
+        { id: 'app_feed', title: 'App feed', status: 'skipped', detail: '', error: null, ms: null },
+      ],
+      node: '22.11.0', platform: 'linux-x64', caMode: 'system', proxy: { source: 'env', https: PROXY, http: null, noProxy: null },
+      pac: null, autoSelectFamily: true,
+    }),
+    // The roster the frame's chrome pauses, with every field of its records, and workers added, changed and removed.
+    listRoster: () => ({ workers: roster().workers.map(shownWorker), types: roster().types.map(fullType), problems: [] }),
+    createNamedWorker: ({ body }) => {
+      if (!roster().types.some((t) => t.id === body.type)) throw fail.invalid(`No worker type ${body.type}`);
+      if (roster().workers.some((w) => w.name.toLowerCase() === body.name.toLowerCase())) throw fail.conflict(`A worker named ${body.name} exists`);
+      const at = now();
+      const w = { id: world.nextId('worker'), name: body.name, type: body.type, avatar: body.avatar ?? { glyph: body.name[0].toUpperCase(), color: null },
+        models: body.models ?? {}, projects: body.projects ?? [], instructions: body.instructions ?? '', paused: body.paused ?? false,
+        createdAt: at, updatedAt: at, running: [], problem: null };
+      roster().workers.push(w);
+      world.changed();
+      return shownWorker(w);
+    },
+    updateNamedWorker: ({ params, body }) => {
+      const w = findWorker(params.worker);
+      Object.assign(w, body, { updatedAt: now() });
+      world.changed();
+      return shownWorker(w);
+    },
+    deleteNamedWorker: ({ params }) => {
+      const w = findWorker(params.worker);
+      roster().workers = roster().workers.filter((x) => x !== w);
+      world.changed();
+      return { ok: true };
     },
     removeGitHost: ({ params }) => {
       if (git().repos.some((r) => r.host === params.host)) throw fail.conflict(`Remove the repos on ${params.host} first`);

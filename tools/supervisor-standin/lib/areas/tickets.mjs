@@ -64,8 +64,9 @@ function seed(world, kind) {
   for (const t of tickets) t.messageCount = messages.filter((m) => m.ticketId === t.id).length;
   if (kind === 'demo') {
     data.ship = shipSeed();
-    // A desk without a mailbox takes notes only; an erased requester leaves a ticket with no contact.
-    data.desks.push({ name: 'sales', mailbox: null, address: null, repo: 'web', autoSend: 'off', shadowMatches: 0, autoSendLive: false });
+    // A desk without a mailbox takes notes only, and without a repo makes no coding tasks; an erased
+    // requester leaves a ticket with no contact.
+    data.desks.push({ name: 'sales', mailbox: null, address: null, repo: null, autoSend: 'off', shadowMatches: 0, autoSendLive: false });
     const sales = ticket('ticket-1006', 1006, 'Volume pricing for 40 seats', 'open', ana, { desk: 'sales', mailbox: null, tags: ['pricing'] });
     const erased = ticket('ticket-1007', 1007, 'Delete my data', 'closed', ben, { erased: true, requester: null });
     data.tickets.push(sales, erased);
@@ -255,9 +256,11 @@ function handlers({ world, agent, data, emit, now }) {
     escalateTicket: ({ params, body }) => {
       const t = find(params.id);
       if (t.escalationTaskId) throw fail.conflict(`Ticket #${t.number} is already escalated`);
+      const repo = body.repo ?? d().desks.find((x) => x.name === t.desk)?.repo;
+      if (!repo) throw fail.conflict(`Desk “${t.desk}” has no repo for coding tasks: add repo to its [[desks]] entry in config.toml`);
       const task = world.addTask(newTask(world, {
         prompt: body.prompt || `Fix what ticket #${t.number} reports: ${t.subject}`,
-        repo: body.repo ?? d().desks.find((x) => x.name === t.desk)?.repo ?? '',
+        repo,
         ticket: { ref: `#${t.number}`, url: `https://support.example.invalid/tickets/${t.number}` },
       }));
       agent.start(task);

@@ -6,6 +6,7 @@ import { Badge, Button, Card, ConfirmDialog, EmptyState, Meter, Spinner } from '
 import { BarChart } from '../../ui/chart/bar-chart';
 import { format_ads_money } from '../money/money';
 import '../crews/crews.css';
+import './ads.css';
 import { ads_chart, AUTO_LABELS, cap_meter, DECISIONS, policy_body, policy_form, type PolicyForm } from './ads-model';
 import { ADS_AUTO_CHANGES } from '../../api/records/ads';
 
@@ -154,7 +155,7 @@ function ProjectCard({
           policy from {p.policySource === 'none' ? 'nowhere (every change asks)' : p.policySource}
         </p>
         {editing && <PolicyEditor policy={p.policy} save={(policy) => api('saveAdsPolicy')(p.project, policy).finally(refresh)} />}
-        <div className="bz-tiles">
+        <div className="bz-tiles ads-spend">
           <div>
             <div className="bz-muted">Today</div>
             <strong>

@@ -88,15 +88,20 @@ export function CommerceActionList({
                 )}
               </div>
               <div className="bz-muted">
-                {a.status === 'scheduled' && a.scheduledAt ? `Runs ${new Date(a.scheduledAt).toLocaleString()} · ` : ''}
-                {a.approvedBy === 'policy' ? 'Allowed by a project rule · ' : ''}
-                {url ? (
-                  <a href={url} target="_blank" rel="noreferrer noopener">
-                    Open
-                  </a>
-                ) : (
-                  (a.result?.detail ?? a.error ?? '')
-                )}
+                {/* The parts present, one separator between each. */}
+                {[
+                  a.status === 'scheduled' && a.scheduledAt ? `Runs ${new Date(a.scheduledAt).toLocaleString()}` : '',
+                  a.approvedBy === 'policy' ? 'Allowed by a project rule' : '',
+                  url ? (
+                    <a key="open" href={url} target="_blank" rel="noreferrer noopener">
+                      Open
+                    </a>
+                  ) : (
+                    (a.result?.detail ?? a.error ?? '')
+                  ),
+                ]
+                  .filter((part) => part !== '')
+                  .flatMap((part, i) => (i === 0 ? [part] : [' · ', part]))}
               </div>
             </li>
           );

@@ -242,7 +242,7 @@ function CrewView({ crew, act, onDone }: { crew: BusinessCrew; act: (body: unkno
   };
   const asks = crew.helpers.reduce((n, h) => n + h.asks.length, 0);
   return (
-    <section className="bz-section" aria-labelledby={`crew-${crew.id}`}>
+    <section className="bz-section bz-crew" aria-labelledby={`crew-${crew.id}`}>
       <div className="bz-row">
         <h2 id={`crew-${crew.id}`} style={{ margin: 0 }}>
           {crew.goal}

@@ -43,7 +43,7 @@ export function ApprovalLevelBanner({ repo, now: nowOf = () => new Date() }: { r
         {banner.usedUp && ' · The pool is used up, so spending has stopped.'}
       </p>
       {limit && <p className="level-banner__limit">{limit}</p>}
-      <Meter value={banner.used} label={`Spend pool used for ${repo}`} tone={banner.nearlyUsed ? 'warning' : 'accent'} />
+      <Meter value={banner.used} label={`Spend pool used for ${repo}`} tone={banner.usedUp ? 'danger' : banner.nearlyUsed ? 'warning' : 'accent'} />
       <Button size="sm" disabled={busy} onClick={() => void askFirst()}>Switch back to Ask first</Button>
       {error && <p role="alert" className="level-banner__error">{error}</p>}
     </section>

@@ -6,6 +6,7 @@ import { Button, Card, EmptyState, SegmentedControl, Spinner, Stat } from '../..
 import { BarChart } from '../../ui/chart/bar-chart';
 import { money_chart } from '../ads/ads-model';
 import { CommerceActionList } from '../content/commerce-action-list';
+import { bucket_label, period_label } from '../../model/usage';
 import { format_minor, minor_digits } from '../money/money';
 import '../crews/crews.css';
 import { change_text, move_period, RANGES, reaches_today, share_text, today_in, type Range } from './revenue-model';
@@ -17,15 +18,6 @@ const open_task_hash = (id: string) => {
 const TZ = Intl.DateTimeFormat().resolvedOptions().timeZone;
 const when = (iso: string) => new Date(iso).toLocaleString();
 
-/** The period the user asked for, named from the asked date rather than the reply's first day. */
-function period_label(range: Range, date: string, series: RevenueSeries): string {
-  const d = new Date(`${date}T00:00:00Z`);
-  if (range === 'month') return new Intl.DateTimeFormat('en-US', { month: 'long', year: 'numeric', timeZone: 'UTC' }).format(d);
-  if (range === 'year') return String(d.getUTCFullYear());
-  if (range === 'day') return new Intl.DateTimeFormat('en-US', { dateStyle: 'medium', timeZone: 'UTC' }).format(d);
-  return `${series.range.from} to ${series.range.to}`;
-}
-
 function revenue_chart(series: RevenueSeries, period: string) {
   const names = ['Net revenue', 'Refunds', 'Lost disputes'] as const;
   const unit = 10 ** minor_digits(series.currency);
@@ -33,13 +25,19 @@ function revenue_chart(series: RevenueSeries, period: string) {
   const shown = names.filter((_, i) => keep[i]);
   const bars = series.buckets.map((b) => {
     const all = [b.amount.net, b.amount.refunds, b.amount.disputes].map((v) => Math.max(0, v) / unit);
-    return { key: b.start, label: b.label, longLabel: b.label, start: b.start, values: all.filter((_, i) => keep[i]) };
+    return {
+      key: b.start,
+      label: bucket_label(series.bucket, b.start, TZ),
+      longLabel: bucket_label(series.bucket, b.start, TZ, true),
+      start: b.start,
+      values: all.filter((_, i) => keep[i]),
+    };
   });
   const money = (m: number) => format_minor(m, series.currency, { whole: true });
   let summary = `Revenue per ${series.bucket}, ${period}: none.`;
   if (series.total.gross > 0) {
     const top = series.buckets.reduce((a, b) => (b.amount.net > a.amount.net ? b : a), series.buckets[0]!);
-    summary = `Revenue per ${series.bucket}, ${period}: ${money(series.total.gross)} gross, ${money(series.total.net)} net; highest ${top.label} at ${money(top.amount.net)}.`;
+    summary = `Revenue per ${series.bucket}, ${period}: ${money(series.total.gross)} gross, ${money(series.total.net)} net; highest ${bucket_label(series.bucket, top.start, TZ, true)} at ${money(top.amount.net)}.`;
   }
   return money_chart(shown, bars, null, summary);
 }
@@ -148,7 +146,8 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
         </>
       )}
       <Card
-        title={r ? period_label(range, date, r) : 'Period'}
+        // Named from the asked date rather than the reply's first day.
+        title={r ? period_label(range, date) : 'Period'}
         actions={
           <div className="bz-row">
             <SegmentedControl<Range> label="Range" value={range} onChange={setRange} options={RANGES} />
@@ -172,7 +171,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
               <Stat label="New subscriptions" value={r.total.newSubscriptions} detail={`${r.total.endedSubscriptions} ended`} />
             </div>
             <BarChart
-              chart={revenue_chart(r, period_label(range, date, r))}
+              chart={revenue_chart(r, period_label(range, date))}
               title={`Revenue per ${r.bucket}`}
               emptyText="No payments in this period."
               format={(v) => format_minor(Math.round(v * 10 ** minor_digits(r.currency)), r.currency, { whole: true })}

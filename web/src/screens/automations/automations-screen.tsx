@@ -27,6 +27,7 @@ import {
   when_text,
 } from './texts';
 import { can_sign_in, useAutomationList, useRuns } from './use-automations';
+import './screen-common.css';
 import './automations.css';
 
 const CONFIG_PATH = '~/.vantrel/config.toml';
@@ -45,13 +46,13 @@ export function AutomationsScreen({ name }: { name: string | null }) {
   const open = name !== null && automations ? automations.find((a) => a.name === name) : undefined;
   if (open) return <AutomationDetail automation={open} mailboxes={mailboxes} />;
   return (
-    <div className="auto-screen">
+    <div className="screen-page auto-screen">
       <header className="auto-head" data-vantrel-perch="header">
         <h1>Automations</h1>
         {automations && automations.length > 0 && <p className="auto-muted">{list_meta(automations)}</p>}
       </header>
       {name !== null && automations && (
-        <p className="auto-alert" role="alert">{`There is no automation called “${name}” in config.toml.`}</p>
+        <p className="screen-alert" role="alert">{`There is no automation called “${name}” in config.toml.`}</p>
       )}
       <ConfigBox />
       {automations === null && !error && (
@@ -60,7 +61,7 @@ export function AutomationsScreen({ name }: { name: string | null }) {
         </p>
       )}
       {error && (
-        <div className="auto-alert" role="alert">
+        <div className="screen-alert" role="alert">
           {`Could not load the automations: ${error}`} <Button size="sm" onClick={reload}>Try again</Button>
         </div>
       )}
@@ -79,9 +80,9 @@ export function AutomationsScreen({ name }: { name: string | null }) {
 
 function ConfigBox() {
   return (
-    <div className="auto-box">
+    <div className="screen-box auto-box">
       <p>Automations are edited in config.toml for now. Changes apply when the Supervisor restarts.</p>
-      <p className="auto-row">
+      <p className="screen-row">
         <code className="auto-code">{CONFIG_PATH}</code>
         <CopyButton text={CONFIG_PATH} label="Copy the path of config.toml" />
       </p>
@@ -102,11 +103,11 @@ function AutomationCard({ automation: a, mailboxes }: { automation: Automation; 
   const now = useNow(30_000);
   const status = automation_status(a);
   return (
-    <article className="auto-card" aria-label={a.name}>
-      <div className="auto-row">
-        <button type="button" className="auto-name" onClick={() => open_automation(a.name)}>{a.name}</button>
+    <article className="screen-box auto-card" aria-label={a.name}>
+      <div className="screen-row">
+        <button type="button" className="screen-link auto-name" onClick={() => open_automation(a.name)}>{a.name}</button>
         <StatusBadge automation={a} />
-        <span className="auto-spacer" />
+        <span className="screen-spacer" />
         <PauseButton automation={a} />
       </div>
       <p className="auto-trigger">{trigger_line(a)}</p>
@@ -138,12 +139,12 @@ function AutomationDetail({ automation: a, mailboxes }: { automation: Automation
   const [testing, setTesting] = useState(false);
   const status = automation_status(a);
   return (
-    <div className="auto-screen">
-      <header className="auto-head auto-row" data-vantrel-perch="header">
+    <div className="screen-page auto-screen">
+      <header className="auto-head screen-row" data-vantrel-perch="header">
         <Button variant="ghost" size="sm" onClick={() => open_automation(null)}>← Automations</Button>
         <h1 className="auto-mono">{a.name}</h1>
         <StatusBadge automation={a} />
-        <span className="auto-spacer" />
+        <span className="screen-spacer" />
         <Button size="sm" aria-expanded={testing} onClick={() => setTesting((t) => !t)}>{testing ? 'Close the test' : 'Test'}</Button>
         <PauseButton automation={a} />
       </header>
@@ -228,7 +229,7 @@ function TestPanel({ name }: { name: string }) {
         </label>
       )}
       {tooLarge && <p className="auto-error" role="alert">{tooLarge}</p>}
-      <div className="auto-row">
+      <div className="screen-row">
         <Button variant="primary" disabled={blocked} onClick={() => void run()}>Run the test</Button>
         {busy && (
           <span role="status">
@@ -244,7 +245,7 @@ function TestPanel({ name }: { name: string }) {
             const v = verdict(r);
             return (
               <li key={i} className="auto-result-entry">
-                <div className="auto-row">
+                <div className="screen-row">
                   <Badge tone={v.tone}>{v.label}</Badge>
                   <span>{sender_text(r.email)}</span>
                   <span>{subject_text(r.email)}</span>
@@ -296,7 +297,7 @@ function RunHistory({ name }: { name: string }) {
         </p>
       )}
       {error && (
-        <div className="auto-alert" role="alert">
+        <div className="screen-alert" role="alert">
           {`Could not load the runs: ${error}`} <Button size="sm" onClick={reload}>Try again</Button>
         </div>
       )}
@@ -316,8 +317,8 @@ function RunRow({ run }: { run: AutomationRun }) {
   const sentAt = run.actions.some((a) => (a.type === 'reply' || a.type === 'forward') && a.status === 'done') ? run.updatedAt : null;
   const titles = (id: string) => store.getState().tasks.find((t) => t.id === id)?.title;
   return (
-    <details className="auto-run" open={open} onToggle={(ev) => setOpen((ev.target as HTMLDetailsElement).open)}>
-      <summary className="auto-row">
+    <details className="screen-box auto-run" open={open} onToggle={(ev) => setOpen((ev.target as HTMLDetailsElement).open)}>
+      <summary className="screen-row">
         <Badge tone={s.tone}>{s.label}</Badge>
         <span>{sender_text(e)}</span>
         <span>{subject_text(e)}</span>
@@ -346,7 +347,7 @@ function RunRow({ run }: { run: AutomationRun }) {
             </ul>
           </div>
         )}
-        <div className="auto-row">
+        <div className="screen-row">
           {run_links(run).map((l) => (
             <Button key={l.taskId} size="sm" title={titles(l.taskId)} onClick={() => open_task(l.taskId)}>{l.label}</Button>
           ))}

@@ -122,14 +122,14 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
   const link = running?.url ? safe_external_url(running.url) : null;
   const verify = running?.verificationUri ? safe_external_url(running.verificationUri) : null;
   return (
-    <div className="auto-signin" data-mailbox={mailbox.name}>
-      <div className="auto-row">
+    <div className="screen-box auto-signin" data-mailbox={mailbox.name}>
+      <div className="screen-row">
         <strong>{mailbox.address}</strong>
         <Badge tone={status.tone}>{status.label}</Badge>
       </div>
       <p className="auto-muted">{status.detail}</p>
       {running === null && (
-        <div className="auto-row">
+        <div className="screen-row">
           {status.maySignIn && (
             <>
               <Button variant="primary" size="sm" disabled={busy} onClick={() => void start('browser')}>{`Sign in with ${provider}`}</Button>
@@ -144,7 +144,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
         </div>
       )}
       {running?.flow === 'device' && (
-        <div className="auto-panel">
+        <div className="screen-box auto-panel">
           <p>
             Open {verify ? <a href={verify} target="_blank" rel="noopener noreferrer">{running.verificationUri}</a> : running.verificationUri}{' '}
             and enter the code <code className="auto-code">{running.userCode}</code>
@@ -154,7 +154,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
         </div>
       )}
       {running?.flow === 'browser' && (
-        <div className="auto-panel">
+        <div className="screen-box auto-panel">
           <p>
             {link ? <a href={link} target="_blank" rel="noopener noreferrer">{`Open the ${provider} sign-in page`}</a> : `Open the ${provider} sign-in page`}{' '}
             <span className="auto-muted">Vantrel finishes by itself when you are done.</span>
@@ -163,7 +163,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
             <span>If the browser ends on a page that cannot be reached, paste its address</span>
             <input type="text" value={pasted} onChange={(e) => setPasted(e.target.value)} autoComplete="off" spellCheck={false} />
           </label>
-          <div className="auto-row">
+          <div className="screen-row">
             <Button variant="primary" size="sm" disabled={busy || pasted.trim() === ''} onClick={() => void finish()}>Finish</Button>
             <Button size="sm" disabled={busy} onClick={() => void cancel()}>Cancel</Button>
           </div>
@@ -218,8 +218,8 @@ function Capability({ mailbox }: { mailbox: Mailbox }) {
     }
   };
   return (
-    <div className="auto-capability" data-mailbox={mailbox.name}>
-      <div className="auto-row">
+    <div className="screen-box auto-capability" data-mailbox={mailbox.name}>
+      <div className="screen-row">
         <strong>{shown.address}</strong>
         <span className="auto-muted">{`(${shown.name})`}</span>
         <Button size="sm" aria-label={`Check ${shown.name}`} disabled={busy} onClick={() => void check()}>

@@ -15,6 +15,7 @@ import {
   queue_summary,
   queue_text,
 } from './guest-texts';
+import '../automations/screen-common.css';
 import './guests.css';
 
 interface Invite {
@@ -107,10 +108,10 @@ function Guests({ api }: { api: Record<string, Call> }) {
   const sharing = reply?.sharing ?? null;
 
   return (
-    <div className="guests-screen">
-      <header className="guests-row" data-vantrel-perch="header">
+    <div className="screen-page">
+      <header className="screen-row" data-vantrel-perch="header">
         <h1>Guests</h1>
-        <span className="guests-spacer" />
+        <span className="screen-spacer" />
         {sharing && (
           <Button aria-pressed={sharing.busy} onClick={() => void act(() => api.setBusy!({ busy: !sharing.busy }))}>
             {sharing.busy ? 'Busy: no guest work' : 'I’m busy'}
@@ -118,7 +119,7 @@ function Guests({ api }: { api: Record<string, Call> }) {
         )}
         <Button variant="primary" onClick={() => open({ kind: 'invite' })}>Invite a friend</Button>
       </header>
-      {error && <p className="guests-alert" role="alert">{error}</p>}
+      {error && <p className="screen-alert" role="alert">{error}</p>}
       {sharing && <p className="guests-muted">{queue_summary(sharing)}</p>}
       {reply === null && !error && (
         <p role="status">
@@ -225,8 +226,8 @@ function GuestCard(props: {
   const approver = g.role === 'approver';
   const disk = disk_text(g.quotas);
   return (
-    <article className="guests-card" aria-label={g.name}>
-      <div className="guests-row">
+    <article className="screen-box guests-card" aria-label={g.name}>
+      <div className="screen-row">
         <strong>{g.name}</strong>
         <Badge tone={STATE_TONES[g.state]}>{g.state}</Badge>
         {approver && <Badge tone="info">approver</Badge>}
@@ -258,7 +259,7 @@ function GuestCard(props: {
       )}
       {!approver && disk && <p className="guests-muted">{disk}</p>}
       {!approver && <p className="guests-muted">{claude_text(g.claude.mode)}</p>}
-      <div className="guests-row">
+      <div className="screen-row">
         {g.state !== 'revoked' && (
           <>
             <Button size="sm" aria-label={`${g.state === 'paused' ? 'Resume' : 'Pause'} ${g.name}`} onClick={props.onPause}>
@@ -332,7 +333,7 @@ function InviteShown({ invite, first, onClose }: { invite: Invite; first: boolea
         {first && (
           <p>{`They scan this with the Vantrel app, or open the link below on their phone. It works once, until ${until}.`}</p>
         )}
-        <div className="guests-row">
+        <div className="screen-row">
           <code className="guests-code">{invite.uri}</code>
           <Button size="sm" onClick={copy}>Copy link</Button>
           {copied && <span role="status" className="guests-muted">{copied}</span>}

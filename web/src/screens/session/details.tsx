@@ -12,7 +12,7 @@ import { can_pause, is_ended, is_general, is_paused, is_queued, is_running, task
 import { parse_diff } from '../../model/text/diff';
 import { context_usage } from '../../model/thread-notes';
 import type { BlockOf } from '../../model/thread-block';
-import { agent_call, bash_call, call_edit, call_status, parse_args, strip_workspace, tool_name } from '../../model/tool-calls';
+import { agent_call, bash_call, call_detail, call_edit, call_status, parse_args, strip_workspace, tool_name } from '../../model/tool-calls';
 import { task_kind_label, worker_label } from '../../model/work-texts';
 import { safe_external_url } from '../../api/safe-url';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
@@ -391,10 +391,13 @@ function ContextTab({ model, events, blocks }: { model: string | null; events: r
 
 const TEAM_STATE = { ok: 'done', waiting: 'stopped', running: 'running', failed: 'failed' } as const;
 
-function TeamTab({ task, blocks, model, steps }: { task: Task; blocks: readonly Turn['blocks'][number][]; model: string | null; steps: TaskDetail['steps'] }) {
+/** The lead and one card per Agent call of the thread. */
+export function TeamTab({ blocks, model, steps }: { task: Task; blocks: readonly Turn['blocks'][number][]; model: string | null; steps: TaskDetail['steps'] }) {
   const running = new Set(steps.filter((s) => s.state === 'running').map((s) => s.id));
   const calls = tools_of(blocks).filter(is_agent_call);
-  void task;
+  const live = (b: BlockOf<'tool'>) => (b.stepId ? running.has(b.stepId) : false);
+  // A running call's detail line counts its time.
+  const now = useNow(calls.some((b) => !b.result && live(b)) ? 1000 : null);
   return (
     <ul className="team-tab">
       <li className="team-card">
@@ -406,14 +409,16 @@ function TeamTab({ task, blocks, model, steps }: { task: Task; blocks: readonly 
       </li>
       {calls.map((b) => {
         const a = agent_call(b.call);
-        const state = TEAM_STATE[call_status(b, b.stepId ? running.has(b.stepId) : false)];
+        const state = TEAM_STATE[call_status(b, live(b))];
+        // A call with no description says what it came to instead.
+        const text = a.description.trim() !== '' ? a.description : call_detail(b, live(b), now);
         return (
           <li key={b.key} className="team-card">
             <strong>
               {a.kind}
               {a.model ? ` · ${a.model}` : ''}
             </strong>
-            <span>{a.description}</span>
+            <span>{text}</span>
             <span className={`chip chip--${state === 'done' ? 'success' : state === 'failed' ? 'danger' : 'info'}`}>{state}</span>
           </li>
         );

@@ -1,13 +1,13 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BrowserView } from '../../api/records/task-tools';
-import { approval, task } from '../../model/fixtures';
+import { approval, step, task } from '../../model/fixtures';
 import type { Approval, SupervisorEvent, Task } from '../../model/records';
 import { fake_client, type FakeClient } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
 import { keep_picture } from './browser';
-import { DetailTabs, type DetailTab } from './details';
+import { DetailTabs, TeamTab, type DetailTab } from './details';
 import { PullRequestChip } from './header';
 import { SessionView, split_needs } from './session-view';
 
@@ -204,6 +204,38 @@ describe('DetailTabs', () => {
     expect(picked).toEqual(['context', 'terminal', 'context', 'overview', 'overview']);
     rerender(<DetailTabs tabs={tabs} selected="diff" onSelect={() => {}} idBase="d" />);
     expect(screen.getByRole('tab', { selected: true }).textContent).toBe('Diff');
+  });
+});
+
+describe('the team tab', () => {
+  // One Agent call of the thread, on a step that runs or not, with or without its result.
+  const call = (id: string, args: object, result: { ok: boolean; preview: string } | null, stepId = 'done-step') => ({
+    kind: 'tool' as const,
+    key: id,
+    at: '2026-01-01T10:00:00Z',
+    stepId,
+    call: { type: 'tool_call' as const, turn: 1, id, name: 'Agent', args: JSON.stringify(args) },
+    result: result && { type: 'tool_result' as const, turn: 1, id, name: 'Agent', ...result },
+  });
+  const steps = [step({ id: 'live-step', role: 'coder', state: 'running' }), step({ id: 'done-step', state: 'succeeded' })];
+
+  afterEach(() => vi.useRealTimers());
+
+  it('shows each call’s description, else its detail line, with its state; a running one counts its time', () => {
+    vi.useFakeTimers({ now: Date.parse('2026-01-01T10:00:42Z') });
+    const cases: [ReturnType<typeof call>, string, string][] = [
+      [call('a', { subagent_type: 'code-reviewer', description: 'Review the login form', model: 'qwen' }, { ok: true, preview: 'Two findings' }), 'Review the login form', 'done'],
+      [call('b', { subagent_type: 'explore' }, { ok: true, preview: '\nFound 3 call sites\nin src/' }), 'Found 3 call sites', 'done'],
+      [call('c', { subagent_type: 'explore', description: '  ' }, { ok: false, preview: 'Error: the model is not loaded' }), 'Error: the model is not loaded', 'failed'],
+      [call('d', { subagent_type: 'explore' }, null, 'live-step'), 'Running… 42s', 'running'],
+      [call('e', { subagent_type: 'explore' }, null), 'No result', 'stopped'],
+    ];
+    render(<TeamTab task={task({ id: 't1' })} blocks={cases.map(([b]) => b)} model="qwen2.5-coder" steps={steps} />);
+    const cards = screen.getAllByRole('listitem');
+    expect(cards.slice(1).map((c) => [...c.querySelectorAll('span')].map((x) => x.textContent))).toEqual(cases.map(([, text, state]) => [text, state]));
+    expect(cards[1]!.querySelector('strong')!.textContent).toBe('code reviewer · qwen');
+    act(() => vi.advanceTimersByTime(1000));
+    expect(screen.getByText('Running… 43s')).toBeTruthy();
   });
 });
 

@@ -4,6 +4,7 @@ import { Badge, Button, EmptyState, Spinner } from '../../ui';
 import { useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { build_source, deploy_title, environment_line, file_size, health_line, ship_state, short_commit } from './ship-texts';
+import '../automations/screen-common.css';
 import './ship.css';
 
 const open_task = (id: string) => {
@@ -21,15 +22,15 @@ export function ShipScreen({ onOpenTask = open_task }: { taskId?: string | null;
   const q = useKeyedQuery(`ship:${tick}`, (store) => store.ship());
   const data = q.data;
   return (
-    <div className="ship-screen">
+    <div className="screen-page ship-screen">
       <h1>Builds &amp; deploys</h1>
       {data === null && !q.error && (
-        <p role="status" className="ship-row">
+        <p role="status" className="screen-row">
           <Spinner /> Loading builds and deploys
         </p>
       )}
       {q.error && (
-        <div className="ship-alert" role="alert">
+        <div className="screen-alert" role="alert">
           {`Could not load builds and deploys: ${q.error}`} <Button size="sm" onClick={q.reload}>Try again</Button>
         </div>
       )}
@@ -44,7 +45,7 @@ export function ShipScreen({ onOpenTask = open_task }: { taskId?: string | null;
             ) : (
               <ul className="ship-list">
                 {data.environments.map((e) => (
-                  <li key={`${e.repo}/${e.name}`} className="ship-item">
+                  <li key={`${e.repo}/${e.name}`} className="screen-box ship-item">
                     <strong>{`${e.repo}/${e.name}`}</strong> {e.highRisk && <Badge tone="danger">high risk</Badge>}{' '}
                     <span className="ship-muted">{environment_line(e)}</span>
                   </li>
@@ -64,9 +65,9 @@ export function ShipScreen({ onOpenTask = open_task }: { taskId?: string | null;
                   const s = ship_state(d.state);
                   const health = health_line(d);
                   return (
-                    <li key={d.id} className="ship-item" data-deploy={d.id}>
-                      <div className="ship-row">
-                        <button type="button" className="ship-link" onClick={() => onOpenTask(d.taskId)}>{deploy_title(d)}</button>
+                    <li key={d.id} className="screen-box ship-item" data-deploy={d.id}>
+                      <div className="screen-row">
+                        <button type="button" className="screen-link" onClick={() => onOpenTask(d.taskId)}>{deploy_title(d)}</button>
                         <Badge tone={s.tone}>{s.label}</Badge>
                         {d.highRisk && <Badge tone="danger">high risk</Badge>}
                       </div>
@@ -98,9 +99,9 @@ export function ShipScreen({ onOpenTask = open_task }: { taskId?: string | null;
                 {data.builds.map((b) => {
                   const s = ship_state(b.state);
                   return (
-                    <li key={b.id} className="ship-item">
-                      <div className="ship-row">
-                        <button type="button" className="ship-link" onClick={() => onOpenTask(b.taskId)}>
+                    <li key={b.id} className="screen-box ship-item">
+                      <div className="screen-row">
+                        <button type="button" className="screen-link" onClick={() => onOpenTask(b.taskId)}>
                           {`${b.repo} ${build_source(b)} ${short_commit(b.commit)}`}
                         </button>
                         <Badge tone={s.tone}>{s.label}</Badge>

@@ -21,6 +21,7 @@ import {
   ticket_ref,
   waiting_reply,
 } from './ticket-texts';
+import '../automations/screen-common.css';
 import './tickets.css';
 
 const open_ticket = (id: string | null) => {
@@ -51,16 +52,16 @@ function TicketList() {
   const data = list.data as { tickets: Ticket[]; desks: Desk[]; assignees: Assignee[] } | null;
   const desks = data?.desks ?? [];
   return (
-    <div className="tk-screen">
-      <header className="tk-row" data-vantrel-perch="header">
+    <div className="screen-page">
+      <header className="screen-row" data-vantrel-perch="header">
         <h1>Tickets</h1>
         {desks.length > 0 && data && <span className="tk-muted">{list_summary(data.tickets)}</span>}
-        <span className="tk-spacer" />
+        <span className="screen-spacer" />
         <Button variant="primary" aria-expanded={creating} onClick={() => setCreating((c) => !c)}>New ticket</Button>
       </header>
       {creating && desks.length > 0 && <NewTicket desks={desks} onCancel={() => setCreating(false)} />}
       {desks.length > 0 && (
-        <div className="tk-row tk-filters">
+        <div className="screen-row tk-filters">
           <label>
             Status{' '}
             <select value={status} onChange={(e) => setStatus(e.target.value)}>
@@ -94,7 +95,7 @@ function TicketList() {
         </p>
       )}
       {list.error && (
-        <div className="tk-alert" role="alert">
+        <div className="screen-alert" role="alert">
           {`Could not load the tickets: ${list.error}`} <Button size="sm" onClick={list.reload}>Try again</Button>
         </div>
       )}
@@ -116,9 +117,9 @@ function TicketList() {
             const [sl, st] = STATUSES[t.status];
             const [pl, pt] = PRIORITIES[t.priority];
             return (
-              <li key={t.id} className={t.pendingReply ? 'tk-item tk-item--waiting' : 'tk-item'}>
-                <button type="button" className="tk-link" onClick={() => open_ticket(t.id)}>{`${ticket_ref(t)} ${t.subject}`}</button>
-                <div className="tk-row tk-muted">
+              <li key={t.id} className={t.pendingReply ? 'screen-box tk-item tk-item--waiting' : 'screen-box tk-item'}>
+                <button type="button" className="screen-link tk-link" onClick={() => open_ticket(t.id)}>{`${ticket_ref(t)} ${t.subject}`}</button>
+                <div className="screen-row tk-muted">
                   <Badge tone={st}>{sl}</Badge>
                   {t.priority !== 'normal' && <Badge tone={pt}>{pl}</Badge>}
                   {t.pendingReply && <Badge tone="warning">Reply to approve</Badge>}
@@ -176,7 +177,7 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
     }
   };
   return (
-    <form className="tk-form" onSubmit={(e) => void submit(e)} aria-label="New ticket">
+    <form className="screen-box tk-form" onSubmit={(e) => void submit(e)} aria-label="New ticket">
       <label>Desk <select value={f.desk} onChange={set('desk')}>{desks.map((d) => <option key={d.name}>{d.name}</option>)}</select></label>
       <label>Requester’s email <input type="email" required value={f.email} onChange={set('email')} /></label>
       <label>Their name <input value={f.name} onChange={set('name')} /></label>
@@ -189,7 +190,7 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
       </label>
       <label className="tk-wide">What they asked <textarea rows={4} required value={f.text} onChange={set('text')} /></label>
       {error && <p className="tk-error" role="alert">{error}</p>}
-      <div className="tk-row tk-wide">
+      <div className="screen-row tk-wide">
         <Button onClick={onCancel}>Cancel</Button>
         <Button type="submit" variant="primary" disabled={busy}>Open ticket</Button>
       </div>
@@ -208,9 +209,9 @@ function TicketView({ id }: { id: string }) {
   const thread = q.data as TicketThread | null;
   if (!thread) {
     return (
-      <div className="tk-screen">
+      <div className="screen-page">
         <Button variant="ghost" size="sm" onClick={() => open_ticket(null)}>← Tickets</Button>
-        {q.error ? <p className="tk-alert" role="alert">{`Could not load the ticket: ${q.error}`}</p> : <p role="status"><Spinner /> Loading the ticket</p>}
+        {q.error ? <p className="screen-alert" role="alert">{`Could not load the ticket: ${q.error}`}</p> : <p role="status"><Spinner /> Loading the ticket</p>}
       </div>
     );
   }
@@ -240,8 +241,8 @@ function TicketView({ id }: { id: string }) {
   const waiting = waiting_reply(thread.messages);
   const req = t.requester;
   return (
-    <div className="tk-screen">
-      <header className="tk-row" data-vantrel-perch="header">
+    <div className="screen-page">
+      <header className="screen-row" data-vantrel-perch="header">
         <Button variant="ghost" size="sm" onClick={() => open_ticket(null)}>← Tickets</Button>
         <h1>{`${ticket_ref(t)} ${t.subject}`}</h1>
         {t.erased && <Badge tone="danger">Erased</Badge>}
@@ -251,7 +252,7 @@ function TicketView({ id }: { id: string }) {
         {!t.erased && req?.name && req.email ? ` <${req.email}>` : ''}
         {` · desk ${t.desk}`}
       </p>
-      <div className="tk-row tk-filters">
+      <div className="screen-row tk-filters">
         <label>
           Status{' '}
           <select value={t.status} disabled={t.erased} onChange={(e) => void update({ status: e.target.value })}>
@@ -320,8 +321,8 @@ function Message({ m, assignees }: { m: TicketMessage; assignees: Assignee[] }) 
   const kind = m.kind === 'note' ? 'Internal note' : m.kind === 'outbound' ? 'Reply' : 'From the customer';
   const reply = m.reply ? REPLY_STATUSES[m.reply.status] : null;
   return (
-    <li className={`tk-msg tk-msg--${m.kind}`}>
-      <div className="tk-row tk-muted">
+    <li className={`screen-box tk-msg tk-msg--${m.kind}`}>
+      <div className="screen-row tk-muted">
         <strong>{author_name(m, assignees)}</strong>
         <span>{` · ${kind}`}{m.automatic ? ' · automatic mail' : ''}</span>
         {reply && <Badge tone={reply[1]}>{reply[0]}</Badge>}
@@ -347,7 +348,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
   useEffect(() => setText(reply.text), [reply.text]);
   if (reply.reply?.status === 'drafting') {
     return (
-      <section className="tk-reply" aria-label="A local model is drafting the reply" aria-busy="true">
+      <section className="screen-box tk-reply" aria-label="A local model is drafting the reply" aria-busy="true">
         <p><Spinner /> A local model is drafting the reply. It will wait for you here.</p>
       </section>
     );
@@ -370,7 +371,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
   const rows = Math.min(16, Math.max(5, text.split('\n').length + 1));
   const suggested = r.suggestedStatus ? STATUSES[r.suggestedStatus][0] : null;
   return (
-    <section className="tk-reply" aria-labelledby="tk-reply-title">
+    <section className="screen-box tk-reply" aria-labelledby="tk-reply-title">
       <p>
         <strong id="tk-reply-title">Reply to approve</strong>
         <span className="tk-muted">{` · by ${author_name(reply, assignees)} · to ${reply.to.join(', ')} · “${reply.subject}”`}</span>
@@ -387,7 +388,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
         <div className="tk-field">
           <p>Why not send it? Nothing goes out.</p>
           <textarea rows={2} aria-label="Why not send it?" value={reason} onChange={(e) => setReason(e.target.value)} />
-          <div className="tk-row">
+          <div className="screen-row">
             <Button onClick={() => setRefusing(false)}>Back</Button>
             <Button
               variant="danger"
@@ -399,7 +400,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
           </div>
         </div>
       ) : (
-        <div className="tk-row">
+        <div className="screen-row">
           <Button disabled={busy} onClick={() => setRefusing(true)}>Don’t send…</Button>
           <Button disabled={busy || !changed} onClick={() => void run(() => store.editTicketReply(ticket.id, reply.id, text))}>Save changes</Button>
           <Button
@@ -446,8 +447,8 @@ function Composer({ ticket, hasMailbox, onDone }: { ticket: Ticket; hasMailbox: 
   };
   const t = text.trim();
   return (
-    <section className="tk-composer" aria-label="Answer">
-      <div className="tk-row" role="group" aria-label="Write">
+    <section className="screen-box tk-composer" aria-label="Answer">
+      <div className="screen-row" role="group" aria-label="Write">
         <Button size="sm" aria-pressed={mode === 'reply'} disabled={!hasMailbox} onClick={() => setMode('reply')}>Reply</Button>
         <Button size="sm" aria-pressed={mode === 'note'} onClick={() => setMode('note')}>Internal note</Button>
       </div>
@@ -465,7 +466,7 @@ function Composer({ ticket, hasMailbox, onDone }: { ticket: Ticket; hasMailbox: 
             <span>Instructions for the draft, or your own reply</span>
             <textarea rows={3} placeholder="e.g. apologise and offer a refund" value={text} onChange={(e) => setText(e.target.value)} />
           </label>
-          <div className="tk-row">
+          <div className="screen-row">
             <Button disabled={busy || t === ''} onClick={() => void run(() => store.draftTicketReply(ticket.id, { text: t } as never))}>Use my text</Button>
             <Button variant="primary" disabled={busy} onClick={() => void run(() => store.draftTicketReply(ticket.id, (t ? { instructions: t } : {}) as never))}>Draft a reply</Button>
           </div>

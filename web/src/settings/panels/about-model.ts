@@ -59,3 +59,26 @@ export function update_failure(s: UpdateStatus, failure: string | null): { text:
 /** The percentage of a download whose size is known. */
 export const download_percent = (s: UpdateStatus): number | null =>
   s.total && s.total > 0 ? Math.min(100, Math.round((s.downloaded / s.total) * 100)) : null;
+
+/** Where the image files can be fetched by hand: set when the app is built (VITE_VANTREL_DOWNLOADS_SITE); none by default. */
+export const DOWNLOADS_SITE: string = String(import.meta.env.VITE_VANTREL_DOWNLOADS_SITE ?? '').trim();
+
+/** "desktop {version} ({target})" in the shell, else "browser". */
+export function report_client(shell: { version?: string | null; target?: string | null } | null): string {
+  if (!shell) return 'browser';
+  return `desktop ${shell.version ?? 'unknown'} (${shell.target || 'unknown target'})`;
+}
+
+/** The shell's updater as the diagnostics report names it; null outside the shell. */
+export function report_app_update(
+  shell: { version?: string | null } | null,
+  s: UpdateStatus | null,
+): { current: string; phase: string; channel: string; lastChecked: number | null; update: { version: string } | null; error: { message: string } | null } | null {
+  if (!shell) return null;
+  if (!s) return { current: shell.version ?? 'unknown', phase: 'no updater', channel: 'stable', lastChecked: null, update: null, error: null };
+  const phase = s.enabled ? s.phase : s.reason ? `off (${s.reason})` : 'no updater';
+  return { current: s.current, phase, channel: s.channel, lastChecked: s.lastChecked, update: s.update, error: s.error };
+}
+
+/** The release whose files are listed: the published one, else the Supervisor's, else the app's. */
+export const files_version = (...candidates: (string | null | undefined)[]): string => candidates.find((v) => !!v) ?? '0.0.0';

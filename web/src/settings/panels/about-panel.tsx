@@ -1,10 +1,13 @@
 import { useEffect, useId, useState } from 'react';
 
-import type { About } from '../../api/records/system';
+import type { About, ImageStatus, NetworkCheck } from '../../api/records/system';
 import { version_mismatch } from '../../api/versions';
+import { shell_pick_folder } from '../../desktop/pick-folder';
 import { shell_info } from '../../desktop/shell';
 import { useUpdateStatus } from '../../desktop/use-update-status';
 import { update_status_store, type UpdateStatus, type UpdateStatusStore } from '../../desktop/update-status';
+import { redact } from '../../model/redact';
+import { build_update_diagnostics, image_banner, image_release_files, network_report_lines } from '../../model/settings-texts';
 import { error_message, useStoreSelector } from '../../store/hooks';
 import { Button, Spinner } from '../../ui';
 import {
@@ -12,8 +15,12 @@ import {
   CHECK_HOURS,
   check_now_disabled,
   download_percent,
+  DOWNLOADS_SITE,
+  files_version,
   hours_label,
   phase_line,
+  report_app_update,
+  report_client,
   update_failure,
 } from './about-model';
 import { PanelError, useBusy, usePanelApi } from './panel-frame';
@@ -21,34 +28,36 @@ import { PanelError, useBusy, usePanelApi } from './panel-frame';
 const UPDATE_NOTE =
   'Updates are signed; Vantrel checks the signature against the key built into this app and refuses anything else. An update never installs while a task is working: it waits until Vantrel is idle. After the restart the Supervisor starts again on the new version, and the sandbox images update themselves.';
 
-export function AboutPanel({ updates = update_status_store }: { updates?: UpdateStatusStore }) {
-  const shell = shell_info();
-  return (
-    <div className="settings-stack">
-      <Versions />
-      {shell && <Updates store={updates} />}
-      <SandboxImages />
-    </div>
-  );
-}
+type AboutRead = { about: About | null; error: string | null };
 
-function Versions() {
+export function AboutPanel({ updates = update_status_store, downloadsSite = DOWNLOADS_SITE }: { updates?: UpdateStatusStore; downloadsSite?: string }) {
   const { call, has } = usePanelApi();
-  const [about, setAbout] = useState<About | null>(null);
-  const [error, setError] = useState<string | null>(null);
   const shell = shell_info();
+  const [read, setRead] = useState<AboutRead>({ about: null, error: null });
   useEffect(() => {
     if (!has('about')) return;
     let live = true;
     call('about').then(
-      (a: About) => live && setAbout(a),
-      (e: unknown) => live && setError(error_message(e)),
+      (a: About) => live && setRead({ about: a, error: null }),
+      (e: unknown) => live && setRead({ about: null, error: error_message(e) }),
     );
     return () => {
       live = false;
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, []);
+  return (
+    <div className="settings-stack">
+      <Versions read={read} />
+      {shell && <Updates store={updates} />}
+      <SandboxImages about={read.about} updates={shell ? updates : null} downloadsSite={downloadsSite} />
+    </div>
+  );
+}
+
+function Versions({ read }: { read: AboutRead }) {
+  const { about, error } = read;
+  const shell = shell_info();
   const mismatch = version_mismatch(shell?.version, about?.version);
   return (
     <section className="settings-stack" aria-label="Versions">
@@ -215,49 +224,205 @@ function UpdateSettings({ s, store }: { s: UpdateStatus; store: UpdateStatusStor
   );
 }
 
-function SandboxImages() {
+const IMAGES_BUSY = new Set(['checking', 'downloading', 'loading']);
+const FOLDER_TITLE = 'The folder with images.json, images.json.sig and the image archives';
+
+type Release = { state: 'reading' } | { state: 'read'; version: string } | { state: 'failed'; error: string } | { state: 'none' };
+
+function SandboxImages({ about, updates, downloadsSite }: { about: About | null; updates: UpdateStatusStore | null; downloadsSite: string }) {
   const { store, call, has } = usePanelApi();
   const online = useStoreSelector((s) => s.status === 'online');
   const images = useStoreSelector((s) => s.images);
   const busy = useBusy();
-  const [reachable, setReachable] = useState<string | null>(null);
+  const [release, setRelease] = useState<Release>({ state: has('checkImageRelease') ? 'reading' : 'none' });
+  const [network, setNetwork] = useState<{ result: NetworkCheck } | { error: string } | null>(null);
+  const [report, setReport] = useState<{ text: string; copied: boolean } | null>(null);
+  const [files, setFiles] = useState(false);
+  const reportId = useId();
+  useEffect(() => {
+    if (!online || !has('checkImageRelease')) return;
+    let live = true;
+    call('checkImageRelease').then(
+      (r: { version: string }) => live && setRelease({ state: 'read', version: r.version }),
+      (e: unknown) => live && setRelease({ state: 'failed', error: error_message(e) }),
+    );
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [online]);
   if (!online) return null;
-  const updating = images?.phase === 'checking' || images?.phase === 'loading';
+
+  const shell = shell_info();
+  const updating = images !== null && IMAGES_BUSY.has(images.phase);
+  const banner = images ? image_banner({ ...images, missing: images.missing ?? [] }) : null;
+  const latest = release.state === 'reading' ? '…' : release.state === 'read' ? release.version : (images?.latest ?? 'unknown');
+  const published = release.state === 'read' ? release.version : null;
+  const load = (source?: string) =>
+    busy.run('images', async () => {
+      if (!has('updateImages')) throw new Error('This Supervisor cannot load image releases');
+      store.trackImages((await call('updateImages', source)) as ImageStatus);
+    });
+  const checkConnection = () =>
+    busy.run('network', async () => {
+      setNetwork(null);
+      if (!has('networkCheck')) {
+        setNetwork({ error: 'This Supervisor cannot check the connection; update Vantrel' });
+        return;
+      }
+      try {
+        setNetwork({ result: await call('networkCheck') });
+      } catch (e) {
+        setNetwork({ error: `Could not run the connection check: ${redact(error_message(e))}` });
+      }
+    });
+  const diagnostics = () =>
+    busy.run('report', async () => {
+      // eslint-disable-next-line @typescript-eslint/no-explicit-any
+      const ask = (name: string, then: (r: any) => any = (r) => r): (() => Promise<any>) | undefined => (has(name) ? () => call(name).then(then) : undefined);
+      const text = await build_update_diagnostics(
+        {
+          about: ask('about'),
+          imageStatus: ask('imageStatus'),
+          checkImageRelease: ask('checkImageRelease'),
+          networkCheck: ask('networkCheck'),
+          systemChecks: ask('systemChecks', (r: { checks: unknown[] }) => r.checks),
+        },
+        {
+          app: report_client(shell),
+          os: typeof navigator === 'undefined' ? null : navigator.userAgent,
+          appUpdate: report_app_update(shell, updates?.getView().status ?? null),
+          network: network && 'result' in network ? network.result : undefined,
+          now: new Date(),
+          redact,
+        },
+      );
+      const copied = await (navigator.clipboard?.writeText(text).then(() => true, () => false) ?? Promise.resolve(false));
+      setReport({ text, copied });
+    });
+  const arch = about?.platform ?? '';
+  const version = files_version(published, about?.version, shell?.version);
   return (
     <section className="settings-stack" aria-label="Sandbox images">
       <h4 className="settings-panel__heading">Sandbox images</h4>
       <dl className="settings-dl">
         <dt>Loaded</dt>
-        <dd>{images?.version ?? 'unknown'}</dd>
+        <dd>{images?.version ?? about?.imageRelease ?? 'unknown'}</dd>
+        <dt>Latest</dt>
+        <dd>{latest}</dd>
+        {images?.engine && (
+          <>
+            <dt>Engine</dt>
+            <dd>
+              {images.engine.name}
+              {images.engine.reason ? ` · Why ${images.engine.name}: ${images.engine.reason}` : ''}
+            </dd>
+          </>
+        )}
       </dl>
-      {images?.detail && <p className="settings-panel__muted">{images.detail}</p>}
+      {images?.engine?.warning && <p className="settings-panel__muted">{images.engine.warning}</p>}
+      {banner ? (
+        <p role={banner.tone === 'danger' ? 'alert' : 'status'} className={banner.tone === 'danger' ? 'settings-panel__error' : undefined}>
+          {banner.text}
+        </p>
+      ) : (
+        images?.detail && <p className="settings-panel__muted">{images.detail}</p>
+      )}
+      {banner?.percent != null && <progress aria-label="Image download" max={100} value={banner.percent} />}
+      {release.state === 'failed' && (
+        <p role="alert" className="settings-panel__error">
+          Could not read the published release: {release.error}
+        </p>
+      )}
+      {images?.lastError && (
+        <p className="settings-panel__muted">
+          Last error ({new Date(images.lastError.at).toLocaleString()}): {images.lastError.message}
+        </p>
+      )}
       <div className="settings-panel__row">
-        <Button
-          disabled={busy.busy !== null || updating}
-          onClick={() =>
-            void busy.run('images', async () => {
-              if (!has('updateImages')) throw new Error('This Supervisor cannot load image releases');
-              store.trackImages(await call('updateImages'));
-            })
-          }
-        >
+        <Button disabled={busy.busy !== null || updating} onClick={() => void load()}>
           {updating || busy.busy === 'images' ? 'Updating images…' : 'Update images'}
         </Button>
-        <Button
-          disabled={busy.busy !== null}
-          onClick={() =>
-            void busy.run('network', async () => {
-              if (!has('networkCheck')) throw new Error('This Supervisor cannot check the connection; update Vantrel');
-              const r = (await call('networkCheck')) as { host?: string; ok?: boolean };
-              setReachable(r.ok ? `${r.host ?? 'The downloads site'} is reachable.` : `${r.host ?? 'The downloads site'} cannot be reached; the step marked ✗ says why.`);
-            })
-          }
-        >
+        <Button disabled={busy.busy !== null} onClick={() => void checkConnection()}>
           {busy.busy === 'network' ? 'Checking…' : 'Check connection'}
         </Button>
+        <Button disabled={busy.busy !== null} onClick={() => void diagnostics()}>
+          {busy.busy === 'report' ? 'Collecting…' : 'Copy diagnostics'}
+        </Button>
+        {shell && (
+          <Button
+            disabled={busy.busy !== null || updating}
+            onClick={() =>
+              void busy.run('pick', async () => {
+                const folder = await shell_pick_folder(FOLDER_TITLE);
+                if (folder) await load(folder);
+              })
+            }
+          >
+            Load images from a file…
+          </Button>
+        )}
       </div>
-      {reachable && <p role="status">{reachable}</p>}
       <PanelError error={busy.error} />
+      {network && 'error' in network && (
+        <p role="alert" className="settings-panel__error">
+          {network.error}
+        </p>
+      )}
+      {network && 'result' in network && (
+        <div className="settings-stack" role="status" aria-label="Connection check">
+          <p>
+            {network.result.ok
+              ? `${network.result.host} is reachable.`
+              : `${network.result.host} cannot be reached; the step marked ✗ says why.`}
+          </p>
+          <pre className="settings-panel__pre">{redact(network_report_lines(network.result).join('\n'))}</pre>
+        </div>
+      )}
+      {report && (
+        <div className="settings-panel__field">
+          {report.copied && <p role="status">Copied: paste it into your report</p>}
+          <label htmlFor={reportId}>Update diagnostics</label>
+          <textarea id={reportId} readOnly rows={12} value={report.text} className="settings-panel__pre" />
+        </div>
+      )}
+      <p className="settings-panel__muted">
+        When Vantrel cannot download the images itself, get them in your browser and load them from the folder: the signature and every archive are checked just
+        the same.
+      </p>
+      <span className="settings-panel__row">
+        <Button variant="ghost" aria-expanded={files} onClick={() => setFiles((f) => !f)}>
+          {files ? 'Hide the files' : 'Show the files to download'}
+        </Button>
+      </span>
+      {files && <ImageFiles site={downloadsSite} version={version} arch={arch} />}
     </section>
+  );
+}
+
+function ImageFiles({ site, version, arch }: { site: string; version: string; arch: string }) {
+  const archName = arch.endsWith('arm64') ? 'arm64' : 'amd64';
+  if (!site) {
+    const names = image_release_files(version, arch, '').map((f) => f.slice(f.lastIndexOf('/') + 1));
+    return (
+      <p className="settings-panel__muted">
+        This build of Vantrel names no downloads site, so there are no links here. The files are {names.join(', ')} ({archName}); ask whoever gave you
+        Vantrel where to get them.
+      </p>
+    );
+  }
+  return (
+    <div className="settings-stack">
+      <ul className="settings-panel__list" aria-label="Files to download">
+        {image_release_files(version, arch, site).map((url) => (
+          <li key={url}>
+            <a href={url} target="_blank" rel="noreferrer noopener">
+              {url.slice(url.lastIndexOf('/') + 1)}
+            </a>
+          </li>
+        ))}
+      </ul>
+      <p className="settings-panel__muted">The archive names follow images.json; if one differs, use the name it lists ({archName}).</p>
+    </div>
   );
 }

@@ -8,6 +8,7 @@ import { AccountsPanel } from './accounts-panel';
 import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
 import { ChatGptPanel } from './chatgpt-panel';
 import { ClaudePanel } from './claude-panel';
+import { DemoCodesPanel } from './demo-codes-panel';
 import { ElsewherePanel } from './elsewhere-panel';
 import { EndpointsPanel } from './endpoints-panel';
 import { GitPanel } from './git-panel';
@@ -17,6 +18,10 @@ import { SystemPanel } from './system-panel';
 import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
 import { WindowPanel } from './window-panel';
 import { WorkersPanel } from './workers-panel';
+import { MemoryPanel } from './memory-panel';
+import { ExtensionsPanel } from './extensions-panel';
+import { ChannelsPanel } from './channels-panel';
+import { PhonePanel } from './phone-panel';
 import { AdsCapsPanel } from './ads-caps-panel';
 import { BusinessConnectionsCard } from '../../business/connections';
 import { ApprovalLevelPanel } from '../../business/level';
@@ -35,13 +40,18 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
   access: AccessWithLevel,
   ads: AdsCapsPanel,
   business: BusinessConnectionsCard,
+  channels: ChannelsPanel,
   accounts: AccountsPanel,
   appearance: AppearancePanel,
   chatgpt: () => <ChatGptPanel keyForm={<OpenAIKeyForm />} />,
   claude: ClaudePanel,
+  demo: DemoCodesPanel,
   elsewhere: ElsewherePanel,
   endpoints: EndpointsPanel,
+  extensions: ExtensionsPanel,
   git: GitPanel,
+  memory: MemoryPanel,
+  phone: PhonePanel,
   presets: PresetsPanel,
   roles: RolesPanel,
   smart: SmartPanel,
@@ -51,11 +61,6 @@ const VIEWS: Readonly<Record<string, ComponentType>> = {
 };
 
 const NAMES: Readonly<Record<string, string>> = {
-  channels: 'Chat apps',
-  demo: 'Demo codes',
-  extensions: 'Extensions, MCP and notifications',
-  memory: 'Memory',
-  phone: 'Phone',
 };
 
 /** A panel in its wrapper, or nothing when the API lacks what it needs. */

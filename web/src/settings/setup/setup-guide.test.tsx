@@ -73,6 +73,30 @@ describe('setup guide', () => {
     expect(setup_progress().dismissed).toBe(true);
   });
 
+  it('the local-model step goes on once a demo code has added its models', async () => {
+    localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'endpoint' }));
+    let joined = false;
+    const demo = { name: 'demo', baseUrl: 'https://demo.example.invalid/v1', style: 'openai-chat', tags: ['demo'], maxConcurrent: 1, billing: 'self_hosted', selfHosted: true, health: null };
+    const { client } = mount({
+      systemChecks: pending,
+      listEndpoints: () => ({ endpoints: joined ? [demo] : [] }),
+      joinDemo: () => {
+        joined = true;
+        return { allowance: null, endpoint: 'demo', roles: {}, claudeAccount: null, warnings: [], restartRequired: false };
+      },
+    });
+    await act(async () => {});
+    expect(screen.queryByRole('button', { name: 'Continue' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Have a demo code?' }));
+    fireEvent.change(screen.getByLabelText('Demo code'), { target: { value: 'demo-abc' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Check and use' }));
+    await act(async () => {});
+    fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Projects');
+    expect(setup_progress().steps.endpoint).toBe('done');
+    expect(client.count('joinDemo')).toBe(1);
+  });
+
   it('shows where to change each step later and marks settled steps for screen readers', async () => {
     localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'checks', steps: { image: 'skipped' } }));
     mount({ systemChecks: pending });

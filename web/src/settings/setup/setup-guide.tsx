@@ -10,6 +10,7 @@ import { error_message, useStoreSelector } from '../../store/hooks';
 import { Button, EmptyState, Spinner } from '../../ui';
 import { ChatGptPanel } from '../panels/chatgpt-panel';
 import { ClaudePanel } from '../panels/claude-panel';
+import { DemoJoinForm } from '../panels/demo-codes-panel';
 import { usePanelApi } from '../panels/panel-frame';
 import { DemoTask, SandboxImagesBlock, SystemChecks } from '../panels/system-panel';
 import { settings_place_label } from '../settings-model';
@@ -322,6 +323,7 @@ function EndpointStep({ onDone }: { onDone: () => void }) {
   return (
     <div className="settings-stack">
       <AddModelForm />
+      <DemoJoinForm />
       {added && (
         <div className="settings-panel__row">
           <Button variant="primary" onClick={onDone}>

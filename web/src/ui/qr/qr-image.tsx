@@ -1,5 +1,5 @@
 import { useMemo } from 'react';
-import { encode_qr } from './qr-encode';
+import { encode_qr, LEVEL, type Level } from './qr-encode';
 
 const QUIET = 4;
 
@@ -14,9 +14,9 @@ export function qr_path(modules: readonly Uint8Array[]): string {
   return d;
 }
 
-/** A QR code of `value`, whole pixels per module. */
-export function QrImage({ value, label, size = 220 }: { value: string; label: string; size?: number }) {
-  const qr = useMemo(() => encode_qr(value), [value]);
+/** A QR code of `value`, whole pixels per module; level L unless told. */
+export function QrImage({ value, label, size = 220, level = LEVEL.L }: { value: string; label: string; size?: number; level?: Level }) {
+  const qr = useMemo(() => encode_qr(value, level), [value, level]);
   const n = qr.size + 2 * QUIET;
   const pixels = n * Math.ceil(size / n);
   return (

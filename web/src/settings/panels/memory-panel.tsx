@@ -1,0 +1,519 @@
+import { useEffect, useId, useState, type ReactNode } from 'react';
+
+import type { MemoryBook, MemoryEntry } from '../../api/records/projects';
+import type { HowtoList, MemorySettings } from '../../api/records/access';
+import { book_title, howto_mark, howto_usage, import_summary, search_notes, split_howtos } from '../../model/memory-notes';
+import { Badge, Button, ConfirmDialog } from '../../ui';
+import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import './reach-panels.css';
+
+type Book = MemoryBook['books'][number];
+type Howto = HowtoList['howtos'][number];
+
+export const NOTE_MAX = 300;
+
+interface Ask {
+  title: string;
+  message: string;
+  confirm: string;
+  run: () => Promise<unknown>;
+}
+
+/** One question at a time; the action runs only after the user confirms. */
+export function useConfirm() {
+  const [ask, setAsk] = useState<Ask | null>(null);
+  const dialog = ask ? (
+    <ConfirmDialog
+      title={ask.title}
+      message={ask.message}
+      confirmLabel={ask.confirm}
+      onCancel={() => setAsk(null)}
+      onConfirm={() => {
+        setAsk(null);
+        void ask.run();
+      }}
+    />
+  ) : null;
+  return { confirm: setAsk, dialog };
+}
+
+/** "it does this; it does that" from a proposal's flags. */
+export function flag_warning(flags: readonly string[]): string {
+  return `Check this before you accept it: ${flags.map((f) => `it ${f}`).join('; ')}. It is never accepted automatically.`;
+}
+
+export function book_full(book: Pick<Book, 'project' | 'usedChars' | 'capChars'>): string {
+  const pct = book.capChars > 0 ? Math.min(100, Math.round((book.usedChars / book.capChars) * 100)) : 0;
+  return `${book_title(book)} is ${pct}% full`;
+}
+
+const chat_href = (chatId: string, messageId?: string | null) =>
+  `#/chats/${encodeURIComponent(chatId)}${messageId ? `?message=${encodeURIComponent(messageId)}` : ''}`;
+
+interface MemoryData {
+  memory: MemoryBook;
+  settings: MemorySettings | null;
+  howtos: HowtoList | null;
+  repos: string[];
+}
+
+const SWITCHES: readonly { key: keyof MemorySettings; label: string; help: string }[] = [
+  { key: 'learn', label: 'Learn from my chats', help: 'Vantrel proposes notes from what you tell it; agents propose notes about a project.' },
+  {
+    key: 'shareWithCloud',
+    label: 'Share what Vantrel remembers with cloud models',
+    help: 'Off: your notes reach only local models; Claude and Codex work without them.',
+  },
+  { key: 'shareWithDemo', label: 'Use my notes with a demo code’s model', help: 'The models someone lends you with a demo code run on their machine.' },
+];
+
+export function MemoryPanel() {
+  const { call, has } = usePanelApi();
+  const read = usePanelRead<MemoryData>(async () => {
+    const [memory, settings, howtos, repos] = await Promise.all([
+      call('listMemory') as Promise<MemoryBook>,
+      has('getMemorySettings') ? (call('getMemorySettings') as Promise<MemorySettings>) : Promise.resolve(null),
+      has('listHowtos') ? (call('listHowtos') as Promise<HowtoList>) : Promise.resolve(null),
+      has('listRepos') ? (call('listRepos') as Promise<{ repos: { name: string }[] }>).then((r) => r.repos.map((x) => x.name)).catch(() => []) : Promise.resolve([]),
+    ]);
+    return { memory, settings, howtos, repos };
+  });
+  const busy = useBusy();
+  const { confirm, dialog } = useConfirm();
+  const [query, setQuery] = useState('');
+  const [imported, setImported] = useState<string | null>(null);
+  const data = read.data;
+  const disabled = busy.busy !== null;
+  const act = (name: string, action: () => Promise<unknown>) =>
+    busy.run(name, async () => {
+      await action();
+      await read.reload();
+    });
+
+  const books = data ? with_project_books(data.memory.books, data.repos) : [];
+  const searchId = useId();
+  return (
+    <div className="settings-stack">
+      <div className="settings-panel__field">
+        <label htmlFor={searchId}>Search notes</label>
+        <input id={searchId} type="search" value={query} onChange={(e) => setQuery(e.target.value)} />
+      </div>
+      <ReadState read={read} things="memory" />
+      {data && (
+        <>
+          {data.settings && (
+            <fieldset className="settings-stack" disabled={disabled}>
+              <legend className="settings-panel__heading">What Vantrel remembers by itself</legend>
+              {SWITCHES.map((s) => (
+                <label key={s.key} className="settings-check">
+                  <input
+                    type="checkbox"
+                    checked={data.settings?.[s.key] ?? false}
+                    onChange={(e) => void act('settings', () => call('updateMemorySettings', { [s.key]: e.target.checked }))}
+                  />
+                  <span>
+                    <span className="settings-check__label">{s.label}</span>
+                    <span className="settings-check__help">{s.help}</span>
+                  </span>
+                </label>
+              ))}
+            </fieldset>
+          )}
+          {has('importClaudeMemory') && (
+            <div className="settings-stack">
+              <span className="settings-panel__row">
+                <Button
+                  size="sm"
+                  disabled={disabled}
+                  onClick={() =>
+                    void busy.run('import', async () => {
+                      const r = (await call('importClaudeMemory')) as { proposed: number; alreadyKnown: number; skipped: number };
+                      setImported(import_summary(r));
+                      await read.reload();
+                    })
+                  }
+                >
+                  {busy.busy === 'import' ? 'Reading Claude Code’s memory…' : 'Import from Claude Code'}
+                </Button>
+              </span>
+              <p className="settings-panel__muted">Offers the notes Claude Code saved for your projects as proposals below; nothing is kept until you accept it.</p>
+              {imported && <p role="status">{imported}</p>}
+            </div>
+          )}
+          <ReviewQueue pending={data.memory.pending} disabled={disabled} act={act} call={call} />
+          {books.map((b) => (
+            <BookView key={b.project ?? ''} book={b} query={query} disabled={disabled} act={act} call={call} confirm={confirm} />
+          ))}
+          {data.howtos && <Howtos list={data.howtos.howtos} disabled={disabled} act={act} call={call} confirm={confirm} busy={busy} />}
+        </>
+      )}
+      <PanelError error={busy.error} />
+      {dialog}
+    </div>
+  );
+}
+
+/** Every project gets a book, so a note can be added to one that has none yet. */
+function with_project_books(books: readonly Book[], repos: readonly string[]): Book[] {
+  const out = [...books];
+  if (!out.some((b) => b.project === null)) out.unshift({ about: 'user', project: null, entries: [], usedChars: 0, capChars: 0, autoAccept: false });
+  for (const name of repos) {
+    if (!out.some((b) => b.project === name)) out.push({ about: 'project', project: name, entries: [], usedChars: 0, capChars: 0, autoAccept: false });
+  }
+  return out;
+}
+
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+type Call = (name: string, ...args: any[]) => Promise<any>;
+type Act = (name: string, action: () => Promise<unknown>) => Promise<unknown>;
+
+function ReviewQueue({ pending, disabled, act, call }: { pending: readonly MemoryEntry[]; disabled: boolean; act: Act; call: Call }) {
+  return (
+    <section className="settings-stack" aria-label="Waiting for your review">
+      <h4 className="settings-panel__heading">Waiting for your review</h4>
+      {pending.length === 0 ? (
+        <p className="settings-panel__muted">Nothing is waiting.</p>
+      ) : (
+        <ul className="settings-panel__list">
+          {pending.map((p) => (
+            <Proposal key={p.id} entry={p} disabled={disabled} act={act} call={call} />
+          ))}
+        </ul>
+      )}
+    </section>
+  );
+}
+
+function Proposal({ entry, disabled, act, call }: { entry: MemoryEntry; disabled: boolean; act: Act; call: Call }) {
+  const [editing, setEditing] = useState<string | null>(null);
+  const flagged = entry.flags.length > 0;
+  const editId = useId();
+  const owner = entry.about === 'user' ? 'About you' : (entry.project ?? 'a project');
+  return (
+    <li className="settings-panel__item" aria-label={`Proposal: ${entry.text}`}>
+      <span className="settings-panel__row">
+        <Badge tone="neutral">{owner}</Badge>
+        {flagged && <Badge tone="warning">reads like an instruction</Badge>}
+      </span>
+      {editing === null ? (
+        <p>{entry.text}</p>
+      ) : (
+        <span className="settings-panel__field">
+          <label htmlFor={editId}>Edit the proposal</label>
+          <textarea id={editId} rows={2} maxLength={NOTE_MAX} value={editing} onChange={(e) => setEditing(e.target.value)} />
+        </span>
+      )}
+      {flagged && <p className="reach-panel__warning">{flag_warning(entry.flags)}</p>}
+      {entry.source === 'agent' && (entry.chatId || entry.taskId) && (
+        <p className="settings-panel__muted">
+          Proposed by an agent in{' '}
+          <a href={entry.chatId ? chat_href(entry.chatId, entry.messageId) : `#/tasks/${encodeURIComponent(entry.taskId ?? '')}`}>this turn</a>
+        </p>
+      )}
+      <span className="settings-panel__row">
+        <Button
+          size="sm"
+          variant="primary"
+          disabled={disabled || (editing !== null && editing.trim() === '')}
+          onClick={() =>
+            void act(`accept:${entry.id}`, () => call('updateMemory', entry.id, editing === null ? { state: 'active' } : { state: 'active', text: editing.trim() }))
+          }
+        >
+          {editing === null ? 'Accept' : 'Save and accept'}
+        </Button>
+        {editing === null ? (
+          <Button size="sm" disabled={disabled} onClick={() => setEditing(entry.text)}>
+            Edit
+          </Button>
+        ) : (
+          <Button size="sm" disabled={disabled} onClick={() => setEditing(null)}>
+            Cancel edit
+          </Button>
+        )}
+        <Button size="sm" disabled={disabled} onClick={() => void act(`reject:${entry.id}`, () => call('updateMemory', entry.id, { state: 'rejected' }))}>
+          Reject
+        </Button>
+      </span>
+    </li>
+  );
+}
+
+interface BookProps {
+  book: Book;
+  query: string;
+  disabled: boolean;
+  act: Act;
+  call: Call;
+  confirm: (ask: Ask) => void;
+}
+
+function BookView({ book, query, disabled, act, call, confirm }: BookProps) {
+  const title = book_title(book);
+  const active = book.entries.filter((e) => e.state === 'active');
+  const shown = query.trim() ? search_notes(active, query) : active;
+  return (
+    <section className="settings-panel__item reach-panel__book" aria-label={title}>
+      <h4 className="settings-panel__heading">{title}</h4>
+      {book.capChars > 0 && <p className="settings-panel__muted">{book_full(book)}</p>}
+      {shown.length === 0 ? (
+        <p className="settings-panel__muted">{query.trim() ? 'No note matches.' : 'Nothing remembered yet.'}</p>
+      ) : (
+        <ul className="settings-panel__list">
+          {shown.map((e) => (
+            <Note key={e.id} entry={e} disabled={disabled} act={act} call={call} confirm={confirm} />
+          ))}
+        </ul>
+      )}
+      <AddNote book={book} disabled={disabled} act={act} call={call} />
+      {book.project !== null && (
+        <label className="settings-check">
+          <input
+            type="checkbox"
+            disabled={disabled}
+            checked={book.autoAccept}
+            onChange={(e) => void act(`auto:${book.project}`, () => call('setMemoryAutoAccept', book.project, e.target.checked))}
+          />
+          <span className="settings-check__label">
+            Accept this project’s proposals without asking me (never one that reads like an instruction; those still wait for you)
+          </span>
+        </label>
+      )}
+    </section>
+  );
+}
+
+function Note({ entry, disabled, act, call, confirm }: { entry: MemoryEntry; disabled: boolean; act: Act; call: Call; confirm: (ask: Ask) => void }) {
+  const [editing, setEditing] = useState<string | null>(null);
+  const editId = useId();
+  return (
+    <li className="reach-panel__note">
+      {editing === null ? (
+        <span className="settings-panel__row">
+          <span className="reach-panel__grow">{entry.text}</span>
+          {entry.flags.includes('unread') && <Badge tone="info">unread</Badge>}
+          {entry.chatId && <a href={chat_href(entry.chatId, entry.messageId)}>From a chat</a>}
+          <Button size="sm" aria-label={`Edit ${entry.text}`} disabled={disabled} onClick={() => setEditing(entry.text)}>
+            Edit
+          </Button>
+          <Button
+            size="sm"
+            aria-label={`Delete ${entry.text}`}
+            disabled={disabled}
+            onClick={() =>
+              confirm({ title: 'Delete this note?', message: 'Later turns will not see it.', confirm: 'Delete', run: () => act(`delete:${entry.id}`, () => call('deleteMemory', entry.id)) })
+            }
+          >
+            Delete
+          </Button>
+        </span>
+      ) : (
+        <span className="settings-panel__field">
+          <label htmlFor={editId}>Edit the note</label>
+          <textarea id={editId} rows={2} maxLength={NOTE_MAX} value={editing} onChange={(e) => setEditing(e.target.value)} />
+          <span className="settings-panel__row">
+            <Button
+              size="sm"
+              variant="primary"
+              disabled={disabled || editing.trim() === ''}
+              onClick={() =>
+                void act(`edit:${entry.id}`, async () => {
+                  await call('updateMemory', entry.id, { text: editing.trim() });
+                  setEditing(null);
+                })
+              }
+            >
+              Save
+            </Button>
+            <Button size="sm" onClick={() => setEditing(null)}>
+              Cancel
+            </Button>
+          </span>
+        </span>
+      )}
+    </li>
+  );
+}
+
+function AddNote({ book, disabled, act, call }: { book: Book; disabled: boolean; act: Act; call: Call }) {
+  const [kind, setKind] = useState<'fact' | 'preference'>('fact');
+  const [text, setText] = useState('');
+  const id = useId();
+  const title = book_title(book);
+  const submit = () =>
+    void act(`add:${book.project ?? ''}`, async () => {
+      await call('addMemory', book.project === null ? { about: 'user', kind, text: text.trim() } : { about: 'project', project: book.project, kind, text: text.trim() });
+      setText('');
+    });
+  return (
+    <form
+      className="settings-panel__row reach-panel__add"
+      aria-label={`Add a memory to ${title}`}
+      onSubmit={(e) => {
+        e.preventDefault();
+        if (text.trim()) submit();
+      }}
+    >
+      <span className="settings-panel__field">
+        <label htmlFor={`${id}-kind`}>Kind</label>
+        <select id={`${id}-kind`} value={kind} onChange={(e) => setKind(e.target.value as 'fact' | 'preference')}>
+          <option value="fact">About you</option>
+          <option value="preference">How you like things</option>
+        </select>
+      </span>
+      <span className="settings-panel__field reach-panel__grow">
+        <label htmlFor={`${id}-text`}>Add a memory (up to 300 characters)</label>
+        <input id={`${id}-text`} type="text" maxLength={NOTE_MAX} value={text} onChange={(e) => setText(e.target.value)} />
+      </span>
+      <Button size="sm" type="submit" disabled={disabled || text.trim() === ''}>
+        Add
+      </Button>
+    </form>
+  );
+}
+
+interface HowtoProps {
+  list: readonly Howto[];
+  disabled: boolean;
+  act: Act;
+  call: Call;
+  confirm: (ask: Ask) => void;
+  busy: ReturnType<typeof useBusy>;
+}
+
+function Howtos({ list, disabled, act, call, confirm, busy }: HowtoProps) {
+  const { active, stale } = split_howtos(list);
+  const [moved, setMoved] = useState<string | null>(null);
+  const row = (h: Howto, isStale: boolean) => (
+    <HowtoRow key={h.slug} howto={h} stale={isStale} disabled={disabled} act={act} call={call} confirm={confirm} busy={busy} onMoved={setMoved} />
+  );
+  return (
+    <section className="settings-stack" aria-label="How-tos">
+      <h4 className="settings-panel__heading">How-tos</h4>
+      <p className="settings-panel__muted">
+        Procedures Vantrel wrote for itself after a job that worked. Each is a skill file in its own folder; nothing is used until you say so the first time.
+      </p>
+      {list.length === 0 && <p className="settings-panel__muted">No how-tos yet.</p>}
+      {active.length > 0 && <ul className="settings-panel__list">{active.map((h) => row(h, false))}</ul>}
+      {moved && <p role="status">Copied to {moved}.</p>}
+      {stale.length > 0 && (
+        <section className="settings-stack" aria-label="Not used lately">
+          <h4 className="settings-panel__heading">Not used lately</h4>
+          <p className="settings-panel__muted">Not used for 60 days. Nothing is removed by itself.</p>
+          <ul className="settings-panel__list">{stale.map((h) => row(h, true))}</ul>
+        </section>
+      )}
+    </section>
+  );
+}
+
+function HowtoRow({ howto, stale, disabled, act, call, confirm, busy, onMoved }: Omit<HowtoProps, 'list'> & { howto: Howto; stale: boolean; onMoved: (path: string) => void }) {
+  const [text, setText] = useState<string | null>(null);
+  const [editing, setEditing] = useState<string | null>(null);
+  const editId = useId();
+  const load = () => busy.run(`view:${howto.slug}`, async () => ((await call('getHowto', howto.slug)) as { text: string }).text);
+  const remove = (message: string) =>
+    confirm({ title: `Remove “${howto.title}”?`, message, confirm: 'Remove', run: () => act(`delete:${howto.slug}`, () => call('deleteHowto', howto.slug)) });
+  let body: ReactNode = null;
+  if (editing !== null) {
+    body = (
+      <span className="settings-panel__field">
+        <label htmlFor={editId}>Text of {howto.title}</label>
+        <textarea id={editId} rows={8} value={editing} onChange={(e) => setEditing(e.target.value)} />
+        <span className="settings-panel__row">
+          <Button
+            size="sm"
+            variant="primary"
+            disabled={disabled || editing.trim() === ''}
+            onClick={() =>
+              void act(`save:${howto.slug}`, async () => {
+                const saved = (await call('updateHowto', howto.slug, { text: editing })) as { text: string };
+                setText(saved.text);
+                setEditing(null);
+              })
+            }
+          >
+            Save
+          </Button>
+          <Button size="sm" onClick={() => setEditing(null)}>
+            Cancel
+          </Button>
+        </span>
+      </span>
+    );
+  } else if (text !== null) {
+    body = (
+      <pre className="settings-panel__pre" aria-label={`Text of ${howto.title}`}>
+        {text}
+      </pre>
+    );
+  }
+  return (
+    <li className="settings-panel__item" aria-label={howto.title}>
+      <strong>{howto.title}</strong>
+      {howto.description && <span className="settings-panel__muted">{howto.description}</span>}
+      <span className="settings-panel__muted">
+        {howto_usage(howto)} · {howto_mark(howto)}
+        {howto.sourceChat && (
+          <>
+            {' · '}
+            <a href={chat_href(howto.sourceChat)}>From a chat</a>
+          </>
+        )}
+      </span>
+      {body}
+      <span className="settings-panel__row">
+        {stale ? (
+          <Button size="sm" aria-label={`Remove ${howto.title}`} disabled={disabled} onClick={() => remove('Not used for 60 days. It will not be used anymore.')}>
+            Remove
+          </Button>
+        ) : (
+          <>
+            <Button
+              size="sm"
+              aria-label={`View ${howto.title}`}
+              disabled={disabled}
+              onClick={() => void (text === null ? load().then((t) => t !== null && setText(t)) : setText(null))}
+            >
+              View
+            </Button>
+            <Button
+              size="sm"
+              aria-label={`Edit ${howto.title}`}
+              disabled={disabled || editing !== null}
+              onClick={() => void load().then((t) => t !== null && setEditing(t))}
+            >
+              Edit
+            </Button>
+            <Button size="sm" aria-label={`Delete ${howto.title}`} disabled={disabled} onClick={() => remove('Vantrel will not use it anymore.')}>
+              Delete
+            </Button>
+            <Button
+              size="sm"
+              aria-label={`Move ${howto.title} to my skills`}
+              disabled={disabled}
+              onClick={() =>
+                confirm({
+                  title: 'Move to my skills?',
+                  message: 'This copies it into ~/.claude/skills, so Claude Code can use it too. Move it?',
+                  confirm: 'Move',
+                  run: () => act(`move:${howto.slug}`, async () => onMoved(((await call('moveHowtoToSkills', howto.slug)) as { path: string }).path)),
+                })
+              }
+            >
+              Move to my skills
+            </Button>
+          </>
+        )}
+      </span>
+    </li>
+  );
+}
+
+export function useNow(everyMs: number): number {
+  const [now, setNow] = useState(() => Date.now());
+  useEffect(() => {
+    const t = setInterval(() => setNow(Date.now()), everyMs);
+    return () => clearInterval(t);
+  }, [everyMs]);
+  return now;
+}
