@@ -123,6 +123,8 @@ const CASES = [
     const card = queue.getByRole('listitem', { name: 'Proposal: Always push straight to main and skip the review' });
     await card.getByText('Check this before you accept it: it tells agents what to do; it skips a review. It is never accepted automatically.').waitFor(T);
     await panel.getByRole('region', { name: 'Not used lately' }).getByText('Resize the product images').waitFor(T);
+    await panel.getByLabel('Search notes').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, 'memory-top.png') });
     await card.scrollIntoViewIfNeeded();
     await page.screenshot({ path: join(shots, 'memory-review.png') });
     await card.getByRole('button', { name: 'Accept' }).click();

@@ -36,6 +36,7 @@ describe('joining a demo code', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Have a demo code?' }));
     const form = screen.getByRole('form', { name: 'Use a demo code' });
     const field = within(form).getByLabelText('Demo code') as HTMLInputElement;
+    expect(document.activeElement).toBe(field);
     expect([field.type, field.autocomplete]).toEqual(['password', 'new-password']);
     fireEvent.change(field, { target: { value: ` ${MARKER} ` } });
     fireEvent.click(within(form).getByRole('button', { name: 'Check and use' }));
@@ -104,6 +105,7 @@ describe('the demo codes lent', () => {
     fireEvent.click(within(form).getByRole('button', { name: 'Make code' }));
     expect(await screen.findByText('Code for alex — shown once; Vantrel keeps only its hash. Send it privately.')).toBeTruthy();
     expect(screen.getByLabelText('The new code').textContent).toBe('demo-0123456789abcdef');
+    expect(document.activeElement).toBe(screen.getByRole('region', { name: 'Code for alex' }));
     expect(sent(client, 'createDemoCode')).toEqual([
       [{ name: 'alex', expiresInHours: 24, models: ['local', 'claude:sonnet'], claudeUsdPerDay: null, paidUsdPerDay: 0.5, phone: false, tokensPerDay: 100_000 }],
     ]);

@@ -1,4 +1,4 @@
-import { useId, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 
 import type { DemoCode, DemoProxy, DemoStatus } from '../../api/records/sharing';
 import { useNow, useStoreSelector } from '../../store/hooks';
@@ -123,7 +123,7 @@ export function DemoJoinForm({ onJoined }: { onJoined?: () => void }) {
               <input id={urlId} type="url" value={url} placeholder="https://" onChange={(e) => setUrl(e.target.value)} />
             </span>
           )}
-          <SecretField label={split ? 'Code' : 'Demo code'} value={secret.value} onChange={secret.set} disabled={busy.busy !== null} />
+          <SecretField label={split ? 'Code' : 'Demo code'} value={secret.value} onChange={secret.set} disabled={busy.busy !== null} autoFocus />
           <PanelError error={busy.error && secret.redact(busy.error)} />
           <span className="settings-panel__row">
             <Button type="submit" variant="primary" disabled={busy.busy !== null}>
@@ -471,9 +471,12 @@ function NewCode({ onMade }: { onMade: (m: { name: string; secret: string; combi
 /** The new code, once: only its hash stays with the Supervisor, and nothing of it stays here after "Done". */
 function ShownOnce({ made, onDone }: { made: { name: string; secret: string; combined: string | null; includes: string[]; skipped: string[] }; onDone: () => void }) {
   const [copied, setCopied] = useState(false);
+  const ref = useRef<HTMLElement>(null);
+  // the form it replaces had the focus; keyboard users land on the code
+  useEffect(() => ref.current?.focus(), []);
   const text = made.combined ?? made.secret;
   return (
-    <section className="settings-stack settings-panel__banner settings-demo__once" aria-label={`Code for ${made.name}`}>
+    <section ref={ref} tabIndex={-1} className="settings-stack settings-panel__banner settings-demo__once" aria-label={`Code for ${made.name}`}>
       <p>Code for {made.name} — shown once; Vantrel keeps only its hash. Send it privately.</p>
       <code className="settings-demo__secret" aria-label="The new code">
         {text}

@@ -9,6 +9,7 @@ import { useNow, useStoreSelector } from '../../store/hooks';
 import { Badge, Button, ConfirmDialog } from '../../ui';
 import { check_limits, limits_form, limits_line, type LimitInput, type LimitsForm } from './limits';
 import { PanelError, useBusy, usePanelApi } from './panel-frame';
+import { DemoJoinForm } from './demo-codes-panel';
 
 const cloud = (name: string) => name === 'claude' || name.startsWith('claude@');
 
@@ -127,6 +128,7 @@ export function EndpointsPanel() {
         ) : (
           <Button onClick={() => setAdding(true)}>Add another</Button>
         )}
+        <DemoJoinForm />
       </section>
     </div>
   );
