@@ -4,7 +4,7 @@
 // emulated shell (with its images, connection check and diagnostics), a
 // failing panel read, a keyboard-only pass, a demo code lent and revoked, a
 // preset added, a named worker added, and the first-run guide through a demo
-// code to its demo task.
+// code and a phone paired to its demo task.
 //
 //   node e2e/settings.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
@@ -308,8 +308,19 @@ const FIRST_RUN = [
     check(!page_text.includes('mistyped-code-4711') && !page_text.includes('demo-lent-code-0815'), 'a demo code reached the page text, storage or address');
     await page.getByRole('button', { name: 'Continue' }).click();
     await page.getByRole('heading', { name: 'Projects', level: 2 }).waitFor(T);
-    await page.getByRole('button', { name: /Demo task/ }).click();
+    // the phone step pairs a new phone through the seeded relay, then goes on to the demo task
+    await page.getByRole('navigation', { name: 'Setup steps' }).getByRole('button', { name: /Phone/ }).click();
+    await page.getByRole('heading', { name: 'Phone', level: 2 }).waitFor(T);
+    const pair = page.getByRole('region', { name: 'Pair a phone' });
+    await page.getByRole('button', { name: 'Continue' }).waitFor(T);
+    await pair.getByRole('button', { name: 'Show the pairing code' }).click();
+    await pair.getByRole('img', { name: 'Pairing QR code for the Vantrel phone app' }).waitFor(T);
+    await pair.getByText(/^Expires at /).waitFor(T);
+    await pair.getByRole('status').filter({ hasText: 'Paired with iPhone 16' }).waitFor({ timeout: 30_000 });
+    await page.screenshot({ path: join(shots, 'setup-phone.png') });
+    await page.getByRole('button', { name: 'Done, it is paired' }).click();
     await page.getByRole('heading', { name: 'Demo task', level: 2 }).waitFor(T);
+    check(await page.evaluate(() => JSON.parse(localStorage.getItem('vantrel.setup.v1')).steps.phone) === 'done', 'the phone step was not marked done');
     await page.getByRole('button', { name: 'Run the demo task' }).click();
     await page.getByRole('button', { name: 'Allow', exact: true }).waitFor({ timeout: 60_000 });
     await page.screenshot({ path: join(shots, 'setup-demo.png') });
