@@ -36,11 +36,18 @@ async function openApp(page, server, hash, { setupDone = true } = {}) {
 
 const card = (page, id) => page.locator(`#settings-card-${id}`);
 
+// Whether the view ends inside the window and the window does not scroll sideways.
+const fits_window = (page, view) =>
+  page.evaluate((selector) => document.querySelector(selector).getBoundingClientRect().right <= innerWidth && document.documentElement.scrollWidth <= innerWidth, view);
+
 const DIRECT = [
   ['search finds a card, the hit opens its page and marks the card', async ({ page, server, shots }) => {
     await openApp(page, server, '#/settings/models');
     await page.getByRole('navigation', { name: 'Settings pages' }).waitFor(T);
     await card(page, 'claude').getByText('Running: Subscription').waitFor(T);
+    // the role pickers' long model names stay inside the window
+    await page.getByRole('combobox', { name: 'Model for Coder' }).waitFor(T);
+    check(await fits_window(page, '.settings-hub'), 'the Models page is wider than the window');
     await page.screenshot({ path: join(shots, 'settings-models.png') });
     const search = page.getByRole('searchbox', { name: 'Search settings' });
     await search.pressSequentially('spending', { delay: 15 });
@@ -317,6 +324,7 @@ const FIRST_RUN = [
     await pair.getByRole('img', { name: 'Pairing QR code for the Vantrel phone app' }).waitFor(T);
     await pair.getByText(/^Expires at /).waitFor(T);
     await pair.getByRole('status').filter({ hasText: 'Paired with iPhone 16' }).waitFor({ timeout: 30_000 });
+    check(await fits_window(page, '.setup'), 'the phone step is wider than the window');
     await page.screenshot({ path: join(shots, 'setup-phone.png') });
     await page.getByRole('button', { name: 'Done, it is paired' }).click();
     await page.getByRole('heading', { name: 'Demo task', level: 2 }).waitFor(T);
