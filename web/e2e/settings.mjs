@@ -4,7 +4,7 @@
 // emulated shell (with its images, connection check and diagnostics), a
 // failing panel read, a keyboard-only pass, a demo code lent and revoked, a
 // preset added, a named worker added, and the first-run guide through a demo
-// code to its demo task.
+// code and a phone paired to its demo task.
 //
 //   node e2e/settings.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
@@ -36,11 +36,18 @@ async function openApp(page, server, hash, { setupDone = true } = {}) {
 
 const card = (page, id) => page.locator(`#settings-card-${id}`);
 
+// Whether the view ends inside the window and the window does not scroll sideways.
+const fits_window = (page, view) =>
+  page.evaluate((selector) => document.querySelector(selector).getBoundingClientRect().right <= innerWidth && document.documentElement.scrollWidth <= innerWidth, view);
+
 const DIRECT = [
   ['search finds a card, the hit opens its page and marks the card', async ({ page, server, shots }) => {
     await openApp(page, server, '#/settings/models');
     await page.getByRole('navigation', { name: 'Settings pages' }).waitFor(T);
     await card(page, 'claude').getByText('Running: Subscription').waitFor(T);
+    // the role pickers' long model names stay inside the window
+    await page.getByRole('combobox', { name: 'Model for Coder' }).waitFor(T);
+    check(await fits_window(page, '.settings-hub'), 'the Models page is wider than the window');
     await page.screenshot({ path: join(shots, 'settings-models.png') });
     const search = page.getByRole('searchbox', { name: 'Search settings' });
     await search.pressSequentially('spending', { delay: 15 });
@@ -308,8 +315,20 @@ const FIRST_RUN = [
     check(!page_text.includes('mistyped-code-4711') && !page_text.includes('demo-lent-code-0815'), 'a demo code reached the page text, storage or address');
     await page.getByRole('button', { name: 'Continue' }).click();
     await page.getByRole('heading', { name: 'Projects', level: 2 }).waitFor(T);
-    await page.getByRole('button', { name: /Demo task/ }).click();
+    // the phone step pairs a new phone through the seeded relay, then goes on to the demo task
+    await page.getByRole('navigation', { name: 'Setup steps' }).getByRole('button', { name: /Phone/ }).click();
+    await page.getByRole('heading', { name: 'Phone', level: 2 }).waitFor(T);
+    const pair = page.getByRole('region', { name: 'Pair a phone' });
+    await page.getByRole('button', { name: 'Continue' }).waitFor(T);
+    await pair.getByRole('button', { name: 'Show the pairing code' }).click();
+    await pair.getByRole('img', { name: 'Pairing QR code for the Vantrel phone app' }).waitFor(T);
+    await pair.getByText(/^Expires at /).waitFor(T);
+    await pair.getByRole('status').filter({ hasText: 'Paired with iPhone 16' }).waitFor({ timeout: 30_000 });
+    check(await fits_window(page, '.setup'), 'the phone step is wider than the window');
+    await page.screenshot({ path: join(shots, 'setup-phone.png') });
+    await page.getByRole('button', { name: 'Done, it is paired' }).click();
     await page.getByRole('heading', { name: 'Demo task', level: 2 }).waitFor(T);
+    check(await page.evaluate(() => JSON.parse(localStorage.getItem('vantrel.setup.v1')).steps.phone) === 'done', 'the phone step was not marked done');
     await page.getByRole('button', { name: 'Run the demo task' }).click();
     await page.getByRole('button', { name: 'Allow', exact: true }).waitFor({ timeout: 60_000 });
     await page.screenshot({ path: join(shots, 'setup-demo.png') });

@@ -120,3 +120,7 @@ AREAS.push(businessCrew);
 // Chat apps' group chats and the phone path answer over the sharing area's pairing and relay.
 import channels from './channels.mjs';
 AREAS.push(channels);
+
+// Business requests wait on an approval of their own; deciding it grants them. Last, so these answer over the business area's.
+import businessRequests from './business-requests.mjs';
+AREAS.push(businessRequests);

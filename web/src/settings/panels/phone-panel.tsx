@@ -1,16 +1,15 @@
-import { useEffect, useId, useRef, useState } from 'react';
+import { useId, useState } from 'react';
 
-import type { Device, Pairing, Relay } from '../../api/records/devices';
+import type { Device, Relay } from '../../api/records/devices';
 import type { SystemCheck } from '../../api/records/system';
-import { clock_time, relative_time } from '../../model/format';
-import { Button, RestartNotice, Spinner } from '../../ui';
-import { QrImage } from '../../ui/qr/qr-image';
+import { relative_time } from '../../model/format';
+import { Button, RestartNotice } from '../../ui';
 import { useConfirm, useNow } from './memory-panel';
 import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead, type PanelRead } from './panel-frame';
+import { PhonePairing } from './phone-pairing';
 import './reach-panels.css';
 
 export const AGE_REFRESH_MS = 30_000;
-export const PAIRED_POLL_MS = 2_000;
 
 type Mode = 'off' | 'vpn' | 'cloudflare_tunnel' | 'own_host';
 
@@ -58,7 +57,7 @@ export function PhonePanel() {
       <ReadState read={relay} things="phone path" />
       {relay.data && <PhonePath relay={relay.data} reload={relay.reload} canRestart={has('restartSupervisor')} call={call} />}
       <PairedPhones read={devices} call={call} />
-      {relay.data && <PairPhone relay={relay.data} known={devices.data?.devices ?? null} reloadDevices={devices.reload} call={call} />}
+      {relay.data && <PhonePairing relay={relay.data} known={devices.data?.devices ?? null} reloadDevices={devices.reload} call={call} />}
     </div>
   );
 }
@@ -202,88 +201,6 @@ function PairedPhones({ read, call }: { read: PanelRead<{ devices: Device[] }>; 
         ))}
       <PanelError error={busy.error} />
       {dialog}
-    </section>
-  );
-}
-
-interface PairProps {
-  relay: Relay;
-  known: readonly Device[] | null;
-  reloadDevices: () => Promise<{ devices: Device[] } | null>;
-  call: Call;
-}
-
-function PairPhone({ relay, known, reloadDevices, call }: PairProps) {
-  const [pairing, setPairing] = useState<Pairing | null>(null);
-  const [paired, setPaired] = useState<Device | null>(null);
-  const busy = useBusy();
-  const before = useRef<Set<string>>(new Set());
-  const knownRef = useRef(known);
-  knownRef.current = known;
-
-  // While a code is live, the device list is read until a phone that was not there before shows up.
-  useEffect(() => {
-    if (!pairing || paired) return;
-    const ends = Date.parse(pairing.expiresAt);
-    const timer = setInterval(() => {
-      if (Date.now() >= ends) {
-        setPairing(null);
-        return;
-      }
-      void reloadDevices().then((r) => {
-        const fresh = r?.devices.find((d) => !d.revokedAt && !before.current.has(d.id));
-        if (fresh) setPaired(fresh);
-      });
-    }, PAIRED_POLL_MS);
-    return () => clearInterval(timer);
-  }, [pairing, paired, reloadDevices]);
-
-  if (relay.mode === 'off') {
-    return (
-      <section className="settings-stack" aria-label="Pair a phone">
-        <h4 className="settings-panel__heading">Pair a phone</h4>
-        <p>Phone pairing is coming soon</p>
-        <p className="settings-panel__muted">The phone app pairs with a QR code once the relay is available. Skip this step for now.</p>
-      </section>
-    );
-  }
-  const make = () =>
-    void busy.run('pair', async () => {
-      before.current = new Set((knownRef.current ?? []).map((d) => d.id));
-      setPaired(null);
-      setPairing((await call('createPairing')) as Pairing);
-    });
-  return (
-    <section className="settings-stack" aria-label="Pair a phone">
-      <h4 className="settings-panel__heading">Pair a phone</h4>
-      <p className="settings-panel__muted">
-        Install the Vantrel app on your phone, open it and scan this code. The code works once and for ten minutes; approvals from the phone are signed by a key that never
-        leaves it.
-      </p>
-      {pairing && (
-        <div className="reach-panel__qr">
-          <QrImage value={pairing.uri} label="Pairing QR code for the Vantrel phone app" />
-          <div className="settings-stack">
-            <p className="settings-panel__link-text">{pairing.uri}</p>
-            <p>Expires at {clock_time(pairing.expiresAt)}</p>
-            {paired ? (
-              <p role="status">
-                <strong>Paired</strong> with {paired.name}
-              </p>
-            ) : (
-              <p className="settings-panel__muted">
-                <Spinner label="Waiting for the phone" /> Waiting for the phone to scan it
-              </p>
-            )}
-          </div>
-        </div>
-      )}
-      <span className="settings-panel__row">
-        <Button size="sm" variant={pairing ? 'secondary' : 'primary'} disabled={busy.busy !== null} onClick={make}>
-          {busy.busy === 'pair' ? 'Making a code…' : pairing ? 'New code' : 'Show the pairing code'}
-        </Button>
-      </span>
-      <PanelError error={busy.error} />
     </section>
   );
 }

@@ -1,9 +1,10 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { StoreProvider } from '../../store/hooks';
 import { fake_client } from '../../store/fake-client';
 import { VantrelStore } from '../../store/store';
+import { PAIRED_POLL_MS } from '../panels/phone-pairing';
 import { RECHECK_MS } from '../panels/system-panel';
 import { SetupGuide } from './setup-guide';
 import { SETUP_KEY, setup_progress } from './setup-progress';
@@ -104,5 +105,80 @@ describe('setup guide', () => {
     expect(screen.getByRole('link', { name: 'Settings › Advanced › System and sandbox' }).getAttribute('href')).toBe('#/settings/system');
     expect(screen.getByRole('button', { name: /Sandbox image\s*\(skipped\)/ })).toBeTruthy();
     expect(screen.getByRole('progressbar', { name: '1 of 9 steps done or skipped' })).toBeTruthy();
+  });
+});
+
+describe('the phone step', () => {
+  const relay = (mode: string) => ({ mode, phoneUrl: 'https://phone.example.com', listener: null, connected: true, warnings: [], setup: [] });
+  const device = (id: string, name: string) => ({ id, name, pairedAt: '2026-12-16T07:00:00Z', lastSeenAt: null, revokedAt: null, push: false, highRiskApprovals: true });
+  const pixel = device('d-1', 'Pixel 9');
+  const polls = (n: number) => act(async () => vi.advanceTimersByTimeAsync(PAIRED_POLL_MS * n));
+  beforeEach(() => localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'phone' })));
+
+  it.each([
+    ['the phone path is off', { getRelay: () => relay('off'), listDevices: () => ({ devices: [pixel] }) }],
+    ['the client has no phone path', {}],
+  ])('without a relay (%s) says pairing is coming soon and Continue finishes the step', async (_, impls) => {
+    mount({ systemChecks: pending, ...impls });
+    await act(async () => {});
+    const pair = screen.getByRole('region', { name: 'Pair a phone' });
+    within(pair).getByText('Phone pairing is coming soon');
+    within(pair).getByText('The phone app pairs with a QR code once the relay is available. Skip this step for now.');
+    expect(within(pair).queryByRole('button')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Demo task');
+    expect(setup_progress().steps.phone).toBe('done');
+  });
+
+  it('shows a code, keeps Continue while only the phones paired before are there, and finishes with "Done, it is paired"', async () => {
+    const devices = [pixel];
+    let reads = 0;
+    const { client } = mount({
+      systemChecks: pending,
+      getRelay: () => relay('own_host'),
+      // The new phone shows up on the second read after the code was made.
+      listDevices: () => {
+        if (client.count('createPairing') > 0 && (reads += 1) === 2) devices.push(device('d-2', 'iPhone 16'));
+        return { devices: [...devices] };
+      },
+      createPairing: () => ({ uri: 'vantrel://pair?once=abc', supervisorId: 's', relay: 'https://phone.example.com', expiresAt: new Date(Date.now() + 600_000).toISOString() }),
+    });
+    await act(async () => {});
+    const pair = screen.getByRole('region', { name: 'Pair a phone' });
+    fireEvent.click(within(pair).getByRole('button', { name: 'Show the pairing code' }));
+    await act(async () => {});
+    within(pair).getByRole('img', { name: 'Pairing QR code for the Vantrel phone app' });
+    within(pair).getByText(/^Expires at /);
+    await polls(1);
+    expect(within(pair).queryByText(/^Paired/)).toBeNull();
+    screen.getByRole('button', { name: 'Continue' });
+    await polls(1);
+    expect(within(pair).getByRole('status').textContent).toBe('Paired with iPhone 16');
+    within(pair).getByRole('button', { name: 'New code' });
+    fireEvent.click(screen.getByRole('button', { name: 'Done, it is paired' }));
+    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Demo task');
+    expect(setup_progress().steps.phone).toBe('done');
+  });
+
+  it('reads the phones paired so far before making a code, so an old one does not pass for the new one', async () => {
+    let first = true;
+    mount({
+      systemChecks: pending,
+      getRelay: () => relay('vpn'),
+      listDevices: () => {
+        if (first) {
+          first = false;
+          return pending();
+        }
+        return { devices: [pixel] };
+      },
+      createPairing: () => ({ uri: 'vantrel://pair?once=def', supervisorId: 's', relay: 'https://phone.example.com', expiresAt: new Date(Date.now() + 600_000).toISOString() }),
+    });
+    await act(async () => {});
+    fireEvent.click(screen.getByRole('button', { name: 'Show the pairing code' }));
+    await act(async () => {});
+    await polls(3);
+    expect(screen.queryByText(/^Paired/)).toBeNull();
+    screen.getByRole('button', { name: 'Continue' });
   });
 });

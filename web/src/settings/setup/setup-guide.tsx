@@ -1,6 +1,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 
 import type { CodexConfig } from '../../api/records/accounts';
+import type { Device, Relay } from '../../api/records/devices';
 import type { ClaudeConfig } from '../../api/records/models';
 import { login_state, type LoginStatus } from '../../model/accounts';
 import { preset_options } from '../../model/model-refs';
@@ -11,7 +12,8 @@ import { Button, EmptyState, Spinner } from '../../ui';
 import { ChatGptPanel } from '../panels/chatgpt-panel';
 import { ClaudePanel } from '../panels/claude-panel';
 import { DemoJoinForm } from '../panels/demo-codes-panel';
-import { usePanelApi } from '../panels/panel-frame';
+import { ReadState, usePanelApi, usePanelRead } from '../panels/panel-frame';
+import { PhonePairing } from '../panels/phone-pairing';
 import { DemoTask, SandboxImagesBlock, SystemChecks } from '../panels/system-panel';
 import { settings_place_label } from '../settings-model';
 import { IMAGE_CHECKS } from './setup-progress';
@@ -190,12 +192,7 @@ function StepContent({
     case 'preset':
       return <PresetStep onDone={() => done()} />;
     case 'phone':
-      return (
-        <div className="settings-stack">
-          <p className="settings-panel__muted">Phone pairing is coming soon</p>
-          <p className="settings-panel__muted">The phone app pairs with a QR code once the relay is available. Skip this step for now.</p>
-        </div>
-      );
+      return <PhoneStep onDone={() => done()} />;
     case 'demo':
       return <DemoStep progress={progress} update={update} close={close} />;
   }
@@ -331,6 +328,31 @@ function EndpointStep({ onDone }: { onDone: () => void }) {
           </Button>
         </div>
       )}
+    </div>
+  );
+}
+
+function PhoneStep({ onDone }: { onDone: () => void }) {
+  const { call, has } = usePanelApi();
+  const hasRelay = has('getRelay');
+  // Without the phone path's operation there is no relay: the pairing says it is coming soon.
+  const relay = usePanelRead<Relay | null>(() => (hasRelay ? call('getRelay') : Promise.resolve(null)));
+  const devices = usePanelRead<{ devices: Device[] }>(() => call('listDevices'));
+  const [paired, setPaired] = useState(false);
+  const read = !relay.loading && !relay.error;
+  const pairable = relay.data !== null && relay.data.mode !== 'off';
+  return (
+    <div className="settings-stack">
+      <ReadState read={relay} things="phone path" />
+      {pairable && devices.error && <ReadState read={devices} things="paired phones" />}
+      {(read || relay.data !== null) && (
+        <PhonePairing relay={relay.data} known={devices.data?.devices ?? null} reloadDevices={devices.reload} call={call} onPaired={() => setPaired(true)} />
+      )}
+      <div className="settings-panel__row">
+        <Button variant="primary" onClick={onDone}>
+          {paired ? 'Done, it is paired' : 'Continue'}
+        </Button>
+      </div>
     </div>
   );
 }
