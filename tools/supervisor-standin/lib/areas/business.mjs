@@ -1,6 +1,6 @@
 // Business: connected services (one still needing its sign-in), profiles,
 // opportunities, requests, grants with the ledger that backs their spend,
-// approval levels and a running business crew. Sign-ins are pending until
+// and approval levels (crews are business-crew.mjs'). Sign-ins are pending until
 // their second poll; a raise of a level or its limits needs its confirmation.
 import { summaryOf } from './commerce.mjs';
 import { fail } from './fail.mjs';
@@ -62,7 +62,7 @@ function level(repo, extra = {}) {
 function seed(world, kind) {
   if (kind === 'empty') {
     return { connections: [], signIns: [], profiles: [], opportunities: [], requests: [], grants: [], ledger: [], levels: [],
-      crews: [], autonomy: [], cards: [], accounts: {}, actions: [], credentials: {} };
+      autonomy: [], cards: [], accounts: {}, actions: [], credentials: {} };
   }
   const window = { start: ago(15), end: new Date(Date.now() + 15 * DAY).toISOString() };
   const grant = {
@@ -143,16 +143,6 @@ function seed(world, kind) {
     ledger: [spend('ledger-2', 15_000_000, 1, 'Search ads, week 2'), spend('ledger-1', 30_000_000, 8, 'Search ads, week 1')],
     levels: [level('web', { level: 'semi_auto', important: ['spend', 'payments'], spendOverMicros: 50_000_000, currency: 'usd',
       poolMicros: 100_000_000, poolSpentMicros: 12_000_000, startedAt: ago(5), setBy: 'owner' }), level('api')],
-    crews: [{ id: 'bcrew-1', repo: 'web', goal: 'Get the spring launch in front of people', status: 'running',
-      plan: { goal: 'Get the spring launch in front of people', pool: { amountMicros: 100_000_000, currency: 'usd', split: 'shared' },
-        outward: ['Posts on Bluesky', 'Search ads'], autoStart: { start: false, why: 'It spends money' }, said: [],
-        helpers: [{ id: 'social', name: 'Sol', colour: 'coral', look: 'beanie', kind: 'social', title: 'Social posts', brief: 'Three posts a week', allocationMicros: null },
-          { id: 'ads', name: 'Ada', colour: 'teal', look: 'glasses', kind: 'ads', title: 'Search ads', brief: 'A small search ad test', allocationMicros: null }] },
-      helpers: [{ id: 'social', name: 'Sol', colour: 'coral', look: 'beanie', kind: 'social', title: 'Social posts', brief: 'Three posts a week',
-        allocationMicros: null, state: 'running', taskId: null, spentMicros: 0, asks: [], stub: false, partial: false },
-      { id: 'ads', name: 'Ada', colour: 'teal', look: 'glasses', kind: 'ads', title: 'Search ads', brief: 'A small search ad test',
-        allocationMicros: null, state: 'running', taskId: null, spentMicros: 12_000_000, asks: [], stub: false, partial: false }],
-      report: null, waitingFor: 'nothing', startedBy: 'owner', createdBy: 'owner', createdAt: ago(1), updatedAt: ago(0) }],
     autonomy: [{ repo: 'web', enabled: false, cron: '0 9 * * 1', maxRequests: 2, lastRunAt: null, nextRunAt: null, lastResearchTaskId: null }],
     cards: [],
     accounts: { 'stripe-shop': { service: 'payments', provider: 'stripe', values: { repo: 'web', currency: 'usd' }, secrets: { token: 'set' } } },

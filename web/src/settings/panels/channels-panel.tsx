@@ -4,7 +4,7 @@ import type { Channel, ChannelChat, ChannelPairing, ChannelSender, PendingExtens
 import { CHAT_CHANNELS } from '../../model/settings-texts';
 import { Badge, Button, SecretField, useSecret } from '../../ui';
 import { PendingInstalls } from './extensions-panel';
-import { useConfirm } from './memory-panel';
+import { useConfirm } from './panel-frame';
 import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
 import './reach-panels.css';
 

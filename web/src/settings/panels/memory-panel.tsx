@@ -1,41 +1,16 @@
-import { useEffect, useId, useState, type ReactNode } from 'react';
+import { useId, useState, type ReactNode } from 'react';
 
 import type { MemoryBook, MemoryEntry } from '../../api/records/projects';
 import type { HowtoList, MemorySettings } from '../../api/records/access';
 import { book_title, howto_mark, howto_usage, import_summary, search_notes, split_howtos } from '../../model/memory-notes';
-import { Badge, Button, ConfirmDialog } from '../../ui';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import { Badge, Button } from '../../ui';
+import { PanelError, ReadState, useBusy, useConfirm, usePanelApi, usePanelRead, type Ask } from './panel-frame';
 import './reach-panels.css';
 
 type Book = MemoryBook['books'][number];
 type Howto = HowtoList['howtos'][number];
 
 export const NOTE_MAX = 300;
-
-interface Ask {
-  title: string;
-  message: string;
-  confirm: string;
-  run: () => Promise<unknown>;
-}
-
-/** One question at a time; the action runs only after the user confirms. */
-export function useConfirm() {
-  const [ask, setAsk] = useState<Ask | null>(null);
-  const dialog = ask ? (
-    <ConfirmDialog
-      title={ask.title}
-      message={ask.message}
-      confirmLabel={ask.confirm}
-      onCancel={() => setAsk(null)}
-      onConfirm={() => {
-        setAsk(null);
-        void ask.run();
-      }}
-    />
-  ) : null;
-  return { confirm: setAsk, dialog };
-}
 
 /** "it does this; it does that" from a proposal's flags. */
 export function flag_warning(flags: readonly string[]): string {
@@ -509,11 +484,3 @@ function HowtoRow({ howto, stale, disabled, act, call, confirm, busy, onMoved }:
   );
 }
 
-export function useNow(everyMs: number): number {
-  const [now, setNow] = useState(() => Date.now());
-  useEffect(() => {
-    const t = setInterval(() => setNow(Date.now()), everyMs);
-    return () => clearInterval(t);
-  }, [everyMs]);
-  return now;
-}

@@ -2,7 +2,7 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 
 import { error_message, useVantrelStore } from '../../store/hooks';
 import type { VantrelStore } from '../../store/store';
-import { cx, Spinner } from '../../ui';
+import { ConfirmDialog, cx, Spinner } from '../../ui';
 import { panel_anchor } from '../settings-model';
 
 import './panels.css';
@@ -173,4 +173,30 @@ export function PanelError({ error }: { error: string | null }) {
       {error}
     </p>
   ) : null;
+}
+
+/** A question for `useConfirm`: what to ask and what to run once confirmed. */
+export interface Ask {
+  title: string;
+  message: string;
+  confirm: string;
+  run: () => Promise<unknown>;
+}
+
+/** One question at a time; the action runs only after the user confirms. */
+export function useConfirm() {
+  const [ask, setAsk] = useState<Ask | null>(null);
+  const dialog = ask ? (
+    <ConfirmDialog
+      title={ask.title}
+      message={ask.message}
+      confirmLabel={ask.confirm}
+      onCancel={() => setAsk(null)}
+      onConfirm={() => {
+        setAsk(null);
+        void ask.run();
+      }}
+    />
+  ) : null;
+  return { confirm: setAsk, dialog };
 }

@@ -4,8 +4,8 @@ import type { Device, Relay } from '../../api/records/devices';
 import type { SystemCheck } from '../../api/records/system';
 import { relative_time } from '../../model/format';
 import { Button, RestartNotice } from '../../ui';
-import { useConfirm, useNow } from './memory-panel';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead, type PanelRead } from './panel-frame';
+import { useNow } from '../../store/hooks';
+import { PanelError, ReadState, useBusy, useConfirm, usePanelApi, usePanelRead, type PanelRead } from './panel-frame';
 import { PhonePairing } from './phone-pairing';
 import './reach-panels.css';
 
