@@ -23,7 +23,7 @@ struct ShellRow {
   ShellEndpoint endpoint;
 };
 
-constexpr std::array<ShellRow, 11> k_shell_table{{
+constexpr std::array<ShellRow, 12> k_shell_table{{
     {"/__vantrel/shell/save", false, ShellEndpoint::save},
     {"/__vantrel/shell/open", false, ShellEndpoint::open},
     {"/__vantrel/shell/notify", false, ShellEndpoint::notify},
@@ -35,6 +35,7 @@ constexpr std::array<ShellRow, 11> k_shell_table{{
     {"/__vantrel/shell/supervisor", false, ShellEndpoint::supervisor},
     {"/__vantrel/shell/supervisor/start", false, ShellEndpoint::supervisor_start},
     {"/__vantrel/shell/preview", false, ShellEndpoint::preview},
+    {"/__vantrel/shell/log", false, ShellEndpoint::log},
 }};
 
 bool lists_upgrade(std::string_view value) {
@@ -92,6 +93,8 @@ boost::asio::awaitable<Reply> shell_reply(const ServerState& state, Request& req
       co_return co_await supervisor_start_endpoint(state, request);
     case ShellEndpoint::preview:
       co_return co_await preview_post_endpoint(state, request);
+    case ShellEndpoint::log:
+      co_return co_await log_endpoint(state, request);
     case ShellEndpoint::none:
       break;
   }

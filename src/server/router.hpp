@@ -31,6 +31,7 @@ enum class ShellEndpoint {
   supervisor,
   supervisor_start,
   preview,
+  log,
   none,
 };
 

@@ -117,6 +117,19 @@ Result<std::string> parse_folder_request(std::string_view body) {
   return std::string(trimmed);
 }
 
+Result<std::string> parse_log_line(std::string_view body) {
+  static constexpr std::array<RecordField, 1> k_fields{{{"line", true}}};
+  auto slots = read_request_record(body, k_fields, 1);
+  if (!slots.ok()) return fail(std::string(k_log_refusal));
+  auto line = json_string(*(*slots)[0]);
+  if (!line) return fail(std::string(k_log_refusal));
+  std::u32string one_line;
+  for (char32_t c : code_points(*line)) one_line.push_back(is_control(c) ? U' ' : c);
+  std::string cleaned = clean_text(encode_utf8(one_line), k_log_line_chars);
+  if (cleaned.empty()) return fail(std::string(k_log_needs_text));
+  return cleaned;
+}
+
 Result<OpenRequest> parse_open_request(std::string_view body) {
   static constexpr std::array<RecordField, 6> k_fields{{{"kind", true},
                                                         {"id", true},

@@ -22,6 +22,8 @@ inline constexpr std::string_view k_notification_refusal = "Expected {title, bod
 inline constexpr std::string_view k_notification_needs_title = "A notification needs a title";
 inline constexpr std::string_view k_folder_refusal = "Expected {title}";
 inline constexpr std::string_view k_default_folder_title = "Choose a folder";
+inline constexpr std::string_view k_log_refusal = "Expected {line}";
+inline constexpr std::string_view k_log_needs_text = "A log line needs text";
 inline constexpr std::string_view k_open_refusal =
     "Expected {kind: chat|task, id, x?, y?, width?, height?}";
 
@@ -29,6 +31,7 @@ inline constexpr std::string_view k_open_refusal =
 inline constexpr size_t k_notification_title_chars = 120;
 inline constexpr size_t k_notification_body_chars = 300;
 inline constexpr size_t k_folder_title_chars = 120;
+inline constexpr size_t k_log_line_chars = 300;
 
 struct Notification {
   std::string title;
@@ -69,6 +72,11 @@ Result<Notification> parse_notification(std::string_view body);
 // The folder dialog's title: never empty, at most 120 characters, "Choose a
 // folder" when the request names none. Fails with "Expected {title}".
 Result<std::string> parse_folder_request(std::string_view body);
+
+// The page's log line as one line: control characters become spaces, then it
+// is cleaned like a notification to at most 300 characters. Fails with
+// "Expected {line}" or "A log line needs text".
+Result<std::string> parse_log_line(std::string_view body);
 
 // The request as sent; validate_spec checks the id and bounds the numbers.
 Result<OpenRequest> parse_open_request(std::string_view body);

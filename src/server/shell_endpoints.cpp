@@ -160,6 +160,16 @@ awaitable<Reply> notify_endpoint(const ServerState& state, Request& request) {
                        "The notification could not be shown");
 }
 
+awaitable<Reply> log_endpoint(const ServerState&, Request& request) {
+  if (request.head.method() != verb::post) co_return method_not_allowed();
+  Result<std::string> body = co_await read_body(request.body, k_log_body_limit);
+  if (!body.ok()) co_return json_error(413, ErrorCode::too_large, "A log line is one short line");
+  Result<std::string> line = parse_log_line(*body);
+  if (!line.ok()) co_return json_error(400, ErrorCode::bad_request, line.error());
+  log_fmt("page: {}", *line);
+  co_return json_reply({{"logged", true}});
+}
+
 awaitable<Reply> window_endpoint(const ServerState& state, Request& request) {
   if (request.head.method() != verb::post) co_return method_not_allowed();
   Result<std::string> body = co_await read_body(request.body, k_window_body_limit);

@@ -23,6 +23,7 @@ inline constexpr size_t k_window_body_limit = 2048;
 inline constexpr size_t k_pick_folder_body_limit = 4096;
 inline constexpr size_t k_last_state_body_limit = 524'288;
 inline constexpr size_t k_keep_running_body_limit = 1024;
+inline constexpr size_t k_log_body_limit = 4096;
 
 // Used for a window request that gives no size, in logical pixels.
 inline constexpr double k_window_default_width = 900;
@@ -38,6 +39,8 @@ boost::asio::awaitable<Reply> supervisor_start_endpoint(const ServerState& state
 boost::asio::awaitable<Reply> notify_endpoint(const ServerState& state, Request& request);
 boost::asio::awaitable<Reply> window_endpoint(const ServerState& state, Request& request);
 boost::asio::awaitable<Reply> pick_folder_endpoint(const ServerState& state, Request& request);
+// POST {line}: writes one cleaned line from the page to the shell's log, 200.
+boost::asio::awaitable<Reply> log_endpoint(const ServerState& state, Request& request);
 // GET, PUT, DELETE of the page's saved UI state.
 boost::asio::awaitable<Reply> last_state_endpoint(const ServerState& state, Request& request);
 // GET and PUT of the keep-running switch.

@@ -128,6 +128,7 @@ TEST(FindShellEndpoint, MatchesExactPathsAndTheUpdateSubtree) {
       {"/__vantrel/shell/update/", ShellEndpoint::update},
       {"/__vantrel/shell/supervisor", ShellEndpoint::supervisor},
       {"/__vantrel/shell/supervisor/start", ShellEndpoint::supervisor_start},
+      {"/__vantrel/shell/log", ShellEndpoint::log},
       {"/__vantrel/shell/updates", ShellEndpoint::none},
       {"/__vantrel/shell/save/", ShellEndpoint::none},
       {"/__vantrel/shell/supervisor/", ShellEndpoint::none},

@@ -43,6 +43,7 @@ TEST(ShellEndpoints, AnswerMethodsTheyDoNotTakeWith405BeforeAnyBodyOrCall) {
       {"PATCH", "/__vantrel/shell/last-state"},     {"POST", "/__vantrel/shell/keep-running"},
       {"DELETE", "/__vantrel/shell/keep-running"},  {"HEAD", "/__vantrel/shell/keep-running"},
       {"OPTIONS", "/__vantrel/shell/keep-running"}, {"BREW", "/__vantrel/shell/notify"},
+      {"GET", "/__vantrel/shell/log"},              {"PUT", "/__vantrel/shell/log"},
   };
   ShellServer server;
   for (const Case& c : cases) {
@@ -170,6 +171,43 @@ TEST(NotifyEndpoint, AnswersEachOutcomeWithItsCodeAndMessage) {
     server.notifier->throws.set(c.throws);
     Stderr err;
     RawResponse got = server.send("POST", "/__vantrel/shell/notify", c.body);
+    EXPECT_EQ(err.take(), c.logged) << c.label;
+    EXPECT_EQ(got.status, c.status) << c.label;
+    EXPECT_EQ(got.body, c.reply) << c.label;
+  }
+}
+
+TEST(LogEndpoint, WritesOneCleanedLineOrRefusesWithoutLogging) {
+  struct Case {
+    const char* label;
+    std::string body;
+    unsigned status;
+    const char* reply;
+    std::string logged;
+  };
+  const char* logged_reply = R"({"logged":true})";
+  const std::string long_line(400, 'x');
+  const Case cases[] = {
+      {"plain", R"({"line": "screen failed: usage: Invalid Date"})", 200, logged_reply,
+       "[vantrel-desktop] page: screen failed: usage: Invalid Date\n"},
+      {"new lines and controls cannot start a line of their own",
+       R"({"line": "a\n[vantrel-desktop] forged\r\u001b[2Jb\u0085c"})", 200, logged_reply,
+       "[vantrel-desktop] page: a [vantrel-desktop] forged [2Jb c\n"},
+      {"cut at 300 characters", R"({"line": ")" + long_line + R"("})", 200, logged_reply,
+       "[vantrel-desktop] page: " + std::string(299, 'x') + "\u2026\n"},
+      {"nothing but space", R"({"line": " \t "})", 400,
+       R"({"error":"bad_request","message":"A log line needs text"})", ""},
+      {"not a string", R"({"line": 3})", 400, R"({"error":"bad_request","message":"Expected {line}"})", ""},
+      {"not JSON", "line", 400, R"({"error":"bad_request","message":"Expected {line}"})", ""},
+      {"over the limit", padded_object(R"({"line": "x"})", 4097), 413,
+       R"({"error":"too_large","message":"A log line is one short line"})", ""},
+      {"at the limit", padded_object(R"({"line": "x"})", 4096), 200, logged_reply,
+       "[vantrel-desktop] page: x\n"},
+  };
+  ShellServer server;
+  for (const Case& c : cases) {
+    Stderr err;
+    RawResponse got = server.send("POST", "/__vantrel/shell/log", c.body);
     EXPECT_EQ(err.take(), c.logged) << c.label;
     EXPECT_EQ(got.status, c.status) << c.label;
     EXPECT_EQ(got.body, c.reply) << c.label;
