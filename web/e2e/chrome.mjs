@@ -83,6 +83,31 @@ const CASES = [
     await page.waitForFunction(() => location.hash.startsWith('#/usage'), null, T);
   }],
 
+  ['the menu at the foot of the chat-style sidebar opens inside the window with a shown item focused', async ({ page, server, shots }) => {
+    await openApp(page, server);
+    await page.evaluate(() => localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'chat', appearance: 'dark', followSystem: false })));
+    for (const size of [{ width: 1280, height: 820 }, { width: 1024, height: 700 }]) {
+      await page.setViewportSize(size);
+      await page.reload({ waitUntil: 'load' });
+      await menuButton(page).focus();
+      await page.keyboard.press('Enter');
+      const menu = page.getByRole('menu', { name: 'Menu' });
+      await menu.waitFor(T);
+      const box = await menu.boundingBox();
+      check(box && box.y >= 0 && box.y + box.height <= size.height && box.x + box.width <= size.width, `the menu lies inside ${size.width}x${size.height}: ${JSON.stringify(box)}`);
+      const focused = await page.evaluate(() => {
+        const r = document.activeElement?.getBoundingClientRect();
+        return r ? { top: r.top, bottom: r.bottom, text: document.activeElement?.textContent ?? '' } : null;
+      });
+      check(focused && focused.top >= 0 && focused.bottom <= size.height && focused.text.startsWith('New session'), `the focused item is shown: ${JSON.stringify(focused)}`);
+      const wide = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+      check(wide <= 0, `the page does not scroll sideways (${wide} px too wide)`);
+      await page.screenshot({ path: join(shots, `menu-chat-${size.width}.png`) });
+      await page.keyboard.press('Escape');
+      await menu.waitFor({ state: 'detached', ...T });
+    }
+  }],
+
   ['a failing screen stays inside its screen: the sidebar and the menu go on working, the shell logs one line', async ({ page, server, shots }) => {
     await openApp(page, server);
     const logged = server.shellState.logLines.length;

@@ -8,6 +8,10 @@ import { cx } from '../../ui';
 import type { Route, ViewId } from '../routes/route';
 import { usePauseAll, useStopAll } from './controls';
 import { hint } from './key-labels';
+import { menu_place } from './menu-place';
+
+const MENU_WIDTH = 260;
+const MENU_MAX_HEIGHT = 680;
 
 export interface AppMenuProps {
   route: Route;
@@ -70,17 +74,26 @@ export function AppMenu({ route, navigate, onNewSession, onShortcuts, onProject 
   }, [where]);
 
   // The menu floats over the page, so a scrolling sidebar does not clip it.
+  // It opens inside the window: up from the sidebar's foot, left from the right edge.
   const [place, setPlace] = useState<CSSProperties>({});
   useLayoutEffect(() => {
-    if (!open || !button.current) return;
-    const r = button.current.getBoundingClientRect();
-    const width = 260;
-    setPlace({ top: r.bottom + 4, left: Math.max(8, Math.min(r.left, window.innerWidth - width - 8)), width });
+    if (!open) return;
+    const measure = () => {
+      if (!button.current || !menu.current) return;
+      const at = menu_place(button.current.getBoundingClientRect(), { width: MENU_WIDTH, height: Math.min(menu.current.scrollHeight, MENU_MAX_HEIGHT) }, { width: window.innerWidth, height: window.innerHeight });
+      setPlace({ ...at, maxHeight: Math.min(at.maxHeight, MENU_MAX_HEIGHT) });
+    };
+    measure();
+    window.addEventListener('resize', measure);
+    return () => {
+      window.removeEventListener('resize', measure);
+      setPlace({});
+    };
   }, [open]);
 
   useEffect(() => {
     if (!open) return;
-    menu.current?.querySelector<HTMLElement>('[role="menuitem"]:not([aria-disabled="true"])')?.focus();
+    menu.current?.querySelector<HTMLElement>('[role="menuitem"]:not([aria-disabled="true"])')?.focus({ preventScroll: true });
     const outside = (e: PointerEvent) => {
       const target = e.target as Node;
       if (!menu.current?.contains(target) && !button.current?.contains(target)) setOpen(false);
