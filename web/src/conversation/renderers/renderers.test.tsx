@@ -28,6 +28,19 @@ describe('Markdown safety', () => {
     expect(a[1]).not.toHaveAttribute('target');
   });
 
+  it.each([
+    ['#%', '%'],
+    ['#%E0%A4%A', '%E0%A4%A'],
+    ['#caf%C3%A9%', 'café%'],
+    ['#%ED%A0%80', '%ED%A0%80'],
+    ['#sec%20two', 'sec two'],
+  ])('reads the anchor %s as %j, a malformed escape as text', (href, id) => {
+    expect(link_target(href, true)).toEqual({ kind: 'anchor', id });
+    const box = md(`[notes](${href}) after`);
+    expect(box.querySelector('a')).toHaveAttribute('href', href);
+    expect(box.textContent).toContain('notes after');
+  });
+
   it('keeps mail links as text inside the shell, whose opener takes only web addresses', () => {
     expect(link_target('mailto:a@b.c', false)).toEqual({ kind: 'open', href: 'mailto:a@b.c' });
     expect(link_target('mailto:a@b.c', true)).toEqual({ kind: 'refused', href: 'mailto:a@b.c' });
