@@ -4,6 +4,7 @@ import { CodeBlock } from './code-block';
 import { DIFF_LAYOUT_KEY, DiffView, read_diff_layout } from './diff-view';
 import { HtmlFrame, html_frame_document, html_frame_policy, set_preview_server } from './html-frame';
 import { image_source, link_target, MarkdownView } from './markdown-view';
+import { inert_source } from './diagram-view';
 
 const md = (text: string, loadImage?: (p: string) => string) => render(<MarkdownView text={text} loadImage={loadImage} />).container;
 
@@ -228,5 +229,20 @@ describe('HtmlFrame', () => {
     await act(async () => {});
     expect(container.querySelector('iframe')).toBeNull();
     expect(screen.getByRole('alert')).toHaveTextContent('Preview refused');
+  });
+});
+
+describe('inert_source', () => {
+  it.each([
+    ['A["<img src=x onerror=alert(1)>"] --> B', 'A["#lt;img src=x onerror=alert(1)>"] --> B'],
+    ['A[<b>bold</b>]', 'A[#lt;b>bold#lt;/b>]'],
+    ['A[one<br>two<br/>three<BR />]', 'A[one<br>two<br/>three<BR />]'],
+    ['A <--> B', 'A <--> B'],
+    ['A <|-- B', 'A <|-- B'],
+    ['class A { <<interface>> }', 'class A { <<interface>> }'],
+    ['A[x < y]', 'A[x < y]'],
+    ['A[<!-- c -->]', 'A[#lt;!-- c -->]'],
+  ])('%j is drawn as %j', (source, drawn) => {
+    expect(inert_source(source)).toBe(drawn);
   });
 });

@@ -64,11 +64,11 @@ export function ArtifactName({ artifact }: { artifact: Artifact }) {
   if (shell_info()) {
     // the shell opens no new window under the API path; its opener takes the file instead
     const open = () => void open_task_file(artifact_file(artifact.id, artifact.name, () => store.artifactBytes(artifact.id))).catch(() => {});
-    return <button type="button" className="link-button" onClick={open}>{name}</button>;
+    return <button type="button" className="link-button artifact-name" title={name} onClick={open}>{name}</button>;
   }
   const url = artifact_url(artifact.id);
-  if (!url) return <span>{name}</span>;
-  return <a href={url} target="_blank" rel="noopener noreferrer" referrerPolicy="no-referrer">{name}</a>;
+  if (!url) return <span className="artifact-name" title={name}>{name}</span>;
+  return <a className="artifact-name" title={name} href={url} target="_blank" rel="noopener noreferrer" referrerPolicy="no-referrer">{name}</a>;
 }
 
 export const artifact_line = (a: Artifact) => (
