@@ -13,7 +13,9 @@
 #include "app/tray_seam.hpp"
 #include "app/updater_wiring.hpp"
 #include "platform/app.hpp"
+#include "platform/runtime.hpp"
 #include "server/session.hpp"
+#include "supervisor/health.hpp"
 #include "supervisor/start.hpp"
 #include "updater/update_control.hpp"
 #include "util/log.hpp"
@@ -69,6 +71,8 @@ Status setup_app(SetupInputs& in) {
   if (!in.server) return fail("no loopback server");
   auto port = in.server->start(ServerWiring{in.home, in.assets, in.control, update_control});
   if (!port) return std::move(port).take_error();
+  // The status says "not answering" for an engine that holds its port but no longer replies.
+  if (in.control) platform::Runtime::get().spawn("supervisor health", supervisor_health_loop(in.control));
   std::string base_url = loopback_base_url(*port);
   if (!boost::urls::parse_uri(base_url)) return fail("the base URL does not parse");
 

@@ -12,4 +12,18 @@ std::shared_ptr<SupervisorControl> SupervisorControl::create(fs::path home,
   return std::shared_ptr<SupervisorControl>(new SupervisorControl(std::move(home), std::move(launch)));
 }
 
+void SupervisorControl::record_health(std::string base_url, bool answering) {
+  std::lock_guard lock(m_health_mutex);
+  if (answering) {
+    if (m_silent_url == base_url) m_silent_url.clear();
+  } else {
+    m_silent_url = std::move(base_url);
+  }
+}
+
+bool SupervisorControl::not_answering(const std::string& base_url) const {
+  std::lock_guard lock(m_health_mutex);
+  return !m_silent_url.empty() && m_silent_url == base_url;
+}
+
 }  // namespace vantrel

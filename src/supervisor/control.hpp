@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -45,6 +46,12 @@ class SupervisorControl {
   // Takes "supervisor lock"; a poisoned lock is fatal.
   PoisonMutex<SupervisorChild>::Guard lock() { return m_locked.lock(); }
 
+  // The health probe's latest verdict on the Supervisor at `base_url`. Any thread.
+  void record_health(std::string base_url, bool answering);
+  // Whether the Supervisor at `base_url` failed its latest probe; a verdict on
+  // another address (an earlier Supervisor) does not count. Any thread.
+  bool not_answering(const std::string& base_url) const;
+
  private:
   SupervisorControl(fs::path home, std::optional<LaunchPlan> launch);
 
@@ -52,6 +59,8 @@ class SupervisorControl {
   fs::path m_log_file;
   std::optional<LaunchPlan> m_launch;
   PoisonMutex<SupervisorChild> m_locked{"supervisor lock"};
+  mutable std::mutex m_health_mutex;
+  std::string m_silent_url;  // the address that did not answer its latest probe
 };
 
 }  // namespace vantrel

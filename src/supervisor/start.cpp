@@ -233,10 +233,19 @@ Status check_node_version(const fs::path& node, std::chrono::milliseconds timeou
 }
 
 SupervisorStatus start_supervisor(SupervisorControl& control) {
+  if (control.launch()) {
+    // Starting again is the way out of a Supervisor of ours that stopped
+    // answering; the stop takes the lock itself.
+    SupervisorStatus now = supervisor_status(control);
+    if (now.state == SupervisorState::not_answering && now.owned_by_app) {
+      log_line("the Supervisor this app started does not answer: restarting it");
+      stop_supervisor(control);
+    }
+  }
   auto locked = control.lock();
   SupervisorStatus before = compute_supervisor_status(control, *locked);
   if (before.state == SupervisorState::starting || before.state == SupervisorState::running ||
-      !control.launch() || locked->closed)
+      before.state == SupervisorState::not_answering || !control.launch() || locked->closed)
     return before;
   const LaunchPlan plan = *control.launch();
   locked->last_error.reset();
@@ -261,7 +270,8 @@ void ensure_supervisor(const std::shared_ptr<SupervisorControl>& control) {
   SupervisorStatus status = supervisor_status(*control);
   if (status.state == SupervisorState::starting) {
     log_line("a Supervisor is starting: waiting for it");
-  } else if (status.state == SupervisorState::running) {
+  } else if (status.state == SupervisorState::running ||
+             status.state == SupervisorState::not_answering) {
     log_line("a Supervisor already runs: using it");
   } else if (status.can_start) {
     SupervisorStatus started = start_supervisor(*control);

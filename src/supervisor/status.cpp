@@ -1,5 +1,7 @@
 #include "supervisor/status.hpp"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +63,7 @@ std::string_view supervisor_state_name(SupervisorState state) {
     case SupervisorState::starting: return "Starting";
     case SupervisorState::running: return "Running";
     case SupervisorState::failed: return "Failed";
+    case SupervisorState::not_answering: return "Not answering";
   }
   return "Stopped";
 }
@@ -71,6 +74,7 @@ nlohmann::ordered_json SupervisorStatus::to_json() const {
   };
   std::string state_text(supervisor_state_name(state));
   state_text[0] = static_cast<char>(state_text[0] - 'A' + 'a');
+  std::replace(state_text.begin(), state_text.end(), ' ', '_');
   nlohmann::ordered_json json = nlohmann::ordered_json::object();
   json["state"] = state_text;
   json["ownedByApp"] = owned_by_app;
@@ -109,7 +113,8 @@ std::vector<std::string> log_tail(std::string_view log_bytes) {
 }
 
 SupervisorStatus compute_supervisor_status(const SupervisorControl& control, SupervisorChild& locked) {
-  const bool connected = read_discovery(control.home()).has_value();
+  const auto connection = read_discovery(control.home());
+  const bool connected = connection.has_value();
   bool child_running = false;
   if (locked.child) {
     auto ended = locked.child->try_wait();
@@ -130,7 +135,8 @@ SupervisorStatus compute_supervisor_status(const SupervisorControl& control, Sup
 
   SupervisorStatus status;
   if (connected) {
-    status.state = SupervisorState::running;
+    status.state = control.not_answering(connection->base_url) ? SupervisorState::not_answering
+                                                              : SupervisorState::running;
     locked.last_error.reset();
   } else if (child_running) {
     status.state = SupervisorState::starting;

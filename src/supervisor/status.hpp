@@ -14,9 +14,11 @@
 
 namespace vantrel {
 
-enum class SupervisorState { stopped, starting, running, failed };
+// not_answering: connected, but its latest health probe went unanswered (a
+// stopped or wedged process still holds its port and files).
+enum class SupervisorState { stopped, starting, running, failed, not_answering };
 
-// "Stopped", "Starting", "Running", "Failed": the names in log lines.
+// "Stopped", "Starting", "Running", "Failed", "Not answering": the names in log lines.
 std::string_view supervisor_state_name(SupervisorState state);
 
 struct SupervisorStatus {

@@ -27,6 +27,8 @@ void stop_child(SupervisorControl& control, ChildProcess& child) {
   if (child_has_ended(child)) return;
   log_line("stopping the Supervisor this app started");
   (void)child.signal(SIGTERM);
+  // A stopped process (and the agents of its group) holds the termination until it runs again.
+  (void)child.signal_group(SIGCONT);
   const auto deadline = Clock::now() + k_stop_grace;
   while (Clock::now() < deadline) {
     if (child_has_ended(child)) return;
@@ -51,6 +53,7 @@ bool still_our_supervisor(pid_t pid) { return ::kill(pid, 0) == 0 && process_is_
 void stop_recorded(SupervisorControl& control, pid_t pid) {
   log_line("stopping the Supervisor an earlier run of this app started");
   ::kill(pid, SIGTERM);
+  ::kill(pid, SIGCONT);
   const auto deadline = Clock::now() + k_stop_grace;
   bool gone = false;
   while (!gone && Clock::now() < deadline) {

@@ -22,7 +22,8 @@ asio::awaitable<TrayStatus> poll_status(TrayBackend& backend, const SupervisorCo
     co_return TrayStatus::all_stopped();
   }
   auto approvals = co_await backend.request(connection, http::verb::get, "/approvals?status=pending");
-  if (!approvals) co_return TrayStatus::down();
+  // Its files name it but nothing came back: a stopped or wedged engine.
+  if (!approvals) co_return TrayStatus::silent();
   auto pending = read_pending_approvals(approvals->body);
   if (!pending) co_return TrayStatus::down();
   if (*pending == 0) co_return TrayStatus::nothing_needed();

@@ -5,6 +5,7 @@ namespace vantrel {
 bool tray_needs_redraw(const TrayState& shown, const TrayState& next) {
   if (shown.paused != next.paused) return true;
   if (shown.status.kind != next.status.kind) return true;
+  if (shown.status.not_answering != next.status.not_answering) return true;
   if (next.status.kind == TrayStatusKind::NeedsYou && shown.status.count != next.status.count) {
     return true;
   }

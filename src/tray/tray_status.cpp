@@ -7,7 +7,7 @@ namespace vantrel {
 std::string tray_status_text(const TrayStatus& status) {
   switch (status.kind) {
     case TrayStatusKind::Down:
-      return "Supervisor not running";
+      return status.not_answering ? "Supervisor not answering" : "Supervisor not running";
     case TrayStatusKind::NothingNeeded:
       return "Nothing needs you";
     case TrayStatusKind::NeedsYou:

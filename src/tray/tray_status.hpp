@@ -15,8 +15,11 @@ struct TrayStatus {
   TrayStatusKind kind = TrayStatusKind::Down;
   // Pending approvals; meaningful only for NeedsYou, where it is at least 1.
   uint32_t count = 0;
+  // Down because the Supervisor named by its files did not answer (stopped or wedged).
+  bool not_answering = false;
 
   static TrayStatus down() { return {TrayStatusKind::Down, 0}; }
+  static TrayStatus silent() { return {TrayStatusKind::Down, 0, true}; }
   static TrayStatus nothing_needed() { return {TrayStatusKind::NothingNeeded, 0}; }
   static TrayStatus needs_you(uint32_t n) { return {TrayStatusKind::NeedsYou, n}; }
   static TrayStatus all_stopped() { return {TrayStatusKind::AllStopped, 0}; }

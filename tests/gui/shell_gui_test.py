@@ -465,6 +465,35 @@ def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
     assert shell.wait_exit() == 0
 
 
+def a_stopped_supervisor_is_reported_and_the_page_recovers_once_it_continues(desktop):
+    shell = Shell(desktop)
+    engine = started_supervisor_pid(shell)
+    shell.wait_ready()
+    wid = shell.wait_window("main")
+    wait_until(lambda: any(r.get("target", "").startswith("/api/v1/events")
+                           for r in standin_requests(desktop)[1]), "the page to come online")
+    os.killpg(engine, signal.SIGSTOP)
+    try:
+        stopped_at = time.monotonic()
+        shell.wait_line(r"^the Supervisor does not answer$", timeout=10)
+        assert time.monotonic() - stopped_at <= 10
+        # The status line polls the shell every 2 s.
+        time.sleep(3)
+        desktop.screenshot("supervisor-not-answering", window=wid)
+    finally:
+        os.killpg(engine, signal.SIGCONT)
+    shell.wait_line(r"^the Supervisor answers again$", timeout=30)
+    # The page reaches the engine again without a reload: calls of its own
+    # (not the shell's health probe) arrive after the engine continued.
+    standin_call(desktop, "DELETE", "/__standin/requests")
+    standin_call(desktop, "POST", "/__standin/seed", {"tasks": [{"prompt": "After the pause", "state": "done"}]})
+    wait_until(lambda: any(r.get("target", "").startswith("/api/v1/tasks")
+                           for r in standin_requests(desktop)[1]), "the page to ask the engine again")
+    desktop.screenshot("supervisor-answers-again", window=wid)
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
 def a_click_on_the_design_canvas_picks_the_element_in_webkit(desktop):
     shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_PROBE"])
     shell.wait_line(r"^main window: first page loaded$")
@@ -505,6 +534,7 @@ SCENARIOS = {
     "renderers": (a_diagram_and_a_pdf_are_drawn_in_webkit, False),
     "about_updates_off": (a_default_builds_about_panel_says_updates_are_off_and_keeps_its_settings, False),
     "prompt_keys": (the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit, False),
+    "supervisor_stopped": (a_stopped_supervisor_is_reported_and_the_page_recovers_once_it_continues, False),
     "design_pick": (a_click_on_the_design_canvas_picks_the_element_in_webkit, False),
 }
 

@@ -119,6 +119,29 @@ TEST_F(StatusWithoutChild, LastErrorShowsAsFailedWithTheLogTailUntilASupervisorC
   EXPECT_FALSE(control->lock()->last_error);
 }
 
+TEST_F(StatusWithoutChild, ASupervisorThatMissedItsHealthProbeIsNotAnsweringUntilItAnswers) {
+  auto control = SupervisorControl::create(m_home, std::nullopt);
+  connect_to(static_cast<int>(::getpid()));
+  control->record_health("http://127.0.0.1:1", false);
+  auto status = supervisor_status(*control);
+  EXPECT_EQ(status.state, SupervisorState::not_answering);
+  EXPECT_EQ(status.to_json()["state"], "not_answering");
+  EXPECT_EQ(supervisor_state_name(status.state), "Not answering");
+  EXPECT_TRUE(status.attached);
+
+  // A verdict on an earlier address says nothing about the Supervisor there now.
+  control->record_health("http://127.0.0.1:2", false);
+  EXPECT_EQ(supervisor_status(*control).state, SupervisorState::running);
+  control->record_health("http://127.0.0.1:1", false);
+  control->record_health("http://127.0.0.1:1", true);
+  EXPECT_EQ(supervisor_status(*control).state, SupervisorState::running);
+
+  // Gone altogether: stopped, whatever the last verdict was.
+  control->record_health("http://127.0.0.1:1", false);
+  fs::remove(m_home / "token");
+  EXPECT_EQ(supervisor_status(*control).state, SupervisorState::stopped);
+}
+
 TEST(SupervisorStatusJson, KeepsItsKeyOrder) {
   SupervisorStatus status;
   status.state = SupervisorState::starting;

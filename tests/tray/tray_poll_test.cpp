@@ -69,10 +69,10 @@ TEST(TrayPollCycle, MapsTheSupervisorsAnswersToAStatusAndPausedFlag) {
         {"/approvals?status=pending", ok(R"({"approvals":null})")},
         {"/workers", ok(R"({"allPaused":true})")}},
        TrayStatus::down(), false, {k_stop_all, k_approvals}},
-      {"no approvals reply is down",
+      {"no approvals reply is down: the Supervisor is not answering",
        {true},
        {{"/killswitch", ok(R"({"engaged":false})")}},
-       TrayStatus::down(), false, {k_stop_all, k_approvals}},
+       TrayStatus::silent(), false, {k_stop_all, k_approvals}},
       {"error bodies everywhere are down, not paused",
        {true},
        {{"/killswitch", {401, R"({"error":"unauthorized"})"}},
@@ -108,6 +108,7 @@ TEST(TrayPollCycle, MapsTheSupervisorsAnswersToAStatusAndPausedFlag) {
     backend.replies = c.replies;
     const TrayCycle cycle = test::run_task(tray_poll_cycle(backend));
     EXPECT_EQ(cycle.status.kind, c.status.kind);
+    EXPECT_EQ(cycle.status.not_answering, c.status.not_answering);
     EXPECT_EQ(cycle.status.count, c.status.count);
     EXPECT_EQ(cycle.paused, c.paused);
     EXPECT_EQ(backend.sent, c.sent);

@@ -25,6 +25,8 @@ TEST(TrayRedraw, OnlyAChangeOfWhatTheTrayShowsRedraws) {
        {TrayStatus::all_stopped(), true, T::Dark}, true},
       {"paused changes while down", {TrayStatus::down(), true, T::Dark},
        {TrayStatus::down(), false, T::Dark}, true},
+      {"down turns into not answering", {TrayStatus::down(), false, T::Dark},
+       {TrayStatus::silent(), false, T::Dark}, true},
       {"theme light to dark", {TrayStatus::down(), false, T::Light},
        {TrayStatus::down(), false, T::Dark}, true},
       {"a stray count outside needs-you is ignored", {TrayStatus{TrayStatusKind::Down, 4}, false, T::Dark},

@@ -14,6 +14,7 @@ TEST(TrayStatusLine, NamesTheStatusAndAddsPausedOnlyWhereAgentsCouldRun) {
   const Case cases[] = {
       {TrayStatus::down(), false, "Supervisor not running"},
       {TrayStatus::down(), true, "Supervisor not running"},
+      {TrayStatus::silent(), false, "Supervisor not answering"},
       {TrayStatus::nothing_needed(), false, "Nothing needs you"},
       {TrayStatus::nothing_needed(), true, "Nothing needs you \u00b7 workers paused"},
       {TrayStatus::needs_you(1), false, "1 item needs you"},

@@ -8,6 +8,7 @@ import '@fontsource/geist-mono/500.css';
 import '@fontsource/geist-mono/600.css';
 import './styles/base.css';
 
+import './api/schema-setup';
 import { boot } from './frame/boot';
 
 const container = document.getElementById('root');

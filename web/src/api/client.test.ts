@@ -51,8 +51,9 @@ describe('building a request', () => {
     const { client, sent } = client_with(() => json({ ok: true, version: '1' }));
     await client.health();
     await client.call(ApiContract.setSecret, { params: { name: 'gh' }, body: { value: 'x' } }).catch(() => undefined);
-    expect(sent[0]?.init).toEqual({ method: 'GET', headers: { authorization: 'Bearer via-proxy' } });
+    expect(sent[0]?.init).toEqual({ method: 'GET', headers: { authorization: 'Bearer via-proxy' }, signal: expect.any(AbortSignal) });
     expect(sent[1]?.init).toEqual({
+      signal: expect.any(AbortSignal),
       method: 'PUT',
       headers: { authorization: 'Bearer via-proxy', 'content-type': 'application/json' },
       body: '{"value":"x"}',
@@ -115,7 +116,7 @@ describe('replies', () => {
     const { client, sent } = client_with(() => new Response('zip'));
     await client.taskFilesZip('t1', { origin: 'changed' });
     expect(sent[0]?.url).toBe('http://127.0.0.1:4000/api/v1/tasks/t1/files.zip?origin=changed');
-    expect(sent[0]?.init).toEqual({ method: 'GET', headers: { authorization: 'Bearer via-proxy' } });
+    expect(sent[0]?.init).toEqual({ method: 'GET', headers: { authorization: 'Bearer via-proxy' }, signal: expect.any(AbortSignal) });
   });
 
   it('rejects a 2xx body that is not JSON for a JSON operation, unwrapped', async () => {
@@ -170,6 +171,86 @@ describe('network failures', () => {
     const bug = new RangeError('oops');
     const { client } = client_with(() => Promise.reject(bug));
     await expect(client.health()).rejects.toBe(bug);
+  });
+});
+
+describe('a Supervisor that stops answering', () => {
+  // A fetch that answers only when told to, and gives up when its signal fires, as the platform's does.
+  function held_fetch() {
+    const held: { url: string; answer: (r: Response) => void }[] = [];
+    const fetch: FetchLike = (url, init) =>
+      new Promise<Response>((resolve, reject) => {
+        held.push({ url, answer: resolve });
+        init.signal?.addEventListener('abort', () => reject(init.signal!.reason));
+      });
+    return { fetch, held };
+  }
+  const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+  it('gives up on a call after its deadline with a timeout the user can read', async () => {
+    vi.useFakeTimers();
+    try {
+      const { fetch } = held_fetch();
+      const client = make_api_client({ baseUrl: 'http://127.0.0.1:4000', token: 'via-proxy' }, fetch, 15_000);
+      const failed = client.health().catch((e: unknown) => e);
+      await vi.advanceTimersByTimeAsync(15_000);
+      const error = await failed;
+      expect(error).toBeInstanceOf(NetworkError);
+      expect(error).toMatchObject({ kind: 'timeout', host: '127.0.0.1:4000' });
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('gives up on a reply whose body stalls, but lets a download take its time once it has begun', async () => {
+    vi.useFakeTimers();
+    try {
+      // as the platform does, an abort errors a body still being read
+      const stalled = (signal: AbortSignal) => new Response(new ReadableStream({ start: (c) => {
+        c.enqueue(new TextEncoder().encode('{"ok":'));
+        signal.addEventListener('abort', () => c.error(signal.reason));
+      } }), { status: 200 });
+      const trickle = new ReadableStream<Uint8Array>({ start: (c) => {
+        c.enqueue(new Uint8Array([1]));
+        setTimeout(() => {
+          c.enqueue(new Uint8Array([2]));
+          c.close();
+        }, 60_000);
+      } });
+      let n = 0;
+      const fetch: FetchLike = (_url, init) => {
+        n += 1;
+        if (n === 1) return Promise.resolve(stalled(init.signal!));
+        return Promise.resolve(new Response(trickle, { status: 200 }));
+      };
+      const client = make_api_client({ baseUrl: 'http://127.0.0.1:4000', token: 'via-proxy' }, fetch, 15_000);
+      const call = client.health().catch((e: unknown) => e);
+      await vi.advanceTimersByTimeAsync(15_000);
+      expect(await call).toMatchObject({ name: 'NetworkError', kind: 'timeout' });
+      const download = client.artifactBytes('a1');
+      await vi.advanceTimersByTimeAsync(60_000);
+      expect([...(await download)]).toEqual([1, 2]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it('keeps at most four calls in flight and sends the rest in order as slots free up', async () => {
+    const { fetch, held } = held_fetch();
+    const client = make_api_client({ baseUrl: 'http://127.0.0.1:4000', token: 'via-proxy' }, fetch);
+    const calls = ['t1', 't2', 't3', 't4', 't5', 't6'].map((id) => client.getTask(id).catch(() => undefined));
+    await flush();
+    expect(held.map((h) => h.url.split('/').pop())).toEqual(['t1', 't2', 't3', 't4']);
+    held[1]!.answer(json({}, 500));
+    await flush();
+    await flush();
+    expect(held.map((h) => h.url.split('/').pop())).toEqual(['t1', 't2', 't3', 't4', 't5']);
+    held[0]!.answer(json({}, 500));
+    await flush();
+    await flush();
+    expect(held).toHaveLength(6);
+    for (const h of held.slice(2)) h.answer(json({}, 500));
+    await Promise.all(calls);
   });
 });
 

@@ -25,6 +25,7 @@ import { tickets_methods } from './methods/tickets';
 import type { ApiCaller, CallArgs } from './methods/types';
 import { workers_methods } from './methods/workers';
 import { build_path, build_query } from './request';
+import { CALL_DEADLINE_MS, CallGate, deadline_signal } from './in-flight';
 
 export type FetchLike = (input: string, init: RequestInit) => Promise<Response>;
 
@@ -71,15 +72,32 @@ export type ApiClient = ApiCore & ReturnType<typeof named_methods>;
 export function make_api_client(
   connection: ApiConnection = connection_info(),
   fetchImpl?: FetchLike,
+  deadlineMs = CALL_DEADLINE_MS,
 ): ApiClient {
   const baseUrl = connection.baseUrl.replace(/\/+$/, '');
-  const send: FetchLike = async (url, init) => {
-    try {
-      return await (fetchImpl ?? globalThis.fetch)(url, init);
-    } catch (failure) {
-      throw wrap_fetch_failure(failure, url);
-    }
-  };
+  const gate = new CallGate();
+  // `read` runs under the same deadline for a call; a download's body may take as long as it takes.
+  const exchange = <T,>(url: string, init: RequestInit, read: (r: Response) => Promise<T>, bodyTimed: boolean) =>
+    gate.run(async () => {
+      const deadline = deadline_signal(deadlineMs);
+      try {
+        let response: Response;
+        try {
+          response = await (fetchImpl ?? globalThis.fetch)(url, { ...init, signal: deadline.signal });
+        } catch (failure) {
+          throw wrap_fetch_failure(deadline.signal.aborted ? deadline.signal.reason : failure, url);
+        }
+        if (!bodyTimed) deadline.clear();
+        try {
+          return await read(response);
+        } catch (failure) {
+          if (deadline.signal.aborted) throw wrap_fetch_failure(deadline.signal.reason, url);
+          throw failure;
+        }
+      } finally {
+        deadline.clear();
+      }
+    });
   const url_of = (operation: ApiOperation, args: CallArgs) =>
     `${baseUrl}/api/v1${build_path(operation.path, args.params)}${build_query(args.query)}`;
   const authorization = `Bearer ${connection.token}`;
@@ -95,16 +113,18 @@ export function make_api_client(
         headers['content-type'] = 'application/json';
         init.body = JSON.stringify(args.body);
       }
-      const response = await send(url, init);
-      if (!response.ok) throw await toApiError(response);
-      const value: unknown = operation.raw ? await response.text() : await response.json();
+      const value = await exchange(url, init, async (response): Promise<unknown> => {
+        if (!response.ok) throw await toApiError(response);
+        return operation.raw ? await response.text() : await response.json();
+      }, true);
       return operation.response.parse(value) as OperationReply<Op>;
     },
     async bytes(operation, args = {}) {
       const url = url_of(operation, args);
-      const response = await send(url, { method: operation.method, headers: { authorization } });
-      if (!response.ok) throw await toApiError(response);
-      return new Uint8Array(await response.arrayBuffer());
+      return exchange(url, { method: operation.method, headers: { authorization } }, async (response) => {
+        if (!response.ok) throw await toApiError(response);
+        return new Uint8Array(await response.arrayBuffer());
+      }, false);
     },
     subscribe: (options) => subscribe_events(baseUrl, connection.token, options),
   };

@@ -63,6 +63,25 @@ describe('StartupLineBar', () => {
     expect(screen.getByText(/Starting Vantrel… What needs Vantrel turns on by itself/)).toBeInTheDocument();
     await vi.waitFor(() => expect(sent.filter((s) => s.url.endsWith('/supervisor/start'))).toHaveLength(1));
   });
+
+  it('says so while connected when the Supervisor stops answering, restarts one of ours, and goes once it answers', async () => {
+    let state = 'not_answering';
+    const { sent } = fake_shell({
+      'GET /supervisor': () => ({ body: { state, canStart: true, ownedByApp: true } }),
+      'POST /supervisor/start': () => ({ status: 202, body: { state: 'starting', canStart: true, ownedByApp: true } }),
+    });
+    show(<StartupLineBar />);
+    act(() => store.set({ status: 'online' }));
+    const alert = await screen.findByRole('alert');
+    expect(alert).toHaveClass('startup-line--hung');
+    expect(alert).toHaveTextContent('The Supervisor is not answering. What you asked for waits until it does.');
+    fireEvent.click(screen.getByRole('button', { name: 'Restart the Supervisor' }));
+    await vi.waitFor(() => expect(sent.filter((s) => s.method === 'POST' && s.url.endsWith('/supervisor/start'))).toHaveLength(1));
+    await vi.waitFor(() => expect(screen.queryByRole('alert')).toBeNull());
+    state = 'running';
+    await vi.waitFor(() => expect(sent.filter((s) => s.url.endsWith('/supervisor')).length).toBeGreaterThan(1), { timeout: 10_000 });
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
 });
 
 const approval = (id: string): Approval =>

@@ -26,9 +26,9 @@ describe('shell_info and window_label', () => {
 
 describe('shell calls', () => {
   it('reads the Supervisor status with the JSON accept header and no credential of its own', async () => {
-    const { sent } = fake_shell({ 'GET /supervisor': { body: { state: 'running', canStart: true, logTail: ['a', 3], home: '/h/' } } });
+    const { sent } = fake_shell({ 'GET /supervisor': { body: { state: 'running', canStart: true, ownedByApp: true, logTail: ['a', 3], home: '/h/' } } });
     await expect(shell_supervisor_status()).resolves.toEqual({
-      state: 'running', canStart: true, error: null, logTail: ['a'], attached: false, home: '/h/',
+      state: 'running', canStart: true, ownedByApp: true, error: null, logTail: ['a'], attached: false, home: '/h/',
     });
     expect(sent[0]).toMatchObject({ method: 'GET', url: '/__vantrel/shell/supervisor', headers: { accept: 'application/json' } });
     expect(sent[0]?.headers).not.toHaveProperty('authorization');

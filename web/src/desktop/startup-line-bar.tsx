@@ -4,8 +4,8 @@ import { useStoreSelector, useVantrelStore } from '../store/hooks';
 import type { VantrelStore } from '../store/store';
 import { Button, Spinner, cx } from '../ui';
 import { shell_info } from './shell';
-import { startup_line, StartupLoop } from './startup-line';
-import { shell_start_supervisor, shell_supervisor_status } from './supervisor';
+import { HEALTH_POLL_MS, hung_line, startup_line, StartupLoop } from './startup-line';
+import { shell_start_supervisor, shell_supervisor_status, type SupervisorStatus } from './supervisor';
 
 // One loop per page, so its single start request survives remounts.
 let page_loop: { store: VantrelStore; loop: StartupLoop } | null = null;
@@ -28,6 +28,36 @@ function with_code(text: string) {
   return text.split('`').map((part, i) => (i % 2 === 1 ? <code key={i}>{part}</code> : part));
 }
 
+/**
+ * While the page is connected, the shell is asked now and then how the Supervisor is: an engine
+ * that stopped answering keeps the event socket open, so the page alone would never notice.
+ */
+function useWatchedStatus(enabled: boolean): [SupervisorStatus | null, (s: SupervisorStatus) => void] {
+  const [status, setStatus] = useState<SupervisorStatus | null>(null);
+  useEffect(() => {
+    if (!enabled) {
+      setStatus(null);
+      return;
+    }
+    let live = true;
+    let timer: ReturnType<typeof setTimeout> | null = null;
+    const ask = () => {
+      shell_supervisor_status().then(
+        (s) => live && setStatus(s),
+        () => {},
+      ).finally(() => {
+        if (live) timer = setTimeout(ask, HEALTH_POLL_MS);
+      });
+    };
+    ask();
+    return () => {
+      live = false;
+      if (timer !== null) clearTimeout(timer);
+    };
+  }, [enabled]);
+  return [status, setStatus];
+}
+
 /** The line above the main view while the Supervisor is not online (main window only). */
 export function StartupLineBar() {
   const store = useVantrelStore();
@@ -37,6 +67,8 @@ export function StartupLineBar() {
   const facts = useSyncExternalStore(loop.subscribe, loop.getState, loop.getState);
   const [showLog, setShowLog] = useState(false);
   const online = connection === 'online';
+  const [watched, setWatched] = useWatchedStatus(shell && online);
+  const [restarting, setRestarting] = useState(false);
 
   useEffect(() => {
     if (!shell || online) return;
@@ -44,10 +76,14 @@ export function StartupLineBar() {
     return () => loop.stop();
   }, [loop, shell, online]);
 
-  const line = startup_line({ connection, shell, ...facts });
+  const line = (online ? hung_line(watched) : null) ?? startup_line({ connection, shell, ...facts });
+  const restart = () => {
+    setRestarting(true);
+    shell_start_supervisor().then(setWatched, () => {}).finally(() => setRestarting(false));
+  };
   if (line.kind === 'hidden') return null;
   const log = line.kind === 'slow' || line.kind === 'failed' ? line.log : [];
-  const failed = line.kind === 'failed';
+  const failed = line.kind === 'failed' || line.kind === 'hung';
   return (
     <div role={failed ? 'alert' : 'status'} className={cx('startup-line', `startup-line--${line.kind}`)}>
       <div className="startup-line__row">
@@ -58,7 +94,12 @@ export function StartupLineBar() {
             {showLog ? 'Hide log' : 'Show log'}
           </Button>
         )}
-        {failed && line.retry && (
+        {line.kind === 'hung' && line.restart && (
+          <Button size="sm" disabled={restarting} onClick={restart}>
+            {restarting ? 'Restarting…' : 'Restart the Supervisor'}
+          </Button>
+        )}
+        {line.kind === 'failed' && line.retry && (
           <Button size="sm" onClick={() => loop.tryAgain()}>
             Try again
           </Button>

@@ -1,11 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { next_poll_delay, startup_line, StartupLoop, type StartupFacts } from './startup-line';
+import { hung_line, next_poll_delay, startup_line, StartupLoop, type StartupFacts } from './startup-line';
 import type { SupervisorStatus } from './supervisor';
 
 const status = (state: string, more: Partial<SupervisorStatus> = {}): SupervisorStatus => ({
   state,
   canStart: true,
+  ownedByApp: false,
   error: null,
   logTail: [],
   attached: false,
@@ -32,8 +33,22 @@ describe('startup_line', () => {
     ['an error kept at 20 s', { kept: status('starting', { logTail: ['x'] }), lastError: 'Error: gone', elapsed: 20_000 }, { kind: 'failed', text: 'Error: gone', log: ['x'], retry: false }],
     ['an error before 20 s', { lastError: 'Error: gone', elapsed: 19_999 }, { kind: 'starting', text: 'Starting Vantrel… What needs Vantrel turns on by itself; you can type a message now.' }],
     ['20 s without an error', { kept: status('starting'), elapsed: 20_000 }, { kind: 'slow', text: 'This is taking longer than usual.', log: [] }],
+    ['not answering while the page waits', { connection: 'offline', kept: status('not_answering', { ownedByApp: true }) }, { kind: 'hung', text: 'The Supervisor is not answering. What you asked for waits until it does.', restart: true }],
   ])('%s', (_, given, line) => {
     expect(startup_line(facts(given))).toEqual(line);
+  });
+});
+
+describe('hung_line', () => {
+  const HUNG = 'The Supervisor is not answering. What you asked for waits until it does.';
+  it.each<[string, SupervisorStatus | null, unknown]>([
+    ['no status yet', null, null],
+    ['running', status('running', { ownedByApp: true }), null],
+    ['ours, not answering: restart offered', status('not_answering', { ownedByApp: true }), { kind: 'hung', text: HUNG, restart: true }],
+    ['ours, but no launch plan', status('not_answering', { ownedByApp: true, canStart: false }), { kind: 'hung', text: HUNG, restart: false }],
+    ['started elsewhere', status('not_answering', { attached: true }), { kind: 'hung', text: 'The Supervisor is not answering. It was started outside this app: restart it where it runs.', restart: false }],
+  ])('%s', (_, given, line) => {
+    expect(hung_line(given)).toEqual(line);
   });
 });
 

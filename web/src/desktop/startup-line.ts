@@ -5,7 +5,8 @@ export type StartupLine =
   | { kind: 'waiting'; text: string }
   | { kind: 'starting'; text: string }
   | { kind: 'slow'; text: string; log: readonly string[] }
-  | { kind: 'failed'; text: string; log: readonly string[]; retry: boolean };
+  | { kind: 'failed'; text: string; log: readonly string[]; retry: boolean }
+  | { kind: 'hung'; text: string; restart: boolean };
 
 export type ConnectionStatus = 'connecting' | 'online' | 'offline';
 
@@ -13,6 +14,8 @@ export const WAITING_TEXT = 'Waiting for a Supervisor. Start one with `pnpm vant
 export const STARTING_TEXT = 'Starting Vantrel… What needs Vantrel turns on by itself; you can type a message now.';
 export const SLOW_TEXT = 'This is taking longer than usual.';
 export const FAILED_TEXT = 'Vantrel could not start its Supervisor.';
+export const HUNG_TEXT = 'The Supervisor is not answering. What you asked for waits until it does.';
+export const HUNG_ATTACHED_TEXT = 'The Supervisor is not answering. It was started outside this app: restart it where it runs.';
 
 const SLOW_AFTER_MS = 20_000;
 
@@ -25,8 +28,19 @@ export interface StartupFacts {
   elapsed: number;
 }
 
+/** The line for an engine that holds its port but no longer answers, whether or not the page is connected. */
+export function hung_line(status: SupervisorStatus | null): StartupLine | null {
+  if (status?.state !== 'not_answering') return null;
+  const restart = status.canStart && status.ownedByApp;
+  return { kind: 'hung', text: restart || !status.attached ? HUNG_TEXT : HUNG_ATTACHED_TEXT, restart };
+}
+
 export function startup_line({ connection, shell, kept, lastError, elapsed }: StartupFacts): StartupLine {
   if (connection === 'online') return { kind: 'hidden' };
+  if (shell) {
+    const hung = hung_line(kept);
+    if (hung) return hung;
+  }
   if (!shell) return connection === 'offline' ? { kind: 'waiting', text: WAITING_TEXT } : { kind: 'hidden' };
   const log = kept?.logTail ?? [];
   if (kept && (kept.state === 'failed' || (kept.state === 'stopped' && !kept.canStart))) {
@@ -36,6 +50,9 @@ export function startup_line({ connection, shell, kept, lastError, elapsed }: St
   if (elapsed >= SLOW_AFTER_MS) return { kind: 'slow', text: SLOW_TEXT, log };
   return { kind: 'starting', text: STARTING_TEXT };
 }
+
+/** How often the page asks the shell, while connected, whether the Supervisor still answers. */
+export const HEALTH_POLL_MS = 2000;
 
 /** Quick at first, then calmer: 100 ms up to 3 s, 250 ms up to 20 s, then every second. */
 export function next_poll_delay(elapsed: number): number {

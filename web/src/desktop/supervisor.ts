@@ -1,11 +1,12 @@
 import { is_record, shell_json } from './shell';
 
-export type SupervisorState = 'stopped' | 'starting' | 'running' | 'failed';
+export type SupervisorState = 'stopped' | 'starting' | 'running' | 'failed' | 'not_answering';
 
 export interface SupervisorStatus {
-  /** One of the four states; kept as the shell's text. */
+  /** One of the states; kept as the shell's text. */
   state: string;
   canStart: boolean;
+  ownedByApp: boolean;
   error: string | null;
   logTail: readonly string[];
   attached: boolean;
@@ -19,6 +20,7 @@ function read_status(value: unknown): SupervisorStatus {
   return {
     state: reply.state,
     canStart: reply.canStart === true,
+    ownedByApp: reply.ownedByApp === true,
     error: typeof reply.error === 'string' ? reply.error : null,
     logTail: Array.isArray(reply.logTail) ? reply.logTail.filter((l): l is string => typeof l === 'string') : [],
     attached: reply.attached === true,

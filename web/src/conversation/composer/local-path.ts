@@ -1,5 +1,7 @@
 // A folder path from the shell's picker or a pasted text, as one clean local path.
 
+import { safe_decode } from '../../model/text/safe-decode';
+
 function from_file_url(text: string): string | null {
   let url: URL;
   try {
@@ -7,12 +9,7 @@ function from_file_url(text: string): string | null {
   } catch {
     return null;
   }
-  let path: string;
-  try {
-    path = decodeURIComponent(url.pathname);
-  } catch {
-    return null;
-  }
+  let path = safe_decode(url.pathname);
   if (/^\/[A-Za-z]:/.test(path)) path = path.slice(1);
   const host = url.hostname;
   if (host && host.toLowerCase() !== 'localhost') return `\\\\${host}${path.replaceAll('/', '\\')}`;

@@ -49,6 +49,8 @@ describe('normalize_local_path', () => {
     ['/a\0b', null],
     ['"/unclosed', null],
     ['file:///home/a/My%20Code/', '/home/a/My Code'],
+    ['file:///home/a/100%25%', '/home/a/100%%'],
+    ['file:///home/a/caf%C3%A9%E0%A4%A', '/home/a/café%E0%A4%A'],
     ['file://localhost/etc', '/etc'],
     ['file:///c:/Users/a', 'C:\\Users\\a'],
     ['file://nas/share/dir', '\\\\nas\\share\\dir'],

@@ -14,6 +14,18 @@ export function load_mermaid(): Promise<Mermaid> {
   return loading;
 }
 
+export const SECURE_KEYS = [
+  'secure', 'securityLevel', 'startOnLoad', 'maxTextSize', 'suppressErrorRendering', 'maxEdges',
+  'htmlLabels', 'dompurifyConfig', 'themeCSS',
+] as const;
+
+// Every label goes through the sanitizer, whose parse of an inline handler is itself a
+// reported policy violation in this document. Tags other than line breaks are shown as
+// text (mermaid's "#lt;" entity), leaving arrows ("<--", "<|--") and "<<annotations>>" alone.
+export function inert_source(source: string): string {
+  return source.replace(/(?<!<)<(?=[A-Za-z/!?])(?!br\s*\/?>)/gi, '#lt;');
+}
+
 let drawings = 0;
 // Drawings run one at a time: the library keeps one configuration for the page.
 let queue: Promise<unknown> = Promise.resolve();
@@ -29,12 +41,15 @@ export async function draw_diagram(source: string, theme: 'light' | 'dark', id: 
     mermaid.initialize({
       startOnLoad: false,
       securityLevel: 'strict',
+      // keys a diagram's own init directive or front matter may not change: HTML labels and the
+      // sanitizer's settings would bring inline handlers into this document
+      secure: [...SECURE_KEYS],
       theme: theme === 'light' ? 'default' : 'dark',
       htmlLabels: false,
       flowchart: { htmlLabels: false },
     });
     try {
-      const { svg } = await mermaid.render(id, source);
+      const { svg } = await mermaid.render(id, inert_source(source));
       return svg;
     } finally {
       // a failed drawing leaves its scratch element behind

@@ -1,6 +1,7 @@
 import './renderers.css';
 import { memo, useRef, type MouseEvent, type ReactNode } from 'react';
 import type { Token, Tokens } from 'marked';
+import { safe_decode } from '../../model/text/safe-decode';
 import { shell_info } from '../../desktop/shell';
 import { CodeBlock } from './code-block';
 import { lex_markdown, type MarkdownDoc } from './markdown-lexer';
@@ -23,7 +24,7 @@ export type LinkTarget = { kind: 'open'; href: string } | { kind: 'anchor'; id: 
 /** What a Markdown link may do: web links open outside, "#" scrolls within the text, anything else stays text. */
 export function link_target(href: string, inShell = shell_info() !== null): LinkTarget {
   const h = href.trim();
-  if (h.startsWith('#')) return { kind: 'anchor', id: decodeURIComponent(h.slice(1)) };
+  if (h.startsWith('#')) return { kind: 'anchor', id: safe_decode(h.slice(1)) };
   if (/^https?:/i.test(h)) return { kind: 'open', href: h };
   // the shell's opener takes only web addresses
   if (/^mailto:/i.test(h) && !inShell) return { kind: 'open', href: h };

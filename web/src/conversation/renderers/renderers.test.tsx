@@ -4,6 +4,7 @@ import { CodeBlock } from './code-block';
 import { DIFF_LAYOUT_KEY, DiffView, read_diff_layout } from './diff-view';
 import { HtmlFrame, html_frame_document, html_frame_policy, set_preview_server } from './html-frame';
 import { image_source, link_target, MarkdownView } from './markdown-view';
+import { inert_source } from './diagram-view';
 
 const md = (text: string, loadImage?: (p: string) => string) => render(<MarkdownView text={text} loadImage={loadImage} />).container;
 
@@ -26,6 +27,19 @@ describe('Markdown safety', () => {
     expect(a[0]?.getAttribute('rel')).toContain('noopener');
     expect(a[0]?.getAttribute('rel')).toContain('noreferrer');
     expect(a[1]).not.toHaveAttribute('target');
+  });
+
+  it.each([
+    ['#%', '%'],
+    ['#%E0%A4%A', '%E0%A4%A'],
+    ['#caf%C3%A9%', 'café%'],
+    ['#%ED%A0%80', '%ED%A0%80'],
+    ['#sec%20two', 'sec two'],
+  ])('reads the anchor %s as %j, a malformed escape as text', (href, id) => {
+    expect(link_target(href, true)).toEqual({ kind: 'anchor', id });
+    const box = md(`[notes](${href}) after`);
+    expect(box.querySelector('a')).toHaveAttribute('href', href);
+    expect(box.textContent).toContain('notes after');
   });
 
   it('keeps mail links as text inside the shell, whose opener takes only web addresses', () => {
@@ -215,5 +229,20 @@ describe('HtmlFrame', () => {
     await act(async () => {});
     expect(container.querySelector('iframe')).toBeNull();
     expect(screen.getByRole('alert')).toHaveTextContent('Preview refused');
+  });
+});
+
+describe('inert_source', () => {
+  it.each([
+    ['A["<img src=x onerror=alert(1)>"] --> B', 'A["#lt;img src=x onerror=alert(1)>"] --> B'],
+    ['A[<b>bold</b>]', 'A[#lt;b>bold#lt;/b>]'],
+    ['A[one<br>two<br/>three<BR />]', 'A[one<br>two<br/>three<BR />]'],
+    ['A <--> B', 'A <--> B'],
+    ['A <|-- B', 'A <|-- B'],
+    ['class A { <<interface>> }', 'class A { <<interface>> }'],
+    ['A[x < y]', 'A[x < y]'],
+    ['A[<!-- c -->]', 'A[#lt;!-- c -->]'],
+  ])('%j is drawn as %j', (source, drawn) => {
+    expect(inert_source(source)).toBe(drawn);
   });
 });

@@ -17,6 +17,7 @@ import { GatesCard } from './checks-card';
 import { useChatItems, useThreadSlots } from './slots';
 import { blocked_host, blocked_text, model_with_tier, outcome_text, plural, rate_limit_text, rewrite_gateway_error, thinking_header } from './texts';
 import { ToolItem } from './tool-items';
+import { visible_text } from '../../model/text/visible-text';
 
 export interface BlockItemProps {
   block: ThreadBlock;
@@ -59,14 +60,15 @@ function FixLinks({ text }: { text: string }) {
 
 export function ArtifactName({ artifact }: { artifact: Artifact }) {
   const store = useVantrelStore();
+  const name = visible_text(artifact.name);
   if (shell_info()) {
     // the shell opens no new window under the API path; its opener takes the file instead
     const open = () => void open_task_file(artifact_file(artifact.id, artifact.name, () => store.artifactBytes(artifact.id))).catch(() => {});
-    return <button type="button" className="link-button" onClick={open}>{artifact.name}</button>;
+    return <button type="button" className="link-button artifact-name" title={name} onClick={open}>{name}</button>;
   }
   const url = artifact_url(artifact.id);
-  if (!url) return <span>{artifact.name}</span>;
-  return <a href={url} target="_blank" rel="noopener noreferrer" referrerPolicy="no-referrer">{artifact.name}</a>;
+  if (!url) return <span className="artifact-name" title={name}>{name}</span>;
+  return <a className="artifact-name" title={name} href={url} target="_blank" rel="noopener noreferrer" referrerPolicy="no-referrer">{name}</a>;
 }
 
 export const artifact_line = (a: Artifact) => (

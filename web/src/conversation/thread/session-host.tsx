@@ -16,6 +16,7 @@ import { useChatLayout } from '../renderers/appearance';
 import { ThreadActionsProvider, useThreadSlots, type ThreadActions } from './slots';
 import { ThreadView } from './thread-view';
 import type { LiveActivity, Turn } from './turn-view';
+import { visible_text } from '../../model/text/visible-text';
 
 const NO_EVENTS: readonly SupervisorEvent[] = [];
 
@@ -152,7 +153,7 @@ export function SessionThreadHost({ taskId, composer }: { taskId: string; compos
   const needs = useSessionNeeds(sessionTasks);
   if (!task) return <p className="session-host__empty" role="status">Loading the session…</p>;
   const current = newest?.task;
-  const title = sessionTasks[0]?.title || task.title;
+  const title = visible_text(sessionTasks[0]?.title || task.title);
   const header = current && (
     <div className="session-host__head">
       <TaskBypassChip task={current} />

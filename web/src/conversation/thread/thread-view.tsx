@@ -6,6 +6,7 @@ import { useFollowScroll } from './follow-scroll';
 import { ChatLayoutProvider } from './slots';
 import { content_key } from './texts';
 import { TurnView, type LiveActivity, type Turn } from './turn-view';
+import { visible_text } from '../../model/text/visible-text';
 
 export interface ThreadViewProps {
   turns: readonly Turn[];
@@ -41,7 +42,7 @@ export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPendin
   const chat = useChatLayout();
   const [showThinking] = useState(read_show_thinking);
   const firstTask = turns[0]?.task.id ?? '';
-  const title = turns[0]?.task.title || 'the session';
+  const title = visible_text(turns[0]?.task.title || 'the session');
   let key = `${turns.length}`;
   for (const t of turns) key += `|${content_key(t.blocks, 0)}`;
   const { following, jump } = useFollowScroll(scroller, firstTask, `${key}|${waiting}`);

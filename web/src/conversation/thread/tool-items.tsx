@@ -6,6 +6,7 @@ import { agent_call, call_detail, call_edit, call_status, CALL_STATUS_TONES, par
 import { highlight_lines } from '../renderers/highlight';
 import { language_for_path } from '../renderers/languages';
 import { delegation_text, delivered_name, is_todo_tool, model_with_tier, outcome_text } from './texts';
+import { visible_text } from '../../model/text/visible-text';
 
 type ToolBlock = BlockOf<'tool'>;
 
@@ -231,7 +232,7 @@ export function ToolItem({ block, running, chat, taskId }: { block: ToolBlock; r
       )}
       {delivered && (
         <button type="button" className="chip tool__deliver" title="Open in the viewer" onClick={() => open_file_event(taskId, delivered.name)}>
-          <span aria-hidden>▤</span> Open {delivered.folder ? `${delivered.name}/` : delivered.name}
+          <span aria-hidden>▤</span> Open {visible_text(delivered.folder ? `${delivered.name}/` : delivered.name)}
         </button>
       )}
       {browser && (

@@ -32,6 +32,8 @@ describe('parse_route and format_route', () => {
     ['#/code/web/a.ts#L0', { view: 'code', taskId: null, code: { repo: 'web', path: 'a.ts', line: null } }, '#/code/web/a.ts'],
     ['#/code//web///a.ts', { view: 'code', taskId: null, code: { repo: 'web', path: 'a.ts', line: null } }, '#/code/web/a.ts'],
     ['#/tasks/%E0%A4%A', { view: 'conversation', taskId: '%E0%A4%A' }, '#/tasks/%25E0%25A4%25A'],
+    ['#/tasks/caf%C3%A9%', { view: 'conversation', taskId: 'café%' }, '#/tasks/caf%C3%A9%25'],
+    ['#/chats/c1?message=%', { view: 'conversation', chat: 'c1', taskId: null, message: '%' }, '#/chats/c1?message=%25'],
     ['#/agents?task=t1?x=2', { view: 'agents', taskId: 't1' }, '#/agents?task=t1'],
     ['/inbox', { view: 'inbox', taskId: null }, '#/inbox'],
   ])('reads %s into its canonical form', (hash, route, canonical) => {

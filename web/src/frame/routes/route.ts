@@ -1,3 +1,5 @@
+import { safe_decode } from '../../model/text/safe-decode';
+
 export const VIEW_IDS = [
   'conversation', 'agents', 'activity', 'routing', 'inbox', 'review', 'appearance', 'models', 'usage',
   'settings', 'setup', 'guests', 'ship', 'ads', 'revenue', 'content', 'business', 'autonomy',
@@ -60,13 +62,7 @@ export const LEGACY_SETTINGS: Readonly<Record<string, { page: string; card: stri
 const HOME: Route = { view: 'conversation', taskId: null };
 const SETTINGS_PAGE = /^[a-z][a-z-]{0,30}$/;
 
-function decode(segment: string): string {
-  try {
-    return decodeURIComponent(segment);
-  } catch {
-    return segment;
-  }
-}
+const decode = safe_decode;
 
 const present = (value: string | null | undefined): value is string => value !== undefined && value !== null;
 

@@ -43,6 +43,7 @@ import type { Tab } from '../app/global-keys';
 import { mark_seen, useSeen } from './seen';
 import { Marker, RowError, RowMenu, open_in_window, useRowOpen } from './session-row';
 import { useChats } from './use-chats';
+import { visible_text } from '../../model/text/visible-text';
 import './sidebar.css';
 
 export interface SidebarProps {
@@ -481,7 +482,7 @@ function SessionRow({ entry, actions }: { entry: SessionEntry; actions: RowActio
           <span className="sb-row__text">
             <span className="sb-row__title-line">
               {!chat && <span className="sb-row__who">{avatar.name}</span>}
-              <span className="sb-row__title">{task.title}</span>
+              <span className="sb-row__title" title={visible_text(task.title)}>{visible_text(task.title)}</span>
               <span className="sb-row__time">{time}</span>
             </span>
             <span className="sb-row__status">

@@ -1,19 +1,15 @@
 // Turns a link or a name into a relative path that stays inside its folder, whatever the host's
 // file system: links arrive percent-encoded and the Supervisor may run on Windows.
 
+import { safe_decode } from './safe-decode';
+
 const MAX_LENGTH = 240;
 // C0, DEL and C1 controls are dropped.
 const CONTROLS = /[\u0000-\u001f\u007f-\u009f]/g;
 // Bidirectional controls make one name show while another opens: refused, not dropped.
 const BIDI = /[\u061c\u200e\u200f\u202a-\u202e\u2066-\u2069]/;
 
-function decoded(segment: string): string {
-  try {
-    return decodeURIComponent(segment);
-  } catch {
-    return segment;
-  }
-}
+const decoded = safe_decode;
 
 function unsafe_segment(segment: string, first: boolean): boolean {
   if (segment === '..') return true;

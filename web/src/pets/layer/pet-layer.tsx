@@ -20,6 +20,7 @@ import { Pet } from './pet';
 import { PetMenu, type PetMode } from './pet-menu';
 import { crew_live_pets, type CrewLivePet } from './crew-pets';
 import { live_pets, pick_hop_out, type LivePet } from './roster';
+import { route_task_id } from './route-task';
 
 import './pets.css';
 
@@ -67,7 +68,7 @@ function sessions_of(state: StoreState, now: number): Session[] {
   });
 }
 
-const route_task = () => /^#\/tasks\/([^/?#]+)/.exec(window.location.hash)?.[1] ?? null;
+const route_task = () => route_task_id(window.location.hash);
 
 /** The task of the screen shown, followed through the location hash. */
 function useRouteTask(): string | null {
@@ -77,7 +78,7 @@ function useRouteTask(): string | null {
     window.addEventListener('hashchange', changed);
     return () => window.removeEventListener('hashchange', changed);
   }, []);
-  return id ? decodeURIComponent(id) : null;
+  return id;
 }
 
 interface HopOut {

@@ -36,7 +36,9 @@ describe('image_path', () => {
     ['notes/launch.md', '/etc/a.png', null],
     ['notes/launch.md', 'https://example.com/a.png', null],
     ['notes/launch.md', 'data:image/png;base64,AA', null],
-    ['notes/launch.md', '%E0%A4%A.png', null],
+    ['notes/launch.md', '%E0%A4%A.png', 'notes/%E0%A4%A.png'],
+    ['notes/launch.md', 'img/caf%C3%A9%.png', 'notes/img/café%.png'],
+    ['notes/launch.md', '%2E%2E/%2E%2E/a%.png', null],
   ])('%s with %s gives %s', (file, href, want) => {
     expect(image_path(file, href)).toBe(want);
   });

@@ -1,6 +1,7 @@
 // Pure rules of the file views: which names may be opened, where a Markdown
 // image points, how long a text may be, and which file a folder stands for.
 import type { TaskFiles } from '../../api/records/task-tools';
+import { safe_decode } from '../../model/text/safe-decode';
 
 export type TaskFileRecord = TaskFiles['files'][number];
 
@@ -24,12 +25,7 @@ export function cut_text(text: string): { text: string; cut: boolean } {
  * the task's files ("..": above the root) or is no relative path.
  */
 export function image_path(filePath: string, href: string): string | null {
-  let ref = href.split(/[?#]/)[0]!;
-  try {
-    ref = decodeURIComponent(ref);
-  } catch {
-    return null;
-  }
+  const ref = safe_decode(href.split(/[?#]/)[0]!);
   if (ref === '' || ref.startsWith('/') || /^[a-z][a-z0-9+.-]*:/i.test(ref)) return null;
   const parts = filePath.split('/').slice(0, -1);
   for (const piece of ref.split('/')) {

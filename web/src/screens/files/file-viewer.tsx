@@ -22,6 +22,7 @@ import { json_table, parse_delimited } from './table-data';
 import { text_diff } from './text-diff';
 import { SourceLines, useArtifactBytes, useArtifactText, useBlobUrl } from './viewer-parts';
 import { HAS_SOURCE_VIEW, KIND_LABELS, STATUS_TONES, viewer_kind, type ViewerKind } from './viewer-kinds';
+import { visible_text } from '../../model/text/visible-text';
 
 export interface FileViewerProps {
   taskId: string;
@@ -221,16 +222,16 @@ export function FileViewer({ taskId, file, siblings, onFullWindow, onClose, onCo
   });
   const open = () => run(async () => {
     await open_task_file(taskFile());
-    return `Opened ${name}`;
+    return `Opened ${visible_text(name)}`;
   });
   const inShell = shell_info() !== null;
 
   return (
-    <section className="file-viewer" aria-label={`File ${file.path}`}>
+    <section className="file-viewer" aria-label={`File ${visible_text(file.path)}`}>
       <header className="file-viewer__head">
         <div className="file-viewer__title">
-          <h2 className="file-viewer__name" title={file.path}>
-            {file.path}
+          <h2 className="file-viewer__name" title={visible_text(file.path)}>
+            {visible_text(file.path)}
           </h2>
           <span className="file-viewer__meta">
             {KIND_LABELS[kind]} · {bytes(shown?.size ?? file.size)}

@@ -13,6 +13,7 @@ import type { TaskFileRecord } from './file-rules';
 import { open_file_viewer } from './open-file';
 import { useTaskFiles } from './task-files-query';
 import { KIND_ICONS, ORIGIN_LABELS, STATUS_TONES, file_key, viewer_kind, type FileOrigin } from './viewer-kinds';
+import { visible_text } from '../../model/text/visible-text';
 
 type Show = 'all' | FileOrigin;
 const ORIGINS: readonly FileOrigin[] = ['delivered', 'changed'];
@@ -139,8 +140,8 @@ export function FilesTab({ task, detail }: { task: Task; detail: TaskDetail | un
             {file_tree_rows(files.filter((f) => f.origin === origin)).map((row) =>
               row.kind === 'folder' ? (
                 <li key={`d${row.path}`} className="files-tab__folder" style={{ paddingLeft: row.depth * 14 }}>
-                  <span className="files-tab__folder-name">▾ {row.name}/</span>
-                  <Button size="sm" variant="ghost" aria-label={`Save folder ${row.path} as a zip`} onClick={() => save({ origin, dir: row.path })}>
+                  <span className="files-tab__folder-name" title={visible_text(row.path)}>▾ {visible_text(row.name)}/</span>
+                  <Button size="sm" variant="ghost" aria-label={`Save folder ${visible_text(row.path)} as a zip`} onClick={() => save({ origin, dir: row.path })}>
                     Save folder
                   </Button>
                 </li>
@@ -150,13 +151,13 @@ export function FilesTab({ task, detail }: { task: Task; detail: TaskDetail | un
                     type="button"
                     className={`files-tab__file${chosen === file_key(origin, row.file.path) ? ' files-tab__file--open' : ''}`}
                     aria-current={chosen === file_key(origin, row.file.path) ? 'true' : undefined}
-                    title={row.file.path}
+                    title={visible_text(row.file.path)}
                     onClick={() => setChosen(file_key(origin, row.file.path))}
                   >
                     <span className="files-tab__icon" aria-hidden="true">
                       {KIND_ICONS[viewer_kind(row.file.path, row.file.mediaType)]}
                     </span>
-                    <span className="files-tab__name">{row.name}</span>
+                    <span className="files-tab__name">{visible_text(row.name)}</span>
                     {row.file.status && <Badge tone={STATUS_TONES[row.file.status]}>{row.file.status}</Badge>}
                     {row.file.versions > 1 && <span className="files-tab__meta">v{row.file.version}</span>}
                     <span className="files-tab__meta">{row.file.artifactId ? bytes(row.file.size) : (row.file.note ?? '')}</span>

@@ -232,6 +232,22 @@ describe('FilesTab', () => {
     expect(within(dialog).getByText(/replaces yours/).parentElement?.textContent).toBe('src/app.ts · replaces yours');
   });
 
+  it('shows bidi and control characters of file names as escapes in the list, its titles and the viewer', async () => {
+    const spoof = file('report\u202egnp.exe');
+    const boxed = file('dir\u0007/bell\u0000.txt', { origin: 'changed', status: 'added' });
+    const { wrap } = withStore({ [spoof.artifactId!]: 'x' }, { listTaskFiles: () => ({ files: [spoof, boxed] }), listFileVersions: () => ({ versions: [] }) });
+    render(wrap(<FilesTab task={task} detail={undefined} />));
+    const row = await screen.findByRole('button', { name: /report/ });
+    expect(row.textContent).toContain('report\\u202Egnp.exe');
+    expect(row.getAttribute('title')).toBe('report\\u202Egnp.exe');
+    expect(screen.getByText('▾ dir\\u0007/')).toBeTruthy();
+    expect(screen.getByText('bell\\u0000.txt')).toBeTruthy();
+    expect(document.body.textContent).not.toMatch(/[\u202e\u0000\u0007]/);
+    fireEvent.click(row);
+    const region = await screen.findByRole('region', { name: 'File report\\u202Egnp.exe' });
+    expect(within(region).getByRole('heading', { level: 2 }).textContent).toBe('report\\u202Egnp.exe');
+  });
+
   it('says so when the connection has no task files', () => {
     const store = new VantrelStore(fake_client({}, ['listTaskFiles']));
     render(<StoreProvider store={store}><FilesTab task={task} detail={undefined} /></StoreProvider>);

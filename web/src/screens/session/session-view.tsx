@@ -30,6 +30,7 @@ import { KindBar, LiveAgentLine, SessionHeader, useActivity } from './header';
 import { usePaneOpen, useShellFlags, useWorkspaceWidth } from './prefs';
 import { RunPanel } from './run-panel';
 import { CONFETTI_MS, confetti_pieces, crew_sub_line, is_finish } from './texts';
+import { visible_text } from '../../model/text/visible-text';
 import './session.css';
 
 export interface SessionViewProps {
@@ -354,7 +355,7 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
   }
   if (!current || !newest) return null;
 
-  const title = first?.title || task.title;
+  const title = visible_text(first?.title || task.title);
   const hasDiff = detail ? latest_artifact(detail.artifacts, 'diff') !== null : false;
   const onReview = hasDiff ? () => navigate(`#/review?task=${encodeURIComponent(current.id)}`) : undefined;
   const helperNames = plan?.helpers.map((h) => h.name) ?? [];
