@@ -301,7 +301,13 @@ class Shell:
         return port, ready
 
     def wait_exit(self, timeout=60.0):
-        return self.proc.wait(timeout=timeout)
+        """The exit status, once the process ended and every line it wrote
+        to standard error was read (the reader lags behind the exit)."""
+        status = self.proc.wait(timeout=timeout)
+        # The rest of the pipe is read in moments; a child that inherited it
+        # could hold it open, so the wait for its end is bounded.
+        self._reader.join(10.0)
+        return status
 
     def alive(self):
         return self.proc.poll() is None

@@ -5,6 +5,7 @@ usage: instance_gui_test.py <scenario>
 """
 
 import os
+import re
 import signal
 import sys
 import threading
@@ -66,7 +67,7 @@ def a_launch_defers_to_one_that_has_not_written_its_heartbeat_yet(desktop):
     try:
         os.remove(desktop.home_file("desktop-app.json"))
         second = Shell(desktop)
-        wait_until(lambda: not second.alive(), "the second launch to defer and exit")
+        second.wait_line("^" + re.escape(DEFERS))
         assert second.wait_exit() == 0
         log = second.log()
         assert DEFERS in log, log

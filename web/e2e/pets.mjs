@@ -454,7 +454,7 @@ const CASES_ALL = [
 const CASES = ONLY ? CASES_ALL.filter(([name]) => name.includes(ONLY)) : CASES_ALL;
 
 async function main() {
-  const shots = join(tmpdir(), 'vantrel-e2e-pets');
+  const shots = process.env.VANTREL_SHOTS ?? join(tmpdir(), 'vantrel-e2e-pets');
   await mkdir(shots, { recursive: true });
   const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-e2e-browser-'));
   const probe = await buildProbe();
