@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useRef, useState, type CSSProperties, type MouseEvent } from 'react';
 
 import { task_session_id } from '../../api/records/task';
 import { persist_last_state } from '../../desktop/last-state';
@@ -25,7 +25,7 @@ import { UpdateBanner } from '../chrome/update-banner';
 import { shell_info } from '../../desktop/shell';
 import { parse_route, type Route } from '../routes/route';
 import { useRoute } from '../routes/use-route';
-import { focus_prompt, newest_turn, open_conversation, toggle_agents } from './app-actions';
+import { focus_card, focus_prompt, newest_turn, open_conversation, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
 import { Screen } from './screens';
 import { FullWindowViewer } from '../../screens/files/full-window-viewer';
@@ -174,6 +174,9 @@ function Frame() {
         case 'focus-prompt':
           if (r.view !== 'conversation') go(open_conversation(r));
           return focus_prompt();
+        case 'pending-card':
+          if (r.view !== 'conversation') go(open_conversation(r));
+          return focus_card();
         case 'new-session':
           go({ view: 'conversation', taskId: null });
           return focus_prompt();
@@ -242,6 +245,9 @@ function Frame() {
       data-mode={mode}
       style={style}
     >
+      <a className="app__skip" href="#main-view" onClick={skip_to_main}>
+        Skip to the main view
+      </a>
       <StopBanner />
       {!detached && (
         <>
@@ -273,10 +279,12 @@ function Frame() {
             <StartupLineBar />
           </>
         )}
-        <fieldset className="app__needs-supervisor" disabled={disabled}>
-          <Screen route={route} tab={tab} mode={mode} />
-          {route.view === 'agents' && <AgentsChrome />}
-        </fieldset>
+        <main id="main-view" className="app__view" tabIndex={-1}>
+          <fieldset className="app__needs-supervisor" disabled={disabled}>
+            <Screen route={route} tab={tab} mode={mode} />
+            {route.view === 'agents' && <AgentsChrome />}
+          </fieldset>
+        </main>
       </div>
       {!detached && statusBar && <StatusLine mode={mode} taskId={openTaskId} />}
       {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} onAction={paletteAction} />}
@@ -292,6 +300,12 @@ function Frame() {
       )}
     </div>
   );
+}
+
+/** The skip link moves focus without touching the hash, which is the router's. */
+function skip_to_main(event: MouseEvent<HTMLAnchorElement>) {
+  event.preventDefault();
+  document.getElementById('main-view')?.focus();
 }
 
 function has_operation(store: ReturnType<typeof useVantrelStore>, name: string): boolean {
