@@ -7,7 +7,7 @@ import { ApprovalNotifications, AutomationToasts } from '../../desktop/desktop-n
 import { StartupLineBar } from '../../desktop/startup-line-bar';
 import { update_status_store } from '../../desktop/update-status';
 import { store_window_size } from '../../desktop/windows';
-import { allow_autonomous, next_mode } from '../../model/modes';
+import { allow_autonomous, mode_description, mode_label, next_mode } from '../../model/modes';
 import type { TaskMode } from '../../model/records';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -81,10 +81,13 @@ function Frame() {
   const reportedMode: TaskMode | null = null;
   const mode: TaskMode = pickedMode ?? reportedMode ?? 'auto_edit';
   const settings = useKeyedQuery(online ? 'settings' : null, async (s) => s.settings());
-  const cycleMode = useCallback(
-    () => setPickedMode(next_mode(mode, allow_autonomous(settings.data?.current))),
-    [mode, settings.data],
-  );
+  // A mode changed by a key is said aloud, since the key leaves the focus where it was.
+  const [modeNews, setModeNews] = useState('');
+  const cycleMode = useCallback(() => {
+    const next = next_mode(mode, allow_autonomous(settings.data?.current));
+    setPickedMode(next);
+    setModeNews(`Mode: ${mode_label(next)}, ${mode_description(next)}`);
+  }, [mode, settings.data]);
 
   useUserKeybindings(online, {
     cycleMode,
@@ -287,6 +290,9 @@ function Frame() {
         </main>
       </div>
       {!detached && statusBar && <StatusLine mode={mode} taskId={openTaskId} />}
+      <p className="v-sr-only" role="status" data-vantrel-mode-news>
+        {modeNews}
+      </p>
       {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} onAction={paletteAction} />}
       {dialog === 'shortcuts' && <ShortcutsDialog onClose={() => setDialog(null)} />}
       {projectDialog && <ProjectDialogHost kind={projectDialog} onClose={() => setProjectDialog(null)} />}
