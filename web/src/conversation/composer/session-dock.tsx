@@ -176,8 +176,9 @@ export function SessionDock({
       e.preventDefault();
       void steer_or_run(e.altKey ? 'after' : delivery, value);
     } else if (e.key === 'Escape' && running && !composing) {
+      // One Escape leaves the box; the second, from the page, stops the agent ("Esc Esc").
       e.preventDefault();
-      stop();
+      e.currentTarget.blur();
     }
   };
 
@@ -194,7 +195,7 @@ export function SessionDock({
     const by = stopped_by_user(task);
     status = (
       <>
-        {mascot('paused')} <span>{`${by ? 'Stopped' : 'Paused'}${paused_after(steps, events)}${by ? ' · by you · its work is kept' : ''}`}</span>
+        {mascot('paused')} <span>{`${by ? 'Stopped' : 'Paused'}${paused_after(steps, events)} · by you · its work is kept`}</span>
       </>
     );
   } else {
