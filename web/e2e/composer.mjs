@@ -206,7 +206,7 @@ const CASES = [
     await focusBox(page);
     await page.keyboard.type('Add a dark theme');
     // Shift+Tab back from the box is the page's; Tab walks forward into the tools row.
-    const tools = ['Attach files', 'Mode', 'Model and routing', 'Project, priority and checks'];
+    const tools = ['Attach files', 'Mode: Auto-edit', 'Model and routing', 'Project, priority and checks'];
     for (const name of tools) {
       await page.keyboard.press('Tab');
       const at = await page.evaluate(() => document.activeElement?.getAttribute('aria-label'));

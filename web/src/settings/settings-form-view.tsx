@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 
 import { preset_options } from '../model/model-refs';
 import { error_message, useStoreSelector } from '../store/hooks';
@@ -31,6 +31,13 @@ export function SettingsForm({ title, sections, view, save, onSaved }: SettingsF
   const [edits, setEdits] = useState<Record<string, FieldInput>>({});
   const [saving, setSaving] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // The result line takes the focus after a save, so the keyboard is not left on a disabled button.
+  const [saved, setSaved] = useState(false);
+  const [outcome, setOutcome] = useState(0);
+  const result = useRef<HTMLParagraphElement>(null);
+  useEffect(() => {
+    if (outcome > 0) result.current?.focus();
+  }, [outcome]);
   const presets = useStoreSelector((s) => s.presets);
   const endpoints = useStoreSelector((s) => s.endpoints);
   const mainCloud = view_main_cloud(view, edits);
@@ -42,14 +49,17 @@ export function SettingsForm({ title, sections, view, save, onSaved }: SettingsF
     if (!can_save(form, saving)) return;
     setSaving(true);
     setError(null);
+    setSaved(false);
     try {
       const next = await save(nest_changes(form.changes));
       setEdits({});
+      setSaved(true);
       onSaved(next);
     } catch (e) {
       setError(error_message(e));
     } finally {
       setSaving(false);
+      setOutcome((n) => n + 1);
     }
   };
 
@@ -83,9 +93,13 @@ export function SettingsForm({ title, sections, view, save, onSaved }: SettingsF
           </fieldset>
         );
       })}
-      {error && (
-        <p role="alert" className="settings-form__error">
+      {error ? (
+        <p ref={result} role="alert" tabIndex={-1} className="settings-form__error">
           Not saved: {error}
+        </p>
+      ) : (
+        <p ref={result} role="status" tabIndex={-1} className="settings-form__result">
+          {saved && form.changeCount === 0 ? 'Saved' : ''}
         </p>
       )}
       {hint && <p className="settings-form__hint">{hint}</p>}

@@ -109,7 +109,7 @@ export function SettingsPage({ section, setting }: { section: string | null; set
             </a>
           ))}
         </nav>
-        <main className="settings-hub__main">
+        <div className="settings-hub__main">
           {searching ? (
             <section aria-label="Search results" className="settings-hub__hits">
               <p role="status" className="settings-hub__count">
@@ -152,7 +152,7 @@ export function SettingsPage({ section, setting }: { section: string | null; set
               )}
             </>
           )}
-        </main>
+        </div>
       </div>
     </div>
   );

@@ -64,8 +64,24 @@ export function useFocusReturn() {
     const el = opener.current;
     return () => {
       if (el && el !== document.body && el.isConnected) el.focus();
+      else focus_view_heading();
     };
   }, []);
+}
+
+/**
+ * Where focus goes when the element that had it left the page (a dialog's opener removed by the
+ * dialog's own action): the main view's heading, else the view itself, never the page body.
+ */
+export function focus_view_heading(): void {
+  const active = document.activeElement;
+  if (active && active !== document.body && active.isConnected) return;
+  const view = document.getElementById('main-view');
+  if (!view) return;
+  const heading = view.querySelector<HTMLElement>('h1, h2');
+  if (!heading) return view.focus();
+  if (!heading.hasAttribute('tabindex')) heading.tabIndex = -1;
+  heading.focus();
 }
 
 export function ConfirmDialog({

@@ -8,7 +8,7 @@ export { SegmentedControl, type SegmentedOption } from './segmented-control';
 export { Spinner } from './spinner';
 export { Splitter } from './splitter';
 export { Card, EmptyState, Kbd, Stat } from './surfaces';
-export { ConfirmDialog, type ConfirmDialogProps, trap_tab, useFocusReturn } from './confirm-dialog';
+export { ConfirmDialog, type ConfirmDialogProps, focus_view_heading, trap_tab, useFocusReturn } from './confirm-dialog';
 export { BypassChip, type BypassChipProps } from './bypass-chip';
 export { MemoryProposalCard, type MemoryProposalCardProps } from './memory-proposal-card';
 export { RestartNotice, type RestartNoticeProps } from './restart-notice';

@@ -9,6 +9,7 @@ import { error_message, useStoreSelector, useVantrelStore } from '../../store/ho
 import type { VantrelStore } from '../../store/store';
 import { Badge, Button, Kbd } from '../../ui';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
+import { PENDING_CARD, useHandOnFocus } from './card-focus';
 import { CardBody } from './card-bodies';
 import {
   approve_label,
@@ -111,6 +112,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
   }, [refocus]);
 
   const toCard = () => card.current?.focus();
+  useHandOnFocus(card);
 
   const perform = async (work: () => Promise<unknown>, { keepBusy = true } = {}) => {
     if (card.current?.contains(document.activeElement)) card.current.focus();
@@ -222,6 +224,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
       aria-busy={busy || undefined}
       data-vantrel-perch={docked ? `card:${approval.id}` : undefined}
       onKeyDown={onCardKey}
+      {...PENDING_CARD}
     >
       <div className="acard__head">
         <h3 id={titleId} className="acard__title">

@@ -1,6 +1,6 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 import { approval, task } from '../../model/fixtures';
 import type { Approval } from '../../model/records';
 import { fake_client } from '../../store/fake-client';
@@ -259,5 +259,31 @@ describe('bypass chip', { timeout: 20_000 }, () => {
     mount(<TaskBypassChip task={task({ id: 't9', sessionId: 's1', guestId })} />, { getSession: () => ({ session: { bypass } }) });
     await settle();
     expect(screen.queryByRole('status')?.textContent ?? null).toBe(shown ? '⏵⏵⏵ Bypass permissions' : null);
+  });
+});
+
+describe('focus after a card is decided', { timeout: 20_000 }, () => {
+  const A = approval({ id: 'a1', taskId: 't1', action: 'deploy' });
+  const B = approval({ id: 'a2', taskId: 't1', action: 'merge' });
+  const decided = (a: Approval): Approval => ({ ...a, status: 'approved' });
+  const session = (list: Approval[]) => (
+    <div>
+      {list.map((a) => (
+        <ApprovalCard key={a.id} approval={a} task={T1} docked />
+      ))}
+      <textarea aria-label="Prompt" data-vantrel-prompt="" />
+    </div>
+  );
+  const cardOf = (id: string) => document.querySelector<HTMLElement>(`[data-vantrel-perch="card:${id}"]`)!;
+
+  it('goes to the next pending card, then to the prompt box, never to the page body', async () => {
+    const { again } = mount(session([A, B]), { decideApproval: () => A });
+    cardOf('a1').focus();
+    fireEvent.keyDown(cardOf('a1'), { key: 'Enter' });
+    await settle();
+    again(session([decided(A), B]));
+    await vi.waitFor(() => expect(cardOf('a2')).toHaveFocus());
+    again(session([decided(A), decided(B)]));
+    await vi.waitFor(() => expect(screen.getByRole('textbox', { name: 'Prompt' })).toHaveFocus());
   });
 });

@@ -4,6 +4,7 @@ import { approval_texts } from '../../model/approval-texts';
 import type { Approval, Task } from '../../model/records';
 import { useVantrelStore } from '../../store/hooks';
 import { ApprovalCard, DecidedLine, run_call, useAsker, useBusy } from './approval-card';
+import { PENDING_CARD, useHandOnFocus } from './card-focus';
 import { decide_card, mark_recommended, question_options, question_text, type CardCall } from './card-model';
 import { error_message } from '../../store/hooks';
 
@@ -38,6 +39,7 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
   const texts = approval_texts(approval.action);
   const options = mark_recommended(question_options(approval.summary));
   const toggled = useRef(false);
+  useHandOnFocus(card);
 
   // Opening skip mode focuses its box; closing it gives the focus back to the card.
   useEffect(() => {
@@ -125,6 +127,7 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
         aria-busy={busy || undefined}
         data-vantrel-perch={`card:${approval.id}`}
         onKeyDown={onCardKey}
+        {...PENDING_CARD}
       >
         <div className="qcard__head">
           <span className="qcard__mark" aria-hidden>

@@ -98,9 +98,12 @@ export function Popup({
   onClose,
   disabled = false,
   active = false,
+  value,
   children,
 }: {
   label: string;
+  /** the current choice, shown beside the icon and read after the label */
+  value?: string;
   icon: ReactNode;
   open: boolean;
   onOpen: () => void;
@@ -124,13 +127,14 @@ export function Popup({
         size="sm"
         variant="ghost"
         className={active ? 'composer__tool composer__tool--active' : 'composer__tool'}
-        aria-label={label}
-        title={label}
+        aria-label={value ? `${label}: ${value}` : label}
+        title={value ? `${label}: ${value}` : label}
         aria-expanded={open}
         disabled={disabled}
         onClick={() => (open ? onClose() : onOpen())}
       >
         {icon}
+        {value && <span className="composer__tool-value">{value}</span>}
       </Button>
       {open && (
         <div className="composer__popup" role="group" aria-label={label} data-popup>

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, 
 import { task_session_id, type Task } from '../../api/records/task';
 import type { StartMode } from '../../api/records/projects';
 import { shell_info } from '../../desktop/shell';
+import { mode_label } from '../../model/modes';
 import type { TaskMode } from '../../model/records';
 import { task_kind_label } from '../../model/work-texts';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
@@ -512,7 +513,7 @@ export function Composer({
               void att.takeFiles(list);
             }}
           />
-          <Popup label="Mode" icon={<Icon name="mode" />} open={pop === 'mode'} onOpen={() => setPop('mode')} onClose={() => setPop(null)}>
+          <Popup label="Mode" value={mode_label(mode)} icon={<Icon name="mode" />} open={pop === 'mode'} onOpen={() => setPop('mode')} onClose={() => setPop(null)}>
             <ModeMenu
               mode={mode}
               onCycle={onCycleMode}

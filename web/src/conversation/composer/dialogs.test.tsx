@@ -76,6 +76,24 @@ describe('SessionDock', () => {
     await vi.waitFor(() => expect(client.count('stopTask')).toBe(1));
   });
 
+  it('leaves the box on one Escape and stops on the second, keeping the typed text', async () => {
+    const client = await mount(() => <SessionDock task={working} />, impls);
+    const box = screen.getByRole('textbox', { name: 'Message the agent working on Fix login' });
+    fireEvent.change(box, { target: { value: 'half a thought' } });
+    box.focus();
+    fireEvent.keyDown(box, { key: 'Escape' });
+    expect(box).not.toHaveFocus();
+    expect(client.count('stopTask')).toBe(0);
+    await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
+    await vi.waitFor(() => expect(client.count('stopTask')).toBe(1));
+    expect((box as HTMLTextAreaElement).value).toBe('half a thought');
+  });
+
+  it('says who paused the work and that it is kept', async () => {
+    await mount(() => <SessionDock task={paused} />, impls);
+    expect(await screen.findByText(/^(Stopped|Paused).* · by you · its work is kept$/)).toBeTruthy();
+  });
+
   it('lists queued follow-ups and cancels one', async () => {
     const client = await mount(() => <SessionDock task={working} />, {
       ...impls,

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 
 import type { FollowUp } from '../../api/records/approval';
+import { mode_label } from '../../model/modes';
 import type { TaskMode } from '../../model/records';
 import type { Step, Task } from '../../model/records';
 import { is_paused, is_queued, is_running, last_model, stopped_by_user, task_state_info } from '../../model/task-states';
@@ -175,8 +176,9 @@ export function SessionDock({
       e.preventDefault();
       void steer_or_run(e.altKey ? 'after' : delivery, value);
     } else if (e.key === 'Escape' && running && !composing) {
+      // One Escape leaves the box; the second, from the page, stops the agent ("Esc Esc").
       e.preventDefault();
-      stop();
+      e.currentTarget.blur();
     }
   };
 
@@ -193,7 +195,7 @@ export function SessionDock({
     const by = stopped_by_user(task);
     status = (
       <>
-        {mascot('paused')} <span>{`${by ? 'Stopped' : 'Paused'}${paused_after(steps, events)}${by ? ' · by you · its work is kept' : ''}`}</span>
+        {mascot('paused')} <span>{`${by ? 'Stopped' : 'Paused'}${paused_after(steps, events)} · by you · its work is kept`}</span>
       </>
     );
   } else {
@@ -277,7 +279,7 @@ export function SessionDock({
           onKeyDown={onKeyDown}
         />
         <div className="composer__tools">
-          <Popup label="Mode" icon={<Icon name="mode" />} open={pop === 'mode'} onOpen={() => setPop('mode')} onClose={() => setPop(null)}>
+          <Popup label="Mode" value={mode_label(mode)} icon={<Icon name="mode" />} open={pop === 'mode'} onOpen={() => setPop('mode')} onClose={() => setPop(null)}>
             <ModeMenu mode={mode} onCycle={onCycleMode} onSet={(m) => onSetMode?.(m)} allowAutonomous={allowAutonomous} sessionId={sessionId} bypassDisabled={bypassDisabled} />
           </Popup>
           <Popup label="Model" icon={<Icon name="route" />} open={pop === 'model'} onOpen={() => setPop('model')} onClose={() => setPop(null)}>

@@ -1,4 +1,5 @@
 import { task_session_id, type Task } from '../../api/records/task';
+import { focus_pending_card } from '../../conversation/cards';
 import type { Route } from '../routes/route';
 
 /** The conversation a screen was opened from, or home. */
@@ -21,7 +22,13 @@ export function newest_turn(tasks: readonly Task[], sessionId: string): string {
   return best?.id ?? sessionId;
 }
 
+/** The session's pending card, else the prompt box; after the navigation has rendered them. */
+export function focus_card(): void {
+  setTimeout(() => focus_pending_card() || document.querySelector<HTMLElement>('[data-vantrel-prompt]')?.focus(), 0);
+}
+
 export function focus_prompt(): void {
   // After the navigation has rendered the composer.
   setTimeout(() => document.querySelector<HTMLElement>('[data-vantrel-prompt]')?.focus(), 0);
 }
+

@@ -140,5 +140,15 @@ describe('App frame', () => {
     expect(frame()).toHaveAttribute('data-mode', 'autonomous');
     cycle();
     expect(frame()).toHaveAttribute('data-mode', 'plan');
+    expect(document.querySelector('[data-vantrel-mode-news]')).toHaveTextContent('Mode: Plan, writes a plan for your approval first');
+    expect(document.querySelector('[data-vantrel-mode-news]')).toHaveAttribute('role', 'status');
+  });
+
+  it.each(['#/', '#/settings/crew', '#/design', '#/setup', '#/inbox'])('gives %s one main landmark and a skip link to it', async (hash) => {
+    await show(hash, { online: true, endpoints: ['ollama'] });
+    expect(screen.getAllByRole('main')).toHaveLength(1);
+    fireEvent.click(screen.getByRole('link', { name: 'Skip to the main view' }));
+    expect(screen.getByRole('main')).toHaveFocus();
+    expect(location.hash).toBe(hash);
   });
 });

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useRef, useState, type CSSProperties, type MouseEvent } from 'react';
 
 import { task_session_id } from '../../api/records/task';
 import { persist_last_state } from '../../desktop/last-state';
@@ -7,7 +7,7 @@ import { ApprovalNotifications, AutomationToasts } from '../../desktop/desktop-n
 import { StartupLineBar } from '../../desktop/startup-line-bar';
 import { update_status_store } from '../../desktop/update-status';
 import { store_window_size } from '../../desktop/windows';
-import { allow_autonomous, next_mode } from '../../model/modes';
+import { allow_autonomous, mode_description, mode_label, next_mode } from '../../model/modes';
 import type { TaskMode } from '../../model/records';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -26,7 +26,7 @@ import { ScreenBoundary } from '../../desktop/screen-boundary';
 import { shell_info } from '../../desktop/shell';
 import { format_route, parse_route, type Route } from '../routes/route';
 import { useRoute } from '../routes/use-route';
-import { focus_prompt, newest_turn, open_conversation, toggle_agents } from './app-actions';
+import { focus_card, focus_prompt, newest_turn, open_conversation, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
 import { Screen } from './screens';
 import { FullWindowViewer } from '../../screens/files/full-window-viewer';
@@ -82,10 +82,13 @@ function Frame() {
   const reportedMode: TaskMode | null = null;
   const mode: TaskMode = pickedMode ?? reportedMode ?? 'auto_edit';
   const settings = useKeyedQuery(online ? 'settings' : null, async (s) => s.settings());
-  const cycleMode = useCallback(
-    () => setPickedMode(next_mode(mode, allow_autonomous(settings.data?.current))),
-    [mode, settings.data],
-  );
+  // A mode changed by a key is said aloud, since the key leaves the focus where it was.
+  const [modeNews, setModeNews] = useState('');
+  const cycleMode = useCallback(() => {
+    const next = next_mode(mode, allow_autonomous(settings.data?.current));
+    setPickedMode(next);
+    setModeNews(`Mode: ${mode_label(next)}, ${mode_description(next)}`);
+  }, [mode, settings.data]);
 
   useUserKeybindings(online, {
     cycleMode,
@@ -175,6 +178,9 @@ function Frame() {
         case 'focus-prompt':
           if (r.view !== 'conversation') go(open_conversation(r));
           return focus_prompt();
+        case 'pending-card':
+          if (r.view !== 'conversation') go(open_conversation(r));
+          return focus_card();
         case 'new-session':
           go({ view: 'conversation', taskId: null });
           return focus_prompt();
@@ -243,6 +249,9 @@ function Frame() {
       data-mode={mode}
       style={style}
     >
+      <a className="app__skip" href="#main-view" onClick={skip_to_main}>
+        Skip to the main view
+      </a>
       <StopBanner />
       {!detached && (
         <>
@@ -274,14 +283,19 @@ function Frame() {
             <StartupLineBar />
           </>
         )}
-        <fieldset className="app__needs-supervisor" disabled={disabled}>
-          <ScreenBoundary name={`screen ${route.view}`} resetKey={format_route(route)}>
-            <Screen route={route} tab={tab} mode={mode} />
-          </ScreenBoundary>
-          {route.view === 'agents' && <AgentsChrome />}
-        </fieldset>
+        <main id="main-view" className="app__view" tabIndex={-1}>
+          <fieldset className="app__needs-supervisor" disabled={disabled}>
+            <ScreenBoundary name={`screen ${route.view}`} resetKey={format_route(route)}>
+              <Screen route={route} tab={tab} mode={mode} />
+            </ScreenBoundary>
+            {route.view === 'agents' && <AgentsChrome />}
+          </fieldset>
+        </main>
       </div>
       {!detached && statusBar && <StatusLine mode={mode} taskId={openTaskId} />}
+      <p className="v-sr-only" role="status" data-vantrel-mode-news>
+        {modeNews}
+      </p>
       {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} onAction={paletteAction} />}
       {dialog === 'shortcuts' && <ShortcutsDialog onClose={() => setDialog(null)} />}
       {projectDialog && <ProjectDialogHost kind={projectDialog} onClose={() => setProjectDialog(null)} />}
@@ -295,6 +309,12 @@ function Frame() {
       )}
     </div>
   );
+}
+
+/** The skip link moves focus without touching the hash, which is the router's. */
+function skip_to_main(event: MouseEvent<HTMLAnchorElement>) {
+  event.preventDefault();
+  document.getElementById('main-view')?.focus();
 }
 
 function has_operation(store: ReturnType<typeof useVantrelStore>, name: string): boolean {

@@ -7,6 +7,7 @@ export type KeyAction =
   | { type: 'pause-resume' }
   | { type: 'palette' }
   | { type: 'focus-prompt' }
+  | { type: 'pending-card' }
   | { type: 'new-session' }
   | { type: 'toggle-agents' }
   | { type: 'settings' }
@@ -42,6 +43,7 @@ const QUIET_VIEWS: ReadonlySet<ViewId> = new Set(['settings', 'code', 'design', 
 function with_modifier(e: KeyInput, key: string, detached: boolean): KeyAction | null {
   if (detached && !DETACHED_MOD_KEYS.has(key) && e.code !== 'Period') return null;
   if (key === '.' || key === '>' || e.code === 'Period') return { type: e.shiftKey ? 'kill-switch' : 'pause-resume' };
+  if (key === 'l' && e.shiftKey && !e.altKey) return { type: 'pending-card' };
   if (e.shiftKey || e.altKey) return null;
   if (key === 'k' || key === 'p') return { type: 'palette' };
   if (key === 'l') return { type: 'focus-prompt' };

@@ -146,7 +146,7 @@ describe('AppMenu', () => {
 });
 
 describe('ShortcutsDialog', () => {
-  it('lists the 18 rows with platform keys, focuses Close and returns the focus on Escape', () => {
+  it('lists the 19 rows with platform keys, focuses Close and returns the focus on Escape', () => {
     const opener = document.createElement('button');
     document.body.append(opener);
     opener.focus();
@@ -154,9 +154,10 @@ describe('ShortcutsDialog', () => {
     const { unmount } = render(<ShortcutsDialog onClose={onClose} />);
     const dialog = screen.getByRole('dialog', { name: 'Keyboard shortcuts' });
     const rows = within(dialog).getAllByRole('row');
-    expect(rows).toHaveLength(18);
-    expect(rows[13]).toHaveTextContent('Ctrl+Shift+.Stop all agents');
-    expect(rows[9]).toHaveTextContent('Alt+EnterQueue a follow-up');
+    expect(rows).toHaveLength(19);
+    expect(rows[3]).toHaveTextContent('Ctrl+Shift+LGo to the card waiting for you');
+    expect(rows[14]).toHaveTextContent('Ctrl+Shift+.Stop all agents');
+    expect(rows[10]).toHaveTextContent('Alt+EnterQueue a follow-up');
     const close = within(dialog).getByRole('button', { name: 'Close' });
     expect(close).toHaveFocus();
     fireEvent.keyDown(dialog, { key: 'Tab' });

@@ -11,6 +11,7 @@ export const SHORTCUT_ROWS: readonly (readonly [Keys, string])[] = [
   [[['command'], 'N'], 'New session'],
   [[['command'], 'K'], 'Search and jump: any session, screen, setting or action'],
   [[['command'], 'L'], 'Put the cursor in the prompt box'],
+  [[['command', 'shift'], 'L'], 'Go to the card waiting for you in this session'],
   [[['command'], 'M'], 'Agents: every agent at once'],
   [[['command'], ','], 'Settings'],
   [[['command'], 'P'], 'The same as Ctrl/Cmd+K'],

@@ -61,6 +61,19 @@ describe('palette rows', () => {
     const settings = palette_rows(input({ query: 'theme' }));
     expect(settings[0]).toMatchObject({ group: 'settings', key: 'cmd:appearance', target: { hash: '#/settings/appearance' } });
   });
+
+  it.each([
+    ['agents', '#/agents'],
+    ['Agents', '#/agents'],
+    ['usage', '#/usage'],
+    ['guests', '#/guests'],
+    ['models & usage', '#/models'],
+  ])('puts the screen named exactly by %j first, ahead of settings pages', (query, hash) => {
+    const rows = palette_rows(input({ query }));
+    expect(rows[0]).toMatchObject({ group: 'commands', target: { hash } });
+    const runs = rows.map((r) => r.group).filter((g, i, all) => g !== all[i - 1]);
+    expect(runs).toEqual([...new Set(runs)]);
+  });
 });
 
 describe('snippets and status', () => {

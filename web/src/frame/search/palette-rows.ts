@@ -157,11 +157,17 @@ export function palette_rows(input: PaletteInput): PaletteRow[] {
     counts.set(row.group, (counts.get(row.group) ?? 0) + 1);
     kept.push(row);
   }
-  return in_group_order([...kept, ...commands.filter((c) => !keys.has(c.key))]);
+  const phrase = words.join(' ');
+  const exact = commands.find((c) => c.group === 'commands' && (c.title.toLowerCase() === phrase || c.key === `cmd:${phrase}`));
+  return in_group_order([...kept, ...commands.filter((c) => !keys.has(c.key))], exact);
 }
 
-function in_group_order(rows: readonly PaletteRow[]): PaletteRow[] {
-  return GROUPS.flatMap((g) => rows.filter((r) => r.group === g));
+/** Rows by group; a screen named exactly by the query leads, so Enter opens it rather than a settings page. */
+function in_group_order(rows: readonly PaletteRow[], exact?: PaletteRow): PaletteRow[] {
+  const grouped = GROUPS.flatMap((g) => rows.filter((r) => r.group === g));
+  if (!exact) return grouped;
+  const commands = grouped.filter((r) => r.group === 'commands' && r !== exact);
+  return [exact, ...commands, ...grouped.filter((r) => r.group !== 'commands')];
 }
 
 export interface SnippetSegment {

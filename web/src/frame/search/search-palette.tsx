@@ -13,7 +13,6 @@ import { parse_route, type Route } from '../routes/route';
 import { useChats } from '../sidebar/use-chats';
 import type { PaletteAction } from './go-to';
 import {
-  GROUPS,
   group_heading,
   palette_rows,
   palette_status,
@@ -185,7 +184,7 @@ export function SearchPalette({ onClose, navigate, onAction }: SearchPaletteProp
           {status}
         </div>
         <div id={listId} className="sp__list" role="listbox" aria-label="Results">
-          {GROUPS.map((group) => {
+          {[...new Set(rows.map((r) => r.group))].map((group) => {
             const inGroup = rows.filter((r) => r.group === group);
             if (inGroup.length === 0) return null;
             return (

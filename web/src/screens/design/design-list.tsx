@@ -22,7 +22,7 @@ export function DesignList() {
   const list = useKeyedQuery(`designs:${round}`, (store) => store.screenApi('listDesigns')());
   const designs = list.data?.designs ?? null;
   return (
-    <main className="design-list" aria-label="Designs">
+    <section className="design-list" aria-label="Designs">
       <header className="design-list__head" data-vantrel-perch="header">
         <h1>Design</h1>
         <Button size="sm" onClick={() => setRound((r) => r + 1)}>Refresh</Button>
@@ -45,7 +45,7 @@ export function DesignList() {
           ))}
         </ul>
       )}
-    </main>
+    </section>
   );
 }
 

@@ -36,10 +36,10 @@ export function DesignWorkspace({ id }: { id: string }) {
   const { detail, error, reload } = useDesign(id);
   if (detail === null) {
     return (
-      <main className="design-workspace design-workspace--loading" aria-label="Design">
+      <section className="design-workspace design-workspace--loading" aria-label="Design">
         <BackButton />
         {error ? <p role="alert" className="design-error">{error}</p> : <Spinner label="Loading the design" />}
-      </main>
+      </section>
     );
   }
   return <LoadedWorkspace detail={detail} loadError={error} reload={reload} />;
@@ -99,7 +99,7 @@ function LoadedWorkspace({ detail, loadError, reload }: { detail: DesignDetail; 
   };
 
   return (
-    <main className="design-workspace" aria-label={`Design ${design.title}`}>
+    <section className="design-workspace" aria-label={`Design ${design.title}`}>
       <header className="design-workspace__head" data-vantrel-perch="header">
         <BackButton />
         <h1>{design.title}</h1>
@@ -172,6 +172,6 @@ function LoadedWorkspace({ detail, loadError, reload }: { detail: DesignDetail; 
           {panel === 'export' && <ExportPanel ctx={ctx} />}
         </section>
       </div>
-    </main>
+    </section>
   );
 }

@@ -260,7 +260,8 @@ export function RewindDialog({ sessionId, checkpoints, loading, error, onClose, 
   const [failure, setFailure] = useState<string | null>(null);
   const [prompt, setPrompt] = useState('');
   const titleId = useId();
-  const point = checkpoints.find((c) => c.id === picked) ?? checkpoints[checkpoints.length - 1] ?? null;
+  // Opens on the newest point that allows a choice: a message point only forks.
+  const point = checkpoints.find((c) => c.id === picked) ?? checkpoints.findLast((c) => c.kind !== 'message') ?? checkpoints[checkpoints.length - 1] ?? null;
 
   useEffect(() => {
     const before = document.activeElement as HTMLElement | null;

@@ -67,9 +67,11 @@ describe('RewindDialog', () => {
     expect(client.calls.find(([n]) => n === 'forkSession')?.[1]).toEqual(['s1', { checkpointId: 'p3', prompt: 'Try it another way' }]);
   });
 
-  it('starts on a choice, closes on Escape', async () => {
+  it('starts on the newest point that allows a choice, not a message point, and closes on Escape', async () => {
     const { onClose } = await show();
     expect((document.activeElement as HTMLInputElement).type).toBe('radio');
+    expect(screen.getByRole('radio', { name: /Before turn 2/ })).toBeChecked();
+    expect(screen.getByRole('button', { name: /Restore conversation/ })).toBeEnabled();
     fireEvent.keyDown(screen.getByRole('dialog', { name: 'Rewind' }), { key: 'Escape' });
     expect(onClose).toHaveBeenCalled();
   });

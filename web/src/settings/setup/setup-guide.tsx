@@ -119,7 +119,7 @@ export function SetupGuide({ redirectedFrom, onClose }: { redirectedFrom?: strin
             })}
           </ol>
         </nav>
-        <main className="setup__panel" aria-labelledby="setup-step-title">
+        <section className="setup__panel" aria-labelledby="setup-step-title">
           <p className="setup__muted">
             Step {n} of {SETUP_STEPS.length}
           </p>
@@ -141,7 +141,7 @@ export function SetupGuide({ redirectedFrom, onClose }: { redirectedFrom?: strin
               {skip_label(progress)}
             </Button>
           </footer>
-        </main>
+        </section>
       </div>
     </div>
   );

@@ -1,0 +1,46 @@
+import { useLayoutEffect, type RefObject } from 'react';
+
+const PENDING = '[data-vantrel-pending-card]';
+
+/** Marks the focusable element of a pending card, for the jump key and for handing focus on. */
+export const PENDING_CARD = { 'data-vantrel-pending-card': '' } as const;
+
+function pending_cards(): HTMLElement[] {
+  return [...document.querySelectorAll<HTMLElement>(PENDING)].filter((el) => !el.closest('[inert], [hidden]'));
+}
+
+/** Focuses the first pending card on the page; false when there is none. */
+export function focus_pending_card(): boolean {
+  const card = pending_cards()[0];
+  if (!card) return false;
+  card.focus();
+  card.scrollIntoView?.({ block: 'nearest' });
+  return true;
+}
+
+/** The next pending card after a decided one, else the first left, else the prompt box. */
+function hand_on(after: HTMLElement | null): void {
+  const a = document.activeElement;
+  if (a && a !== document.body) return;
+  if (after?.isConnected && after.matches(PENDING)) return void after.focus();
+  if (focus_pending_card()) return;
+  document.querySelector<HTMLElement>('[data-vantrel-prompt]')?.focus();
+}
+
+/**
+ * When a card leaves the page while it holds the focus (it was decided, or answered elsewhere),
+ * the focus goes on to the session's next pending card or the prompt box instead of the page body.
+ */
+export function useHandOnFocus(card: RefObject<HTMLElement | null>): void {
+  useLayoutEffect(() => {
+    const el = card.current;
+    if (!el) return;
+    return () => {
+      // Runs before the card's element is removed, so it can still tell where the focus is.
+      if (!el.contains(document.activeElement)) return;
+      const cards = pending_cards();
+      const after = cards.find((c) => c !== el && el.compareDocumentPosition(c) & Node.DOCUMENT_POSITION_FOLLOWING) ?? null;
+      setTimeout(() => hand_on(after), 0);
+    };
+  }, [card]);
+}
