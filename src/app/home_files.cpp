@@ -8,10 +8,17 @@
 
 #include <fmt/format.h>
 
+#include "server/task_files.hpp"
 #include "util/files.hpp"
 #include "util/random.hpp"
 
 namespace vantrel {
+
+void remove_stale_leftovers(const std::filesystem::path& home) {
+  const auto now = std::filesystem::file_time_type::clock::now();
+  remove_stale_temp_files(home, now);
+  server::remove_stale_open_folders(server::open_folder_base(), now);
+}
 
 Status replace_home_file(const std::filesystem::path& path, std::string_view bytes) {
   if (auto made = create_private_dirs(path.parent_path()); !made) return made;

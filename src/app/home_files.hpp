@@ -14,4 +14,9 @@ namespace vantrel {
 // Creates the home directory (0700) when it is missing.
 Status replace_home_file(const std::filesystem::path& path, std::string_view bytes);
 
+// At start: what interrupted saves left in the home, and the folders that
+// earlier runs' open requests left under the temporary directory. Any
+// thread; failures are ignored.
+void remove_stale_leftovers(const std::filesystem::path& home);
+
 }  // namespace vantrel

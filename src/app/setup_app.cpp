@@ -8,6 +8,7 @@
 
 #include "app/app_menu.hpp"
 #include "app/desktop_capabilities.hpp"
+#include "app/home_files.hpp"
 #include "app/signals.hpp"
 #include "app/single_instance.hpp"
 #include "app/tray_seam.hpp"
@@ -83,6 +84,7 @@ Status setup_app(SetupInputs& in) {
   }
 
   std::thread(heartbeat_thread, in.home).detach();
+  std::thread(remove_stale_leftovers, in.home).detach();
 
   std::string link = in.server->new_session_link();
   std::string main_url = base_url;

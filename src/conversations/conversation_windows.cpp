@@ -64,10 +64,11 @@ platform::WindowOptions conversation_window_options(const std::string& label,
 
 }  // namespace
 
-Status open_conversation_window(const ConversationOpenerState& opener, const Spec& spec) {
+Result<server::WindowOpened> open_conversation_window(const ConversationOpenerState& opener,
+                                                      const Spec& spec) {
   WindowRegistry& registry = *opener.registry;
   if (auto label = registry.label_of(spec.kind, spec.id)) {
-    if (bring_forward(*label)) return {};
+    if (bring_forward(*label)) return server::WindowOpened{};
   }
   if (registry.count() >= k_max_detached_windows) return fail(std::string(k_too_many_windows));
   std::string label = next_view_label();
@@ -90,8 +91,9 @@ Status open_conversation_window(const ConversationOpenerState& opener, const Spe
   if (!*outcome) return std::move(*outcome).take_error();
 
   registry.append(spec, label);
-  save_window_specs(registry);
-  return {};
+  if (Status saved = save_window_specs(registry); !saved)
+    return server::WindowOpened{saved.error()};
+  return server::WindowOpened{};
 }
 
 void on_conversation_window_event(platform::Window& window, WindowRegistry& registry,
@@ -103,14 +105,14 @@ void on_conversation_window_event(platform::Window& window, WindowRegistry& regi
       if (!g) return;
       WindowGeometry geometry{static_cast<double>(g->x), static_cast<double>(g->y),
                               static_cast<double>(g->width), static_cast<double>(g->height)};
-      if (registry.update_geometry(window.label(), geometry)) save_window_specs(registry);
+      if (registry.update_geometry(window.label(), geometry)) (void)save_window_specs(registry);
       return;
     }
     case platform::WindowEventKind::destroyed:
       // Quitting keeps the entry, so the window comes back at the next start.
       if (app_quitting()) return;
       registry.remove(window.label());
-      save_window_specs(registry);
+      (void)save_window_specs(registry);
       return;
     default:
       return;

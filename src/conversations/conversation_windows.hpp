@@ -22,8 +22,10 @@ struct ConversationOpenerState {
 // Any thread but never inside a GTK signal handler: builds on the main thread
 // and waits for it (on the main thread itself it runs at once). An open window
 // for the same chat or task is shown, unminimised and focused instead, and the
-// file is left alone.
-Status open_conversation_window(const ConversationOpenerState& opener, const Spec& spec);
+// file is left alone. A window that opened but whose list could not be saved
+// says why.
+Result<server::WindowOpened> open_conversation_window(const ConversationOpenerState& opener,
+                                                      const Spec& spec);
 
 // Main thread, for each event of a detached window.
 void on_conversation_window_event(platform::Window& window, WindowRegistry& registry,
@@ -33,7 +35,9 @@ void on_conversation_window_event(platform::Window& window, WindowRegistry& regi
 class ConversationWindowOpener final : public server::WindowOpener {
  public:
   explicit ConversationWindowOpener(ConversationOpenerState state) : m_state(std::move(state)) {}
-  Status open(const Spec& spec) override { return open_conversation_window(m_state, spec); }
+  Result<server::WindowOpened> open(const Spec& spec) override {
+    return open_conversation_window(m_state, spec);
+  }
   const ConversationOpenerState& state() const { return m_state; }
 
  private:

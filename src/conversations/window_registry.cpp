@@ -49,10 +49,11 @@ void WindowRegistry::remove(std::string_view label) {
   std::erase_if(*entries, [&](const WindowEntry& e) { return e.label == label; });
 }
 
-void save_window_specs(WindowRegistry& registry) {
+Status save_window_specs(WindowRegistry& registry) {
   std::string text = format_window_specs(registry.snapshot());
-  if (auto written = write_file_atomic(registry.file_path(), text); !written)
-    log_fmt("could not remember the open windows: {}", written.error());
+  Status written = write_file_atomic(registry.file_path(), text);
+  if (!written) log_fmt("could not remember the open windows: {}", written.error());
+  return written;
 }
 
 }  // namespace vantrel

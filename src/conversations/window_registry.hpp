@@ -52,7 +52,8 @@ class WindowRegistry {
   PoisonMutex<std::vector<WindowEntry>> m_entries{"registry lock"};
 };
 
-// Writes the whole list over the file; a failure is logged, the list stays.
-void save_window_specs(WindowRegistry& registry);
+// Writes the whole list over the file; a failure is logged and returned, the
+// list stays.
+Status save_window_specs(WindowRegistry& registry);
 
 }  // namespace vantrel

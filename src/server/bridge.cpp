@@ -34,7 +34,10 @@ asio::awaitable<void> copy(tcp::socket& from, tcp::socket& to, const std::string
 
 }  // namespace
 
-asio::awaitable<void> bridge_upgraded(Upgrade client, Upgrade supervisor) {
+// The ticket lives in the coroutine frame: the place is given back when
+// the bridge ends.
+asio::awaitable<void> bridge_upgraded(Upgrade client, Upgrade supervisor,
+                                      [[maybe_unused]] BridgeTicket ticket) {
   try {
     co_await (copy(client.socket, supervisor.socket, client.already_read) &&
               copy(supervisor.socket, client.socket, supervisor.already_read));

@@ -5,6 +5,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include "server/bridge_slots.hpp"
 #include "server/request.hpp"
 
 namespace vantrel::server {
@@ -14,6 +15,8 @@ namespace vantrel::server {
 // the other direction keeps going. Both sockets are closed at the end. Runs
 // as a task of its own, on the page socket's executor; never logs. There is
 // no deadline: an open event stream may stay quiet for as long as it likes.
-boost::asio::awaitable<void> bridge_upgraded(Upgrade client, Upgrade supervisor);
+// `ticket` is given back when both sockets are closed.
+boost::asio::awaitable<void> bridge_upgraded(Upgrade client, Upgrade supervisor,
+                                             BridgeTicket ticket = {});
 
 }  // namespace vantrel::server

@@ -107,11 +107,17 @@ struct Spec {
   double height = 0;
 };
 
+// The window is open. `not_remembered` holds why the list that reopens it at
+// the next start could not be saved (a full disk), when it could not.
+struct WindowOpened {
+  std::optional<std::string> not_remembered;
+};
+
 class WindowOpener {
  public:
   virtual ~WindowOpener() = default;
   // Opens the window, or focuses it when it is open already.
-  virtual Status open(const Spec& spec) = 0;
+  virtual Result<WindowOpened> open(const Spec& spec) = 0;
 };
 
 // The optional capabilities and the endpoints that need them.

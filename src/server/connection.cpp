@@ -220,8 +220,11 @@ std::optional<Reply> head_failure_reply(error_code ec, bool expired) {
 }
 
 // A body framed by anything but exactly "chunked" cannot be told apart from
-// the next request, so it is refused before anything reads it.
+// the next request, so it is refused before anything reads it. Two hosts
+// leave the guard checking one while another part reads the other.
 std::optional<Reply> framing_refusal(const RequestHead& head) {
+  if (header_values(head, "host").size() > 1)
+    return json_error(400, ErrorCode::bad_request, "Malformed request");
   switch (transfer_coding(head)) {
     case TransferCoding::none:
     case TransferCoding::chunked:
@@ -259,8 +262,18 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
   // with what the first read needs and grows only for larger heads.
   beast::flat_buffer buffer(limits.max_request_head + 64 * 1024);
   bool first = true;
+  // Requests in a row that were already waiting when the reply before them
+  // went out: a peer that waits for its replies keeps this at zero.
+  size_t pipelined = 0;
   wire->head_since = Wire::Clock::now();
   for (;;) {
+    if (first || buffer.size() == 0) {
+      pipelined = 0;
+    } else {
+      ++pipelined;
+    }
+    const ConnectionPhase handling =
+        pipelined >= limits.max_pipelined ? ConnectionPhase::flooding : ConnectionPhase::busy;
     if (buffer.size() == 0) {
       slot->set_phase(first ? ConnectionPhase::head : ConnectionPhase::idle);
       arm(wire, first ? limits.head_timeout : limits.idle_timeout);
@@ -297,18 +310,19 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
       refusal = framing_refusal(parser.get());
     }
     if (ec || refusal) {
-      slot->set_phase(ConnectionPhase::busy);
+      slot->set_phase(handling);
       if (refusal) co_await write_reply(wire, *refusal, false, false, limits);
       co_await close_connection(wire, true, limits);
       co_return;
     }
-    slot->set_phase(ConnectionPhase::busy);
+    slot->set_phase(handling);
 
     SocketBody body(*wire, buffer, parser);
     SocketWire client(*wire, buffer);
     Request request{parser.get(), body, blocking, &client};
     Reply reply = co_await route_request(state, request);
     if (reply.wire == ReplyWire::taken) co_return;
+    if (slot->evicted()) break;
 
     // An unread body would be parsed as the next request: close instead.
     const bool keep_alive = parser.get().version() == 11 && parser.get().keep_alive() &&

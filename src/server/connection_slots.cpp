@@ -31,7 +31,8 @@ void ConnectionSlots::remove(const std::shared_ptr<ConnectionSlot>& slot) {
 }
 
 std::shared_ptr<ConnectionSlot> ConnectionSlots::pick_locked() {
-  for (ConnectionPhase wanted : {ConnectionPhase::idle, ConnectionPhase::head}) {
+  for (ConnectionPhase wanted :
+       {ConnectionPhase::flooding, ConnectionPhase::idle, ConnectionPhase::head}) {
     for (const auto& slot : m_order)
       if (!slot->m_evicting && slot->phase() == wanted) return slot;
   }

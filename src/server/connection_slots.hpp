@@ -2,9 +2,10 @@
 
 // The open connections of every loop together, for the connection cap.
 // When the cap is reached the accept loop closes the oldest connections
-// that hold no request (idle keep-alive ones first, then unfinished heads)
-// rather than leaving new ones, and the web application's own requests,
-// waiting behind them.
+// that hold no request of a well-behaved client (those flooding the server
+// with pipelined requests first, then idle keep-alive ones, then unfinished
+// heads) rather than leaving new ones, and the web application's own
+// requests, waiting behind them.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -22,6 +23,9 @@ enum class ConnectionPhase : unsigned char {
   head,  // waiting for (the rest of) a request head
   busy,  // a request is being handled or its reply written
   idle,  // keep-alive, no byte of the next request yet; or closing
+  // A request is handled, but the peer has sent many more without reading
+  // the replies (no browser pipelines), so it may be closed at any point.
+  flooding,
 };
 
 // One open connection. `phase` is written by its own loop and read by the

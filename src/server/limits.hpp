@@ -25,6 +25,9 @@ struct Limits {
   // hold no request are closed to admit new ones; further accepts wait only
   // while every open connection holds a request.
   size_t max_connections = 512;
+  // A connection whose peer keeps this many requests queued ahead of the
+  // replies it has not read may be closed by the cap even mid-request.
+  size_t max_pipelined = 16;
   // After an early reply the unread rest is drained for a moment, so the
   // reply is not lost to a reset.
   std::chrono::milliseconds linger_timeout = std::chrono::seconds(2);

@@ -81,6 +81,7 @@ struct Exchange {
   Request& request;
   std::string target;
   bool event_stream = false;
+  BridgeTicket bridge{};  // an event stream's place, held until its bridge ends
   bool upload_done = false;
   bool client_read_failed = false;
 };
@@ -250,7 +251,9 @@ asio::awaitable<Reply> start_bridge(Exchange& ex, ResponseParser& parser, beast:
   Upgrade client = ex.request.wire->take_upgrade();
   Upgrade supervisor{std::move(ex.upstream), beast::buffers_to_string(buffer.data())};
   asio::any_io_executor executor = client.socket.get_executor();
-  asio::co_spawn(executor, bridge_upgraded(std::move(client), std::move(supervisor)), asio::detached);
+  asio::co_spawn(executor,
+                 bridge_upgraded(std::move(client), std::move(supervisor), std::move(ex.bridge)),
+                 asio::detached);
   reply.wire = ReplyWire::taken;
   co_return reply;
 }
@@ -310,6 +313,18 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
     log_proxied(target, 400);
     co_return json_error(400, ErrorCode::bad_request, "Bad path");
   }
+  // Refused before the upgrade, so the page's socket is not left open.
+  std::optional<BridgeTicket> bridge;
+  if (event_stream && state.bridges) {
+    bridge = state.bridges->take();
+    if (!bridge) {
+      log_proxied(target, 503);
+      Reply refused =
+          json_error(503, ErrorCode::too_many_streams, "Too many event streams are open");
+      refused.add_header("connection", "close");
+      co_return refused;
+    }
+  }
   Result<tcp::socket> socket = co_await connect_upstream(*address);
   if (!socket.ok()) {
     log_proxied(target, 503);
@@ -331,6 +346,7 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
   if (has_body && request_is_chunked(request.head)) up.chunked(true);
 
   Exchange ex{std::move(*socket), request, target, event_stream};
+  if (bridge) ex.bridge = std::move(*bridge);
   if (!has_body) {
     // The request goes up whole before the answer is awaited.
     co_await send_request(ex, up, false);

@@ -23,6 +23,8 @@ std::string_view error_code_text(ErrorCode code) {
     case ErrorCode::update_refused: return "update_refused";
     case ErrorCode::fetch_failed: return "fetch_failed";
     case ErrorCode::bad_gateway: return "bad_gateway";
+    case ErrorCode::window_not_remembered: return "window_not_remembered";
+    case ErrorCode::too_many_streams: return "too_many_streams";
   }
   return "internal";
 }

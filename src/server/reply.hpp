@@ -29,6 +29,8 @@ enum class ErrorCode {
   update_refused,
   fetch_failed,
   bad_gateway,
+  window_not_remembered,
+  too_many_streams,
 };
 
 std::string_view error_code_text(ErrorCode code);

@@ -24,6 +24,7 @@ ServerState build_server_state(uint16_t port, std::shared_ptr<UpstreamSource> up
   state.desktop = std::move(desktop);
   state.session = std::move(session);
   state.previews = std::make_shared<PreviewStore>();
+  state.bridges = std::make_shared<BridgeSlots>(k_max_bridges);
   return state;
 }
 

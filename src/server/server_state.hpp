@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "server/bridge_slots.hpp"
 #include "server/capabilities.hpp"
 #include "server/preview.hpp"
 #include "server/session.hpp"
@@ -22,8 +23,9 @@ struct ServerState {
   std::shared_ptr<AssetSource> assets;
   std::shared_ptr<DesktopHost> desktop;
   std::shared_ptr<Session> session;
-  // The one part that changes while shared; it locks itself.
+  // The parts that change while shared; each locks itself.
   std::shared_ptr<PreviewStore> previews;
+  std::shared_ptr<BridgeSlots> bridges;
   // Optional: an absent one makes its endpoint answer 503.
   std::shared_ptr<Notifier> notifier;
   std::shared_ptr<FileDialogs> dialogs;

@@ -188,6 +188,13 @@ awaitable<Reply> window_endpoint(const ServerState& state, Request& request) {
     log_fmt("window not opened: {}", outcome->error());
     co_return json_error(503, ErrorCode::windows_unavailable, "The window could not be opened");
   }
+  // The window is there, so the page must not open another; it learns that
+  // the window will not come back at the next start.
+  if (const std::optional<std::string>& why = outcome->value().not_remembered) {
+    log_fmt("window opened but not remembered: {}", *why);
+    co_return json_error(507, ErrorCode::window_not_remembered,
+                         "The window is open, but it could not be saved for the next start");
+  }
   co_return json_reply({{"opened", true}});
 }
 

@@ -1,16 +1,22 @@
 #include "server/task_files.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <boost/beast/core/string.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "server/blocking.hpp"
 #include "server/upstream_fetch.hpp"
+#include "server/upstream_headers.hpp"
 #include "util/files.hpp"
 #include "util/log.hpp"
 #include "util/random.hpp"
@@ -63,9 +69,70 @@ bool ends_with_ignoring_case(std::string_view text, std::string_view suffix) {
          boost::beast::iequals(text.substr(text.size() - suffix.size()), suffix);
 }
 
-fs::path temp_root() {
-  const char* tmp = std::getenv("TMPDIR");
-  return (tmp && *tmp) ? fs::path(tmp) : fs::path("/tmp");
+constexpr std::string_view k_open_prefix = "vantrel-open-";
+
+bool is_open_folder_name(std::string_view name) {
+  if (!name.starts_with(k_open_prefix)) return false;
+  std::string_view digits = name.substr(k_open_prefix.size());
+  if (digits.size() != 16) return false;
+  for (char c : digits)
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+bool inside(std::string_view path, std::string_view folder) {
+  return path == folder ||
+         (path.starts_with(folder) && path.size() > folder.size() && path[folder.size()] == '/');
+}
+
+void mark_users(const std::vector<fs::path>& folders, std::vector<bool>& used);
+
+// Any process this user may look into with a descriptor, or its working
+// folder, in one of the folders.
+std::vector<bool> in_use(const std::vector<fs::path>& folders) {
+  std::vector<bool> used(folders.size(), true);
+  try {
+    used.assign(folders.size(), false);
+    mark_users(folders, used);
+  } catch (const std::exception&) {
+    // Unsure who uses what: nothing counts as unused.
+    used.assign(folders.size(), true);
+  }
+  return used;
+}
+
+void mark_users(const std::vector<fs::path>& folders, std::vector<bool>& used) {
+  std::error_code ec;
+  auto mark = [&](const fs::path& link) {
+    std::error_code link_ec;
+    fs::path target = fs::read_symlink(link, link_ec);
+    if (link_ec) return;
+    for (size_t i = 0; i < folders.size(); ++i)
+      if (inside(target.native(), folders[i].native())) used[i] = true;
+  };
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc", ec)) {
+    const std::string pid = process.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    mark(process.path() / "cwd");
+    std::error_code fd_ec;
+    for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", fd_ec))
+      mark(fd.path());
+  }
+}
+
+// The newest change of the folder or of what is directly in it.
+std::optional<fs::file_time_type> last_change(const fs::path& folder) {
+  std::error_code ec;
+  fs::file_time_type newest = fs::last_write_time(folder, ec);
+  if (ec) return std::nullopt;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+    std::error_code entry_ec;
+    fs::file_time_type changed =
+        entry.is_symlink(entry_ec) ? newest : fs::last_write_time(entry.path(), entry_ec);
+    if (!entry_ec) newest = std::max(newest, changed);
+  }
+  if (ec) return std::nullopt;
+  return newest;
 }
 
 Reply fetch_failed(unsigned status) {
@@ -115,7 +182,7 @@ boost::asio::awaitable<Reply> save(std::shared_ptr<FileDialogs> dialogs, Request
 
 boost::asio::awaitable<Reply> open(std::shared_ptr<FileDialogs> dialogs, Request& request,
                                    std::string name, std::shared_ptr<const std::string> bytes) {
-  const fs::path file = temp_root() / ("vantrel-open-" + random_hex(8)) / name;
+  const fs::path file = open_folder_base() / (std::string(k_open_prefix) + random_hex(8)) / name;
   // The folder is 0700 and the file 0600: nothing opened here is executable.
   auto write = [file, bytes]() -> Status {
     Status made = create_private_dirs(file.parent_path());
@@ -157,13 +224,11 @@ std::string type_of_name(std::string_view file_name) {
 // the connection's thread.
 constexpr size_t k_sniffed_bytes = 64 * 1024;
 
-// A "[Desktop Entry]" group header at the start of a line, blanks before it
-// allowed (as desktop-entry readers allow them).
-bool holds_desktop_entry_group(std::string_view content) {
-  constexpr std::string_view k_group = "[Desktop Entry]";
-  content = content.substr(0, k_sniffed_bytes);
-  for (size_t at = content.find(k_group); at != std::string_view::npos;
-       at = content.find(k_group, at + 1)) {
+// Where a line starts with `group`, blanks before it allowed (as
+// desktop-entry readers allow them).
+bool holds_group_line(std::string_view content, std::string_view group) {
+  for (size_t at = content.find(group); at != std::string_view::npos;
+       at = content.find(group, at + 1)) {
     size_t line = at;
     while (line > 0 && (content[line - 1] == ' ' || content[line - 1] == '\t')) --line;
     if (line == 0 || content[line - 1] == '\n' ||
@@ -173,12 +238,105 @@ bool holds_desktop_entry_group(std::string_view content) {
   return false;
 }
 
+// What the shared MIME database takes for a desktop entry, whatever the
+// name: the group headers of current and legacy entries anywhere at a line's
+// start, and the two legacy comment lines it accepts at the very start.
+bool holds_desktop_entry(std::string_view content) {
+  static constexpr std::array<std::string_view, 3> k_groups{"[Desktop Entry]", "[Desktop Action",
+                                                            "[KDE Desktop Entry]"};
+  static constexpr std::array<std::string_view, 2> k_openings{"# Config File", "# KDE Config File"};
+  content = content.substr(0, k_sniffed_bytes);
+  std::string_view text = content;
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+  for (std::string_view opening : k_openings)
+    if (text.starts_with(opening)) return true;
+  for (std::string_view group : k_groups)
+    if (holds_group_line(content, group)) return true;
+  return false;
+}
+
+// A short type after the last dot is kept when the name is cut.
+constexpr size_t k_max_kept_type_chars = 16;
+
+// At most 200 characters and few enough bytes that the atomic write's
+// temporary name still fits a file name; a cut keeps the type.
+std::string fit_name(std::u32string_view text) {
+  auto bytes_of = [](std::u32string_view piece) { return encode_utf8(piece).size(); };
+  if (text.size() <= k_max_name_chars && bytes_of(text) <= k_max_atomic_name_bytes)
+    return encode_utf8(text);
+  std::u32string_view type;
+  size_t dot = text.rfind(U'.');
+  if (dot != std::u32string_view::npos && dot > 0 && text.size() - dot <= k_max_kept_type_chars + 1)
+    type = text.substr(dot);
+  const size_t type_bytes = bytes_of(type);
+  std::string out;
+  size_t chars = 0;
+  for (char32_t c : text.substr(0, text.size() - type.size())) {
+    std::string next;
+    append_utf8(next, c);
+    if (chars + 1 + type.size() > k_max_name_chars ||
+        out.size() + next.size() + type_bytes > k_max_atomic_name_bytes)
+      break;
+    out += next;
+    ++chars;
+  }
+  // A cut may uncover blanks or dots; they would sit before the type.
+  std::u32string stem = decode_utf8(out).value_or(U"");
+  while (!stem.empty() && (stem.back() == U'.' || is_unicode_white_space(stem.back())))
+    stem.pop_back();
+  return encode_utf8(stem) + encode_utf8(type);
+}
+
 Reply refused_program() {
   return json_error(400, ErrorCode::bad_request,
                     "This type of file could run as a program, so it is not opened; save it instead");
 }
 
 }  // namespace
+
+fs::path open_folder_base() {
+  const char* tmp = std::getenv("TMPDIR");
+  return (tmp && *tmp) ? fs::path(tmp) : fs::path("/tmp");
+}
+
+size_t remove_stale_open_folders(const fs::path& base, fs::file_time_type now) {
+  std::error_code ec;
+  std::vector<fs::path> candidates;
+  try {
+    for (const fs::directory_entry& entry : fs::directory_iterator(base, ec)) {
+      const fs::path folder = entry.path();
+      if (!is_open_folder_name(folder.filename().native())) continue;
+      struct stat st {};
+      if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+        continue;
+      std::optional<fs::file_time_type> changed = last_change(folder);
+      if (!changed || now - *changed < k_open_folder_min_age) continue;
+      candidates.push_back(folder);
+    }
+  } catch (const std::exception&) {
+    // what the walk found so far
+  }
+  if (candidates.empty()) return 0;
+  // Descriptors name the folder as the kernel resolved it.
+  std::vector<fs::path> resolved;
+  for (const fs::path& folder : candidates) {
+    std::error_code canonical_ec;
+    fs::path real = fs::canonical(folder, canonical_ec);
+    resolved.push_back(canonical_ec ? folder : real);
+  }
+  std::vector<bool> used = in_use(resolved);
+  size_t removed = 0;
+  try {
+    for (size_t i = 0; i < candidates.size(); ++i) {
+      if (used[i]) continue;
+      std::error_code remove_ec;
+      if (fs::remove_all(candidates[i], remove_ec) > 0 && !remove_ec) ++removed;
+    }
+  } catch (const std::exception&) {
+    // a folder that changed under the walk stays
+  }
+  return removed;
+}
 
 bool is_safe_id(std::string_view text) {
   if (text.empty()) return false;
@@ -205,13 +363,18 @@ bool is_task_file_path(std::string_view path) {
   const bool kind = (pieces[0] == "tasks" && pieces[2] == "files.zip") ||
                     (pieces[0] == "artifacts" && pieces[2] == "content") ||
                     (pieces[0] == "chats" && pieces[2] == "file");
-  return kind && is_safe_id(pieces[1]);
+  // "%2e%2e" is a safe id by its characters, but the Supervisor would
+  // decode it to a parent segment; the proxy refuses it alike.
+  return kind && is_safe_id(pieces[1]) && !has_dot_segment(path);
 }
 
 std::string sanitize_file_name(std::string_view name) {
   std::u32string text = decode_utf8(name).value_or(decode_utf8(lossy_utf8(name)).value_or(U""));
   size_t cut = text.find_last_of(U"/\\");
   if (cut != std::u32string::npos) text.erase(0, cut + 1);
+  // Invisible characters go: a bidi override would show "exe.txt" for
+  // "txt.exe", and a saved file would carry it.
+  std::erase_if(text, is_format_character);
   for (char32_t& c : text)
     if (is_control(c) || is_reserved(c)) c = U'_';
   size_t begin = 0;
@@ -221,15 +384,16 @@ std::string sanitize_file_name(std::string_view name) {
   while (begin < end && text[begin] == U'.') ++begin;
   while (end > begin && text[end - 1] == U'.') --end;
   if (begin == end) return "download";
-  end = std::min(end, begin + k_max_name_chars);
-  std::string out;
-  for (size_t i = begin; i < end; ++i) append_utf8(out, text[i]);
-  return out;
+  return fit_name(std::u32string_view(text).substr(begin, end - begin));
 }
 
 bool runs_as_program(std::string_view file_name, std::string_view content) {
-  static constexpr std::array<std::string_view, 7> k_program_types{
-      ".desktop", ".sh", ".appimage", ".jar", ".exe", ".run", ".bin"};
+  // Native launchers and scripts, and what a Linux desktop hands to Wine
+  // (installers, batch files, DOS programs, shortcuts), to Java Web Start or
+  // to a legacy desktop-entry reader.
+  static constexpr std::array<std::string_view, 14> k_program_types{
+      ".desktop", ".kdelnk", ".sh",  ".appimage", ".jar", ".jnlp", ".exe",
+      ".msi",     ".bat",    ".cmd", ".com",      ".lnk", ".run",  ".bin"};
   const std::string name = type_of_name(file_name);
   for (std::string_view type : k_program_types)
     if (ends_with_ignoring_case(name, type)) return true;
@@ -239,7 +403,7 @@ bool runs_as_program(std::string_view file_name, std::string_view content) {
   std::string_view text = content;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   return content.starts_with("\x7f" "ELF") || text.starts_with("#!") || content.starts_with("MZ") ||
-         holds_desktop_entry_group(content);
+         holds_desktop_entry(content);
 }
 
 boost::asio::awaitable<Reply> save_or_open_task_file(const ServerState& state, Request& request,

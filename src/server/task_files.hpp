@@ -7,7 +7,9 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <chrono>
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -39,6 +41,22 @@ bool is_task_file_path(std::string_view path);
 // The last piece of a name, safe as a file name: never empty, at most 200
 // characters, no slash or backslash. `name` is UTF-8.
 std::string sanitize_file_name(std::string_view name);
+
+// Where the open endpoint makes its folders: TMPDIR when set, else /tmp.
+std::filesystem::path open_folder_base();
+
+// An opened file may still be shown or edited by the application it went to,
+// even after the run that made it has ended.
+inline constexpr std::chrono::hours k_open_folder_min_age{24};
+
+// Removes the folders under base that the open endpoint of earlier runs
+// left: named "vantrel-open-" and 16 lowercase hex digits, a real directory
+// owned by this user, neither it nor anything in it changed within
+// k_open_folder_min_age before now, and no process of this user holding a
+// file in it open or working in it. Anything else is left alone. Failures
+// are ignored. Returns how many were removed.
+size_t remove_stale_open_folders(const std::filesystem::path& base,
+                                 std::filesystem::file_time_type now);
 
 // A type the desktop would run rather than open, by its name (trailing dots,
 // blanks and format characters dropped) or by its content.

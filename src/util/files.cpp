@@ -99,11 +99,45 @@ Status create_private_dirs(const fs::path& dir) {
   return {};
 }
 
+namespace {
+
+bool is_temp_name(std::string_view name) {
+  constexpr std::string_view k_marker = ".tmp-";
+  constexpr size_t k_digits = 12;
+  if (name.size() <= k_marker.size() + k_digits) return false;
+  std::string_view tail = name.substr(name.size() - k_digits - k_marker.size());
+  if (!tail.starts_with(k_marker)) return false;
+  for (char c : tail.substr(k_marker.size()))
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+}  // namespace
+
+size_t remove_stale_temp_files(const fs::path& dir, fs::file_time_type now) {
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return 0;
+  size_t removed = 0;
+  for (const fs::directory_entry& entry : it) {
+    const fs::path file = entry.path();
+    if (!is_temp_name(file.filename().native())) continue;
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+      continue;
+    auto changed = fs::last_write_time(file, ec);
+    if (ec || now - changed < k_stale_temp_min_age) continue;
+    if (::unlink(file.c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 Status write_file_atomic(const fs::path& path, std::string_view bytes, unsigned mode) {
   fs::path dir = path.parent_path();
   if (auto made = create_private_dirs(dir); !made) return made;
   fs::path temp = path;
   temp += fmt::format(".tmp-{}", random_hex(6));
+  static_assert(std::string_view(".tmp-").size() + 12 == k_atomic_temp_suffix_bytes);
   Fd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                static_cast<mode_t>(mode)));
   if (fd.get() < 0) return fail(errno_text(errno));

@@ -146,7 +146,7 @@ TEST(WindowRegistry, GeometryUpdatesKeepWhatIsOutOfRangeAndSaveWritesTheList) {
   EXPECT_EQ(now[0].width, 420);
   EXPECT_EQ(now[0].height, 4000);
   ASSERT_TRUE(registry.update_geometry("view-3", {-5, 6, 1000, 800}));
-  save_window_specs(registry);
+  ASSERT_TRUE(save_window_specs(registry).ok());
   auto saved = load_window_specs(registry.file_path());
   ASSERT_EQ(saved.size(), 1u);
   EXPECT_EQ(saved[0].x, -5);
@@ -154,7 +154,7 @@ TEST(WindowRegistry, GeometryUpdatesKeepWhatIsOutOfRangeAndSaveWritesTheList) {
   EXPECT_EQ(registry.label_of(Spec::Kind::chat, "a"), "view-3");
   EXPECT_FALSE(registry.label_of(Spec::Kind::task, "a").has_value());
   registry.remove("view-3");
-  save_window_specs(registry);
+  ASSERT_TRUE(save_window_specs(registry).ok());
   EXPECT_EQ(*read_file_limited(registry.file_path(), 100), "[]");
 }
 
@@ -165,7 +165,7 @@ TEST(WindowRegistry, AFailedSaveKeepsTheList) {
   Spec spec;
   spec.id = "a";
   registry.append(spec, "view-1");
-  save_window_specs(registry);
+  EXPECT_FALSE(save_window_specs(registry).ok());
   EXPECT_EQ(registry.count(), 1u);
 }
 

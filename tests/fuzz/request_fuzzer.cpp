@@ -2,7 +2,8 @@
 // capabilities, request after request as a pipelining client would send
 // them. In the input, "@C" stands for the session cookie, "@N" for the
 // pending nonce and "@P" for the port, so the fuzzer can reach what lies
-// behind the cookie check.
+// behind the cookie check: the shell endpoints' bodies, previews and task
+// files, with capabilities that answer at once.
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/io_context.hpp>
@@ -38,12 +39,44 @@ class FuzzAssets final : public AssetSource {
   }
 };
 
+class QuickNotifier final : public Notifier {
+ public:
+  std::optional<NotifyError> show(std::string_view, std::string_view) override {
+    return std::nullopt;
+  }
+};
+
+// The save dialog is cancelled; the opener and the folder dialog succeed.
+class QuickDialogs final : public FileDialogs {
+ public:
+  Result<std::optional<std::string>> save_file(std::string_view) override {
+    return std::optional<std::string>();
+  }
+  Status open_path(std::string_view) override { return {}; }
+  Result<std::optional<std::string>> pick_folder(std::string_view) override {
+    return std::optional<std::string>("/home/user/project");
+  }
+};
+
+class QuickOpener final : public WindowOpener {
+ public:
+  Result<WindowOpened> open(const Spec& spec) override {
+    if (spec.id.size() % 2) return WindowOpened{"No space left on device"};
+    return WindowOpened{};
+  }
+};
+
 struct Harness {
   boost::asio::io_context io;
   boost::asio::thread_pool pool{1};
-  std::shared_ptr<ServerState> state =
-      testing::fake_state(k_port, std::make_shared<FuzzAssets>(),
-                          std::make_shared<testing::FakeUpdateControl>());
+  std::shared_ptr<ServerState> state = [] {
+    auto s = testing::fake_state(k_port, std::make_shared<FuzzAssets>(),
+                                 std::make_shared<testing::FakeUpdateControl>());
+    s->notifier = std::make_shared<QuickNotifier>();
+    s->dialogs = std::make_shared<QuickDialogs>();
+    s->window_opener = std::make_shared<QuickOpener>();
+    return s;
+  }();
 };
 
 void check(bool holds) {

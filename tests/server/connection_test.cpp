@@ -2,7 +2,11 @@
 // accepted where, what a child process inherits, keep-alive, early replies
 // and the limits.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <latch>
@@ -326,6 +330,57 @@ TEST(Limits, AnswersARequestAtOnceBehind560IdleAndSlowConnections) {
   auto reply = page.read_response();  // within the client's safety deadline
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200u);
+}
+
+// A client that pipelines requests and never reads a reply: a small receive
+// buffer, and as many requests as the sockets take without blocking.
+class Flood {
+ public:
+  Flood(uint16_t port, const std::string& request, size_t count) {
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (m_fd < 0) throw std::runtime_error("no socket");
+    int small = 4096;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+      throw std::runtime_error("no connection");
+    ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+    std::string bytes;
+    for (size_t i = 0; i < count; ++i) bytes += request;
+    for (size_t at = 0; at < bytes.size();) {
+      ssize_t n = ::send(m_fd, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) break;  // the server has stopped reading
+      at += static_cast<size_t>(n);
+    }
+  }
+  ~Flood() { ::close(m_fd); }
+  Flood(const Flood&) = delete;
+  Flood& operator=(const Flood&) = delete;
+
+ private:
+  int m_fd = -1;
+};
+
+TEST(Limits, AnswersARequestWhileEveryConnectionFloodsPipelinedRequestsWithoutReading) {
+  Limits limits;
+  limits.max_connections = 8;
+  // Long enough that only the cap can make room while the test runs.
+  limits.write_timeout = std::chrono::minutes(10);
+  TestServer server(limits);
+  std::vector<std::unique_ptr<Flood>> flood;
+  for (size_t i = 0; i < limits.max_connections + 4; ++i)
+    flood.push_back(
+        std::make_unique<Flood>(server.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 12000));
+
+  RawClient page(server.port());
+  page.send(with_cookie(server, "GET /notes.txt HTTP/1.1"));
+  auto reply = page.read_response();  // within the client's safety deadline
+  ASSERT_TRUE(reply) << "not answered while the flood is connected";
+  EXPECT_EQ(reply->status, 200u);
+  EXPECT_EQ(flood.size(), limits.max_connections + 4);
 }
 
 TEST(Limits, GivesHeadsLessTimeWhileMoreThanHalfTheCapIsOpen) {

@@ -94,6 +94,57 @@ TEST(EventBridge, ARefusedHandshakeReachesThePageAsTheSupervisorSentIt) {
   EXPECT_EQ(reply->body, "no way");
 }
 
+TEST(EventBridge, OpenStreamsHaveACapOfTheirOwnAndARefusedOneGetsA503BeforeTheUpgrade) {
+  ScriptedSupervisor supervisor([&](Peer& peer) {
+    std::string first_read;
+    echoing_supervisor(peer, first_read);
+  });
+  ProxyServer server(scripted(supervisor), nullptr, 2);
+  auto open_stream = [&](int& fd) {
+    fd = connect_page(server.port());
+    Peer page(fd);
+    if (!page.send(server.head("GET /api/v1/events", k_upgrade)) || !page.read_head()) return false;
+    return page.head() == k_switching && page.read_bytes(5) == "hello";
+  };
+  int first = -1;
+  int second = -1;
+  ASSERT_TRUE(open_stream(first));
+  ASSERT_TRUE(open_stream(second));
+
+  RawClient refused(server.port());
+  refused.send(server.head("GET /api/v1/events", k_upgrade));
+  auto reply = refused.read_response();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 503u);
+  EXPECT_EQ(reply->body,
+            R"({"error":"too_many_streams","message":"Too many event streams are open"})");
+  EXPECT_EQ(*reply->header("connection"), "close");
+  EXPECT_EQ(refused.read_to_close(), std::optional<std::string>(""));
+  EXPECT_EQ(supervisor.connections(), 2u) << "the refused stream reached the Supervisor";
+
+  // Plain requests still reach the Supervisor while the streams are at their cap.
+  RawClient plain(server.port());
+  plain.send(server.head("GET /api/v1/tasks"));
+  ASSERT_TRUE(plain.read_response());
+  EXPECT_EQ(supervisor.connections(), 3u);
+
+  // A stream that ends gives its place back once its bridge has closed.
+  ::shutdown(first, SHUT_WR);
+  EXPECT_TRUE(Peer(first).sees_end());
+  ::close(first);
+  int third = -1;
+  bool reopened = false;
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+       !reopened && std::chrono::steady_clock::now() < until;) {
+    if (third >= 0) ::close(third);
+    reopened = open_stream(third);
+    if (!reopened) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_TRUE(reopened);
+  ::close(second);
+  if (third >= 0) ::close(third);
+}
+
 TEST(EventBridge, WithASupervisorThatCannotBeReachedTheAnswerIsAnEmpty503) {
   int probe = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};

@@ -211,7 +211,8 @@ class FixedUpstream final : public UpstreamSource {
 class ProxyServer {
  public:
   explicit ProxyServer(std::optional<SupervisorConnection> upstream,
-                       std::shared_ptr<FileDialogs> dialogs = nullptr) {
+                       std::shared_ptr<FileDialogs> dialogs = nullptr,
+                       size_t max_bridges = k_max_bridges) {
     Result<Listener> listener = Listener::bind(0);
     if (!listener.ok()) throw std::runtime_error(listener.error());
     m_port = listener->port();
@@ -219,6 +220,7 @@ class ProxyServer {
         m_port, std::make_shared<FixedUpstream>(std::move(upstream)), std::make_shared<NoAssets>(),
         std::make_shared<IdleDesktop>(), std::make_shared<Session>(m_port)));
     m_state->dialogs = std::move(dialogs);
+    m_state->bridges = std::make_shared<BridgeSlots>(max_bridges);
     boost::asio::co_spawn(m_loops.loop(0), run_server(std::move(*listener), m_state, m_pool.get_executor(), m_loops),
                           boost::asio::detached);
   }

@@ -10,11 +10,19 @@
 
 #include "server/task_files.hpp"
 #include "server/upstream_headers.hpp"
+#include "util/files.hpp"
+#include "util/utf8.hpp"
 
 namespace vantrel::server {
 namespace {
 
 using Fields = std::vector<std::pair<std::string, std::string>>;
+
+std::string repeat(std::string_view piece, size_t times) {
+  std::string out;
+  for (size_t i = 0; i < times; ++i) out += piece;
+  return out;
+}
 
 RequestHead head_with(const Fields& fields) {
   RequestHead head;
@@ -162,6 +170,14 @@ TEST(TaskFilePath, AcceptsOnlyATaskZipAnArtifactsContentOrAChatFileWithASafeId) 
       {"/api/v1/chats/c1/files.zip", false},
       {"/api/v1/chats/c1/file/x", false},
       {"/api/v1/tasks/t1/file", false},
+      // Encoded dot segments, refused as the proxy refuses them.
+      {"/api/v1/artifacts/%2e%2e/content", false},
+      {"/api/v1/artifacts/%2E%2e/content", false},
+      {"/api/v1/tasks/%2e/files.zip", false},
+      {"/api/v1/chats/%2E/file?name=x", false},
+      {"/api/v1/artifacts/a%2f%2e%2e/content", false},
+      {"/api/v1/artifacts/%2e%2ex/content", true},
+      {"/api/v1/artifacts/a1/content?p=%2e%2e", true},
   };
   for (const Case& c : cases) EXPECT_EQ(is_task_file_path(c.path), c.accepted) << c.path;
 }
@@ -181,8 +197,38 @@ TEST(SanitizeFileName, KeepsTheLastPieceWithoutReservedOrControlCharacters) {
       {"  ..report.pdf..  ", "report.pdf"},
       {"caf\xc3\xa9\xc2\x85.txt", "caf\xc3\xa9_.txt"},
       {std::string(250, 'n'), std::string(200, 'n')},
+      // Invisible characters go, wherever they are.
+      {"invoice\u202Efdp.exe", "invoicefdp.exe"},
+      {"\u2066a\u2069\u200Eb\u200F\u061C.txt", "ab.txt"},
+      {"\uFEFFnotes\u200B.md\u2060", "notes.md"},
+      {"\u00ADsoft\u00ADhyphen", "softhyphen"},
+      {"\u202E", "download"},
+      {"\u202E.\u200B.", "download"},
+      {"a\U000E0041b", "ab"},
+      // Cut to fit a file name with the atomic write's temporary suffix.
+      {std::string(300, 'n') + ".txt", std::string(196, 'n') + ".txt"},
+      {repeat("\u6F22", 80) + ".txt", repeat("\u6F22", 78) + ".txt"},
+      {repeat("\u6F22", 79) + ".txt", repeat("\u6F22", 78) + ".txt"},
+      {repeat("\u6F22", 78) + ".txt", repeat("\u6F22", 78) + ".txt"},
+      {repeat("\U0001F600", 70) + ".json", repeat("\U0001F600", 58) + ".json"},
+      {"a" + repeat("\u00E9", 150), "a" + repeat("\u00E9", 118)},
+      {repeat("\u6F22", 90) + "." + std::string(20, 'x'), repeat("\u6F22", 79)},
+      {repeat("\u6F22", 77) + " . x.txt", repeat("\u6F22", 77) + ".txt"},
   };
   for (const Case& c : cases) EXPECT_EQ(sanitize_file_name(c.in), c.out) << c.in;
+}
+
+TEST(SanitizeFileName, EveryResultLeavesRoomForTheTemporarySuffix) {
+  for (const std::string& stem : {std::string(260, 'a'), repeat("\u6F22", 120),
+                                  repeat("\U0001F600", 90), repeat("a\u00E9", 130)}) {
+    for (const char* type : {"", ".txt", ".gz", ".verylongtypename", ".\u6F22\u6F22"}) {
+      std::string name = sanitize_file_name(stem + type);
+      EXPECT_LE(name.size() + k_atomic_temp_suffix_bytes, 255u) << name;
+      EXPECT_LE(count_chars(name), 200u) << name;
+      EXPECT_TRUE(is_valid_utf8(name)) << name;
+      EXPECT_TRUE(name.ends_with(type)) << name;
+    }
+  }
 }
 
 TEST(RunsAsProgram, ByTypeOrByFirstBytes) {

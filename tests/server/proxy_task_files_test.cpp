@@ -1,13 +1,16 @@
 // Saving and opening task files: what is fetched from the Supervisor, where
 // the bytes land and with which modes, and every refusal.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <boost/asio/use_future.hpp>
 
 #include <filesystem>
+#include <fstream>
 #include <regex>
 
 #include "server/proxy_harness.hpp"
@@ -225,6 +228,50 @@ TEST_F(TaskFiles, WithoutDialogsOrSupervisorTheBadPathIsRefusedFirst) {
   Answer answer = call(state, TaskFileAction::save, R"({"path": "/api/v1/tasks/t/files.zip", "name": "y"})");
   EXPECT_EQ(answer.status, 503u);
   EXPECT_EQ(answer.body, R"({"error":"files_unavailable","message":"This shell cannot save or open files"})");
+}
+
+TEST(StaleOpenFolders, RemovesOnlyOldUnusedFoldersOfEarlierRuns) {
+  using namespace std::chrono_literals;
+  TempDir base;
+  const fs::file_time_type now = fs::file_time_type::clock::now();
+  auto folder = [&](const std::string& name, fs::file_time_type folder_changed,
+                    fs::file_time_type file_changed) {
+    fs::create_directory(base.path() / name);
+    std::ofstream(base.path() / name / "report.pdf") << "%PDF";
+    fs::last_write_time(base.path() / name / "report.pdf", file_changed);
+    fs::last_write_time(base.path() / name, folder_changed);
+  };
+  const std::string old_a = "vantrel-open-0123456789abcdef";
+  const std::string old_b = "vantrel-open-fedcba9876543210";
+  const std::string young = "vantrel-open-00000000000000aa";
+  const std::string edited = "vantrel-open-00000000000000bb";
+  const std::string held = "vantrel-open-00000000000000cc";
+  folder(old_a, now - 48h, now - 48h);
+  folder(old_b, now - 25h, now - 30h);
+  folder(young, now - 1h, now - 1h);
+  folder(edited, now - 48h, now - 2h);  // the application saved into it
+  folder(held, now - 48h, now - 48h);
+  for (const char* other : {"vantrel-open-0123456789ABCDEF", "vantrel-open-0123456789abcde",
+                            "vantrel-open-0123456789abcdef0", "vantrel-tray-abcdef"})
+    folder(other, now - 48h, now - 48h);
+  fs::create_directory_symlink(base.path() / old_a, base.path() / "vantrel-open-1111111111111111");
+  int open_file = ::open((base.path() / held / "report.pdf").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(open_file, 0);
+
+  EXPECT_EQ(remove_stale_open_folders(base.path(), now), 2u);
+  ::close(open_file);
+  EXPECT_FALSE(fs::exists(base.path() / old_a));
+  EXPECT_FALSE(fs::exists(base.path() / old_b));
+  for (const std::string& kept : {young, edited, held})
+    EXPECT_TRUE(fs::exists(base.path() / kept / "report.pdf")) << kept;
+  for (const char* other : {"vantrel-open-0123456789ABCDEF", "vantrel-open-0123456789abcde",
+                            "vantrel-open-0123456789abcdef0", "vantrel-tray-abcdef"})
+    EXPECT_TRUE(fs::exists(base.path() / other)) << other;
+  EXPECT_TRUE(fs::is_symlink(base.path() / "vantrel-open-1111111111111111"));
+
+  // Once nothing holds it, the held folder goes too.
+  EXPECT_EQ(remove_stale_open_folders(base.path(), now), 1u);
+  EXPECT_FALSE(fs::exists(base.path() / held));
 }
 
 }  // namespace

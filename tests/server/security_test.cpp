@@ -198,6 +198,19 @@ const std::vector<Row>& rows() {
       // Limits and malformed requests.
       {"malformed_request", "GARBAGE", 400, R"({"error":"bad_request","message":"Malformed request"})",
        {{"connection", "close"}}, true},
+      {"two_host_headers", "GET /api/v1/tasks HTTP/1.1|Host: 127.0.0.1:{port}|Host: evil|Cookie: {cookie}", 400,
+       R"({"error":"bad_request","message":"Malformed request"})", {{"connection", "close"}}, true},
+      {"two_equal_host_headers_on_an_asset",
+       "GET / HTTP/1.1|Host: 127.0.0.1:{port}|Host: 127.0.0.1:{port}|Cookie: {cookie}", 400,
+       R"({"error":"bad_request","message":"Malformed request"})", {{"connection", "close"}}, true},
+      {"open_refuses_an_encoded_parent_segment",
+       "POST /__vantrel/shell/open HTTP/1.1|Host: 127.0.0.1|Cookie: {cookie}|Content-Length: 54||"
+       R"({"path":"/api/v1/artifacts/%2e%2e/content","name":"x"})",
+       400, R"({"error":"bad_request","message":"That path is not a file of a task"})"},
+      {"save_refuses_an_encoded_dot_segment",
+       "POST /__vantrel/shell/save HTTP/1.1|Host: 127.0.0.1|Cookie: {cookie}|Content-Length: 49||"
+       R"({"path":"/api/v1/tasks/%2E/files.zip","name":"x"})",
+       400, R"({"error":"bad_request","message":"That path is not a file of a task"})"},
       {"absolute_form_target", "GET http://127.0.0.1:{port}/ HTTP/1.1|Host: 127.0.0.1|Cookie: {cookie}", 400,
        R"({"error":"bad_request","message":"Bad request target"})"},
       {"settings_over_limit_counted_as_received",

@@ -251,26 +251,35 @@ TEST(WindowEndpoint, AnswersEachOutcomeWithItsCodeAndMessage) {
     const char* label;
     Installed installed;
     std::string body;
-    Status answer;
+    Result<WindowOpened> answer;
     bool throws;
     unsigned status;
     std::string reply;
     const char* logged;
   };
   const std::string good = R"({"kind": "chat", "id": "abc"})";
+  const WindowOpened opened;
   const Case cases[] = {
-      {"not an open request", Installed::all, R"({"kind": "note", "id": "abc"})", {}, false, 400,
-       R"({"error":"bad_request","message":"Expected {kind: chat|task, id, x?, y?, width?, height?}"})", ""},
+      {"not an open request", Installed::all, R"({"kind": "note", "id": "abc"})", opened, false,
+       400,
+       R"({"error":"bad_request","message":"Expected {kind: chat|task, id, x?, y?, width?, height?}"})",
+       ""},
       {"an id the rules refuse, even without an opener", Installed::desktop_only,
-       R"({"kind": "chat", "id": "a/b"})", {}, false, 400,
+       R"({"kind": "chat", "id": "a/b"})", opened, false, 400,
        R"({"error":"bad_request","message":")" + std::string(k_bad_window_id) + R"("})", ""},
-      {"no opener", Installed::desktop_only, good, {}, false, 503,
+      {"no opener", Installed::desktop_only, good, opened, false, 503,
        R"({"error":"windows_unavailable","message":"This shell cannot open windows"})", ""},
       {"the opener refuses", Installed::all, good, fail("eight windows are open"), false, 503,
        R"({"error":"windows_unavailable","message":"The window could not be opened"})",
        "[vantrel-desktop] window not opened: eight windows are open\n"},
-      {"the task failed", Installed::all, good, {}, true, 500,
+      {"the task failed", Installed::all, good, opened, true, 500,
        R"({"error":"internal","message":"The window failed"})", ""},
+      {"opened", Installed::all, good, opened, false, 200, R"({"opened":true})", ""},
+      // A full disk: the window is there, the list that reopens it is not.
+      {"opened but not saved", Installed::all, good, WindowOpened{"No space left on device"}, false,
+       507,
+       R"({"error":"window_not_remembered","message":"The window is open, but it could not be saved for the next start"})",
+       "[vantrel-desktop] window opened but not remembered: No space left on device\n"},
   };
   for (const Case& c : cases) {
     ShellServer server(c.installed);

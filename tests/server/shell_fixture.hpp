@@ -142,7 +142,7 @@ class ScriptedDialogs final : public FileDialogs {
 
 class ScriptedOpener final : public WindowOpener {
  public:
-  Status open(const Spec& spec) override {
+  Result<WindowOpened> open(const Spec& spec) override {
     std::string position = spec.x ? fmt::format(" at {},{}", *spec.x, *spec.y) : "";
     log.add(fmt::format("{} {} {}x{}{}", spec.kind == Spec::Kind::chat ? "chat" : "task", spec.id,
                         spec.width, spec.height, position));
@@ -151,7 +151,7 @@ class ScriptedOpener final : public WindowOpener {
   }
   CallLog log;
   Scripted<bool> throws{false};
-  Scripted<Status> answer{Status()};
+  Scripted<Result<WindowOpened>> answer{WindowOpened{}};
 };
 
 enum class Installed { all, desktop_only };

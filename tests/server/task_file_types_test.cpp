@@ -62,7 +62,28 @@ INSTANTIATE_TEST_SUITE_P(
              "\xEF\xBB\xBF[Desktop Entry]\n", true},
         Case{"the group's name in running text", "notes.txt",
              "Files with a [Desktop Entry] group are launchers.\n", false},
-        Case{"another group", "settings.ini", "[Settings]\nkey=value\n", false}));
+        Case{"another group", "settings.ini", "[Settings]\nkey=value\n", false},
+        // What the desktop hands to Wine, Java Web Start or a legacy entry reader.
+        Case{"a Windows installer", "setup.msi", "", true},
+        Case{"a batch file", "run.bat", "", true},
+        Case{"a batch file by its other type", "run.CMD", "", true},
+        Case{"a DOS program", "tool.com", "", true},
+        Case{"a Windows shortcut", "report.pdf.lnk", "", true},
+        Case{"a Java Web Start file", "app.jnlp", "", true},
+        Case{"a legacy desktop entry", "app.kdelnk", "", true},
+        Case{"a legacy type behind a format character", "setup.msi\u200E", "", true},
+        Case{"a type name inside the stem", "com.msi.notes.txt", "", false},
+        // The desktop-entry magic of the shared MIME database, under a plain name.
+        Case{"a legacy desktop entry group", "notes", "[KDE Desktop Entry]\nExec=id\n", true},
+        Case{"a legacy group after comments", "notes", "# x\n[KDE Desktop Entry]\n", true},
+        Case{"a desktop action group", "notes", "[Desktop Action new]\nExec=id\n", true},
+        Case{"a config-file opening", "notes", "# Config File\n[Group]\n", true},
+        Case{"a legacy config-file opening", "notes", "# KDE Config File\nExec=id\n", true},
+        Case{"a config-file opening behind a byte-order mark", "notes",
+             "\xEF\xBB\xBF# KDE Config File\n", true},
+        Case{"a config-file line further down", "notes", "hello\n# Config File\n", false},
+        Case{"the legacy group in running text", "notes", "See the [KDE Desktop Entry] group.\n",
+             false}));
 
 }  // namespace
 }  // namespace vantrel::server

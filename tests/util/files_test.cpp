@@ -75,5 +75,46 @@ TEST(ReadFileLimited, RefusesANamedPipeWithoutWaitingForAWriter) {
   EXPECT_EQ(read_file_limited(tmp.path() / "to-plain", 100).value(), "text");
 }
 
+TEST(RemoveStaleTempFiles, RemovesOnlyOldLeftoversOfInterruptedWrites) {
+  using namespace std::chrono_literals;
+  TempDir home;
+  const fs::file_time_type now = fs::file_time_type::clock::now();
+  struct Case {
+    std::string name;
+    fs::file_time_type changed;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"desktop-last-state.json.tmp-0123456789ab", now - 2min, true},
+      {"heartbeat.tmp-abcdefabcdef", now - 1h, true},
+      {"desktop-last-state.json.tmp-0123456789ac", now - 10s, false},  // a save in progress
+      {"desktop-last-state.json.tmp-0123456789AB", now - 2min, false},
+      {"desktop-last-state.json.tmp-0123456789a", now - 2min, false},
+      {"desktop-last-state.json.tmp-0123456789abc", now - 2min, false},
+      {".tmp-0123456789ab", now - 2min, false},
+      {"notes.tmp-0123456789ab.txt", now - 2min, false},
+      {"desktop-last-state.json", now - 2min, false},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(home.path() / c.name) << std::string(1000, 'x');
+    fs::last_write_time(home.path() / c.name, c.changed);
+  }
+  // Not a regular file, or below the home: left alone.
+  fs::create_directory(home.path() / "folder.tmp-0123456789ab");
+  fs::last_write_time(home.path() / "folder.tmp-0123456789ab", now - 2min);
+  fs::create_symlink(home.path() / "desktop-last-state.json",
+                     home.path() / "link.tmp-0123456789ab");
+  fs::create_directory(home.path() / "below");
+  std::ofstream(home.path() / "below" / "x.tmp-0123456789ab") << "x";
+  fs::last_write_time(home.path() / "below" / "x.tmp-0123456789ab", now - 2min);
+
+  EXPECT_EQ(remove_stale_temp_files(home.path(), now), 2u);
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(home.path() / c.name), !c.removed) << c.name;
+  EXPECT_TRUE(fs::is_directory(home.path() / "folder.tmp-0123456789ab"));
+  EXPECT_TRUE(fs::is_symlink(home.path() / "link.tmp-0123456789ab"));
+  EXPECT_TRUE(fs::exists(home.path() / "below" / "x.tmp-0123456789ab"));
+  EXPECT_EQ(remove_stale_temp_files(home.path() / "missing", now), 0u);
+}
+
 }  // namespace
 }  // namespace vantrel

@@ -47,6 +47,18 @@ describe('open_detached_window', () => {
     expect(open).not.toHaveBeenCalled();
   });
 
+  it('opens no popup when the shell opened its window but could not save it for the next start', async () => {
+    fake_shell({
+      'POST /window': {
+        status: 507,
+        body: { error: 'window_not_remembered', message: 'The window is open, but it could not be saved for the next start' },
+      },
+    });
+    const open = vi.spyOn(window, 'open');
+    await expect(open_detached_window({ kind: 'chat', id: 'c1' })).resolves.toBe('shell');
+    expect(open).not.toHaveBeenCalled();
+  });
+
   it.each([
     ['a refusal', { status: 409, body: { error: 'x', message: 'no' } }],
     ['a failed request', new TypeError('Failed to fetch')],

@@ -39,6 +39,8 @@ export interface ScreenPoint {
 
 export type WindowOutcome = 'shell' | 'browser' | 'blocked';
 
+const WINDOW_NOT_REMEMBERED = 507;
+
 /** Opens a detached window: the shell's own first, else a browser popup. */
 export async function open_detached_window(target: ConversationTarget, place?: ScreenPoint): Promise<WindowOutcome> {
   const size = read_window_size();
@@ -49,6 +51,8 @@ export async function open_detached_window(target: ConversationTarget, place?: S
         body: { kind: target.kind, id: target.id, ...(at ?? {}), width: size.width, height: size.height },
       });
       if (response.ok) return 'shell';
+      // The shell's window is open; only its place for the next start was not saved.
+      if (response.status === WINDOW_NOT_REMEMBERED) return 'shell';
     } catch {
       // falls through to the popup
     }
