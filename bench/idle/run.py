@@ -117,6 +117,11 @@ def run_scenario(build, scenario, seconds):
             tracer = subprocess.Popen(["strace", "-f", "-tt", "-o", out, "-p", str(shell.pid)],
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             time.sleep(seconds)
+            # Thread names, to tell which thread each traced id was.
+            with open(out + ".threads", "w") as f:
+                for tid in os.listdir(f"/proc/{shell.pid}/task"):
+                    with open(f"/proc/{shell.pid}/task/{tid}/comm") as comm:
+                        f.write(f"{tid} {comm.read().strip()}\n")
             tracer.send_signal(signal.SIGINT)
             tracer.wait(timeout=30)
         return figures

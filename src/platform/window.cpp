@@ -94,12 +94,15 @@ struct Window::Signals {
     self->m_app.dispatch(*self, e);
   }
 
-  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                        gpointer data) {
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer data) {
     // Ended by our own request (the view going away): nothing to recover.
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     auto* self = static_cast<Window*>(data);
     self->m_page_dead = true;
+    // The view forgets its address soon after this signal.
+    const char* uri = webkit_web_view_get_uri(view);
+    self->m_dead_uri = uri != nullptr ? uri : "";
     WindowEvent e{WindowEventKind::web_process_ended};
     e.reason = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
     self->m_app.dispatch(*self, e);
@@ -253,8 +256,7 @@ void Window::add_event_listener(std::function<void(Window&, WindowEvent&)> liste
 
 void Window::reload() {
   if (m_view == nullptr) return;
-  const char* uri = webkit_web_view_get_uri(m_view);
-  if (!m_page_dead || uri == nullptr) {
+  if (!m_page_dead || m_dead_uri.empty()) {
     webkit_web_view_reload(m_view);
     return;
   }
@@ -262,7 +264,7 @@ void Window::reload() {
   // cookie; a fresh load of the same address, like the window's first one,
   // carries it.
   m_page_dead = false;
-  std::string again = uri;
+  const std::string again = m_dead_uri;
   webkit_web_view_load_uri(m_view, again.c_str());
 }
 

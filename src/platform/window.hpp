@@ -119,6 +119,7 @@ class Window {
   bool m_maximized = false;
   bool m_fullscreen = false;
   bool m_page_dead = false;
+  std::string m_dead_uri;  // what the page showed when its process ended
 
   struct Signals;
   friend struct Signals;

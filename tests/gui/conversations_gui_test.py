@@ -279,11 +279,15 @@ def a_detached_window_whose_page_dies_comes_back_and_then_asks(desktop):
     wait_report(desktop, "loaded", window="view-1", n="2")
     assert [r["n"] for r in reports(desktop, "loaded") if r["window"] == "main"] == ["1"]
 
-    # Soon again: a message asks instead of reloading in a loop.
+    # Soon again: a message asks, and its Reload brings the page back.
     known.append(kill_fresh_web_process(shell, known))
     shell.wait_line(r"^window view-1: its page's web process crashed again; asking what to do$")
-    wait_until(lambda: [w for w in shell.windows() if w not in (main, task)], "the message")
-    # One failure since the last boot: the window stays listed.
+    dialog = wait_until(lambda: [w for w in shell.windows() if w not in (main, task)],
+                        "the message")[0]
+    activate(dialog)
+    run(["xdotool", "key", "--clearmodifiers", "Return"], check=True)
+    wait_until(lambda: boots(shell, "view-1") == 3, "the page to boot after Reload")
+    # One failure at a time, each followed by a boot: the window stays listed.
     assert list_ids(desktop) == [("task", "t-1")]
     assert not any(line.startswith("window main:") for line in shell.log()), shell.log()
     shell.send(signal.SIGTERM)

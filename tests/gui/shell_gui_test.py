@@ -512,10 +512,30 @@ def a_dead_page_comes_back_and_a_second_death_asks(desktop):
     # Again soon after: the shell asks instead of reloading in a loop.
     killed += kill_new_web_processes(shell, killed)
     shell.wait_line(r"^window main: its page's web process crashed again; asking what to do$")
-    wait_until(lambda: [w for w in shell.windows() if w != main], "the message")
+    dialog = wait_until(lambda: [w for w in shell.windows() if w != main], "the message")[0]
     desktop.screenshot("page-died-twice")
     assert main_boots(shell) == 2
     assert len(desktop.notifications()) == 1
+
+    # Dismissed, the message leaves the page dead; View > Reload still
+    # reloads it, from the shell side: the dead page could run no script.
+    run(["xdotool", "windowactivate", "--sync", dialog])
+    run(["xdotool", "key", "--clearmodifiers", "Escape"], check=True)
+    wait_until(lambda: dialog not in shell.windows(), "the message to close")
+    assert main_boots(shell) == 2
+    run(["xdotool", "windowactivate", "--sync", main])
+    run(["xdotool", "key", "--clearmodifiers", "ctrl+r"], check=True)
+    wait_until(lambda: main_boots(shell) == 3, "the page to boot after View > Reload")
+    wait_until(lambda: painted(desktop.screenshot("reloaded-page", window=main)),
+               "the reloaded page to paint")
+
+    # Soon once more: the message's default button, "Reload", brings it back.
+    killed += kill_new_web_processes(shell, killed)
+    dialog = wait_until(lambda: [w for w in shell.windows() if w != main], "the message")[0]
+    run(["xdotool", "windowactivate", "--sync", dialog])
+    run(["xdotool", "key", "--clearmodifiers", "Return"], check=True)
+    wait_until(lambda: main_boots(shell) == 4, "the page to boot after Reload")
+    wait_until(lambda: dialog not in shell.windows(), "the message to close")
     assert shell.alive()
     shell.send(signal.SIGTERM)
     assert shell.wait_exit() == 0
