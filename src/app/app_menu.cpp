@@ -100,7 +100,8 @@ void on_menu_command(const std::string& id) {
   platform::Window* target = command_target();
   if (target == nullptr) return;
   if (id == "reload") {
-    run_script(*target, "window.location.reload()");
+    // From the shell side: a page whose web process died runs no script.
+    target->reload();
   } else if (id == "minimize") {
     target->minimise();
   } else if (is_page_command(id)) {

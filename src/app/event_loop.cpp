@@ -3,14 +3,17 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "app/desktop_capabilities.hpp"
 #include "app/loopback_seam.hpp"
 #include "app/page_probe.hpp"
 #include "app/run_events.hpp"
 #include "app/setup_app.hpp"
 #include "context/application_context.hpp"
+#include "conversations/conversation_windows.hpp"
 #include "platform/app.hpp"
 #include "util/log.hpp"
 #include "window/main_window.hpp"
+#include "window/page_recovery_wiring.hpp"
 
 namespace vantrel {
 
@@ -41,7 +44,11 @@ void run_event_loop(const ApplicationContext& context, ShellStart start) {
     std::fflush(stderr);
     ::_exit(101);
   }
-  watch_main_page_boot();
+  install_page_recovery();
+  watch_page_boots([registry = shell_window_registry(start.home)](platform::Window& window,
+                                                                  bool booted) {
+    on_conversation_page_boot(window, *registry, booted);
+  });
   app.run();
 }
 

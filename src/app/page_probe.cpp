@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -13,7 +14,7 @@ namespace vantrel {
 namespace {
 
 constexpr int k_probe_interval_ms = 100;
-constexpr int k_probe_attempts = 600;
+constexpr int k_probe_attempts = 600;  // a minute
 
 constexpr const char* k_probe_script =
     "(() => { const b = document.documentElement.dataset.vantrelBoot;"
@@ -22,37 +23,81 @@ constexpr const char* k_probe_script =
     " return 'boot=' + b + ' webkit=' + typeof window.webkit +"
     " ' handlers=' + (h ? Object.getOwnPropertyNames(h).length : 0); })()";
 
-void probe(int attempts_left) {
-  platform::Window* main = platform::App::get().window(k_main_window_label);
-  if (main == nullptr || attempts_left <= 0) return;
-  main->evaluate_script(k_probe_script, [attempts_left](Result<std::string> answer) {
+struct BootWatch {
+  std::function<void(platform::Window&, bool)> outcome;
+  // Bumped at each load of a window, so the probe of an older load stops.
+  std::map<std::string, unsigned, std::less<>> loads;
+  bool main_loaded_once = false;
+};
+
+struct Probe {
+  std::shared_ptr<BootWatch> watch;
+  std::string label;
+  unsigned load = 0;
+  int attempts_left = k_probe_attempts;
+};
+
+std::string window_name(const std::string& label) {
+  return label == k_main_window_label ? "main window" : "window " + label;
+}
+
+void probe(std::unique_ptr<Probe> p);
+
+void probe_later(std::unique_ptr<Probe> p) {
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, k_probe_interval_ms,
+      [](gpointer data) -> gboolean {
+        probe(std::unique_ptr<Probe>(static_cast<Probe*>(data)));
+        return G_SOURCE_REMOVE;
+      },
+      p.release(), nullptr);
+}
+
+bool current(const Probe& p) {
+  auto it = p.watch->loads.find(p.label);
+  return it != p.watch->loads.end() && it->second == p.load;
+}
+
+void probe(std::unique_ptr<Probe> p) {
+  platform::Window* window = platform::App::get().window(p->label);
+  if (window == nullptr || !current(*p)) return;
+  if (p->attempts_left <= 0) {
+    debug_fmt("{}: page did not boot", window_name(p->label));
+    if (p->watch->outcome) p->watch->outcome(*window, false);
+    return;
+  }
+  --p->attempts_left;
+  std::shared_ptr<Probe> asked(std::move(p));
+  window->evaluate_script(k_probe_script, [asked](Result<std::string> answer) {
+    if (!current(*asked)) return;
     if (answer.ok() && !answer->empty()) {
-      debug_fmt("main window: page booted ({})", *answer);
+      debug_fmt("{}: page booted ({})", window_name(asked->label), *answer);
+      platform::Window* booted = platform::App::get().window(asked->label);
+      if (booted != nullptr && asked->watch->outcome) asked->watch->outcome(*booted, true);
       return;
     }
-    g_timeout_add_full(
-        G_PRIORITY_DEFAULT, k_probe_interval_ms,
-        [](gpointer data) -> gboolean {
-          probe(GPOINTER_TO_INT(data));
-          return G_SOURCE_REMOVE;
-        },
-        GINT_TO_POINTER(attempts_left - 1), nullptr);
+    probe_later(std::make_unique<Probe>(*asked));
   });
 }
 
 }  // namespace
 
-void watch_main_page_boot() {
-  if (!debug_enabled()) return;
-  auto started = std::make_shared<bool>(false);
+void watch_page_boots(std::function<void(platform::Window&, bool booted)> outcome) {
+  auto watch = std::make_shared<BootWatch>();
+  watch->outcome = std::move(outcome);
   platform::App::get().add_window_event_listener(
-      [started](platform::Window& window, platform::WindowEvent& event) {
-        if (*started || window.label() != k_main_window_label ||
-            event.kind != platform::WindowEventKind::page_loaded)
+      [watch](platform::Window& window, platform::WindowEvent& event) {
+        if (event.kind == platform::WindowEventKind::destroyed) {
+          watch->loads.erase(window.label());
           return;
-        *started = true;
-        debug_log("main window: first page loaded");
-        probe(k_probe_attempts);
+        }
+        if (event.kind != platform::WindowEventKind::page_loaded) return;
+        if (window.label() == k_main_window_label && !watch->main_loaded_once) {
+          watch->main_loaded_once = true;
+          debug_log("main window: first page loaded");
+        }
+        const unsigned load = ++watch->loads[window.label()];
+        probe(std::make_unique<Probe>(Probe{watch, window.label(), load, k_probe_attempts}));
       });
 }
 

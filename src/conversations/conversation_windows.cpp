@@ -9,6 +9,7 @@
 #include "conversations/window_list.hpp"
 #include "platform/app.hpp"
 #include "platform/main_thread.hpp"
+#include "util/log.hpp"
 #include "window/app_flags.hpp"
 #include "window/window_builder.hpp"
 
@@ -60,6 +61,17 @@ platform::WindowOptions conversation_window_options(const std::string& label,
                                : platform::clamp_to_work_areas(wanted, areas);
   }
   return o;
+}
+
+// The failures in a row so far, the one just noted included.
+int note_failure(platform::Window& window, WindowRegistry& registry) {
+  const int failures = registry.note_page_failure(window.label());
+  if (failures == k_page_failures_to_forget) {
+    log_fmt("window {}: its page failed twice in a row; it will not reopen at the next start",
+            window.label());
+    (void)save_window_specs(registry);
+  }
+  return failures;
 }
 
 }  // namespace
@@ -114,9 +126,25 @@ void on_conversation_window_event(platform::Window& window, WindowRegistry& regi
       registry.remove(window.label());
       (void)save_window_specs(registry);
       return;
+    case platform::WindowEventKind::web_process_ended:
+      // The page recovery reloads it; here it only counts against the window.
+      note_failure(window, registry);
+      return;
     default:
       return;
   }
+}
+
+void on_conversation_page_boot(platform::Window& window, WindowRegistry& registry, bool booted) {
+  if (booted) {
+    if (registry.note_page_booted(window.label())) (void)save_window_specs(registry);
+    return;
+  }
+  const int failures = note_failure(window, registry);
+  if (failures == 0) return;  // not a detached window
+  log_fmt("window {}: its page did not start", window.label());
+  // One more try after the first miss; after that the window stays as it is.
+  if (failures == 1) window.reload();
 }
 
 }  // namespace vantrel

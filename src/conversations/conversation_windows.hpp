@@ -31,6 +31,11 @@ Result<server::WindowOpened> open_conversation_window(const ConversationOpenerSt
 void on_conversation_window_event(platform::Window& window, WindowRegistry& registry,
                                   const platform::WindowEvent& event);
 
+// Main thread, when the boot watch has an answer for a detached window's
+// page: booted, or not within its deadline. A page that misses it gets one
+// reload; the second failure in a row drops the window from the list.
+void on_conversation_page_boot(platform::Window& window, WindowRegistry& registry, bool booted);
+
 // The server's WindowOpener.
 class ConversationWindowOpener final : public server::WindowOpener {
  public:

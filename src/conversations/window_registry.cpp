@@ -26,7 +26,8 @@ std::vector<Spec> WindowRegistry::snapshot() {
   auto entries = m_entries.lock();
   std::vector<Spec> out;
   out.reserve(entries->size());
-  for (const auto& e : *entries) out.push_back(e.spec);
+  for (const auto& e : *entries)
+    if (e.page_failures < k_page_failures_to_forget) out.push_back(e.spec);
   return out;
 }
 
@@ -47,6 +48,25 @@ bool WindowRegistry::update_geometry(std::string_view label, const WindowGeometr
 void WindowRegistry::remove(std::string_view label) {
   auto entries = m_entries.lock();
   std::erase_if(*entries, [&](const WindowEntry& e) { return e.label == label; });
+}
+
+int WindowRegistry::note_page_failure(std::string_view label) {
+  auto entries = m_entries.lock();
+  int failures = 0;
+  for (auto& e : *entries)
+    if (e.label == label) failures = ++e.page_failures;
+  return failures;
+}
+
+bool WindowRegistry::note_page_booted(std::string_view label) {
+  auto entries = m_entries.lock();
+  bool back = false;
+  for (auto& e : *entries) {
+    if (e.label != label) continue;
+    back = back || e.page_failures >= k_page_failures_to_forget;
+    e.page_failures = 0;
+  }
+  return back;
 }
 
 Status save_window_specs(WindowRegistry& registry) {

@@ -18,9 +18,15 @@
 
 namespace vantrel {
 
+// A window whose page fails this many times in a row (its web process ends,
+// or it does not boot in time) is left out of the remembered list, so a page
+// that cannot show does not come back blank at every start.
+inline constexpr int k_page_failures_to_forget = 2;
+
 struct WindowEntry {
   Spec spec;
   std::string label;
+  int page_failures = 0;  // since the page last booted
 };
 
 // A window's place and size in logical pixels, as the window system reports it.
@@ -41,11 +47,18 @@ class WindowRegistry {
   std::optional<std::string> label_of(Spec::Kind kind, std::string_view id);
   size_t count();
   void append(Spec spec, std::string label);
+  // The remembered windows: every entry but those whose page keeps failing.
   std::vector<Spec> snapshot();
   // Keeps what is out of range as it was. False when no entry has the label.
   bool update_geometry(std::string_view label, const WindowGeometry& geometry);
   // Removes every entry with the label.
   void remove(std::string_view label);
+  // One more failure of the window's page; the failures in a row so far (0
+  // when no entry has the label). At k_page_failures_to_forget it has just
+  // left the remembered list, and the file wants writing.
+  int note_page_failure(std::string_view label);
+  // The window's page booted; true when that brings it back into the list.
+  bool note_page_booted(std::string_view label);
 
  private:
   std::filesystem::path m_file_path;

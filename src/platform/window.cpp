@@ -85,11 +85,26 @@ struct Window::Signals {
   }
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer data) {
-    if (load != WEBKIT_LOAD_FINISHED) return;
     auto* self = static_cast<Window*>(data);
+    if (load == WEBKIT_LOAD_STARTED) self->m_page_dead = false;
+    if (load != WEBKIT_LOAD_FINISHED) return;
     WindowEvent e{WindowEventKind::page_loaded};
     const char* uri = webkit_web_view_get_uri(view);
     e.url = uri ? uri : "";
+    self->m_app.dispatch(*self, e);
+  }
+
+  static void on_web_process_terminated(WebKitWebView* view,
+                                        WebKitWebProcessTerminationReason reason, gpointer data) {
+    // Ended by our own request (the view going away): nothing to recover.
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    auto* self = static_cast<Window*>(data);
+    self->m_page_dead = true;
+    // The view forgets its address soon after this signal.
+    const char* uri = webkit_web_view_get_uri(view);
+    self->m_dead_uri = uri != nullptr ? uri : "";
+    WindowEvent e{WindowEventKind::web_process_ended};
+    e.reason = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
     self->m_app.dispatch(*self, e);
   }
 
@@ -182,6 +197,8 @@ Window::Window(App& app, WindowOptions options)
   g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::on_decide_policy), this);
   g_signal_connect(m_view, "create", G_CALLBACK(Signals::on_create), this);
   g_signal_connect(m_view, "load-changed", G_CALLBACK(Signals::on_load_changed), this);
+  g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(Signals::on_web_process_terminated),
+                   this);
 
   webkit_web_view_load_uri(m_view, options.url.c_str());
 }
@@ -235,6 +252,20 @@ std::optional<Rect> Window::logical_geometry() const {
 
 void Window::add_event_listener(std::function<void(Window&, WindowEvent&)> listener) {
   m_listeners.push_back(std::move(listener));
+}
+
+void Window::reload() {
+  if (m_view == nullptr) return;
+  if (!m_page_dead || m_dead_uri.empty()) {
+    webkit_web_view_reload(m_view);
+    return;
+  }
+  // A reload after the web process ended goes out without the session
+  // cookie; a fresh load of the same address, like the window's first one,
+  // carries it.
+  m_page_dead = false;
+  const std::string again = m_dead_uri;
+  webkit_web_view_load_uri(m_view, again.c_str());
 }
 
 void Window::evaluate_script(std::string_view script) {

@@ -38,13 +38,24 @@ struct WindowOptions {
   std::function<void(const std::string& url, bool user_started)> on_new_window;
 };
 
-enum class WindowEventKind { close_requested, destroyed, moved, resized, focused, page_loaded };
+enum class WindowEventKind {
+  close_requested,
+  destroyed,
+  moved,
+  resized,
+  focused,
+  page_loaded,
+  // The page's web process ended by itself (a crash or the memory limit); the
+  // view shows nothing live until it is reloaded.
+  web_process_ended,
+};
 
 struct WindowEvent {
   explicit WindowEvent(WindowEventKind k) : kind(k) {}
   WindowEventKind kind;
   bool focused = false;        // for focused: gained (true) or lost
   std::string url;             // for page_loaded: the address the main frame shows
+  std::string reason;          // for web_process_ended: "crashed" or "ran out of memory"
   bool prevent_close = false;  // a handler of close_requested sets it to keep the window
 };
 
@@ -63,6 +74,11 @@ class Window {
   bool has_focus() const { return m_focused; }
   // As if the user closed it: the close request goes through the handlers.
   void request_close();
+  // Reloads the page from the shell side, so it works on a page whose web
+  // process is gone (a script in that page would never run).
+  void reload();
+  // Whether the page's web process ended and nothing was loaded since.
+  bool page_dead() const { return m_page_dead; }
   // Runs script in the page's main world; the result is not read.
   void evaluate_script(std::string_view script);
   // The same, handing the result as text to done on the main thread later;
@@ -102,6 +118,8 @@ class Window {
   bool m_focused = false;
   bool m_maximized = false;
   bool m_fullscreen = false;
+  bool m_page_dead = false;
+  std::string m_dead_uri;  // what the page showed when its process ended
 
   struct Signals;
   friend struct Signals;

@@ -169,5 +169,61 @@ TEST(WindowRegistry, AFailedSaveKeepsTheList) {
   EXPECT_EQ(registry.count(), 1u);
 }
 
+// A page that fails twice without booting in between leaves the file; one
+// that boots in between, or boots later, stays or comes back.
+TEST(WindowRegistry, APageThatFailsTwiceInARowIsNotReopened) {
+  enum Step { fail, boot };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<std::string> saved;  // ids in the file after the steps
+    int last_failures;               // what the last failure reported
+  } cases[] = {
+      {"one failure", {fail}, {"a", "b"}, 1},
+      {"two in a row", {fail, fail}, {"b"}, 2},
+      {"a boot between", {fail, boot, fail}, {"a", "b"}, 1},
+      {"three in a row", {fail, fail, fail}, {"b"}, 3},
+      {"booted after leaving", {fail, fail, boot}, {"a", "b"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    WindowRegistry registry(dir.path() / std::string(k_window_list_file));
+    Spec a;
+    a.id = "a";
+    Spec b;
+    b.id = "b";
+    registry.append(a, "view-1");
+    registry.append(b, "view-2");
+    int failures = 0;
+    for (Step step : c.steps) {
+      if (step == fail) {
+        failures = registry.note_page_failure("view-1");
+        if (failures == k_page_failures_to_forget) save_window_specs(registry);
+      } else if (registry.note_page_booted("view-1")) {
+        save_window_specs(registry);
+      }
+    }
+    EXPECT_EQ(failures, c.last_failures);
+    save_window_specs(registry);
+    EXPECT_EQ(ids(load_window_specs(registry.file_path())), c.saved);
+    // Still open, so still found and counted.
+    EXPECT_EQ(registry.label_of(Spec::Kind::chat, "a"), "view-1");
+    EXPECT_EQ(registry.count(), 2u);
+  }
+}
+
+TEST(WindowRegistry, PageOutcomesOfOtherWindowsChangeNothing) {
+  TempDir dir;
+  WindowRegistry registry(dir.path() / std::string(k_window_list_file));
+  Spec a;
+  a.id = "a";
+  registry.append(a, "view-1");
+  EXPECT_EQ(registry.note_page_failure("main"), 0);
+  EXPECT_EQ(registry.note_page_failure("view-2"), 0);
+  EXPECT_FALSE(registry.note_page_booted("main"));
+  EXPECT_EQ(ids(registry.snapshot()), std::vector<std::string>{"a"});
+}
+
 }  // namespace
 }  // namespace vantrel

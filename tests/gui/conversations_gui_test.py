@@ -12,7 +12,7 @@ import signal
 import sys
 from urllib.parse import parse_qs, urlsplit
 
-from harness import Desktop, Shell, close_window, run, viewable, wait_until
+from harness import Desktop, Shell, close_window, run, viewable, wait_until, web_processes
 
 WINDOW_LIST = "desktop-windows.json"
 # The page reports through requests the shell refuses for want of the cookie.
@@ -251,6 +251,49 @@ def a_cancelled_folder_dialog_answers_the_page_with_null(desktop):
     assert shell.wait_exit() == 0
 
 
+def kill_fresh_web_process(shell, known):
+    """Kills the web process that is not in known once one shows; returns it."""
+    fresh = wait_until(lambda: [p for p in web_processes(shell.pid) if p not in known],
+                       "a new web process", interval=0.02)
+    assert len(fresh) == 1, fresh
+    os.kill(fresh[0], signal.SIGKILL)
+    return fresh[0]
+
+
+def boots(shell, label):
+    return sum(1 for line in shell.log() if line.startswith(f"window {label}: page booted"))
+
+
+def a_detached_window_whose_page_dies_comes_back_and_then_asks(desktop):
+    shell, main = start(desktop)
+    known = web_processes(shell.pid)
+    open_task_window(desktop, main)
+    task = shell.wait_window("view-1")
+    wait_until(lambda: boots(shell, "view-1") == 1, "the window's page to boot")
+    wait_until(lambda: list_ids(desktop) == [("task", "t-1")], "the window list to name it")
+
+    # The process that came with the window serves it: it comes back alone.
+    known.append(kill_fresh_web_process(shell, known))
+    shell.wait_line(r"^window view-1: its page's web process crashed; reloading it$")
+    wait_until(lambda: boots(shell, "view-1") == 2, "the page to boot again")
+    wait_report(desktop, "loaded", window="view-1", n="2")
+    assert [r["n"] for r in reports(desktop, "loaded") if r["window"] == "main"] == ["1"]
+
+    # Soon again: a message asks, and its Reload brings the page back.
+    known.append(kill_fresh_web_process(shell, known))
+    shell.wait_line(r"^window view-1: its page's web process crashed again; asking what to do$")
+    dialog = wait_until(lambda: [w for w in shell.windows() if w not in (main, task)],
+                        "the message")[0]
+    activate(dialog)
+    run(["xdotool", "key", "--clearmodifiers", "Return"], check=True)
+    wait_until(lambda: boots(shell, "view-1") == 3, "the page to boot after Reload")
+    # One failure at a time, each followed by a boot: the window stays listed.
+    assert list_ids(desktop) == [("task", "t-1")]
+    assert not any(line.startswith("window main:") for line in shell.log()), shell.log()
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
 SCENARIOS = {
     "detached_windows": a_detached_window_opens_is_focused_again_follows_moves_and_leaves_on_close,
     "restart_restores": sigterm_keeps_the_windows_and_the_next_start_restores_them,
@@ -258,6 +301,7 @@ SCENARIOS = {
     "notification": a_notification_from_the_page_reaches_the_service,
     "window_requests": window_requests_from_the_page_open_focus_and_stop_at_eight,
     "folder_dialog": a_cancelled_folder_dialog_answers_the_page_with_null,
+    "detached_page_died": a_detached_window_whose_page_dies_comes_back_and_then_asks,
 }
 
 

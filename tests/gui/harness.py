@@ -64,6 +64,37 @@ def engines_of(home):
     return found
 
 
+def _stat(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        return f.read().rsplit(") ", 1)[1].split()
+
+
+def web_processes(pid):
+    """Pids of the WebKitWebProcess processes under pid, oldest first; each
+    serves the pages of one or more views."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            children.setdefault(int(_stat(entry)[1]), []).append(int(entry))
+        except (FileNotFoundError, ProcessLookupError, IndexError, ValueError):
+            continue
+    found, todo = [], list(children.get(pid, []))
+    while todo:
+        child = todo.pop()
+        todo += children.get(child, [])
+        try:
+            # argv[0]: comm is cut to 15 characters.
+            with open(f"/proc/{child}/cmdline", "rb") as f:
+                name = os.path.basename(f.read().split(b"\0")[0])
+            if name == b"WebKitWebProcess" and not process_gone(child):
+                found.append((int(_stat(child)[19]), child))
+        except (FileNotFoundError, ProcessLookupError, IndexError, ValueError):
+            continue
+    return [child for _, child in sorted(found)]
+
+
 class PrivateDisplay:
     """An X server of the test's own, to end under a running shell."""
 

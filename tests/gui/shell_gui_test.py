@@ -14,7 +14,7 @@ import time
 
 from harness import (APP_IDENTIFIER, Desktop, Shell, close_window, engines_of, geometry,
                      minimise, painted, position, process_gone, run, viewable, wait_until,
-                     write_json)
+                     web_processes, write_json)
 
 NO_BRIDGE = "boot=ready webkit=undefined handlers=0"
 NOTICE_TITLE = "Vantrel is still running"
@@ -514,6 +514,62 @@ def a_click_on_the_design_canvas_picks_the_element_in_webkit(desktop):
     assert shell.wait_exit() == 0
 
 
+def main_boots(shell):
+    return sum(1 for line in shell.log() if line.startswith("main window: page booted"))
+
+
+def kill_new_web_processes(shell, known):
+    """Kills the web processes not in known once there is one; returns them."""
+    fresh = wait_until(lambda: [p for p in web_processes(shell.pid) if p not in known],
+                       "a new web process")
+    for pid in fresh:
+        os.kill(pid, signal.SIGKILL)
+    return fresh
+
+
+def a_dead_page_comes_back_and_a_second_death_asks(desktop):
+    shell = Shell(desktop)
+    shell.wait_ready()
+    main = shell.wait_window("main")
+    # With only the main window open, every web process serves it.
+    killed = kill_new_web_processes(shell, [])
+    shell.wait_line(r"^window main: its page's web process crashed; reloading it$")
+    wait_until(lambda: main_boots(shell) == 2, "the page to boot again")
+    notice = wait_until(desktop.notifications, "the notice")
+    assert len(notice) == 1 and '"Vantrel reloaded a window"' in notice[0], notice
+
+    # Again soon after: the shell asks instead of reloading in a loop.
+    killed += kill_new_web_processes(shell, killed)
+    shell.wait_line(r"^window main: its page's web process crashed again; asking what to do$")
+    dialog = wait_until(lambda: [w for w in shell.windows() if w != main], "the message")[0]
+    desktop.screenshot("page-died-twice")
+    assert main_boots(shell) == 2
+    assert len(desktop.notifications()) == 1
+
+    # Dismissed, the message leaves the page dead; View > Reload still
+    # reloads it, from the shell side: the dead page could run no script.
+    run(["xdotool", "windowactivate", "--sync", dialog])
+    run(["xdotool", "key", "--clearmodifiers", "Escape"], check=True)
+    wait_until(lambda: dialog not in shell.windows(), "the message to close")
+    assert main_boots(shell) == 2
+    run(["xdotool", "windowactivate", "--sync", main])
+    run(["xdotool", "key", "--clearmodifiers", "ctrl+r"], check=True)
+    wait_until(lambda: main_boots(shell) == 3, "the page to boot after View > Reload")
+    wait_until(lambda: painted(desktop.screenshot("reloaded-page", window=main)),
+               "the reloaded page to paint")
+
+    # Soon once more: the message's default button, "Reload", brings it back.
+    killed += kill_new_web_processes(shell, killed)
+    dialog = wait_until(lambda: [w for w in shell.windows() if w != main], "the message")[0]
+    run(["xdotool", "windowactivate", "--sync", dialog])
+    run(["xdotool", "key", "--clearmodifiers", "Return"], check=True)
+    wait_until(lambda: main_boots(shell) == 4, "the page to boot after Reload")
+    wait_until(lambda: dialog not in shell.windows(), "the message to close")
+    assert shell.alive()
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
 SCENARIOS = {
     "start": (start_shows_the_main_window_with_the_page_from_the_loopback_server, False),
     "second_launch": (second_launch_defers_to_the_running_instance, False),
@@ -536,6 +592,7 @@ SCENARIOS = {
     "prompt_keys": (the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit, False),
     "supervisor_stopped": (a_stopped_supervisor_is_reported_and_the_page_recovers_once_it_continues, False),
     "design_pick": (a_click_on_the_design_canvas_picks_the_element_in_webkit, False),
+    "page_died": (a_dead_page_comes_back_and_a_second_death_asks, False),
 }
 
 
