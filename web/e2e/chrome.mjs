@@ -83,6 +83,42 @@ const CASES = [
     await page.waitForFunction(() => location.hash.startsWith('#/usage'), null, T);
   }],
 
+  ['a failing screen stays inside its screen: the sidebar and the menu go on working, the shell logs one line', async ({ page, server, shots }) => {
+    await openApp(page, server);
+    const logged = server.shellState.logLines.length;
+    // An engine that refuses to make date formatters, which the content screen makes as it draws.
+    await page.evaluate(() => {
+      window.__realDateTimeFormat = Intl.DateTimeFormat;
+      Intl.DateTimeFormat = function () {
+        throw new RangeError('This engine makes no date formatter');
+      };
+    });
+    await page.evaluate(() => (location.hash = '#/content'));
+    const failed = page.getByRole('alert', { name: 'screen content failed' });
+    await failed.getByRole('heading', { name: 'This screen failed' }).waitFor(T);
+    await failed.getByText('This engine makes no date formatter').waitFor(T);
+    await page.screenshot({ path: join(shots, 'screen-failed.png') });
+    await waitFor('the shell log line', async () => server.shellState.logLines.length > logged);
+    const lines = server.shellState.logLines.slice(logged);
+    check(lines.length === 1, `one line for one failure: ${lines.join(' | ')}`);
+    const line = lines[0];
+    check(/^screen content failed: RangeError( at [\w.-]+:\d+:\d+)?$/.test(line), `one line without the message: ${line}`);
+
+    // The sidebar and the menu still work, and the screen comes back once the engine does.
+    await page.getByRole('navigation', { name: 'Sessions' }).getByRole('button', { name: /^New / }).first().click();
+    await page.waitForFunction(() => location.hash === '#/' || location.hash === '', null, T);
+    check((await page.getByText('This screen failed').count()) === 0, 'home draws again');
+    await runMenuItem(page, /^Usage/);
+    await page.waitForFunction(() => location.hash.startsWith('#/usage'), null, T);
+    await page.evaluate(() => (location.hash = '#/content'));
+    await failed.getByRole('button', { name: 'Reload this screen' }).waitFor(T);
+    await page.evaluate(() => {
+      Intl.DateTimeFormat = window.__realDateTimeFormat;
+    });
+    await failed.getByRole('button', { name: 'Reload this screen' }).click();
+    await page.getByRole('heading', { name: 'Content', level: 1 }).waitFor(T);
+  }],
+
   ['stop all and start again, the stop banner in a detached window too', async ({ page, context, server, standin, shots }) => {
     await openApp(page, server);
     const running = (await tasks(standin)).find((t) => t.state === 'in_progress');

@@ -119,7 +119,7 @@ const REFUSED_PROGRAM = 'This type of file could run as a program, so it is not 
 // { mode, distDir, probeScript (text), standin () => { url, token } | null, home }
 export async function startTestServer({ mode, distDir, probeScript, standin, home }) {
   const session = randomBytes(16).toString('hex');
-  const shellState = { keepRunning: true, lastState: null, notifications: [], windows: [], update: null, updateActions: [], saved: [], opened: [],
+  const shellState = { keepRunning: true, lastState: null, notifications: [], windows: [], logLines: [], update: null, updateActions: [], saved: [], opened: [],
     pickedFolder: null, picks: [] };
   const problems = [];
 
@@ -189,6 +189,10 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
       case 'POST /notify':
         shellState.notifications.push(body);
         return sendJson(res, 200, { ok: true });
+      case 'POST /log':
+        if (typeof body?.line !== 'string' || !body.line.trim()) return sendJson(res, 400, { error: 'bad_request', message: 'Expected {line}' });
+        shellState.logLines.push(body.line);
+        return sendJson(res, 200, { logged: true });
       case 'POST /window':
         shellState.windows.push(body);
         return sendJson(res, 200, { ok: true });

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import { day_in_zone } from './calendar-day';
 import type { UsageBucketTotals, UsageSeries } from '../api/records/usage';
 import {
   bucket_label, calendar_day_name, change_text, change_tile_text, is_current_period, month_calendar, move_period, period_label, share_text, ticks,
-  today_in, usage_chart,
+  usage_chart,
 } from './usage';
 
 const totals = (costUsd: number, over: Partial<UsageBucketTotals> = {}): UsageBucketTotals => ({
@@ -60,7 +61,7 @@ describe('periods', () => {
 
   it('reads days and hours in the given zone across a clock change', () => {
     // Europe/Berlin leaves summer time at 01:00 UTC on 25 October 2026.
-    expect(today_in(new Date('2026-10-24T22:30:00Z'), 'Europe/Berlin')).toBe('2026-10-25');
+    expect(day_in_zone(new Date('2026-10-24T22:30:00Z'), 'Europe/Berlin')).toBe('2026-10-25');
     expect(bucket_label('hour', '2026-10-25T00:00:00Z', 'Europe/Berlin')).toBe('02:00');
     expect(bucket_label('hour', '2026-10-25T01:00:00Z', 'Europe/Berlin')).toBe('02:00');
     expect(bucket_label('day', '2026-12-31T23:30:00Z', 'Asia/Tokyo', true)).toBe('Fri, Jan 1');

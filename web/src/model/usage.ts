@@ -3,6 +3,7 @@
 // rules and the chart's ticks.
 
 import type { UsageBucketTotals, UsageSeries } from '../api/records/usage';
+import { day_in_zone, hour_in_zone } from './calendar-day';
 import { count, money } from './format';
 
 export type Metric = 'money' | 'tokens' | 'limit';
@@ -50,10 +51,6 @@ function add_months(day: string, n: number): string {
   return day_of(Date.UTC(d.getUTCFullYear(), d.getUTCMonth() + n, 1));
 }
 
-/** Today's date in `timeZone` (the system's when none is given). */
-export function today_in(now: Date, timeZone?: string): string {
-  return new Intl.DateTimeFormat('en-CA', { timeZone, year: 'numeric', month: '2-digit', day: '2-digit' }).format(now);
-}
 
 /** Monday on or before the day. */
 const monday_of = (day: string) => add_days(day, -((new Date(parse_day(day)).getUTCDay() + 6) % 7));
@@ -120,12 +117,12 @@ export function period_label(period: Period, day: string): string {
 /** A bucket's label: short under a bar, long in the tooltip, the table and the summary. */
 export function bucket_label(bucket: Bucket, start: string, timeZone: string | undefined, long = false): string {
   const at = new Date(start);
-  const local = today_in(at, timeZone);
+  const local = day_in_zone(at, timeZone);
   const ms = parse_day(local);
   switch (bucket) {
     case 'hour': {
-      const hour = new Intl.DateTimeFormat('en-GB', { timeZone, hour: '2-digit', hourCycle: 'h23' }).format(at);
-      return `${hour}:00`;
+      const hour = hour_in_zone(at, timeZone);
+      return hour === null ? start : `${String(hour).padStart(2, '0')}:00`;
     }
     case 'day':
       return (long ? SHORT_WEEKDAY_DAY : SHORT_MONTH_DAY).format(ms);
@@ -306,7 +303,7 @@ export interface CalendarDay {
 export function month_calendar(series: UsageSeries, metric: Metric, today: string, timeZone?: string): CalendarDay[][] {
   const { first, last } = period_bounds('month', series.range.from);
   const byDay = new Map<string, number>();
-  for (const b of series.buckets) byDay.set(today_in(new Date(b.start), timeZone), metric_value(metric, b.total));
+  for (const b of series.buckets) byDay.set(day_in_zone(new Date(b.start), timeZone), metric_value(metric, b.total));
   const values = [...byDay.entries()].filter(([d]) => d >= first && d <= last).map(([, v]) => v);
   const max = values.reduce((n, v) => Math.max(n, v), 0);
   const budget = metric === 'money' ? series.budgets.dayUsd : null;

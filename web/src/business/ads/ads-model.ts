@@ -1,4 +1,5 @@
 // The ads policy form, its meters and the chart's summary.
+import { day_text } from '../../model/calendar-day';
 import { ticks, type Chart } from '../../model/usage';
 import { ADS_AUTO_CHANGES, type AdsPolicy } from '../../api/records/ads';
 import { format_ads_money, parse_ads_amount } from '../money/money';
@@ -86,8 +87,7 @@ export function cap_meter(spent: number, cap: number | null | undefined, label: 
   return { value, tone, label: `${label}: ${Math.round(value * 100)}% of the cap` };
 }
 
-const short_day = (date: string) =>
-  new Intl.DateTimeFormat('en-US', { month: 'short', day: 'numeric', timeZone: 'UTC' }).format(new Date(`${date}T00:00:00Z`));
+const short_day = (date: string) => day_text(date, { month: 'short', day: 'numeric' }, 'en-US');
 
 export function ads_chart_summary(
   series: { currency: string; from: string; to: string; points: readonly { date: string; spendMicros: number }[]; platforms: readonly unknown[]; dailyCap: number | null },

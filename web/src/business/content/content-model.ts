@@ -1,5 +1,7 @@
 // The content calendar's month grid and the post form's counting.
 
+import { day_text } from '../../model/calendar-day';
+
 export interface Cell<E> {
   date: string;
   day: number;
@@ -37,8 +39,7 @@ export function month_grid<E extends { day: string; at: string }>(date: string, 
   return weeks;
 }
 
-export const month_title = (date: string) =>
-  new Intl.DateTimeFormat('en-US', { month: 'long', year: 'numeric', timeZone: 'UTC' }).format(new Date(`${date.slice(0, 7)}-01T00:00:00Z`));
+export const month_title = (date: string) => day_text(`${date.slice(0, 7)}-01`, { month: 'long', year: 'numeric' }, 'en-US');
 
 export function move_month(date: string, step: 1 | -1): string {
   const [y, m] = date.split('-').map(Number) as [number, number];

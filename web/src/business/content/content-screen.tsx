@@ -3,7 +3,7 @@ import type { CalendarEntry, SocialAccount } from '../../api/records/commerce';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Button, Card, EmptyState, Spinner } from '../../ui';
-import { today_in } from '../revenue/revenue-model';
+import { day_in_zone, system_time_zone } from '../../model/calendar-day';
 import '../crews/crews.css';
 import './content.css';
 import { CommerceActionList } from './commerce-action-list';
@@ -13,13 +13,13 @@ type Api = (...args: unknown[]) => Promise<unknown>;
 const open_task_hash = (id: string) => {
   window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
 };
-const TZ = Intl.DateTimeFormat().resolvedOptions().timeZone;
+const TZ = system_time_zone();
 const hm = (iso: string) => new Date(iso).toLocaleTimeString('en-GB', { hour: '2-digit', minute: '2-digit' });
 const WEEKDAYS = ['Mon', 'Tue', 'Wed', 'Thu', 'Fri', 'Sat', 'Sun'];
 
 export function ContentScreen({ onOpenTask = open_task_hash }: { taskId?: string | null; onOpenTask?: (id: string) => void }) {
   const now = useNow(60_000);
-  const today = today_in(TZ, new Date(now));
+  const today = day_in_zone(now, TZ);
   const [date, setDate] = useState(today);
   const [counter, setCounter] = useState(0);
   const bump = () => setCounter((c) => c + 1);

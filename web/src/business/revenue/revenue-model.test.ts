@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { change_text, move_period, reaches_today, share_text, today_in } from './revenue-model';
+import { change_text, move_period, reaches_today, share_text } from './revenue-model';
 
 describe('change against the previous period', () => {
   it.each([
@@ -28,12 +28,6 @@ describe('periods', () => {
     ['2026-03-01', 'month', '2026-03-31', true],
     ['2026-02-28', 'month', '2026-03-01', false],
   ] as const)('%s in a %s reaches %s', (date, range, today, reached) => expect(reaches_today(date, range, today)).toBe(reached));
-
-  it('takes today in the given zone', () => {
-    const late = new Date('2026-03-01T23:30:00Z');
-    expect(today_in('UTC', late)).toBe('2026-03-01');
-    expect(today_in('Asia/Tokyo', late)).toBe('2026-03-02');
-  });
 
   it.each([
     [null, '—'],

@@ -8,11 +8,6 @@ export const RANGES: readonly { value: Range; label: string }[] = [
   { value: 'year', label: 'Year' },
 ];
 
-/** Today's date (year-month-day) in a time zone. */
-export function today_in(tz: string, now: Date): string {
-  return new Intl.DateTimeFormat('en-CA', { timeZone: tz, year: 'numeric', month: '2-digit', day: '2-digit' }).format(now);
-}
-
 const parts = (date: string) => date.split('-').map(Number) as [number, number, number];
 const iso = (d: Date) => d.toISOString().slice(0, 10);
 

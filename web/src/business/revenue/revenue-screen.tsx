@@ -7,15 +7,16 @@ import { BarChart } from '../../ui/chart/bar-chart';
 import { money_chart } from '../ads/ads-model';
 import { CommerceActionList } from '../content/commerce-action-list';
 import { bucket_label, period_label } from '../../model/usage';
+import { day_in_zone, day_text, system_time_zone } from '../../model/calendar-day';
 import { format_minor, minor_digits } from '../money/money';
 import '../crews/crews.css';
-import { change_text, move_period, RANGES, reaches_today, share_text, today_in, type Range } from './revenue-model';
+import { change_text, move_period, RANGES, reaches_today, share_text, type Range } from './revenue-model';
 
 type Api = (...args: unknown[]) => Promise<unknown>;
 const open_task_hash = (id: string) => {
   window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
 };
-const TZ = Intl.DateTimeFormat().resolvedOptions().timeZone;
+const TZ = system_time_zone();
 const when = (iso: string) => new Date(iso).toLocaleString();
 
 function revenue_chart(series: RevenueSeries, period: string) {
@@ -46,7 +47,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
   const store = useVantrelStore();
   const api = (name: string) => store.screenApi(name) as Api;
   const now = useNow(60_000);
-  const today = today_in(TZ, new Date(now));
+  const today = day_in_zone(now, TZ);
   const [range, setRange] = useState<Range>('month');
   const [date, setDate] = useState(today);
   const [counter, setCounter] = useState(0);
@@ -255,7 +256,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
             {reports.data!.slice(0, 10).map((x) => (
               <li key={x.taskId}>
                 <button type="button" className="bz-link" onClick={() => onOpenTask(x.taskId)}>
-                  {x.period === 'daily' ? 'Daily' : 'Weekly'} report, {new Date(`${x.from}T12:00:00`).toLocaleDateString()}
+                  {x.period === 'daily' ? 'Daily' : 'Weekly'} report, {day_text(x.from)}
                 </button>
               </li>
             ))}

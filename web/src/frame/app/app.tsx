@@ -22,8 +22,9 @@ import { ShortcutsDialog } from '../chrome/shortcuts-dialog';
 import { StatusLine } from '../chrome/status-line';
 import { StopBanner } from '../chrome/stop-all';
 import { UpdateBanner } from '../chrome/update-banner';
+import { ScreenBoundary } from '../../desktop/screen-boundary';
 import { shell_info } from '../../desktop/shell';
-import { parse_route, type Route } from '../routes/route';
+import { format_route, parse_route, type Route } from '../routes/route';
 import { useRoute } from '../routes/use-route';
 import { focus_prompt, newest_turn, open_conversation, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
@@ -274,7 +275,9 @@ function Frame() {
           </>
         )}
         <fieldset className="app__needs-supervisor" disabled={disabled}>
-          <Screen route={route} tab={tab} mode={mode} />
+          <ScreenBoundary name={`screen ${route.view}`} resetKey={format_route(route)}>
+            <Screen route={route} tab={tab} mode={mode} />
+          </ScreenBoundary>
           {route.view === 'agents' && <AgentsChrome />}
         </fieldset>
       </div>

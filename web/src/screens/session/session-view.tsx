@@ -18,6 +18,7 @@ import { latest_artifact, plan_note, throughput_text, working_line } from '../..
 import { TERMINAL_TASK_STATES } from '../../api/records/task';
 import { is_budget_paused, is_ended, session_id, turns_of_session } from '../../model/task-states';
 import { worker_label } from '../../model/work-texts';
+import { ScreenBoundary } from '../../desktop/screen-boundary';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { is_crew_task, useCrewPlan } from '../../store/screen-hooks';
@@ -460,7 +461,11 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
             {chat && is_ended(current) && <p className="session-dock__hint muted">Enter sends · Shift Enter new line</p>}
           </div>
         </section>
-        {pane && <div className="session-side">{pane}</div>}
+        {pane && (
+          <div className="session-side">
+            <ScreenBoundary name={chat && !allDetails ? 'panel run' : 'panel details'}>{pane}</ScreenBoundary>
+          </div>
+        )}
         {burst && <Confetti />}
         {rewinding && sid && (
           <RewindDialog

@@ -1,6 +1,7 @@
 import { useMemo, useRef, useState, type KeyboardEvent } from 'react';
 
 import type { UsageSeries } from '../../api/records/usage';
+import { day_in_zone, system_time_zone } from '../../model/calendar-day';
 import { duration, money } from '../../model/format';
 import {
   BILLING_BADGES,
@@ -16,7 +17,6 @@ import {
   move_period,
   period_label,
   PERIODS,
-  today_in,
   usage_chart,
   type CalendarDay,
   type Grouping,
@@ -50,8 +50,8 @@ const open_task = (id: string) => {
 };
 
 export function UsageScreen({ onOpenTask = open_task, initialDate, timeZone }: UsageScreenProps) {
-  const zone = timeZone ?? Intl.DateTimeFormat().resolvedOptions().timeZone;
-  const today = today_in(new Date(), zone);
+  const zone = timeZone ?? system_time_zone();
+  const today = day_in_zone(Date.now(), zone);
   const [range, setRange] = useState<Period>('month');
   const [date, setDate] = useState(initialDate ?? today);
   const [metric, setMetric] = useState<Metric>('money');
@@ -112,7 +112,7 @@ export function UsageScreen({ onOpenTask = open_task, initialDate, timeZone }: U
                 title={`${METRIC_TITLES[metric]} per ${data.bucket}`}
                 emptyText={EMPTY[metric]}
                 actions={metric === 'money' && chart.series.some((s) => s.estimate) ? <span className="usage-muted">≈ includes subscription estimates</span> : undefined}
-                {...(data.bucket === 'day' ? { onSelect: (key: string) => setDay(today_in(new Date(key), zone)), selected: day ? chart.bars.find((b) => today_in(new Date(b.start), zone) === day)?.key ?? null : null } : {})}
+                {...(data.bucket === 'day' ? { onSelect: (key: string) => setDay(day_in_zone(new Date(key), zone)), selected: day ? chart.bars.find((b) => day_in_zone(new Date(b.start), zone) === day)?.key ?? null : null } : {})}
               />
             </Card>
             {calendar && monthData && (
