@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "app/app_menu.hpp"
+#include "app/automation_door.hpp"
 #include "app/desktop_capabilities.hpp"
 #include "app/home_files.hpp"
 #include "app/signals.hpp"
@@ -96,6 +97,10 @@ Status setup_app(SetupInputs& in) {
   if (!in.restore_windows) in.restore_windows = restore_conversation_windows;
   if (auto menu = install_app_menu(); !menu) return menu;
   restore_after_main_loads(std::move(in.restore_windows));
+  if (automation_door_open()) {
+    hand_main_window_to_automation(std::move(options));
+    return {};
+  }
   auto window = platform::App::get().create_window(std::move(options));
   if (!window) return std::move(window).take_error();
   return {};

@@ -154,7 +154,9 @@ Window::Window(App& app, WindowOptions options)
   // No script-message handler is ever registered: the loopback server is the
   // page's only road to the shell.
   m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                        "user-content-manager", content, nullptr));
+                                        "user-content-manager", content,
+                                        "is-controlled-by-automation",
+                                        options.controlled_by_automation ? TRUE : FALSE, nullptr));
   g_object_unref(content);
 
   WebKitSettings* settings = webkit_web_view_get_settings(m_view);

@@ -36,6 +36,8 @@ struct WindowOptions {
   // Told of every page request for a new window; the request is always
   // refused, so the page gets no window object of its own.
   std::function<void(const std::string& url, bool user_started)> on_new_window;
+  // Only for a window handed to a WebDriver session (see automation.hpp).
+  bool controlled_by_automation = false;
 };
 
 enum class WindowEventKind {

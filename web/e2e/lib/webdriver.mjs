@@ -1,0 +1,113 @@
+// A small W3C WebDriver client over fetch, for WebKitWebDriver driving the
+// real shell. Every call has a deadline; nothing here retries a command.
+const CALL_DEADLINE_MS = 60_000;
+const ELEMENT = 'element-6066-11e4-a52f-4a4b9e4da101';
+
+export class WebDriverError extends Error {
+  constructor(command, status, value) {
+    super(`${command}: ${value?.error ?? status}: ${value?.message ?? ''}`.trim());
+    this.code = value?.error ?? String(status);
+  }
+}
+
+async function call(base, method, path, body, deadline = CALL_DEADLINE_MS) {
+  const res = await fetch(`${base}${path}`, {
+    method,
+    headers: body === undefined ? {} : { 'content-type': 'application/json; charset=utf-8' },
+    body: body === undefined ? undefined : JSON.stringify(body),
+    signal: AbortSignal.timeout(deadline),
+  });
+  const text = await res.text();
+  if (text.length > 64 * 1024 * 1024) throw new Error(`${method} ${path}: an answer of ${text.length} characters`);
+  let json = null;
+  try {
+    json = JSON.parse(text);
+  } catch {
+    throw new Error(`${method} ${path} answered ${res.status} with no JSON: ${text.slice(0, 200)}`);
+  }
+  if (!res.ok) throw new WebDriverError(`${method} ${path}`, res.status, json?.value);
+  return json?.value;
+}
+
+/** Opens a session on the driver at `driverUrl` for `capabilities`. */
+export async function newSession(driverUrl, capabilities, deadline = 90_000) {
+  const value = await call(driverUrl, 'POST', '/session', { capabilities: { alwaysMatch: capabilities } }, deadline);
+  return new Session(driverUrl, value.sessionId);
+}
+
+export class Session {
+  constructor(driverUrl, id) {
+    this.base = `${driverUrl}/session/${id}`;
+    this.driverUrl = driverUrl;
+    this.id = id;
+  }
+
+  cmd(method, path, body) {
+    return call(this.base, method, path, body);
+  }
+
+  navigate(url) {
+    return this.cmd('POST', '/url', { url });
+  }
+
+  url() {
+    return this.cmd('GET', '/url');
+  }
+
+  /** Runs `fn` (source text or a function) in the page with `args`; its value, awaited. */
+  run(fn, ...args) {
+    const body = typeof fn === 'function' ? `return (${fn}).apply(null, arguments);` : fn;
+    return this.cmd('POST', '/execute/sync', { script: body, args });
+  }
+
+  setWindowRect(rect) {
+    return this.cmd('POST', '/window/rect', rect);
+  }
+
+  async find(css) {
+    const value = await this.cmd('POST', '/element', { using: 'css selector', value: css });
+    return value[ELEMENT];
+  }
+
+  click(element) {
+    return this.cmd('POST', `/element/${element}/click`, {});
+  }
+
+  type(element, text) {
+    return this.cmd('POST', `/element/${element}/value`, { text });
+  }
+
+  /** Key presses through the input actions, as a user's keyboard; `keys` are characters or WebDriver key codes. */
+  async keys(...keys) {
+    const actions = [];
+    for (const key of keys) actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
+    await this.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.cmd('DELETE', '/actions');
+  }
+
+  async screenshot() {
+    return Buffer.from(await this.cmd('GET', '/screenshot'), 'base64');
+  }
+
+  async close() {
+    await call(this.base, 'DELETE', '', undefined, 30_000).catch(() => {});
+  }
+}
+
+export const KEY = { enter: '\uE007', escape: '\uE00C', tab: '\uE004', control: '\uE009' };
+
+/** Waits until `probe` answers something truthy, or throws after `deadlineMs`. */
+export async function until(what, probe, deadlineMs = 30_000) {
+  const end = Date.now() + deadlineMs;
+  let last = null;
+  for (;;) {
+    try {
+      const value = await probe();
+      if (value) return value;
+    } catch (error) {
+      last = error;
+    }
+    if (Date.now() > end) throw new Error(`gave up waiting for ${what}${last ? ` (${last.message})` : ''}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+}
