@@ -3,6 +3,7 @@ import type { BusinessService } from '../../api/records/business-services';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Button } from '../../ui';
 import { PermissionTable } from '../permissions';
+import { redact_typed } from '../../model/redact';
 import { account_request, ADS_NOTE, type AccountForm as FormSpec, as_specs, connect_kind, type FormField, secret_placeholder, typed_projects } from './forms';
 
 export interface TestResult {
@@ -66,7 +67,7 @@ function TokenForm({ service, onAdded, disabled }: ConnectFormProps) {
       onAdded(reply.test ? { id: reply.connection.id, result: reply.test } : undefined);
     } catch (err) {
       setToken('');
-      setError(error_message(err).split(typed || '\u0000').join('[redacted]'));
+      setError(redact_typed(error_message(err), typed));
     } finally {
       setBusy(false);
     }
@@ -153,7 +154,7 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
     } catch (err) {
       setSecrets({});
       let message = error_message(err);
-      for (const s of typed) message = message.split(s.trim()).join('[redacted]');
+      for (const s of typed) message = redact_typed(message, s);
       setError(message);
     } finally {
       setBusy(false);
