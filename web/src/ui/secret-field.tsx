@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useId, useRef, useState, type InputHTMLAttributes } from 'react';
 
+import { api_error_text } from '../model/api-error-text';
 import { redact_typed } from '../model/redact';
 import { cx } from './class-names';
 import './secret-field.css';
@@ -41,7 +42,7 @@ export function useSecret(): Secret {
         if (current.current === typed) set('');
         return result;
       } catch (e) {
-        const message = e instanceof Error ? e.message : String(e);
+        const message = api_error_text(e);
         throw new Error(redact_secret(message, typed));
       }
     },
