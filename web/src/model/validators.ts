@@ -46,7 +46,7 @@ export function check_http_url(text: string, { required = true }: { required?: b
 
 /** An ISO 4217-style currency code: three letters, any case ("usd" is read as USD). */
 export function check_currency(text: string): Refusal {
-  return /^[A-Za-z]{3}$/.test(text.trim()) ? null : 'Use a three-letter currency code, like USD.';
+  return /^[A-Za-z]{3}$/.test(text.trim()) ? null : 'Enter the currency as three letters, like USD.';
 }
 
 export type Parsed<T> = { ok: true; value: T } | { ok: false; refusal: string };
@@ -59,7 +59,7 @@ export type Parsed<T> = { ok: true; value: T } | { ok: false; refusal: string };
 export function parse_money(text: string, digits = 2): Parsed<number> {
   const t = text.trim();
   if (t === '') return { ok: false, refusal: 'Enter an amount.' };
-  const hit = t.match(/^(\d+)(?:\.(\d*))?$/);
+  const hit = t.match(/^(\d+)(?:\.(\d+))?$/);
   if (!hit) return { ok: false, refusal: 'Enter an amount in digits, like 12.50.' };
   const whole = hit[1] ?? '0';
   const part = hit[2] ?? '';
@@ -68,23 +68,6 @@ export function parse_money(text: string, digits = 2): Parsed<number> {
   const minor = BigInt(whole) * 10n ** BigInt(digits) + BigInt(part.padEnd(digits, '0') || '0');
   if (minor > BigInt(Number.MAX_SAFE_INTEGER)) return { ok: false, refusal: 'That amount is too large.' };
   return { ok: true, value: Number(minor) };
-}
-
-/** A typed whole number within bounds. */
-export function parse_integer(text: string, min: number, max: number, what = 'number'): Parsed<number> {
-  const t = text.trim();
-  if (!/^-?\d+$/.test(t)) return { ok: false, refusal: `Enter the ${what} as a whole number.` };
-  const n = Number(t);
-  if (!Number.isSafeInteger(n) || n < min || n > max)
-    return { ok: false, refusal: `The ${what} goes from ${min.toLocaleString('en-US')} to ${max.toLocaleString('en-US')}.` };
-  return { ok: true, value: n };
-}
-
-/** A number (fractions allowed) within bounds. */
-export function check_range(value: number, min: number, max: number, what: string, unit = ''): Refusal {
-  if (!Number.isFinite(value)) return `Enter the ${what} as a number.`;
-  if (value < min || value > max) return `The ${what} goes from ${min}${unit} to ${max}${unit}.`;
-  return null;
 }
 
 /** A monthly cap is a month of days: it cannot sit under the daily cap. */
