@@ -126,8 +126,8 @@ const CASES = [
     await type(form.getByLabel('Daily cap'), '1,5');
     await form.getByLabel('Monthly cap').fill('');
     await type(form.getByLabel('Monthly cap'), '1,500.25');
-    await form.getByRole('button', { name: 'Save policy' }).click();
     await form.getByText('Enter the daily cap as an amount, like 1,500.25.').waitFor(T);
+    check(await form.getByRole('button', { name: 'Save policy' }).isDisabled(), 'Save policy stays off while a cap is refused');
     await form.getByLabel('Daily cap').fill('');
     await type(form.getByLabel('Daily cap'), '50');
     await form.getByLabel('Raise budgets').check();

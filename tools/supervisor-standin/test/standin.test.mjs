@@ -105,6 +105,15 @@ describe('requests', () => {
     assert.match(s.output, /no operation in the contract for GET \/no\/such\/operation/);
   });
 
+  test('a refused field comes back in the error reply shape, its path and message listed', async () => {
+    const r = await s.api('POST', '/endpoints', { name: 'my server', url: 'http://127.0.0.1:9/v1', style: 'openai-chat' });
+    assert.equal(r.status, 400, r.text);
+    assert.deepEqual(Object.keys(r.json).sort(), ['details', 'error', 'message']);
+    assert.equal(r.json.error, 'invalid_request');
+    assert.match(r.json.message, /^body: name: /);
+    assert.deepEqual(r.json.details.issues[0], { path: ['name'], message: 'letters, digits, ".", "_" and "-" only' });
+  });
+
   test('bodies are limited per operation', async () => {
     // createTask takes attachments, so a body of 2 MiB is read (and refused on its merits).
     const long = await s.api('POST', '/tasks', { prompt: 'x'.repeat(2 * 1024 * 1024) });

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { mask_email, redact } from './redact';
+import { mask_email, redact, redact_typed } from './redact';
 
 const K40 = 'A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8S9t0';
 
@@ -47,4 +47,21 @@ describe('mask_email', () => {
     ['@example.com', '…'],
     ['nobody', '…'],
   ])('%s', (address, masked) => expect(mask_email(address)).toBe(masked));
+});
+
+describe('redact_typed', () => {
+  it.each([
+    ['a short key inside a word stays', 'body: key: expected string', 'x', 'body: key: expected string'],
+    ['a short key as a whole token goes', 'key x was refused', 'x', 'key [redacted] was refused'],
+    ['a short key beside punctuation goes', 'refused "abc12" (abc12)', 'abc12', 'refused "[redacted]" ([redacted])'],
+    ['a short key with regexp characters', 'bad a.b* here, not aXb', 'a.b*', 'bad [redacted] here, not aXb'],
+    ['a short key next to a dash stays', 'pre-abc1 only', 'abc1', 'pre-abc1 only'],
+    ['a 7-character key inside a word stays', 'xsecret7x', 'secret7', 'xsecret7x'],
+    ['an 8-character key goes even inside a word', 'xsecret78x and secret78', 'secret78', 'x[redacted]x and [redacted]'],
+    ['a long key every time', 'bad sk-test-9f8e7d; sk-test-9f8e7d', 'sk-test-9f8e7d', 'bad [redacted]; [redacted]'],
+    ['the trimmed value too', 'rejected sk-test-9f8e7d', ' sk-test-9f8e7d ', 'rejected [redacted]'],
+    ['nothing for a blank value', 'no key given', '  ', 'no key given'],
+  ])('%s', (_name, text, secret, want) => {
+    expect(redact_typed(text, secret)).toBe(want);
+  });
 });

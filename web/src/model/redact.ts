@@ -44,3 +44,30 @@ export function redact(text: string): string {
     .replace(LONG_RUN, (run) => (run.startsWith('vantrel-') ? run : '[redacted]'))
     .replace(EMAIL, mask_email);
 }
+
+/** Below this length a typed secret is common enough to occur inside ordinary words. */
+const SHORT_SECRET = 8;
+const WORD_CHAR = '[\\p{L}\\p{N}_-]';
+
+function escape_regexp(text: string): string {
+  return text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+}
+
+/**
+ * A failure text with a value the user typed taken out. A short value is
+ * replaced only where it stands as a whole token, so "x" never cuts
+ * "expected" apart; a longer one is replaced wherever it occurs.
+ */
+export function redact_typed(text: string, secret: string): string {
+  let out = text;
+  for (const s of new Set([secret, secret.trim()])) {
+    if (s.trim() === '') continue;
+    if ([...s].length >= SHORT_SECRET) {
+      out = out.split(s).join('[redacted]');
+    } else {
+      const whole = new RegExp(`(?<!${WORD_CHAR})${escape_regexp(s)}(?!${WORD_CHAR})`, 'gu');
+      out = out.replace(whole, '[redacted]');
+    }
+  }
+  return out;
+}

@@ -1,4 +1,5 @@
 import { preset_options, type PresetInfo } from '../model/model-refs';
+import { parse_money } from '../model/validators';
 import { SETTINGS_KEYS, type FieldDef, type SelectOption } from './settings-model';
 
 // The generic settings form as data: what each field shows, what it parses to, and the change set to save.
@@ -39,7 +40,6 @@ export function field_text(value: unknown): FieldInput {
 export type Parsed = { ok: true; value: unknown } | { ok: false };
 
 const DIGITS = /^\d+$/;
-const DOLLARS = /^\d+(?:\.\d+)?$/;
 
 export function parse_field(field: FieldDef, input: FieldInput): Parsed {
   const c = field.control;
@@ -54,7 +54,9 @@ export function parse_field(field: FieldDef, input: FieldInput): Parsed {
     case 'budget': {
       const amount = text.replace(/^\$\s*/, '');
       if (amount === '') return { ok: true, value: null };
-      return DOLLARS.test(amount) ? { ok: true, value: Number(amount) } : { ok: false };
+      // whole cents only, and no more than a number holds exactly
+      const cents = parse_money(amount, 2);
+      return cents.ok ? { ok: true, value: cents.value / 100 } : { ok: false };
     }
     case 'select':
       if (text === '' && c.nullable) return { ok: true, value: null };

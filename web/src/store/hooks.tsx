@@ -1,6 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import type { StoreState } from './state';
 import type { VantrelStore } from './store';
+import { api_error_text } from '../model/api-error-text';
 
 const StoreContext = createContext<VantrelStore | null>(null);
 
@@ -35,7 +36,8 @@ export function useNow(periodMs: number | null = 1000): number {
   return now;
 }
 
-export const error_message = (error: unknown) => (error instanceof Error ? error.message : String(error));
+/** The failure as the user reads it: a refused field in plain words, else the error's own message. */
+export const error_message = (error: unknown) => api_error_text(error);
 
 export interface StoreAction {
   error: string | null;

@@ -14,3 +14,4 @@ export { MemoryProposalCard, type MemoryProposalCardProps } from './memory-propo
 export { RestartNotice, type RestartNoticeProps } from './restart-notice';
 export { MemberAvatar, type MemberAvatarProps } from './member-avatar';
 export { SecretField, type SecretFieldProps, useSecret, type Secret, redact_secret } from './secret-field';
+export { FieldRefusal } from './field-refusal';

@@ -1,15 +1,13 @@
 import { useCallback, useEffect, useId, useRef, useState, type InputHTMLAttributes } from 'react';
 
+import { api_error_text } from '../model/api-error-text';
+import { redact_typed } from '../model/redact';
 import { cx } from './class-names';
 import './secret-field.css';
 
-/** The failure text with every occurrence of the typed secret replaced. */
+/** The failure text with the typed secret taken out (see `redact_typed`). */
 export function redact_secret(text: string, secret: string): string {
-  const s = secret.trim();
-  if (s === '') return text;
-  let out = text.split(secret).join('[redacted]');
-  if (s !== secret) out = out.split(s).join('[redacted]');
-  return out;
+  return redact_typed(text, secret);
 }
 
 export interface Secret {
@@ -44,7 +42,7 @@ export function useSecret(): Secret {
         if (current.current === typed) set('');
         return result;
       } catch (e) {
-        const message = e instanceof Error ? e.message : String(e);
+        const message = api_error_text(e);
         throw new Error(redact_secret(message, typed));
       }
     },

@@ -12,9 +12,13 @@ describe('the ads policy form', () => {
     const form = policy_form(kept);
     expect(form).toMatchObject({ daily: '50.00', monthly: '1,500.25', currency: 'USD', maxChange: '15', targetCpa: '' });
     expect(policy_body(form, kept)).toEqual({
-      problems: [],
+      problems: {},
       policy: { ...kept, currency: 'USD', auto: ['budget_decrease', 'pause'] },
     });
+  });
+
+  it.each(['0 6 * * *', '*/15 * * * 1-5', '0 6 * * mon', '@daily'])('takes the schedule %s', (optimize) => {
+    expect(policy_body({ ...policy_form(kept), optimize }, kept).policy?.optimize).toBe(optimize);
   });
 
   it('a project without a policy gets the defaults', () => {
@@ -23,11 +27,17 @@ describe('the ads policy form', () => {
   });
 
   it.each([
-    ['a comma that groups nothing', { daily: '1,5' }, ['Enter the daily cap as an amount, like 1,500.25.']],
-    ['a blank cap', { monthly: ' ' }, ['Enter the monthly cap.']],
-    ['a currency that is not three letters', { currency: 'US$' }, ['Enter the currency as three letters, like USD.']],
-    ['a negative change', { maxChange: '-5' }, ['Enter the largest change per day as a percent, like 20.']],
-  ])('%s is listed and nothing is sent', (_name, change, problems) => {
+    ['a comma that groups nothing', { daily: '1,5' }, { daily: 'Enter the daily cap as an amount, like 1,500.25.' }],
+    ['a blank cap', { monthly: ' ' }, { monthly: 'Enter the monthly cap.' }],
+    ['a currency that is not three letters', { currency: 'US$' }, { currency: 'Enter the currency as three letters, like USD.' }],
+    ['a negative change', { maxChange: '-5' }, { maxChange: 'Enter the largest change per day as a percent, like 20.' }],
+    ['a change of 900 %', { maxChange: '900' }, { maxChange: 'The largest change per day goes up to 100%.' }],
+    ['a monthly cap under the daily cap', { daily: '50', monthly: '49.99' }, { monthly: 'The monthly cap can’t be under the daily cap.' }],
+    ['a script for a schedule', { optimize: 'javascript:alert(1)' }, { optimize: 'Enter a cron schedule, like 0 6 * * *, or leave it empty.' }],
+    ['a schedule of four fields', { optimize: '0 6 * *' }, { optimize: 'Enter a cron schedule, like 0 6 * * *, or leave it empty.' }],
+    ['two problems at once', { daily: 'x', currency: '1,5' }, {
+      daily: 'Enter the daily cap as an amount, like 1,500.25.', currency: 'Enter the currency as three letters, like USD.' }],
+  ])('%s is named beside its field and nothing is sent', (_name, change, problems) => {
     expect(policy_body({ ...policy_form(kept), ...change }, kept)).toEqual({ problems, policy: null });
   });
 });

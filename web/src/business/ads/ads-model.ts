@@ -2,6 +2,7 @@
 import { day_text } from '../../model/calendar-day';
 import { ticks, type Chart } from '../../model/usage';
 import { ADS_AUTO_CHANGES, type AdsPolicy } from '../../api/records/ads';
+import { check_caps } from '../../model/validators';
 import { format_ads_money, parse_ads_amount } from '../money/money';
 
 export const AUTO_LABELS: Record<(typeof ADS_AUTO_CHANGES)[number], string> = {
@@ -39,26 +40,48 @@ export function policy_form(policy: AdsPolicy | null): PolicyForm {
   };
 }
 
-/** The policy to save, or the listed problems; nothing is sent while any remains. */
-export function policy_body(form: PolicyForm, kept: AdsPolicy | null): { problems: string[]; policy: AdsPolicy | null } {
-  const problems: string[] = [];
-  const amount = (text: string, label: string, required: boolean) => {
+export type PolicyField = Exclude<keyof PolicyForm, 'auto'>;
+export type PolicyProblems = Partial<Record<PolicyField, string>>;
+
+/** The largest change per day is a share of the budget: more than all of it is a typo. */
+export const MAX_CHANGE_PCT = 100;
+
+/**
+ * Five cron fields of digits, "*", "/", ",", "-" or names ("0 6 * * 1-5",
+ * "0 6 * * mon"), or one of the "@daily" shorthands.
+ */
+export function is_cron(text: string): boolean {
+  const t = text.trim();
+  if (/^@(yearly|annually|monthly|weekly|daily|midnight|hourly)$/.test(t)) return true;
+  const fields = t.split(/\s+/);
+  return fields.length === 5 && fields.every((f) => /^[\d*/,A-Za-z-]+$/.test(f) && !/[A-Za-z]{4,}/.test(f));
+}
+
+/** The policy to save, or each field's problem; nothing is sent while any remains. */
+export function policy_body(form: PolicyForm, kept: AdsPolicy | null): { problems: PolicyProblems; policy: AdsPolicy | null } {
+  const problems: PolicyProblems = {};
+  const amount = (key: PolicyField, text: string, label: string, required: boolean) => {
     if (!text.trim()) {
-      if (required) problems.push(`Enter the ${label}.`);
+      if (required) problems[key] = `Enter the ${label}.`;
       return null;
     }
     const micros = parse_ads_amount(text);
-    if (micros === null) problems.push(`Enter the ${label} as an amount, like 1,500.25.`);
+    if (micros === null) problems[key] = `Enter the ${label} as an amount, like 1,500.25.`;
     return micros;
   };
-  const daily = amount(form.daily, 'daily cap', true);
-  const monthly = amount(form.monthly, 'monthly cap', true);
-  const cpa = amount(form.targetCpa, 'target cost per conversion', false);
+  const daily = amount('daily', form.daily, 'daily cap', true);
+  const monthly = amount('monthly', form.monthly, 'monthly cap', true);
+  const cpa = amount('targetCpa', form.targetCpa, 'target cost per conversion', false);
+  const caps = check_caps(daily, monthly);
+  if (caps) problems.monthly = caps;
   const currency = form.currency.trim().toUpperCase();
-  if (!/^[A-Z]{3}$/.test(currency)) problems.push('Enter the currency as three letters, like USD.');
+  if (!/^[A-Z]{3}$/.test(currency)) problems.currency = 'Enter the currency as three letters, like USD.';
   const pct = Number(form.maxChange.trim());
-  if (!form.maxChange.trim() || !Number.isFinite(pct) || pct < 0) problems.push('Enter the largest change per day as a percent, like 20.');
-  if (problems.length || daily === null || monthly === null) return { problems, policy: null };
+  if (!/^\d+(\.\d+)?$/.test(form.maxChange.trim()) || !Number.isFinite(pct)) problems.maxChange = 'Enter the largest change per day as a percent, like 20.';
+  else if (pct > MAX_CHANGE_PCT) problems.maxChange = `The largest change per day goes up to ${MAX_CHANGE_PCT}%.`;
+  const optimize = form.optimize.trim();
+  if (optimize !== '' && !is_cron(optimize)) problems.optimize = 'Enter a cron schedule, like 0 6 * * *, or leave it empty.';
+  if (Object.keys(problems).length > 0 || daily === null || monthly === null) return { problems, policy: null };
   return {
     problems,
     policy: {
@@ -74,7 +97,7 @@ export function policy_body(form: PolicyForm, kept: AdsPolicy | null): { problem
         minSpendMicros: kept?.goal.minSpendMicros ?? 20_000_000,
         stepPct: kept?.goal.stepPct ?? 20,
       },
-      optimize: form.optimize.trim() || null,
+      optimize: optimize || null,
     },
   };
 }

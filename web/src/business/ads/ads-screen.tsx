@@ -1,13 +1,13 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useId, useState } from 'react';
 import type { AdsOverview, AdsPolicy, AdsProject } from '../../api/records/ads';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
-import { Badge, Button, Card, ConfirmDialog, EmptyState, Meter, Spinner } from '../../ui';
+import { Badge, Button, Card, ConfirmDialog, EmptyState, FieldRefusal, Meter, Spinner } from '../../ui';
 import { BarChart } from '../../ui/chart/bar-chart';
 import { format_ads_money } from '../money/money';
 import '../crews/crews.css';
 import './ads.css';
-import { ads_chart, AUTO_LABELS, cap_meter, DECISIONS, policy_body, policy_form, type PolicyForm } from './ads-model';
+import { ads_chart, AUTO_LABELS, cap_meter, DECISIONS, policy_body, policy_form, type PolicyField, type PolicyForm } from './ads-model';
 import { ADS_AUTO_CHANGES } from '../../api/records/ads';
 
 type Api = (...args: unknown[]) => Promise<unknown>;
@@ -264,15 +264,26 @@ export function AdsPolicyForm({ policy, save }: { policy: AdsPolicy | null; save
 
 function PolicyEditor({ policy, save }: { policy: AdsPolicy | null; save: (policy: AdsPolicy) => Promise<unknown> }) {
   const [form, setForm] = useState<PolicyForm>(() => policy_form(policy));
-  const [problems, setProblems] = useState<string[]>([]);
   const [result, setResult] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const field = (key: 'daily' | 'monthly' | 'currency' | 'maxChange' | 'targetCpa' | 'optimize', label: string, extra: object = {}) => (
-    <label className="bz-field">
-      {label}
-      <input value={form[key]} onChange={(e) => setForm({ ...form, [key]: e.target.value })} {...extra} />
-    </label>
-  );
+  const uid = useId();
+  const check = policy_body(form, policy);
+  const field = (key: PolicyField, label: string, extra: object = {}) => {
+    const problem = check.problems[key] ?? null;
+    return (
+      <label className="bz-field">
+        {label}
+        <input
+          value={form[key]}
+          aria-invalid={problem !== null}
+          aria-describedby={problem ? `${uid}-${key}` : undefined}
+          onChange={(e) => setForm({ ...form, [key]: e.target.value })}
+          {...extra}
+        />
+        <FieldRefusal id={`${uid}-${key}`} text={problem} />
+      </label>
+    );
+  };
   return (
     <form
       className="bz-screen"
@@ -280,8 +291,6 @@ function PolicyEditor({ policy, save }: { policy: AdsPolicy | null; save: (polic
       aria-label="Caps & rules"
       onSubmit={(e) => {
         e.preventDefault();
-        const check = policy_body(form, policy);
-        setProblems(check.problems);
         setResult(null);
         if (!check.policy) return;
         setBusy(true);
@@ -315,15 +324,8 @@ function PolicyEditor({ policy, save }: { policy: AdsPolicy | null; save: (polic
         </div>
         <p className="bz-muted">Going over a cap or the daily limit, new campaigns and targeting changes always ask you.</p>
       </fieldset>
-      {problems.length > 0 && (
-        <ul className="bz-problems" role="alert">
-          {problems.map((x) => (
-            <li key={x}>{x}</li>
-          ))}
-        </ul>
-      )}
       <div className="bz-row">
-        <Button variant="primary" type="submit" disabled={busy}>
+        <Button variant="primary" type="submit" disabled={busy || check.policy === null}>
           Save policy
         </Button>
         {result && <span role="status" className={result === 'Saved' ? 'bz-muted' : 'bz-error'}>{result}</span>}

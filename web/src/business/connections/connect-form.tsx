@@ -1,9 +1,10 @@
 import { useId, useState, type FormEvent } from 'react';
 import type { BusinessService } from '../../api/records/business-services';
 import { error_message, useVantrelStore } from '../../store/hooks';
-import { Button } from '../../ui';
+import { Button, FieldRefusal } from '../../ui';
 import { PermissionTable } from '../permissions';
-import { account_request, ADS_NOTE, type AccountForm as FormSpec, as_specs, connect_kind, type FormField, secret_placeholder, typed_projects } from './forms';
+import { redact_typed } from '../../model/redact';
+import { account_refusals, account_request, ADS_NOTE, type AccountForm as FormSpec, as_specs, connect_kind, type FormField, secret_placeholder, typed_projects } from './forms';
 
 export interface TestResult {
   ok: boolean;
@@ -66,7 +67,7 @@ function TokenForm({ service, onAdded, disabled }: ConnectFormProps) {
       onAdded(reply.test ? { id: reply.connection.id, result: reply.test } : undefined);
     } catch (err) {
       setToken('');
-      setError(error_message(err).split(typed || '\u0000').join('[redacted]'));
+      setError(redact_typed(error_message(err), typed));
     } finally {
       setBusy(false);
     }
@@ -138,9 +139,12 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
   if (!form) return null;
   const ads = service.service === 'ads';
   const stored = (key: string) => editing?.secrets[key] === true;
+  const refused = account_refusals(form, values);
+  const blocked = Object.keys(refused).length > 0;
 
   const submit = async (e: FormEvent) => {
     e.preventDefault();
+    if (blocked) return;
     setBusy(true);
     setError(null);
     const typed = Object.values(secrets).filter((s) => s.trim() !== '');
@@ -153,7 +157,7 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
     } catch (err) {
       setSecrets({});
       let message = error_message(err);
-      for (const s of typed) message = message.split(s.trim()).join('[redacted]');
+      for (const s of typed) message = redact_typed(message, s);
       setError(message);
     } finally {
       setBusy(false);
@@ -198,6 +202,7 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
       );
     }
     const is_id = f.key === 'id';
+    const refusal = refused[f.key] ?? null;
     return (
       <label key={f.key} className="biz-field" htmlFor={fid}>
         {f.required || is_id ? f.label : `${f.label} (optional)`}
@@ -209,8 +214,11 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
           title={is_id ? f.help : undefined}
           placeholder={is_id ? undefined : f.help}
           value={values[f.key] ?? ''}
+          aria-invalid={refusal !== null}
+          aria-describedby={refusal ? `${fid}-refusal` : undefined}
           onChange={(e) => set(e.target.value)}
         />
+        <FieldRefusal id={`${fid}-refusal`} text={refusal} />
       </label>
     );
   };
@@ -239,7 +247,7 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
         </p>
       )}
       <div className="biz-row">
-        <Button type="submit" variant="primary" disabled={disabled || busy}>
+        <Button type="submit" variant="primary" disabled={disabled || busy || blocked}>
           {busy ? 'Saving…' : editing ? 'Save and test' : 'Connect and test'}
         </Button>
         {editing && onCancel && <Button onClick={onCancel}>Cancel</Button>}

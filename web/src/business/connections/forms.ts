@@ -4,6 +4,8 @@
 
 import type { BusinessService } from '../../api/records/business-services';
 import type { BusinessConnection } from '../../api/records/funds';
+import { check_currency, check_length } from '../../model/validators';
+import { parse_ads_amount } from '../money/money';
 import type { PermissionSpec } from '../permissions';
 
 export type AccountForm = BusinessService['forms'][number];
@@ -292,4 +294,44 @@ export function secret_placeholder(field: FormField, stored: boolean): string | 
 export function typed_projects(text: string): string[] | undefined {
   const projects = text.split(',').map((p) => p.trim()).filter(Boolean);
   return projects.length > 0 ? projects : undefined;
+}
+
+/** An account name as agents and rules write it. */
+const ACCOUNT_NAME = /^[a-z0-9][a-z0-9_-]{0,39}$/;
+
+function known_time_zone(name: string): boolean {
+  try {
+    new Intl.DateTimeFormat('en-US', { timeZone: name });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * Why a typed account field cannot be saved, by field key: the name's
+ * characters, a currency that is not three letters, a number that is not one,
+ * a time zone nobody knows. Blank optional fields are fine.
+ */
+export function account_refusals(form: AccountForm, values: Readonly<Record<string, string>>): Record<string, string> {
+  const out: Record<string, string> = {};
+  for (const f of form.fields) {
+    const v = (values[f.key] ?? '').trim();
+    if (f.kind === 'secret' || f.kind === 'choice' || f.kind === 'boolean' || v === '') continue;
+    let refusal: string | null = null;
+    if (f.key === 'id') {
+      if (!ACCOUNT_NAME.test(v))
+        refusal = v.length > 40 ? 'The name is at most 40 characters.' : 'Use lowercase letters, digits, "-" and "_", starting with a letter or digit.';
+    } else if (f.key === 'currency') {
+      refusal = check_currency(v);
+    } else if (f.kind === 'number') {
+      if (parse_ads_amount(v) === null) refusal = `Enter the ${f.label.toLowerCase()} as an amount, like 1,500.25.`;
+    } else if (f.key === 'time_zone') {
+      if (!known_time_zone(v)) refusal = 'Use a time zone name such as America/New_York.';
+    } else {
+      refusal = check_length(v, 2000, f.label.toLowerCase());
+    }
+    if (refusal) out[f.key] = refusal;
+  }
+  return out;
 }

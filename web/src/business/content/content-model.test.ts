@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { bytes_to_base64, grapheme_count, local_to_instant, month_grid, month_title, move_month } from './content-model';
+import { bytes_to_base64, campaign_refusals, grapheme_count, local_to_instant, month_grid, month_title, move_month, post_refusals } from './content-model';
 
 describe('the month grid', () => {
   it.each([
@@ -46,5 +46,30 @@ describe('the post form', () => {
   it('encodes bytes past one chunk', () => {
     const bytes = new Uint8Array(70_000).map((_, i) => i % 256);
     expect(Uint8Array.from(atob(bytes_to_base64(bytes)), (c) => c.charCodeAt(0))).toEqual(bytes);
+  });
+});
+
+describe('what the post and campaign forms refuse', () => {
+  const NOW = Date.parse('2026-12-16T10:00:00Z');
+  const bluesky = { name: 'bsky', limits: { maxText: 300, maxImages: 4 } };
+  const x = { name: 'x', limits: { maxText: 280, maxImages: 4 } };
+  it.each<[string, string, (typeof bluesky)[], string, { text: string | null; when: string | null }]>([
+    ['300 characters to a 300 account', 'a'.repeat(300), [bluesky], '', { text: null, when: null }],
+    ['301 characters to a 300 account', 'a'.repeat(301), [bluesky], '', { text: 'Too long for bsky (300): 301 characters.', when: null }],
+    ['300 flags count as 300', '🇩🇪'.repeat(300), [bluesky], '', { text: null, when: null }],
+    ['only the accounts it is too long for', 'a'.repeat(290), [bluesky, x], '', { text: 'Too long for x (280): 290 characters.', when: null }],
+    ['a time in 2020', 'hi', [bluesky], '2020-05-01T09:00', { text: null, when: 'Pick a time that hasn’t passed.' }],
+    ['a time next year', 'hi', [bluesky], '2027-05-01T09:00', { text: null, when: null }],
+  ])('%s', (_name, text, ticked, when, want) => {
+    expect(post_refusals(text, ticked, when, NOW)).toEqual(want);
+  });
+
+  it.each<[string, Partial<Parameters<typeof campaign_refusals>[0]>, Record<string, string>]>([
+    ['a fine campaign', {}, {}],
+    ['a script for a mailbox', { mailbox: 'javascript:alert(1)' }, { mailbox: 'Use a mailbox name from [[mailboxes]]: letters, digits, ".", "_" and "-".' }],
+    ['a subject of 301 characters', { subject: 's'.repeat(301) }, { subject: 'The subject is 1 character over the limit of 300.' }],
+    ['a time in the past', { when: '2020-01-01T08:00' }, { when: 'Pick a time that hasn’t passed.' }],
+  ])('%s', (_name, change, want) => {
+    expect(campaign_refusals({ name: 'Winter sale', mailbox: 'shop', subject: 'Sale', when: '', ...change }, NOW)).toEqual(want);
   });
 });

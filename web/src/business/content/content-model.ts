@@ -1,4 +1,6 @@
 // The content calendar's month grid and the post form's counting.
+import type { SocialAccount } from '../../api/records/commerce';
+import { check_length, check_not_past, grapheme_count, type Refusal } from '../../model/validators';
 
 import { day_text } from '../../model/calendar-day';
 
@@ -46,14 +48,7 @@ export function move_month(date: string, step: 1 | -1): string {
   return iso(new Date(Date.UTC(y, m - 1 + step, 1)));
 }
 
-let segmenter: Intl.Segmenter | null = null;
-/** Length as a reader counts it: a flag or a family emoji is one character. */
-export function grapheme_count(text: string): number {
-  segmenter ??= new Intl.Segmenter('en', { granularity: 'grapheme' });
-  let n = 0;
-  for (const _ of segmenter.segment(text)) n += 1;
-  return n;
-}
+export { grapheme_count };
 
 /** A local date-time field's value as an instant; an unreadable one is left out. */
 export function local_to_instant(value: string): string | undefined {
@@ -69,4 +64,48 @@ export function bytes_to_base64(bytes: Uint8Array): string {
   let text = '';
   for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
   return btoa(text);
+}
+
+/** Why a post cannot go yet, by field: text too long for a ticked account, a time already past. */
+export function post_refusals(
+  text: string,
+  ticked: readonly { name: string; limits: Pick<SocialAccount['limits'], 'maxText'> }[],
+  when: string,
+  now: number,
+): { text: Refusal; when: Refusal } {
+  const length = grapheme_count(text);
+  const over = ticked.filter((a) => length > a.limits.maxText);
+  const too_long = over.length
+    ? `Too long for ${over.map((a) => `${a.name} (${a.limits.maxText})`).join(', ')}: ${length} characters.`
+    : null;
+  return { text: too_long, when: when_refusal(when, now) };
+}
+
+function when_refusal(when: string, now: number): Refusal {
+  if (!when.trim()) return null;
+  const at = local_to_instant(when);
+  return check_not_past(at ? new Date(at) : new Date(Number.NaN), now);
+}
+
+/** A [[mailboxes]] name as config.toml allows it. */
+const MAILBOX_NAME = /^[A-Za-z0-9][A-Za-z0-9._-]{0,63}$/;
+
+export interface CampaignDraft {
+  name: string;
+  mailbox: string;
+  subject: string;
+  when: string;
+}
+
+export function campaign_refusals(f: CampaignDraft, now: number): Partial<Record<keyof CampaignDraft, string>> {
+  const out: Partial<Record<keyof CampaignDraft, string>> = {};
+  const name = check_length(f.name.trim(), 200, 'name');
+  if (name) out.name = name;
+  if (f.mailbox.trim() && !MAILBOX_NAME.test(f.mailbox.trim()))
+    out.mailbox = 'Use a mailbox name from [[mailboxes]]: letters, digits, ".", "_" and "-".';
+  const subject = check_length(f.subject.trim(), 300, 'subject');
+  if (subject) out.subject = subject;
+  const when = when_refusal(f.when, now);
+  if (when) out.when = when;
+  return out;
 }

@@ -1,13 +1,13 @@
-import { useState } from 'react';
+import { useId, useState } from 'react';
 import type { CalendarEntry, SocialAccount } from '../../api/records/commerce';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
-import { Button, Card, EmptyState, Spinner } from '../../ui';
+import { Button, Card, EmptyState, FieldRefusal, Spinner } from '../../ui';
 import { day_in_zone, system_time_zone } from '../../model/calendar-day';
 import '../crews/crews.css';
 import './content.css';
 import { CommerceActionList } from './commerce-action-list';
-import { bytes_to_base64, grapheme_count, IMAGE_TYPES, local_to_instant, month_grid, month_title, move_month } from './content-model';
+import { bytes_to_base64, campaign_refusals, grapheme_count, IMAGE_TYPES, local_to_instant, month_grid, month_title, move_month, post_refusals } from './content-model';
 
 type Api = (...args: unknown[]) => Promise<unknown>;
 const open_task_hash = (id: string) => {
@@ -127,6 +127,8 @@ function PostForm({ accounts, error, onSent }: { accounts: SocialAccount[] | nul
   const [when, setWhen] = useState('');
   const [busy, setBusy] = useState(false);
   const [line, setLine] = useState<{ text: string; bad: boolean } | null>(null);
+  const now = useNow(60_000);
+  const uid = useId();
   if (error) return <Card title="New post"><p className="bz-error">{error}</p></Card>;
   if (!accounts) return null;
   if (accounts.length === 0) {
@@ -140,6 +142,7 @@ function PostForm({ accounts, error, onSent }: { accounts: SocialAccount[] | nul
     );
   }
   const length = grapheme_count(text);
+  const refused = post_refusals(text, accounts.filter((a) => ticked.includes(a.name)), when, now);
   const pick = async (files: FileList | null) => {
     setLine(null);
     const read: Picked[] = [];
@@ -157,6 +160,7 @@ function PostForm({ accounts, error, onSent }: { accounts: SocialAccount[] | nul
     setImages((x) => [...x, ...read]);
   };
   const send = async () => {
+    if (refused.text || refused.when) return;
     setBusy(true);
     setLine(null);
     try {
@@ -209,7 +213,14 @@ function PostForm({ accounts, error, onSent }: { accounts: SocialAccount[] | nul
         </fieldset>
         <label className="bz-field">
           Text
-          <textarea rows={5} value={text} onChange={(e) => setText(e.target.value)} />
+          <textarea
+            rows={5}
+            value={text}
+            aria-invalid={refused.text !== null}
+            aria-describedby={refused.text ? `${uid}-text` : undefined}
+            onChange={(e) => setText(e.target.value)}
+          />
+          <FieldRefusal id={`${uid}-text`} text={refused.text} />
         </label>
         <label className="bz-field">
           Images
@@ -223,10 +234,22 @@ function PostForm({ accounts, error, onSent }: { accounts: SocialAccount[] | nul
         ))}
         <label className="bz-field bz-field--short">
           When (empty = once approved)
-          <input type="datetime-local" value={when} onChange={(e) => setWhen(e.target.value)} style={{ width: '16em' }} />
+          <input
+            type="datetime-local"
+            value={when}
+            aria-invalid={refused.when !== null}
+            aria-describedby={refused.when ? `${uid}-when` : undefined}
+            onChange={(e) => setWhen(e.target.value)}
+            style={{ width: '16em' }}
+          />
+          <FieldRefusal id={`${uid}-when`} text={refused.when} />
         </label>
         <div className="bz-row">
-          <Button variant="primary" type="submit" disabled={busy || ticked.length === 0 || (!text.trim() && images.length === 0)}>
+          <Button
+            variant="primary"
+            type="submit"
+            disabled={busy || ticked.length === 0 || (!text.trim() && images.length === 0) || refused.text !== null || refused.when !== null}
+          >
             {when ? 'Schedule' : 'Post'}
           </Button>
           {line && <span role={line.bad ? 'alert' : 'status'} className={line.bad ? 'bz-error' : 'bz-muted'}>{line.text}</span>}
@@ -241,6 +264,8 @@ function CampaignForm({ lists, onSent }: { lists: { id: string; name: string; su
   const [f, setF] = useState({ name: '', listId: '', mailbox: '', subject: '', body: '', when: '' });
   const [busy, setBusy] = useState(false);
   const [line, setLine] = useState<{ text: string; bad: boolean } | null>(null);
+  const now = useNow(60_000);
+  const uid = useId();
   if (!lists) return null;
   if (lists.length === 0) {
     return (
@@ -251,9 +276,15 @@ function CampaignForm({ lists, onSent }: { lists: { id: string; name: string; su
       </Card>
     );
   }
-  const ready = !!(f.name.trim() && f.listId && f.mailbox.trim() && f.subject.trim() && f.body.trim());
+  const refused = campaign_refusals(f, now);
+  const ready = !!(f.name.trim() && f.listId && f.mailbox.trim() && f.subject.trim() && f.body.trim()) && Object.keys(refused).length === 0;
+  const described = (key: keyof typeof refused) => ({
+    'aria-invalid': refused[key] !== undefined,
+    'aria-describedby': refused[key] ? `${uid}-${key}` : undefined,
+  });
   const set = (key: keyof typeof f) => (e: { target: { value: string } }) => setF({ ...f, [key]: e.target.value });
   const send = async () => {
+    if (!ready) return;
     setBusy(true);
     setLine(null);
     try {
@@ -284,7 +315,8 @@ function CampaignForm({ lists, onSent }: { lists: { id: string; name: string; su
         <div className="bz-shares">
           <label className="bz-field">
             Name
-            <input value={f.name} onChange={set('name')} />
+            <input value={f.name} onChange={set('name')} {...described('name')} />
+            <FieldRefusal id={`${uid}-name`} text={refused.name ?? null} />
           </label>
           <label className="bz-field">
             List
@@ -299,11 +331,13 @@ function CampaignForm({ lists, onSent }: { lists: { id: string; name: string; su
           </label>
           <label className="bz-field">
             From mailbox
-            <input value={f.mailbox} placeholder="a [[mailboxes]] name" onChange={set('mailbox')} />
+            <input value={f.mailbox} placeholder="a [[mailboxes]] name" onChange={set('mailbox')} {...described('mailbox')} />
+            <FieldRefusal id={`${uid}-mailbox`} text={refused.mailbox ?? null} />
           </label>
           <label className="bz-field">
             Subject
-            <input value={f.subject} onChange={set('subject')} />
+            <input value={f.subject} onChange={set('subject')} {...described('subject')} />
+            <FieldRefusal id={`${uid}-subject`} text={refused.subject ?? null} />
           </label>
         </div>
         <label className="bz-field">
@@ -312,7 +346,8 @@ function CampaignForm({ lists, onSent }: { lists: { id: string; name: string; su
         </label>
         <label className="bz-field bz-field--short">
           When (empty = once approved)
-          <input type="datetime-local" value={f.when} onChange={set('when')} style={{ width: '16em' }} />
+          <input type="datetime-local" value={f.when} onChange={set('when')} style={{ width: '16em' }} {...described('when')} />
+          <FieldRefusal id={`${uid}-when`} text={refused.when ?? null} />
         </label>
         <div className="bz-row">
           <Button variant="primary" type="submit" disabled={busy || !ready}>

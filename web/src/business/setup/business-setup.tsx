@@ -173,7 +173,8 @@ export function BusinessSetup({ navigate = go }: { taskId?: string | null; navig
                         <div className="biz-row">
                           <Badge tone={STATE_LABELS[c.state].tone}>{STATE_LABELS[c.state].text}</Badge>
                           <strong>{c.label}</strong>
-                          {c.account && <span className="biz-muted">{c.account}</span>}
+                          {/* an account without an outside name is told apart by its own name */}
+                          {(c.account ?? (c.id !== c.label ? c.id : null)) && <span className="biz-muted">{c.account ?? c.id}</span>}
                           <span className="biz-spacer" />
                           <Button size="sm" disabled={testing !== null} onClick={() => void test(c.id)}>
                             {testing === c.id ? 'Testing…' : 'Test'}

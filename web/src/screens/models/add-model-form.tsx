@@ -2,6 +2,7 @@ import { useState } from 'react';
 
 import type { Endpoint } from '../../api/records/models';
 import { endpoint_vault_name, propose_coding_model, propose_endpoint_name, same_server } from '../../model/model-servers';
+import { check_length, check_pattern, check_required, first_refusal } from '../../model/validators';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Button, SecretField, useSecret } from '../../ui';
@@ -28,6 +29,15 @@ export interface AddModelFormProps {
 
 const kind_label = (kind: string) => SERVER_KINDS[kind] ?? kind;
 const count_models = (n: number) => `${n} ${n === 1 ? 'model' : 'models'}`;
+
+/** Why an endpoint name cannot be used, or null. */
+export function endpoint_name_refusal(name: string): string | null {
+  return first_refusal(
+    check_required(name, 'name'),
+    check_length(name, 64, 'name'),
+    check_pattern(name, /^[A-Za-z0-9._-]*$/, 'Use only letters, digits, ".", "_" and "-": no spaces.'),
+  );
+}
 
 /** A key kept for a name must not land where another endpoint's key lives. */
 export function key_refusal(name: string, endpoints: readonly Pick<Endpoint, 'name'>[]): string | null {
@@ -76,7 +86,10 @@ function ServerForm({ advice, onAdded }: { advice: boolean; onAdded?: (() => voi
   const [lookError, setLookError] = useState<string | null>(null);
 
   const added_as = (u: string) => endpoints.find((e) => same_server(e.baseUrl, u))?.name ?? null;
-  const choose = (s: FoundServer) => setChosen(s);
+  const choose = (s: FoundServer) => {
+    setChosen(s);
+    setLookError(null);
+  };
 
   const look_up = async () => {
     setLooking(true);
@@ -141,6 +154,7 @@ function ServerForm({ advice, onAdded }: { advice: boolean; onAdded?: (() => voi
           endpoints={endpoints}
           secret={key}
           onAdded={() => {
+            setLookError(null);
             setRound((r) => r + 1);
             onAdded?.();
           }}
@@ -175,7 +189,8 @@ function EndpointForm({ server, endpoints, secret, onAdded }: {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [added, setAdded] = useState<Added | null>(null);
-  const nameOk = /^[A-Za-z0-9._-]+$/.test(name);
+  const nameRefusal = endpoint_name_refusal(name);
+  const nameOk = nameRefusal === null;
 
   const add = async () => {
     setError(null);
@@ -217,8 +232,8 @@ function EndpointForm({ server, endpoints, secret, onAdded }: {
           <span>Name</span>
           <input value={name} required aria-invalid={!nameOk} aria-describedby="models-name-rule" onChange={(e) => setName(e.target.value)} />
         </label>
-        <span id="models-name-rule" className="models-muted models-small">
-          letters, digits, ".", "_", "-"
+        <span id="models-name-rule" className={nameOk ? 'models-muted models-small' : 'models-error models-small'}>
+          {nameRefusal ?? 'letters, digits, ".", "_", "-"'}
         </span>
       </div>
       <label className="models-field">

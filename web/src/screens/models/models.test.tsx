@@ -134,6 +134,34 @@ describe('adding a pasted server with a key', () => {
     expect(screen.getByText('box2 at http://192.168.1.20:8000/v1 — coder role: box2:qwen3-coder')).toBeInTheDocument();
   });
 
+  it('says why a name is refused, and a later success clears an earlier failed look-up', async () => {
+    const detected = { url: 'http://127.0.0.1:11434', style: 'ollama', kind: 'ollama', models: ['qwen3-coder'] };
+    const client = fake_client({
+      detectEndpoints: () => ({ endpoints: [detected] }),
+      probeEndpoint: () => ({ ok: false, error: null, endpoint: null }),
+      setSecret: () => ({}),
+      deleteSecret: () => ({ ok: true }),
+      addEndpoint: (body: { name: string; url: string }) => ({
+        endpoint: endpoint(body.name, body.url, []), appended: '[[endpoints]]', coder: null, qualifications: [], warnings: [], restartRequired: false,
+      }),
+    });
+    await look_up(client, []);
+    expect(screen.getByRole('alert')).toHaveTextContent('Nothing answered at that URL');
+    fireEvent.click(screen.getByRole('radio', { name: /Ollama/ }));
+    expect(screen.queryByText('Nothing answered at that URL')).toBeNull();
+
+    const form = screen.getByRole('heading', { name: /at http:\/\/127.0.0.1:11434/ }).closest('form')!;
+    const name = within(form).getByLabelText('Name');
+    fireEvent.change(name, { target: { value: 'my server' } });
+    expect(within(form).getByText('Use only letters, digits, ".", "_" and "-": no spaces.')).toBeInTheDocument();
+    expect(within(form).getByRole('button', { name: 'Add endpoint' })).toBeDisabled();
+    expect(name).toHaveValue('my server');
+    fireEvent.change(name, { target: { value: 'my-server' } });
+    await act(async () => fireEvent.click(within(form).getByRole('button', { name: 'Add endpoint' })));
+    expect(screen.getByText('Added')).toBeInTheDocument();
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
   it('lists a detected server already added, trailing slash aside, as not choosable', async () => {
     const client = fake_client({
       detectEndpoints: () => ({ endpoints: [

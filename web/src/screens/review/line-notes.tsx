@@ -13,6 +13,8 @@ export interface LineNotesProps {
   line: number;
   findings: readonly Finding[];
   comments: readonly HeldComment[];
+  /** Set when the send with Request changes failed: the comments were not sent. */
+  sendError?: string | null;
   drafting: boolean;
   onAdd: (text: string) => void;
   onCancel: () => void;
@@ -106,7 +108,7 @@ function Draft({ line, onAdd, onCancel }: { line: number; onAdd: (text: string) 
 }
 
 /** What sits under one new-side line: the reviewer's notes with a reply box, the user's comments, a draft. */
-export function LineNotes({ taskId, file, line, findings, comments, drafting, onAdd, onCancel, onRemove }: LineNotesProps) {
+export function LineNotes({ taskId, file, line, findings, comments, sendError = null, drafting, onAdd, onCancel, onRemove }: LineNotesProps) {
   return (
     <div className="line-notes">
       {findings.map((f, i) => (
@@ -115,12 +117,13 @@ export function LineNotes({ taskId, file, line, findings, comments, drafting, on
       {comments.map((c) => (
         <div key={c.id} className="line-notes__note line-notes__note--own">
           <p className="line-notes__who">
-            <span className="line-notes__you">You</span> <span className="line-notes__where">sent with Request changes</span>
+            <span className="line-notes__you">You</span> <span className="line-notes__where">{sendError ? 'not sent yet' : 'sent with Request changes'}</span>
             <Button size="sm" variant="ghost" className="line-notes__remove" aria-label={`Remove your comment on line ${line}`} onClick={() => onRemove(c.id)}>
               Remove
             </Button>
           </p>
           <p className="line-notes__text">{c.text}</p>
+          {sendError && <p className="line-notes__error">{`Not sent: ${sendError}`}</p>}
         </div>
       ))}
       {drafting && <Draft line={line} onAdd={onAdd} onCancel={onCancel} />}

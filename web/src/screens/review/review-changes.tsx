@@ -17,6 +17,8 @@ export interface ReviewChangesProps {
   artifactId: string;
   findings: readonly Finding[];
   comments: readonly HeldComment[];
+  /** Why the comments' last send failed; they are still drafts. */
+  sendError?: string | null;
   draft: Draft | null;
   onDraft: (draft: Draft | null) => void;
   onAdd: (comment: { file: string; line: number; text: string }) => void;
@@ -74,7 +76,7 @@ function Changes({ text, ...props }: ReviewChangesProps & { text: string }) {
   // one file at a time when the cut matches the files; else the whole diff
   const shown = chunks.length === files.length ? (chunks[index] ?? text) : text;
   const path = file?.path ?? '';
-  const { taskId, findings, comments, draft, onDraft, onAdd, onRemove } = props;
+  const { taskId, findings, comments, sendError = null, draft, onDraft, onAdd, onRemove } = props;
   const notes: DiffLineNotes = {
     has: (n) =>
       findings.some((f) => f.file === path && f.line === n) ||
@@ -88,6 +90,7 @@ function Changes({ text, ...props }: ReviewChangesProps & { text: string }) {
         line={n}
         findings={findings.filter((f) => f.file === path && f.line === n)}
         comments={comments.filter((c) => c.file === path && c.line === n)}
+        sendError={sendError}
         drafting={draft?.file === path && draft.line === n}
         onAdd={(t) => {
           onAdd({ file: path, line: n, text: t });

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, waitFor, within } from '@testing-librar
 import { describe, expect, it } from 'vitest';
 import { approval, artifact, task } from '../../model/fixtures';
 import type { Approval } from '../../model/records';
+import { ApiError } from '../../api/errors';
 import { fake_client } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
@@ -29,7 +30,7 @@ const REVIEW = JSON.stringify({ verdict: 'request_changes', summary: 'Nearly', c
 
 type Extra = { artifacts?: ReturnType<typeof artifact>[]; contents?: Record<string, string> };
 
-function mount({ delivery = true, artifacts = [], contents = {} }: { delivery?: boolean } & Extra = {}) {
+function mount({ delivery = true, artifacts = [], contents = {}, steer }: { delivery?: boolean; steer?: () => unknown } & Extra = {}) {
   const t = task({ id: 't1', title: 'Tidy the constants', state: 'awaiting_approval', repo: 'app' });
   const approvals: Approval[] = delivery ? [approval({ id: 'ap1', taskId: 't1', action: 'deliver_branch' })] : [];
   const client = fake_client({
@@ -41,7 +42,7 @@ function mount({ delivery = true, artifacts = [], contents = {} }: { delivery?: 
     }),
     artifactContent: (id: string) => contents[id] ?? (id === 'd1' ? DIFF : REVIEW),
     getTaskLedger: () => ({ taskId: 't1', models: [], totals: { inputTokens: 0, outputTokens: 0, costUsd: 0 }, budget: { limitUsd: 0, extraUsd: 0, spentUsd: 0 } }),
-    steerTask: () => ({ delivery: 'now' }),
+    steerTask: steer ?? (() => ({ delivery: 'now' })),
     decideApproval: (id: string) => ({ ...approvals[0]!, id, status: 'approved' }),
   });
   const store = new VantrelStore(client);
@@ -93,6 +94,30 @@ describe('ReviewScreen', () => {
     expect(steers(client)).toEqual(['Please make these changes before I approve:\n- src/a.ts:2: Keep it at 2\nThanks']);
     expect(screen.queryByText('Keep it at 2')).toBeNull();
     expect((extra as HTMLTextAreaElement).value).toBe('');
+  });
+
+  it('keeps the comments as drafts with the error when the send fails, and a later send clears it', async () => {
+    let refuse = true;
+    mount({
+      steer: () => {
+        if (refuse) throw new ApiError(409, 'task_ended', 'This task has already ended');
+        return { delivery: 'now' };
+      },
+    });
+    fireEvent.click(await screen.findByRole('button', { name: 'Comment on line 2' }));
+    fireEvent.change(screen.getByRole('textbox', { name: 'Your comment on line 2' }), { target: { value: 'Keep it at 2' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Add comment' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Request changes' }));
+    expect(await screen.findByText('Not sent: This task has already ended')).toBeTruthy();
+    expect(screen.getByText('Keep it at 2')).toBeTruthy();
+    expect(screen.getByText('not sent yet')).toBeTruthy();
+    expect(screen.queryByText('sent with Request changes')).toBeNull();
+
+    refuse = false;
+    fireEvent.click(screen.getByRole('button', { name: 'Request changes' }));
+    expect(await screen.findByText('Sent to the agent as one message')).toBeTruthy();
+    expect(screen.queryByText(/This task has already ended/)).toBeNull();
+    expect(screen.queryByText('Keep it at 2')).toBeNull();
   });
 
   it('Escape drops a draft and gives the focus back to its line; a blank draft adds nothing', async () => {

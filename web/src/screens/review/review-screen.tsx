@@ -68,6 +68,7 @@ function Review({ task, onBack }: { task: Task; onBack: () => void }) {
   );
   const [tab, setTab] = useState<Tab>('changes');
   const [comments, setComments] = useState<HeldComment[]>([]);
+  const [sendError, setSendError] = useState<string | null>(null);
   const [draft, setDraft] = useState<Draft | null>(null);
   const nextId = useRef(1);
   const ids = useId();
@@ -87,6 +88,7 @@ function Review({ task, onBack }: { task: Task; onBack: () => void }) {
         artifactId={diff.id}
         findings={findings?.items ?? []}
         comments={comments}
+        sendError={sendError}
         draft={draft}
         onDraft={setDraft}
         onAdd={add}
@@ -132,7 +134,9 @@ function Review({ task, onBack }: { task: Task; onBack: () => void }) {
           onSent={() => {
             setComments([]);
             setDraft(null);
+            setSendError(null);
           }}
+          onSendFailed={setSendError}
           onBack={onBack}
         />
       </div>

@@ -133,12 +133,14 @@ export interface ReviewSummaryProps {
   delivery: Approval | null;
   comments: readonly HeldComment[];
   onSent: () => void;
+  /** The comments' send failed with this text (null when a new send starts). */
+  onSendFailed?: (error: string | null) => void;
   onBack: () => void;
 }
 
 const approve_text = (a: Approval) => (a.action === 'deliver_branch' ? 'Approve and deliver branch' : approval_texts(a.action).approve);
 
-function Actions({ task, delivery, comments, onSent, onBack }: Pick<ReviewSummaryProps, 'task' | 'delivery' | 'comments' | 'onSent' | 'onBack'>) {
+function Actions({ task, delivery, comments, onSent, onSendFailed, onBack }: Pick<ReviewSummaryProps, 'task' | 'delivery' | 'comments' | 'onSent' | 'onSendFailed' | 'onBack'>) {
   const store = useVantrelStore();
   const [text, setText] = useState('');
   const [rejecting, setRejecting] = useState(false);
@@ -150,7 +152,7 @@ function Actions({ task, delivery, comments, onSent, onBack }: Pick<ReviewSummar
   const n = comments.length;
   const canRequest = n > 0 || text.trim() !== '';
 
-  const run = async (work: () => Promise<unknown>, done: string, after?: () => void) => {
+  const run = async (work: () => Promise<unknown>, done: string, after?: () => void, failed?: (text: string) => void) => {
     if (busy) return;
     setBusy(true);
     setStatus(null);
@@ -159,7 +161,9 @@ function Actions({ task, delivery, comments, onSent, onBack }: Pick<ReviewSummar
       setStatus({ ok: true, text: done });
       after?.();
     } catch (error) {
-      setStatus({ ok: false, text: error_message(error) });
+      const text = error_message(error);
+      setStatus({ ok: false, text });
+      failed?.(text);
     } finally {
       setBusy(false);
     }
@@ -169,10 +173,16 @@ function Actions({ task, delivery, comments, onSent, onBack }: Pick<ReviewSummar
   };
   const request = () => {
     if (!canRequest) return;
-    void run(() => store.steer(task.id, review_request_text(comments, text)), 'Sent to the agent as one message', () => {
-      setText('');
-      onSent();
-    });
+    onSendFailed?.(null);
+    void run(
+      () => store.steer(task.id, review_request_text(comments, text)),
+      'Sent to the agent as one message',
+      () => {
+        setText('');
+        onSent();
+      },
+      onSendFailed,
+    );
   };
   const reject = () => {
     if (delivery && reason.trim() !== '') void run(() => store.decide(delivery, { decision: 'reject', reason: reason.trim() }), 'Rejected', onBack);
@@ -253,7 +263,7 @@ function Actions({ task, delivery, comments, onSent, onBack }: Pick<ReviewSummar
 }
 
 /** Beside the changes: the checks, the browser check of the same step, the review, the cost and the decision. */
-export function ReviewSummary({ task, loaded, artifacts, findings, delivery, comments, onSent, onBack }: ReviewSummaryProps) {
+export function ReviewSummary({ task, loaded, artifacts, findings, delivery, comments, onSent, onSendFailed, onBack }: ReviewSummaryProps) {
   const gates = newest(artifacts, 'gates');
   const browser = gates ? newest(artifacts, 'browser', gates.stepId) : null;
   return (
@@ -276,7 +286,7 @@ export function ReviewSummary({ task, loaded, artifacts, findings, delivery, com
         <h2 className="review-summary__title">Cost</h2>
         <Cost task={task} />
       </section>
-      <Actions task={task} delivery={delivery} comments={comments} onSent={onSent} onBack={onBack} />
+      <Actions task={task} delivery={delivery} comments={comments} onSent={onSent} onSendFailed={onSendFailed} onBack={onBack} />
     </aside>
   );
 }

@@ -77,7 +77,14 @@ describe('Phone panel', () => {
     within(screen.getByRole('region', { name: 'Pair a phone' })).getByText('Phone pairing is coming soon');
     fireEvent.click(within(path).getByRole('radio', { name: /^This machine, over my LAN or VPN/ }));
     expect(within(path).getByLabelText('Listen on').getAttribute('placeholder')).toBe('100.101.102.103:8790');
-    fireEvent.change(within(path).getByLabelText('Address phones use'), { target: { value: ' https://me.tail.example ' } });
+    const address = within(path).getByLabelText('Address phones use');
+    fireEvent.change(address, { target: { value: 'javascript:alert(1)' } });
+    expect(within(path).getByText('Enter an http or https address.')).toBeTruthy();
+    expect(address.getAttribute('aria-invalid')).toBe('true');
+    expect(within(path).getByRole('button', { name: 'Save' })).toBeDisabled();
+    fireEvent.submit(address.closest('form')!);
+    expect(client.count('setRelay')).toBe(0);
+    fireEvent.change(address, { target: { value: ' https://me.tail.example ' } });
     fireEvent.change(within(path).getByLabelText('Listen on'), { target: { value: '100.101.102.103:8790' } });
     fireEvent.click(within(path).getByRole('button', { name: 'Save' }));
     await within(path).findByText(SAVED_TEXT);

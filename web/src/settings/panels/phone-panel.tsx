@@ -3,7 +3,8 @@ import { useId, useState } from 'react';
 import type { Device, Relay } from '../../api/records/devices';
 import type { SystemCheck } from '../../api/records/system';
 import { relative_time } from '../../model/format';
-import { Button, RestartNotice } from '../../ui';
+import { check_http_url } from '../../model/validators';
+import { Button, FieldRefusal, RestartNotice } from '../../ui';
 import { useNow } from '../../store/hooks';
 import { PanelError, ReadState, useBusy, useConfirm, usePanelApi, usePanelRead, type PanelRead } from './panel-frame';
 import { PhonePairing } from './phone-pairing';
@@ -75,7 +76,9 @@ function PhonePath({ relay, reload, canRestart, call }: { relay: Relay; reload: 
   const id = useId();
   const chosen = MODES.find((m) => m.mode === mode);
   const disabled = busy.busy !== null;
-  const save = () =>
+  const urlRefusal = mode !== 'off' && chosen ? check_http_url(url, { required: false }) : null;
+  const save = () => {
+    if (urlRefusal !== null) return;
     void busy.run('save', async () => {
       const body: { mode: string; url?: string; bind?: string } = { mode };
       if (mode !== 'off' && url.trim()) body.url = url.trim();
@@ -85,6 +88,7 @@ function PhonePath({ relay, reload, canRestart, call }: { relay: Relay; reload: 
       setChecks(null);
       await reload();
     });
+  };
   return (
     <section className="settings-stack" aria-label="How your phone reaches this machine">
       <form
@@ -114,7 +118,16 @@ function PhonePath({ relay, reload, canRestart, call }: { relay: Relay; reload: 
             <span className="settings-panel__row reach-panel__add">
               <span className="settings-panel__field reach-panel__grow">
                 <label htmlFor={`${id}-url`}>Address phones use</label>
-                <input id={`${id}-url`} type="url" value={url} placeholder="https://phone.example.com" onChange={(e) => setUrl(e.target.value)} />
+                <input
+                  id={`${id}-url`}
+                  type="url"
+                  value={url}
+                  placeholder="https://phone.example.com"
+                  aria-invalid={urlRefusal !== null}
+                  aria-describedby={urlRefusal ? `${id}-url-refusal` : undefined}
+                  onChange={(e) => setUrl(e.target.value)}
+                />
+                <FieldRefusal id={`${id}-url-refusal`} text={urlRefusal} />
               </span>
               {chosen.listen && (
                 <span className="settings-panel__field">
@@ -125,7 +138,7 @@ function PhonePath({ relay, reload, canRestart, call }: { relay: Relay; reload: 
             </span>
           )}
           <span className="settings-panel__row">
-            <Button type="submit" size="sm" variant="primary">
+            <Button type="submit" size="sm" variant="primary" disabled={urlRefusal !== null}>
               {busy.busy === 'save' ? 'Saving…' : 'Save'}
             </Button>
             <Button

@@ -63,6 +63,38 @@ describe('setup guide', () => {
     expect(document.activeElement).toBe(screen.getByRole('heading', { level: 2 }));
   });
 
+  it('a cloud choice made before the Claude settings load is saved once they do, and Continue says what it waits for', async () => {
+    localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'claude' }));
+    const side = (mode: string) => ({ mode, model: 'claude-sonnet', effort: null });
+    let claude = {
+      current: side('subscription'), next: side('subscription'), restartRequired: false, canRestart: true,
+      apiKey: { source: 'vault', name: 'anthropic', stored: false, editable: true }, loginInProgress: false, preset: 'balanced',
+    };
+    let answer!: () => void;
+    const loaded = new Promise<void>((r) => (answer = r));
+    const { client } = mount({
+      systemChecks: () => CHECKS(true),
+      getClaude: async () => (await loaded, claude),
+      claudeStatus: () => ({ mode: 'subscription', loggedIn: false }),
+      saveClaude: (body: { mode: string }) => {
+        claude = { ...claude, current: side(body.mode), next: side(body.mode) };
+        return claude;
+      },
+    });
+    await act(async () => {});
+    fireEvent.click(screen.getByRole('radio', { name: /^Local models only/ }));
+    const go = screen.getByRole('button', { name: 'Continue' });
+    expect(go).toBeDisabled();
+    expect(screen.getByText('Loading the Claude settings…')).toBeTruthy();
+    expect(client.count('saveClaude')).toBe(0);
+
+    await act(async () => answer());
+    await act(async () => {});
+    expect(client.calls.filter(([n]) => n === 'saveClaude').map(([, a]) => a[0])).toEqual([{ mode: 'off', restart: true }]);
+    expect(go).toBeEnabled();
+    expect(screen.queryByText(/Loading the Claude settings|Saving your choice/)).toBeNull();
+  });
+
   it('"Skip and finish" on the last step closes the guide; Close dismisses it for good', async () => {
     localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'demo' }));
     const { closed } = mount({ systemChecks: () => CHECKS(true) });

@@ -13,6 +13,7 @@ import { ChatGptPanel } from '../panels/chatgpt-panel';
 import { ClaudePanel } from '../panels/claude-panel';
 import { DemoJoinForm } from '../panels/demo-codes-panel';
 import { ReadState, usePanelApi, usePanelRead } from '../panels/panel-frame';
+import { useApplyWithRestart } from '../panels/restart';
 import { PhonePairing } from '../panels/phone-pairing';
 import { DemoTask, SandboxImagesBlock, SystemChecks } from '../panels/system-panel';
 import { settings_place_label } from '../settings-model';
@@ -207,6 +208,22 @@ function claude_usable(choice: CloudChoice, config: ClaudeConfig | null, login: 
   return config.current.mode === 'subscription' && login !== null && login_state(login) === 'logged_in';
 }
 
+/** Why Continue is still off for a chosen Claude mode, or null once it is usable. */
+export function cloud_wait_reason(
+  choice: CloudChoice | null,
+  config: ClaudeConfig | null,
+  login: LoginStatus | null,
+  restarting: boolean,
+): string | null {
+  if (choice === null || choice === 'chatgpt' || claude_usable(choice, config, login)) return null;
+  const mode = CLOUD_CHOICES.find((c) => c.id === choice)?.mode;
+  if (!config) return 'Loading the Claude settings…';
+  if (config.next.mode !== mode) return 'Saving your choice…';
+  if (config.restartRequired) return restarting ? 'Restarting the Supervisor to apply your choice…' : 'Restart the Supervisor to apply your choice.';
+  if (mode === 'api_key') return 'Store your API key above to go on.';
+  return 'Log in above to go on.';
+}
+
 function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () => void }) {
   const { call } = usePanelApi();
   const [choice, setChoice] = useState<CloudChoice | null>(null);
@@ -214,9 +231,20 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
   const [login, setLogin] = useState<LoginStatus | null>(null);
   const [test, setTest] = useState<{ state: 'idle' | 'testing' } | { state: 'ok' | 'failed'; detail: string }>({ state: 'idle' });
   const [chooseError, setChooseError] = useState<string | null>(null);
+  // the Claude panel reads the settings again after the step saved the choice
+  const [panelRound, setPanelRound] = useState(0);
+  const asked = useRef<string | null>(null);
   const groupId = useId();
   const usable = choice !== null && claude_usable(choice, config, login);
   const mode = CLOUD_CHOICES.find((c) => c.id === choice)?.mode ?? null;
+  const restart = useApplyWithRestart<ClaudeConfig>(
+    () => call('getClaude'),
+    (c) => {
+      setConfig(c);
+      if (!c.restartRequired) setPanelRound((n) => n + 1);
+    },
+  );
+  const reason = cloud_wait_reason(choice, config, login, restart.state === 'restarting');
 
   const runTest = () => {
     setTest({ state: 'testing' });
@@ -230,21 +258,25 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [usable, mode]);
 
+  // The choice is saved once the settings are known, also when they arrive after the pick.
+  useEffect(() => {
+    if (!config || mode === null || config.next.mode === mode || asked.current === mode) return;
+    asked.current = mode;
+    call('saveClaude', { mode, restart: true }).then(
+      (c: ClaudeConfig) => restart.apply(c),
+      (e: unknown) => {
+        asked.current = null;
+        setChooseError(error_message(e));
+      },
+    );
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [config, mode]);
+
   const pick = (id: CloudChoice) => {
     setChoice(id);
     setTest({ state: 'idle' });
     setChooseError(null);
-    if (id === 'chatgpt') {
-      onChatGpt();
-      return;
-    }
-    const wanted = CLOUD_CHOICES.find((c) => c.id === id)!.mode;
-    if (config && config.next.mode !== wanted) {
-      call('saveClaude', { mode: wanted, restart: true }).then(
-        (c: ClaudeConfig) => setConfig(c),
-        (e: unknown) => setChooseError(error_message(e)),
-      );
-    }
+    if (id === 'chatgpt') onChatGpt();
   };
 
   return (
@@ -268,7 +300,7 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
           {chooseError}
         </p>
       )}
-      {choice && choice !== 'chatgpt' && <ClaudePanel key={choice} onConfig={setConfig} onLogin={setLogin} />}
+      {choice && choice !== 'chatgpt' && <ClaudePanel key={`${choice}:${panelRound}`} onConfig={setConfig} onLogin={setLogin} />}
       {usable && mode !== 'off' && (
         <div className="settings-stack">
           {test.state === 'testing' && (
@@ -290,9 +322,14 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
         </div>
       )}
       <div className="settings-panel__row">
-        <Button variant="primary" disabled={!usable} onClick={onDone}>
+        <Button variant="primary" disabled={!usable} onClick={onDone} aria-describedby={reason ? `${groupId}-wait` : undefined}>
           Continue
         </Button>
+        {reason && !chooseError && (
+          <span id={`${groupId}-wait`} className="settings-panel__muted">
+            {reason}
+          </span>
+        )}
       </div>
     </div>
   );

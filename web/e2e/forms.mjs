@@ -1,0 +1,206 @@
+// Browser test of forms given bad input, against the stand-in's demo world in
+// Debian's Chromium: one table per family of forms (settings, business,
+// content, models and endpoints). Each row types a bad value, waits for the
+// refusal beside the field, checks the submit is off and the typed value
+// kept, puts the field back, and at the end reads the stand-in back to see
+// that nothing was stored.
+//
+//   node e2e/forms.mjs
+//   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
+//   VANTREL_SHOTS=/some/dir  also keep the screenshots there
+
+import { join } from 'node:path';
+
+import { check, check_standin_log } from './lib/browser.mjs';
+import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+
+const T = { timeout: 20_000 };
+
+async function openApp(page, server, hash) {
+  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+  await page.evaluate(() => {
+    localStorage.clear();
+    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
+    localStorage.setItem('vantrel.layout-chosen', '1');
+    localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
+  });
+  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
+  await page.reload({ waitUntil: 'load' });
+}
+
+/** Replaces a field's text by typing, as a user would. */
+async function retype(field, text) {
+  // a date and time field takes its value whole
+  if ((await field.getAttribute('type')) === 'datetime-local') return field.fill(text);
+  await field.fill('');
+  if (text !== '') await field.pressSequentially(text, { delay: 5 });
+}
+
+/**
+ * One family's table: each row is [what, the field (from the open form), the
+ * bad text, the refusal seen]. `open` shows the form and gives
+ * { form, submit, prepare? }; `stored` reads what the stand-in holds, which
+ * must be the same after every row.
+ */
+async function refuse_all(page, standin, { open, stored, rows, shot, shots }) {
+  const before = JSON.stringify(await stored(standin));
+  const { form, submit, prepare } = await open(page);
+  for (const [what, field_of, text, refusal] of rows) {
+    await prepare?.(form);
+    const field = field_of(form);
+    const original = await field.inputValue();
+    await retype(field, text);
+    await form.getByText(refusal, { exact: true }).waitFor(T);
+    check(await submit(form).isDisabled(), `${what}: the submit stays on beside "${refusal}"`);
+    check((await field.inputValue()) === text, `${what}: the typed text was not kept`);
+    check((await field.getAttribute('aria-invalid')) === 'true', `${what}: the field is not marked invalid`);
+    if (shot === what) await form.screenshot({ path: join(shots, `refused-${what.replace(/\W+/g, '-')}.png`) });
+    // nor does Enter in a one-line field send it
+    if ((await field.evaluate((el) => el.tagName)) === 'INPUT') await field.press('Enter');
+    await retype(field, original);
+  }
+  check(JSON.stringify(await stored(standin)) === before, 'a refused form stored something');
+}
+
+const CASES = [
+  ['settings: the phone address and the budgets refuse what the engine would not use', async ({ page, server, standin, shots }) => {
+    await openApp(page, server, '#/settings/phone');
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a script as the phone address',
+      stored: (s) => s.api('GET', '/relay'),
+      open: async (p) => {
+        const form = p.locator('#settings-phone').getByRole('group', { name: 'How your phone reaches this machine' });
+        await form.getByRole('radio', { name: /^This machine, through my Cloudflare tunnel/ }).check();
+        return { form, submit: (f) => f.getByRole('button', { name: 'Save' }) };
+      },
+      rows: [
+        ['a script as the phone address', (f) => f.getByLabel('Address phones use'), 'javascript:alert(1)', 'Enter an http or https address.'],
+        ['a file as the phone address', (f) => f.getByLabel('Address phones use'), 'file:///etc/passwd', 'Enter an http or https address.'],
+        ['an address without a scheme', (f) => f.getByLabel('Address phones use'), 'phone.example.com', 'Enter an http or https address.'],
+      ],
+    });
+
+    await openApp(page, server, '#/settings/approvals');
+    const budget = '⚠ Enter an amount in dollars, like 2.50, or leave it empty for no limit.';
+    await refuse_all(page, standin, {
+      shots,
+      stored: (s) => s.api('GET', '/settings'),
+      open: async (p) => {
+        const form = p.locator('form').filter({ has: p.getByLabel('Per task', { exact: true }) });
+        await form.waitFor(T);
+        return { form, submit: (f) => f.getByRole('button', { name: /^Save/ }) };
+      },
+      rows: [
+        ['a fraction of a cent', (f) => f.getByLabel('Per task', { exact: true }), '2.505', budget],
+        ['more than a number holds exactly', (f) => f.getByLabel('Per task', { exact: true }), '99999999999999999999', budget],
+        ['a comma for a point', (f) => f.getByLabel('Per day', { exact: true }), '2,50', budget],
+      ],
+    });
+    check_standin_log(standin);
+  }],
+
+  ['business: the ads policy and a payments account refuse nonsense', async ({ page, server, standin, shots }) => {
+    await openApp(page, server, '#/ads');
+    await page.getByRole('button', { name: 'Caps & rules' }).first().click();
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a monthly cap under the daily cap',
+      stored: async (s) => (await s.api('GET', '/ads')).projects.map((p) => p.policy),
+      open: async (p) => ({ form: p.getByRole('form', { name: 'Caps & rules' }), submit: (f) => f.getByRole('button', { name: 'Save policy' }) }),
+      rows: [
+        ['a monthly cap under the daily cap', (f) => f.getByLabel('Monthly cap'), '1', 'The monthly cap can’t be under the daily cap.'],
+        ['a change of 900 %', (f) => f.getByLabel('Largest change per day (±%)'), '900', 'The largest change per day goes up to 100%.'],
+        ['a script as the schedule', (f) => f.getByLabel('Optimizer schedule (cron)'), 'javascript:alert(1)', 'Enter a cron schedule, like 0 6 * * *, or leave it empty.'],
+        ['a number for the currency', (f) => f.getByLabel('Currency'), '1,5', 'Enter the currency as three letters, like USD.'],
+      ],
+    });
+
+    await openApp(page, server, '#/business-setup');
+    const name_rule = 'Use lowercase letters, digits, "-" and "_", starting with a letter or digit.';
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a name with a blank and a mark',
+      stored: async (s) => (await s.api('GET', '/business/connections')).connections.map((c) => c.id),
+      open: async (p) => {
+        const form = p.getByRole('region', { name: 'Stripe or Paddle' }).getByRole('form', { name: 'Payments account' });
+        await form.getByLabel('Restricted key').pressSequentially('rk_live_demo_key_123', { delay: 5 });
+        return { form, submit: (f) => f.getByRole('button', { name: 'Connect and test' }) };
+      },
+      rows: [
+        ['a name with a blank and a mark', (f) => f.getByLabel('Name'), 'My Shop!', name_rule],
+        ['an emoji for a name', (f) => f.getByLabel('Name'), '🦊', name_rule],
+        ['a number for the currency', (f) => f.getByLabel('Currency (optional)'), '1,5', 'Enter the currency as three letters, like USD.'],
+      ],
+    });
+    check_standin_log(standin);
+  }],
+
+  ['content: a post and a campaign refuse a text too long, a time gone and a strange mailbox', async ({ page, server, standin, shots }) => {
+    await openApp(page, server, '#/content');
+    const actions = async (s) => (await s.api('GET', '/commerce/actions')).actions.map((a) => a.id);
+    await refuse_all(page, standin, {
+      shots,
+      shot: '301 characters for a 300 account',
+      stored: actions,
+      open: async (p) => {
+        const form = p.locator('section.v-card').filter({ has: p.getByRole('heading', { name: 'New post', exact: true }) }).locator('form');
+        await form.getByRole('checkbox', { name: /^brand/ }).check();
+        return {
+          form,
+          submit: (f) => f.getByRole('button', { name: /^(Post|Schedule)$/ }),
+          prepare: async (f) => {
+            if ((await f.locator('textarea').inputValue()) === '') await f.locator('textarea').fill('Spring is here');
+          },
+        };
+      },
+      rows: [
+        ['301 characters for a 300 account', (f) => f.locator('textarea'), 'x'.repeat(301), 'Too long for brand (300): 301 characters.'],
+        ['a post in 2020', (f) => f.getByLabel('When (empty = once approved)'), '2020-05-01T09:00', 'Pick a time that hasn’t passed.'],
+      ],
+    });
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a script for a mailbox',
+      stored: actions,
+      open: async (p) => {
+        const form = p.locator('section.v-card').filter({ has: p.getByRole('heading', { name: 'New campaign', exact: true }) }).locator('form');
+        await form.getByLabel('Name').fill('Winter letter');
+        await form.getByLabel('List').selectOption({ index: 1 });
+        await form.getByLabel('Subject').fill('Winter');
+        await form.getByLabel('Text (an unsubscribe line is added)').fill('Hello');
+        await form.getByLabel('From mailbox').fill('shop');
+        return { form, submit: (f) => f.getByRole('button', { name: 'Ask to send' }) };
+      },
+      rows: [
+        ['a script for a mailbox', (f) => f.getByLabel('From mailbox'), 'javascript:alert(1)', 'Use a mailbox name from [[mailboxes]]: letters, digits, ".", "_" and "-".'],
+        ['a subject of 301 characters', (f) => f.getByLabel('Subject'), 's'.repeat(301), 'The subject is 1 character over the limit of 300.'],
+      ],
+    });
+    check_standin_log(standin);
+  }],
+
+  ['models: an endpoint name with a blank says why it cannot be added', async ({ page, server, standin, shots }) => {
+    await page.goto(`${server.origin}/#/models`, { waitUntil: 'load' });
+    await page.getByRole('heading', { name: 'Models & routing' }).waitFor(T);
+    await page.getByRole('button', { name: 'Add a model' }).click();
+    await page.getByRole('radio', { name: /127\.0\.0\.1:11435/ }).check();
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a name with a blank',
+      stored: async (s) => (await s.api('GET', '/endpoints')).endpoints.map((e) => e.name),
+      open: async (p) => ({
+        form: p.locator('form').filter({ has: p.getByRole('button', { name: 'Add endpoint' }) }),
+        submit: (f) => f.getByRole('button', { name: 'Add endpoint' }),
+      }),
+      rows: [
+        ['a name with a blank', (f) => f.getByLabel('Name'), 'my server', 'Use only letters, digits, ".", "_" and "-": no spaces.'],
+        ['a name with a slash', (f) => f.getByLabel('Name'), 'a/b', 'Use only letters, digits, ".", "_" and "-": no spaces.'],
+        ['an empty name', (f) => f.getByLabel('Name'), '', 'Fill in the name.'],
+      ],
+    });
+    check_standin_log(standin);
+  }],
+];
+
+exit_with(() => run_app_cases(CASES, { env: { VANTREL_STANDIN_WORLD: 'demo' }, viewport: { width: 1360, height: 900 } }));

@@ -1,0 +1,70 @@
+import { describe, expect, it } from 'vitest';
+import {
+  check_caps,
+  check_currency,
+  check_http_url,
+  check_length,
+  check_not_past,
+  check_required,
+  grapheme_count,
+  parse_money,
+} from './validators';
+
+const NOW = Date.parse('2026-12-16T10:00:00Z');
+
+describe('grapheme_count', () => {
+  it.each([
+    ['plain', 'abc', 3],
+    ['a flag is one', '🇩🇪', 1],
+    ['a family is one', '👨‍👩‍👧', 1],
+    ['an accent built of two points is one', 'e\u0301', 1],
+  ])('%s', (_name, text, n) => expect(grapheme_count(text)).toBe(n));
+});
+
+describe('the checks', () => {
+  it.each<[string, string | null, string | null]>([
+    ['https', check_http_url('https://phone.example.com'), null],
+    ['http with a port', check_http_url('http://100.101.102.103:8790/'), null],
+    ['a script', check_http_url('javascript:alert(1)'), 'Enter an http or https address.'],
+    ['a file', check_http_url('file:///etc/passwd'), 'Enter an http or https address.'],
+    ['no scheme', check_http_url('phone.example.com'), 'Enter an http or https address.'],
+    ['blank and optional', check_http_url('  ', { required: false }), null],
+    ['blank and required', check_http_url(''), 'Enter an http or https address.'],
+    ['three letters', check_currency('usd'), null],
+    ['a decimal for a currency', check_currency('1,5'), 'Enter the currency as three letters, like USD.'],
+    ['four letters', check_currency('USDT'), 'Enter the currency as three letters, like USD.'],
+    ['300 graphemes fit 300', check_length('🇩🇪'.repeat(300), 300, 'post'), null],
+    ['301 characters', check_length('x'.repeat(301), 300, 'post'), 'The post is 1 character over the limit of 300.'],
+    ['blank required', check_required('  ', 'subject'), 'Fill in the subject.'],
+    ['a monthly cap under the daily cap', check_caps(50, 49), 'The monthly cap can’t be under the daily cap.'],
+    ['equal caps', check_caps(50, 50), null],
+    ['one cap missing', check_caps(null, 1), null],
+    ['a time in 2020', check_not_past(new Date('2020-01-01T00:00:00Z'), NOW), 'Pick a time that hasn’t passed.'],
+    ['this minute', check_not_past(new Date(NOW - 30_000), NOW), null],
+    ['later', check_not_past(new Date(NOW + 3_600_000), NOW), null],
+    ['an unreadable time', check_not_past(new Date(Number.NaN), NOW), 'Pick a date and time.'],
+  ])('%s', (_name, got, want) => expect(got).toBe(want));
+});
+
+describe('parse_money', () => {
+  it.each<[string, number, number | string]>([
+    ['12', 2, 1200],
+    ['12.5', 2, 1250],
+    ['0.01', 2, 1],
+    ['1200', 0, 1200],
+    ['1.234', 3, 1234],
+    ['2.505', 2, 'Use at most 2 digits after the point.'],
+    ['5.5', 0, 'This currency has no cents.'],
+    ['1,5', 2, 'Enter an amount in digits, like 12.50.'],
+    ['1e3', 2, 'Enter an amount in digits, like 12.50.'],
+    ['-3', 2, 'Enter an amount in digits, like 12.50.'],
+    ['2.', 2, 'Enter an amount in digits, like 12.50.'],
+    ['', 2, 'Enter an amount.'],
+    ['90071992547409.91', 2, 9_007_199_254_740_991],
+    ['90071992547409.92', 2, 'That amount is too large.'],
+    ['99999999999999999999', 2, 'That amount is too large.'],
+  ])('%s with %i digits', (text, digits, want) => {
+    const got = parse_money(text, digits);
+    expect(got.ok ? got.value : got.refusal).toBe(want);
+  });
+});

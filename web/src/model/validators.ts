@@ -1,0 +1,89 @@
+// The checks forms make before anything is sent. Each gives null when the
+// value is fine, else the short sentence shown beside the field; the form
+// keeps what was typed and disables its submit while a sentence stands.
+
+export type Refusal = string | null;
+
+const segmenter = typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter('en', { granularity: 'grapheme' }) : null;
+
+/** Characters as a reader counts them: a flag or a family emoji is one. */
+export function grapheme_count(text: string): number {
+  if (!segmenter) return [...text].length;
+  let n = 0;
+  for (const _ of segmenter.segment(text)) n += 1;
+  return n;
+}
+
+/** The first refusal of several checks, or null. */
+export function first_refusal(...refusals: Refusal[]): Refusal {
+  return refusals.find((r) => r !== null) ?? null;
+}
+
+export function check_required(text: string, what: string): Refusal {
+  return text.trim() === '' ? `Fill in the ${what}.` : null;
+}
+
+/** At most `max` characters (graphemes); blank is not this check's business. */
+export function check_length(text: string, max: number, what = 'text'): Refusal {
+  const n = grapheme_count(text);
+  return n > max ? `The ${what} is ${n - max} ${n - max === 1 ? 'character' : 'characters'} over the limit of ${max}.` : null;
+}
+
+/** A web address a browser or phone may open: http or https with a host, nothing else. */
+export function check_http_url(text: string, { required = true }: { required?: boolean } = {}): Refusal {
+  const t = text.trim();
+  if (t === '') return required ? 'Enter an http or https address.' : null;
+  let url: URL;
+  try {
+    url = new URL(t);
+  } catch {
+    return 'Enter an http or https address.';
+  }
+  if (url.protocol !== 'http:' && url.protocol !== 'https:') return 'Enter an http or https address.';
+  if (url.hostname === '') return 'Enter an http or https address.';
+  return null;
+}
+
+/** An ISO 4217-style currency code: three letters, any case ("usd" is read as USD). */
+export function check_currency(text: string): Refusal {
+  return /^[A-Za-z]{3}$/.test(text.trim()) ? null : 'Enter the currency as three letters, like USD.';
+}
+
+export type Parsed<T> = { ok: true; value: T } | { ok: false; refusal: string };
+
+/**
+ * A typed amount as an integer count of minor units (cents for `digits` 2):
+ * "12", "12.5", "12.50" are fine; "2.505", "1,5", "1e3" and amounts past the
+ * largest exact integer are refused.
+ */
+export function parse_money(text: string, digits = 2): Parsed<number> {
+  const t = text.trim();
+  if (t === '') return { ok: false, refusal: 'Enter an amount.' };
+  const hit = t.match(/^(\d+)(?:\.(\d+))?$/);
+  if (!hit) return { ok: false, refusal: 'Enter an amount in digits, like 12.50.' };
+  const whole = hit[1] ?? '0';
+  const part = hit[2] ?? '';
+  if (part.length > digits)
+    return { ok: false, refusal: digits === 0 ? 'This currency has no cents.' : `Use at most ${digits} digits after the point.` };
+  const minor = BigInt(whole) * 10n ** BigInt(digits) + BigInt(part.padEnd(digits, '0') || '0');
+  if (minor > BigInt(Number.MAX_SAFE_INTEGER)) return { ok: false, refusal: 'That amount is too large.' };
+  return { ok: true, value: Number(minor) };
+}
+
+/** A monthly cap is a month of days: it cannot sit under the daily cap. */
+export function check_caps(daily: number | null, monthly: number | null): Refusal {
+  if (daily === null || monthly === null) return null;
+  return monthly < daily ? 'The monthly cap can’t be under the daily cap.' : null;
+}
+
+/** A time to schedule something for: now or later, never in the past. */
+export function check_not_past(at: Date | null, now: number): Refusal {
+  if (at === null) return null;
+  if (Number.isNaN(at.getTime())) return 'Pick a date and time.';
+  return at.getTime() < now - 60_000 ? 'Pick a time that hasn’t passed.' : null;
+}
+
+/** A name from a fixed set of characters; `rule` is how the help words the set. */
+export function check_pattern(text: string, pattern: RegExp, rule: string): Refusal {
+  return pattern.test(text) ? null : rule;
+}
