@@ -134,6 +134,18 @@ const CASES = [
     await run.waitFor({ timeout: STEP_TIMEOUT_MS });
     await run.getByText('So far').waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.screenshot({ path: join(shots, 'session-chat-run.png') });
+    // The panel and the page fit the default window and a small one, with the panel's lines readable.
+    for (const size of [{ width: 1280, height: 820 }, { width: 1024, height: 700 }]) {
+      await page.setViewportSize(size);
+      await run.getByText('So far').waitFor({ timeout: STEP_TIMEOUT_MS });
+      const fit = await page.evaluate(() => {
+        const panel = document.querySelector('.run-panel')?.getBoundingClientRect();
+        return { page: document.documentElement.scrollWidth, panel: panel ? { left: panel.left, right: panel.right, width: panel.width } : null };
+      });
+      check(fit.page <= size.width, `the page is ${fit.page} px wide in a ${size.width} px window`);
+      check(fit.panel && fit.panel.width >= 240 && fit.panel.right <= size.width, `the Run panel fits ${size.width}x${size.height}: ${JSON.stringify(fit.panel)}`);
+      await page.screenshot({ path: join(shots, `session-chat-run-${size.width}.png`) });
+    }
     await run.getByRole('button', { name: 'All details' }).click();
     await details(page).waitFor({ timeout: STEP_TIMEOUT_MS });
     await details(page).getByRole('button', { name: 'Close details' }).click();
