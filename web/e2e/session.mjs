@@ -154,6 +154,20 @@ const CASES = [
     await page.screenshot({ path: join(shots, 'session-chat.png') });
   }],
 
+  ['All details › Files with a PDF open keeps the page inside a 1440 px window', async ({ page, server, standin, shots }) => {
+    const { tasks } = await standin.api('GET', '/tasks');
+    const task = tasks.find((t) => t.title === 'Write the launch notes and page');
+    check(task, 'the demo world has no task with files');
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await open(page, server, task.id);
+    await tab(page, 'Files').click();
+    await details(page).getByText('report.pdf').first().click();
+    await page.locator('canvas.pdf__page').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+    const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+    await page.screenshot({ path: join(shots, 'session-details-pdf-1440.png') });
+    check(wide <= 1440, `the page is ${wide} px wide in a 1440 px window`);
+  }],
+
   ['a review’s findings start a fix, an answer opens its files, a task without a folder asks for one', async ({ page, server, shots }) => {
     await open(page, server, 'demo-pr-review', { pane: 'closed' });
     const findings = page.getByRole('region', { name: 'Findings · 2' });
