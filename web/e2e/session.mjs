@@ -134,12 +134,38 @@ const CASES = [
     await run.waitFor({ timeout: STEP_TIMEOUT_MS });
     await run.getByText('So far').waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.screenshot({ path: join(shots, 'session-chat-run.png') });
+    // The panel and the page fit the default window and a small one, with the panel's lines readable.
+    for (const size of [{ width: 1280, height: 820 }, { width: 1024, height: 700 }]) {
+      await page.setViewportSize(size);
+      await run.getByText('So far').waitFor({ timeout: STEP_TIMEOUT_MS });
+      const fit = await page.evaluate(() => {
+        const panel = document.querySelector('.run-panel')?.getBoundingClientRect();
+        return { page: document.documentElement.scrollWidth, panel: panel ? { left: panel.left, right: panel.right, width: panel.width } : null };
+      });
+      check(fit.page <= size.width, `the page is ${fit.page} px wide in a ${size.width} px window`);
+      check(fit.panel && fit.panel.width >= 240 && fit.panel.right <= size.width, `the Run panel fits ${size.width}x${size.height}: ${JSON.stringify(fit.panel)}`);
+      await page.screenshot({ path: join(shots, `session-chat-run-${size.width}.png`) });
+    }
     await run.getByRole('button', { name: 'All details' }).click();
     await details(page).waitFor({ timeout: STEP_TIMEOUT_MS });
     await details(page).getByRole('button', { name: 'Close details' }).click();
     await details(page).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
     check((await page.evaluate(() => localStorage.getItem('vantrel.workspace'))) === 'closed', 'closing did not write "closed"');
     await page.screenshot({ path: join(shots, 'session-chat.png') });
+  }],
+
+  ['All details › Files with a PDF open keeps the page inside a 1440 px window', async ({ page, server, standin, shots }) => {
+    const { tasks } = await standin.api('GET', '/tasks');
+    const task = tasks.find((t) => t.title === 'Write the launch notes and page');
+    check(task, 'the demo world has no task with files');
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await open(page, server, task.id);
+    await tab(page, 'Files').click();
+    await details(page).getByText('report.pdf').first().click();
+    await page.locator('canvas.pdf__page').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+    const wide = await page.evaluate(() => document.documentElement.scrollWidth);
+    await page.screenshot({ path: join(shots, 'session-details-pdf-1440.png') });
+    check(wide <= 1440, `the page is ${wide} px wide in a 1440 px window`);
   }],
 
   ['a review’s findings start a fix, an answer opens its files, a task without a folder asks for one', async ({ page, server, shots }) => {

@@ -180,9 +180,10 @@ export function Pet(props: PetProps) {
       }
       place();
       if (moving || !body.atRest) raf = requestAnimationFrame(tick);
+      // At rest the timer ticks by itself: no chain of animation frames while nothing moves.
       else timer = window.setTimeout(() => {
         timer = 0;
-        raf = requestAnimationFrame(tick);
+        tick(performance.now());
       }, Math.max(0, 1000 / rate - 8));
     };
 
