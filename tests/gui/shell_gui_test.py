@@ -477,8 +477,6 @@ def a_stopped_supervisor_is_reported_and_the_page_recovers_once_it_continues(des
         stopped_at = time.monotonic()
         shell.wait_line(r"^the Supervisor does not answer$", timeout=10)
         assert time.monotonic() - stopped_at <= 10
-        # The status line polls the shell every 2 s.
-        time.sleep(3)
         desktop.screenshot("supervisor-not-answering", window=wid)
     finally:
         os.killpg(engine, signal.SIGCONT)
