@@ -7,6 +7,27 @@ import { defineConfig } from 'vite';
 // new key in the asset table.
 const hashed = 'assets/[name]-[hash:8]';
 
+// The .ts tests that need a document, storage or DOM events; every .tsx test
+// renders and runs in jsdom as well. A new .ts test failing with "document is
+// not defined" (or localStorage, KeyboardEvent, DOMParser) belongs here.
+const dom_tests = [
+  'src/conversation/input/keybindings.test.ts',
+  'src/conversation/vim/use-vim-prompt.test.ts',
+  'src/desktop/last-state.test.ts',
+  'src/desktop/preview.test.ts',
+  'src/desktop/shell.test.ts',
+  'src/desktop/task-files.test.ts',
+  'src/desktop/windows.test.ts',
+  'src/frame/app/global-keys.test.ts',
+  'src/frame/app/tab.test.ts',
+  'src/frame/chrome/prefs.test.ts',
+  'src/frame/theme/prefs.test.ts',
+  'src/pets/motion/world-reader.test.ts',
+  'src/screens/design/design-preview.test.ts',
+  'src/screens/review/review-model.test.ts',
+  'src/settings/setup/setup-progress.test.ts',
+];
+
 export default defineConfig({
   base: '/',
   plugins: [react()],
@@ -28,10 +49,27 @@ export default defineConfig({
     },
   },
   test: {
-    environment: 'jsdom',
-    include: ['src/**/*.test.{ts,tsx}'],
-    setupFiles: ['src/test-setup.ts'],
     // A busy machine (CI runs every suite at once) stretches the slower component tests.
     testTimeout: 20000,
+    // Each file in a fresh module graph. Forked processes, not threads: jsdom
+    // loading its ES modules in a worker thread crashes Node 20.
+    pool: 'forks',
+    isolate: true,
+    // Plain logic runs in Node; only what needs a document pays for jsdom.
+    projects: [
+      {
+        extends: true,
+        test: { name: 'node', environment: 'node', include: ['src/**/*.test.ts'], exclude: dom_tests },
+      },
+      {
+        extends: true,
+        test: {
+          name: 'dom',
+          environment: 'jsdom',
+          include: ['src/**/*.test.tsx', ...dom_tests],
+          setupFiles: ['src/test-setup.ts'],
+        },
+      },
+    ],
   },
 });
