@@ -15,7 +15,7 @@ same, plus a detached window on the demo world's first task, reopened from
 the remembered list at start). After the pages booted and a settling pause,
 it reads utime+stime from /proc/<pid>/stat of the shell and of each of its
 WebKit child processes at the start and the end of the span, and prints each
-as percent of one core. Runs on the GUI tests' harness (openbox, a
+as percent of one core, with the shell's busiest threads by name. Runs on the GUI tests' harness (openbox, a
 notification service, a tray host, private folders, a checkout for the
 stand-in).
 """
@@ -74,8 +74,24 @@ def web_children(pid):
     return sorted(found, key=lambda p: started_at(p[1]))
 
 
+def thread_ticks(pid):
+    """utime+stime by thread name (threads of one name summed)."""
+    out = {}
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                fields = f.read().rsplit(") ", 1)[1].split()
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        out[name] = out.get(name, 0) + int(fields[11]) + int(fields[12])
+    return out
+
+
 def measure(shell, seconds):
-    """Percent of one core per process over the span."""
+    """Percent of one core per process over the span, and the shell's
+    threads by name."""
     processes = [("shell", shell.pid)]
     web = 0
     for name, pid in web_children(shell.pid):
@@ -84,11 +100,16 @@ def measure(shell, seconds):
             name = f"{name} {web}"
         processes.append((name, pid))
     before = {label: cpu_ticks(pid) for label, pid in processes}
+    threads_before = thread_ticks(shell.pid)
     start = time.monotonic()
     time.sleep(seconds)
     span = time.monotonic() - start
     after = {label: cpu_ticks(pid) for label, pid in processes}
-    return {label: 100.0 * (after[label] - before[label]) / TICKS / span for label in before}
+    threads_after = thread_ticks(shell.pid)
+    figures = {label: 100.0 * (after[label] - before[label]) / TICKS / span for label in before}
+    threads = {name: 100.0 * (ticks - threads_before.get(name, 0)) / TICKS / span
+               for name, ticks in threads_after.items()}
+    return figures, threads
 
 
 def run_scenario(build, scenario, seconds):
@@ -109,7 +130,7 @@ def run_scenario(build, scenario, seconds):
             desktop.screenshot("idle-session")
         else:
             desktop.screenshot("idle-home")
-        figures = measure(shell, seconds)
+        figures, threads = measure(shell, seconds)
         traces = os.environ.get("VANTREL_IDLE_STRACE")
         if traces:
             os.makedirs(traces, exist_ok=True)
@@ -124,7 +145,7 @@ def run_scenario(build, scenario, seconds):
                         f.write(f"{tid} {comm.read().strip()}\n")
             tracer.send_signal(signal.SIGINT)
             tracer.wait(timeout=30)
-        return figures
+        return figures, threads
     finally:
         desktop.close()
 
@@ -134,12 +155,15 @@ def main():
     seconds = float(sys.argv[2]) if len(sys.argv) > 2 else 60.0
     scenarios = sys.argv[3:] or ["home", "session"]
     for scenario in scenarios:
-        figures = run_scenario(build, scenario, seconds)
+        figures, threads = run_scenario(build, scenario, seconds)
         print(f"{scenario} ({seconds:.0f} s, percent of one core): " +
               json.dumps({k: round(v, 2) for k, v in figures.items()}))
         web_total = sum(v for k, v in figures.items() if k != "shell")
         print(f"{scenario}: shell {figures['shell']:.2f} %, WebKit children together "
               f"{web_total:.2f} %")
+        busy = sorted(((v, k) for k, v in threads.items() if v >= 0.05), reverse=True)
+        print(f"{scenario}: the shell's threads: " +
+              ", ".join(f"{name} {v:.2f} %" for v, name in busy))
 
 
 if __name__ == "__main__":
