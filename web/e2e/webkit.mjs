@@ -66,6 +66,11 @@ function install_watch() {
   window.addEventListener('unhandledrejection', (e) => seen.push(`unhandled rejection: ${e.reason?.message ?? e.reason}`));
 }
 
+// Opens the session's Run panel when it is closed.
+function open_run_panel() {
+  [...document.querySelectorAll('button')].find((b) => b.innerText.trim() === 'Show the Run panel')?.click();
+}
+
 // What the screen shows now: errors since the last look, drawn text, and
 // whether it scrolls sideways.
 function look() {
@@ -194,9 +199,13 @@ async function main() {
 
     await fit(s, SIZES[0]);
     await open(s, base, '#/tasks/demo-running');
+    await s.run(open_run_panel);
+    await settle(s, 'the Run panel');
     await shot(s, 'session-1280x820');
     await fit(s, SIZES[1]);
     await open(s, base, '#/tasks/demo-running');
+    await s.run(open_run_panel);
+    await settle(s, 'the Run panel');
     await shot(s, 'session-1024x700');
   } finally {
     // The session stays open: the test ends the shell with SIGTERM, an orderly
