@@ -11,7 +11,7 @@
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { KEY, newSession, until } from './lib/webdriver.mjs';
+import { newSession, until } from './lib/webdriver.mjs';
 
 const DRIVER = process.env.VANTREL_WEBDRIVER_URL;
 const BINARY = process.env.VANTREL_SHELL_BINARY;
@@ -66,6 +66,11 @@ function install_watch() {
   window.addEventListener('unhandledrejection', (e) => seen.push(`unhandled rejection: ${e.reason?.message ?? e.reason}`));
 }
 
+// Opens the session's Run panel when it is closed.
+function open_run_panel() {
+  [...document.querySelectorAll('button')].find((b) => b.innerText.trim() === 'Show the Run panel')?.click();
+}
+
 // What the screen shows now: errors since the last look, drawn text, and
 // whether it scrolls sideways.
 function look() {
@@ -73,7 +78,8 @@ function look() {
   const errors = seen.splice(0, seen.length);
   const root = document.getElementById('root');
   const text = (root?.innerText ?? '').trim();
-  const boundary = [...document.querySelectorAll('[role="alert"]')].map((n) => n.innerText).find((t) => /went wrong|could not show/i.test(t));
+  // A screen's error boundary keeps the frame drawn, so look for its words too.
+  const boundary = /This screen failed[^\n]*\n?[^\n]*/.exec(text)?.[0];
   const el = document.scrollingElement;
   return {
     errors, chars: text.length, boundary: boundary ?? null, hash: location.hash,
@@ -142,6 +148,36 @@ async function sweep(s, base, size, failures, known) {
   }
 }
 
+const JOURNEYS = [
+  ['read Usage, Revenue and the content calendar', async (s, base) => {
+    for (const hash of ['#/usage', '#/revenue', '#/content']) {
+      await open(s, base, hash);
+      const v = await s.run(look);
+      check(v.errors.length === 0 && !v.boundary && v.chars > 20, `${hash}: ${JSON.stringify(v)}`);
+    }
+  }],
+];
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+async function journeys(s, base, api, failures) {
+  for (const [name, run] of JOURNEYS) {
+    try {
+      await run(s, base, api);
+      const v = await s.run(look);
+      check(v.errors.length === 0, `the page reported: ${v.errors.join(' | ')}`);
+      console.log(`ok   ${name}`);
+    } catch (error) {
+      failures.push(`${name}: ${error.message}`);
+      console.log(`FAIL ${name}: ${error.message}`);
+      await shot(s, `failure-${name.replace(/[^a-z0-9]+/gi, '-')}`).catch(() => {});
+      await s.cmd('POST', '/refresh', {}).catch(() => {});
+    }
+  }
+}
+
 async function main() {
   const s = await newSession(DRIVER, { 'webkitgtk:browserOptions': { binary: BINARY, args: ['--automation'] } });
   const failures = [];
@@ -156,18 +192,25 @@ async function main() {
     const base = `${landed.origin}/`;
     const label = await s.run(() => window.__VANTREL_WINDOW__);
     if (label !== 'main') failures.push(`the driven window is "${label}", not the main window`);
-    const control = standin();
-    void control;
+    const api = standin();
     for (const size of SIZES) await sweep(s, base, size, failures, known);
+    await fit(s, SIZES[0]);
+    await journeys(s, base, api, failures);
 
     await fit(s, SIZES[0]);
     await open(s, base, '#/tasks/demo-running');
+    await s.run(open_run_panel);
+    await settle(s, 'the Run panel');
     await shot(s, 'session-1280x820');
     await fit(s, SIZES[1]);
     await open(s, base, '#/tasks/demo-running');
+    await s.run(open_run_panel);
+    await settle(s, 'the Run panel');
     await shot(s, 'session-1024x700');
   } finally {
-    await s.close();
+    // The session stays open: the test ends the shell with SIGTERM, an orderly
+    // exit that also stops the engine it started, which closing the session
+    // (the driver ends the browser) would not.
   }
   for (const k of known) console.log(`known failure: ${k}`);
   console.log(`${failures.length === 0 ? 'all passed' : `${failures.length} failed`}; ${known.length} known failures`);

@@ -54,13 +54,13 @@ class Driver:
         except (OSError, ValueError, KeyError):
             return False
 
-    def new_session(self, binary):
+    def new_session(self, binary, timeout=120):
         body = json.dumps({"capabilities": {"alwaysMatch": {
             "webkitgtk:browserOptions": {"binary": binary, "args": ["--automation"]}}}}).encode()
         request = urllib.request.Request(self.url + "/session", data=body, method="POST",
                                          headers={"content-type": "application/json"})
         try:
-            with urllib.request.urlopen(request, timeout=60) as r:
+            with urllib.request.urlopen(request, timeout=timeout) as r:
                 return r.status, json.loads(r.read(1 << 20))["value"]
         except urllib.error.HTTPError as e:
             return e.code, json.loads(e.read(1 << 20))["value"]
@@ -112,15 +112,20 @@ def screens(desktop):
 
 
 def default_refuses(desktop):
+    """WebKitWebDriver waits for a session the shipped program never grants:
+    the request ends at its deadline or with an error, never with a session,
+    while the shell itself comes up and serves its page as ever."""
     binary = os.environ["VANTREL_DESKTOP"]
     driver = Driver(desktop)
     try:
-        status, value = driver.new_session(binary)
-        assert status >= 400 and value.get("error") == "session not created", (status, value)
-        # The shell itself started and serves its page as ever; it just never
-        # handed a web view to the session.
-        wait_until(lambda: shells_of(desktop, binary), "the shell the driver started")
-        assert "automation session" not in driver.log(), driver.log()
+        try:
+            status, value = driver.new_session(binary, timeout=60)
+            assert status >= 400, f"the shipped program gave a session: {value}"
+        except TimeoutError:
+            pass
+        wait_until(lambda: "main window: page booted" in driver.log(), "the shell's page to boot")
+        assert "automation session" not in driver.log() and "automation allowed" not in driver.log(), \
+            driver.log()
     except BaseException:
         sys.stderr.write(driver.log()[-20000:])
         raise
