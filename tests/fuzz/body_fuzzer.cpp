@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Result<std::string> folder = parse_folder_request(input);
   if (folder.ok()) {
-    check(json.ok());
+    // An empty body asks for the default title.
+    check(json.ok() || input.empty());
     check_text(*folder, k_folder_title_chars);
   } else {
     check(folder.error() == k_folder_refusal);
