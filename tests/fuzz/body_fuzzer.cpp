@@ -64,8 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Result<std::string> folder = parse_folder_request(input);
   if (folder.ok()) {
-    // An empty body asks for the default title.
-    check(json.ok() || input.empty());
+    // A body of blanks only (form feed included) asks for the default title.
+    check(json.ok() || input.find_first_not_of(" \t\r\n\f") == std::string_view::npos);
+    if (!json.ok()) check(*folder == k_default_folder_title);
     check_text(*folder, k_folder_title_chars);
   } else {
     check(folder.error() == k_folder_refusal);
