@@ -83,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   check_name(sanitize_file_name(input));
   if (is_task_file_path(input)) {
-    check(input.starts_with("/api/v1/"));
-    check(input.find("..") == std::string_view::npos);
+    // The query is the Supervisor's to read; the path has no dot segment.
+    std::string_view path = input.substr(0, input.find('?'));
+    check(path.starts_with("/api/v1/"));
+    check(path.find("..") == std::string_view::npos);
   }
   return 0;
 }
