@@ -64,7 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Result<std::string> folder = parse_folder_request(input);
   if (folder.ok()) {
-    check(json.ok());
+    // A body of blanks only (form feed included) asks for the default title.
+    check(json.ok() || input.find_first_not_of(" \t\r\n\f") == std::string_view::npos);
+    if (!json.ok()) check(*folder == k_default_folder_title);
     check_text(*folder, k_folder_title_chars);
   } else {
     check(folder.error() == k_folder_refusal);
@@ -81,8 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   check_name(sanitize_file_name(input));
   if (is_task_file_path(input)) {
-    check(input.starts_with("/api/v1/"));
-    check(input.find("..") == std::string_view::npos);
+    // The query is the Supervisor's to read; the path has no dot segment.
+    std::string_view path = input.substr(0, input.find('?'));
+    check(path.starts_with("/api/v1/"));
+    check(path.find("..") == std::string_view::npos);
   }
   return 0;
 }

@@ -372,8 +372,7 @@ TEST(Limits, AnswersARequestWhileEveryConnectionFloodsPipelinedRequestsWithoutRe
   TestServer server(limits);
   std::vector<std::unique_ptr<Flood>> flood;
   for (size_t i = 0; i < limits.max_connections + 4; ++i)
-    flood.push_back(
-        std::make_unique<Flood>(server.port(), "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", 12000));
+    flood.push_back(std::make_unique<Flood>(server.port(), with_cookie(server, "GET / HTTP/1.1"), 12000));
 
   RawClient page(server.port());
   page.send(with_cookie(server, "GET /notes.txt HTTP/1.1"));
