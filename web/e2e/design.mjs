@@ -47,7 +47,7 @@ const SHELL_CASES = [
     const refusals = [];
     page.on('console', (m) => /Content Security Policy/.test(m.text()) && refusals.push(m.text()));
     await openApp(page, server, '#/design');
-    await page.getByRole('list', { name: 'Your designs' }).getByRole('button', { name: 'Open design Storefront landing page' }).waitFor(T);
+    await page.getByRole('list', { name: 'Your designs' }).getByRole('button', { name: /^Storefront landing page/ }).waitFor(T);
     await page.screenshot({ path: join(shots, 'design-list.png') });
     const brief = page.getByRole('textbox', { name: 'What should it be?' });
     await brief.pressSequentially('A page for the Acme rocket launch', { delay: 15 });
@@ -151,7 +151,7 @@ const SHELL_CASES = [
 const BROWSER_CASES = [
   ['in a browser the canvas keeps its inline document', async ({ page, server }) => {
     await openApp(page, server, '#/design');
-    await page.getByRole('button', { name: 'Open design Storefront landing page' }).click();
+    await page.getByRole('button', { name: /^Storefront landing page/ }).click();
     await page.locator(CANVAS).waitFor(T);
     check((await page.locator(CANVAS).getAttribute('src')) === null, 'a browser asked for a shell preview');
     const doc = await page.locator(CANVAS).getAttribute('srcdoc');

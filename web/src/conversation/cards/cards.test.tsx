@@ -264,7 +264,7 @@ describe('bypass chip', { timeout: 20_000 }, () => {
 
 describe('focus after a card is decided', { timeout: 20_000 }, () => {
   const A = approval({ id: 'a1', taskId: 't1', action: 'deploy' });
-  const B = approval({ id: 'a2', taskId: 't1', action: 'merge' });
+  const B = approval({ id: 'a2', taskId: 't1', action: 'merge_pr' });
   const decided = (a: Approval): Approval => ({ ...a, status: 'approved' });
   const session = (list: Approval[]) => (
     <div>

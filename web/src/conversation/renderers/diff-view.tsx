@@ -180,7 +180,8 @@ const FileSection = memo(function FileSection({
         (file.binary ? (
           <p className="diff__binary">Binary file not shown.</p>
         ) : (
-          <div className="diff__scroll">
+          // Focusable, so a keyboard can scroll long lines sideways.
+          <div className="diff__scroll" tabIndex={0} role="group" aria-label={`Lines of ${shownPath}`}>
             <table className={`diff__table diff__table--${layout}`}>
               <tbody>
                 {file.hunks.map((hunk, i) =>

@@ -51,7 +51,7 @@ export function DesignList() {
 
 function DesignCard({ design }: { design: Design }) {
   return (
-    <button type="button" className="design-card" aria-label={`Open design ${design.title}`} onClick={() => open_design(design.id)}>
+    <button type="button" className="design-card" onClick={() => open_design(design.id)}>
       <ArtifactImage id={design.thumbnail} alt="" className="design-card__thumb" />
       <span className="design-card__title">{design.title}</span>
       <span className="design-card__line">
