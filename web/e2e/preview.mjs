@@ -35,7 +35,13 @@ try {
   page.on('pageerror', (e) => problems.push(e.message));
   await page.goto(`${server.origin}/`, { waitUntil: 'load' });
 
-  await page.getByRole('alert').filter({ hasText: 'A preview is at most 16 MiB' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+  // Polled on a timer: building and sending the 17 MiB document keeps the
+  // page busy, and a wait paced by animation frames saw nothing for seconds.
+  await page.waitForFunction(
+    () => [...document.querySelectorAll('[role="alert"]')].some((e) => e.textContent.includes('A preview is at most 16 MiB')),
+    null,
+    { polling: 250, timeout: STEP_TIMEOUT_MS * 3 },
+  );
   for (const title of ['Scripts on', 'Scripts off']) {
     const frame = page.locator(`iframe[title="${title}"]`);
     await frame.waitFor({ timeout: STEP_TIMEOUT_MS });

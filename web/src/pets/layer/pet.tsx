@@ -180,10 +180,9 @@ export function Pet(props: PetProps) {
       }
       place();
       if (moving || !body.atRest) raf = requestAnimationFrame(tick);
-      // At rest the timer ticks by itself: no chain of animation frames while nothing moves.
       else timer = window.setTimeout(() => {
         timer = 0;
-        tick(performance.now());
+        raf = requestAnimationFrame(tick);
       }, Math.max(0, 1000 / rate - 8));
     };
 
