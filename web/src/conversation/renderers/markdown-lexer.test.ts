@@ -61,6 +61,9 @@ describe('close_open_inline', () => {
     ['list item region', 'para\n\n- item **b', 'para\n\n- item **b**'],
     ['unfinished link keeps its text', 'go [here](http://x', 'go here'],
     ['unfinished image goes', 'see ![pic', 'see '],
+    ['an empty code span waits for its text', 'a `', 'a'],
+    ['an empty double-tick span, with the runs outside it', '**x ``', '**x**'],
+    ['a code span with text is closed', 'a `c', 'a `c`'],
   ])('%s', (_name, text, closed) => {
     expect(close_open_inline(text)).toBe(closed);
   });

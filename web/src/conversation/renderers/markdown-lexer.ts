@@ -243,7 +243,14 @@ export function close_open_inline(text: string): string {
     .reverse()
     .map((r) => r.ch.repeat(r.len))
     .join('');
-  if (scan.ticks > 0) return text.slice(0, start) + region + '`'.repeat(scan.ticks) + closers;
+  if (scan.ticks > 0) {
+    // An empty span closed would read as raw ticks: the opening run waits until its text comes.
+    const opened = region.match(new RegExp(`\`{${scan.ticks}}\\s*$`));
+    if (opened && !/`/.test(region.charAt(opened.index! - 1))) {
+      return text.slice(0, start) + region.slice(0, opened.index).trimEnd() + closers;
+    }
+    return text.slice(0, start) + region + '`'.repeat(scan.ticks) + closers;
+  }
   if (scan.dangling !== null) region = region.slice(0, scan.dangling).trimEnd();
   if (closers === '') return text.slice(0, start) + region;
   return text.slice(0, start) + region.trimEnd() + closers;
