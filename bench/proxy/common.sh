@@ -4,6 +4,7 @@
 need_tools() {  # installs what the benchmark needs from Debian when missing
   local missing=() tool pkg
   for tool in "$@"; do
+    # Only the benchmarks need these, so ./dev setup leaves them out.
     case "$tool" in nginx) pkg=nginx-light ;; *) pkg=$tool ;; esac
     command -v "$tool" >/dev/null || missing+=("$pkg")
   done
@@ -20,8 +21,10 @@ write_discovery() {
   printf 'bench-token\n' > "$1/token"
 }
 
-start_shell() {  # name home loops -> sets <name>_port, <name>_cookie, <name>_pid
-  "$build/bench/vantrel_proxy_bench_server" "$2" "$3" > "$work/$1.out" &
+# BEFORE=<an earlier vantrel_proxy_bench_server> adds that build as one more
+# contestant, "before", so that before and after are measured in one run.
+start_shell() {  # name home loops [binary] -> sets <name>_port, <name>_cookie, <name>_pid
+  "${4:-$build/bench/vantrel_proxy_bench_server}" "$2" "$3" > "$work/$1.out" &
   local pid=$!
   for _ in $(seq 50); do grep -q port= "$work/$1.out" 2>/dev/null && break; sleep 0.1; done
   local port_field cookie_field

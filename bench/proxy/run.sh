@@ -63,12 +63,18 @@ nginx -p "$work" -c "$work/proxy.conf"
 sleep 0.3
 write_discovery "$work/home" "$upstream" "$(cat "$work/upstream.pid")"
 start_shell shell "$work/home" "$loops"
+contestants=(direct nginx shell)
+if [ -n "${BEFORE:-}" ]; then
+  start_shell before "$work/home" "$loops" "$BEFORE"
+  contestants+=(before)
+fi
 
 url_of() {
   case "$1" in
     direct) echo "http://127.0.0.1:$upstream/api/v1/tasks" ;;
     nginx) echo "http://127.0.0.1:$nginx_proxy/api/v1/tasks" ;;
     shell) echo "http://127.0.0.1:$shell_port/api/v1/tasks" ;;
+    before) echo "http://127.0.0.1:$before_port/api/v1/tasks" ;;
   esac
 }
 pids_of() {
@@ -76,6 +82,7 @@ pids_of() {
     direct) nginx_pids "$work/upstream.pid" ;;
     nginx) nginx_pids "$work/proxy.pid" ;;
     shell) echo "$shell_pid" ;;
+    before) echo "$before_pid" ;;
   esac
 }
 to_ms() {  # wrk latency text (us, ms, s) -> ms
@@ -85,7 +92,9 @@ to_ms() {  # wrk latency text (us, ms, s) -> ms
 run() {  # name connections -> "rps p99ms cpu_us_per_request"
   local threads=$(( $2 < 4 ? $2 : 4 )) before after out
   before=$(cpu_ticks $(pids_of "$1"))
-  out=$(wrk -t"$threads" -c"$2" -d"${seconds}s" --latency -H "Cookie: $shell_cookie" "$(url_of "$1")")
+  local cookie=$shell_cookie
+  [ "$1" = before ] && cookie=$before_cookie
+  out=$(wrk -t"$threads" -c"$2" -d"${seconds}s" --latency -H "Cookie: $cookie" "$(url_of "$1")")
   after=$(cpu_ticks $(pids_of "$1"))
   local rps p99 requests
   rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
@@ -99,7 +108,7 @@ run() {  # name connections -> "rps p99ms cpu_us_per_request"
 results="$work/results"
 for c in 1 16 256; do
   for r in $(seq 0 $(( rounds - 1 ))); do
-    for name in $(rotate "$r" direct nginx shell); do
+    for name in $(rotate "$r" "${contestants[@]}"); do
       read -r rps p99 cpu <<<"$(run "$name" "$c")"
       printf 'c=%-4s round %s %-7s %10.0f req/s  p99 %8.2f ms  cpu %7.1f us/req\n' "$c" "$r" "$name" "$rps" "$p99" "$cpu"
       echo "$c $r $name $rps $p99 $cpu" >> "$results"
@@ -117,28 +126,36 @@ for c in 1 16 256; do
       print "req/s_shell/nginx", rps[s] / rps[n];
       print "req/s_shell/direct", rps[s] / rps[d];
       print "p99_shell/nginx", p99[s] / p99[n];
-      print "cpu/req_shell/nginx", cpu[s] / cpu[n] } }' "$results" | spread
+      print "cpu/req_shell/nginx", cpu[s] / cpu[n];
+      b = r SUBSEP "before";
+      if (b in rps) {
+        print "req/s_before/nginx", rps[b] / rps[n];
+        print "p99_before/nginx", p99[b] / p99[n];
+        print "req/s_shell/before", rps[s] / rps[b] } } }' "$results" | spread
 done
 
 echo
-echo "== syscalls per request (strace -c -f, ${STRACE_REQUESTS:=1000} requests at one connection)"
+echo "== syscalls and loop wake-ups (epoll_wait) per request (strace -c -f, ${STRACE_REQUESTS:=1000} requests at one connection)"
 cat > "$work/count.lua" <<LUA
 local n = 0
 function response() n = n + 1; if n >= $STRACE_REQUESTS then wrk.thread:stop() end end
 LUA
-for name in direct nginx shell; do
+for name in "${contestants[@]}"; do
   args=()
   for p in $(pids_of "$name"); do args+=(-p "$p"); done
   strace -c -f -o "$work/strace.$name" "${args[@]}" 2>/dev/null &
   tracer=$!
   sleep 0.5
+  cookie=$shell_cookie
+  [ "$name" = before ] && cookie=$before_cookie
   # wrk stops sending at the count but waits out its duration.
-  done_requests=$(wrk -t1 -c1 -d10s -s "$work/count.lua" -H "Cookie: $shell_cookie" "$(url_of "$name")" |
+  done_requests=$(wrk -t1 -c1 -d10s -s "$work/count.lua" -H "Cookie: $cookie" "$(url_of "$name")" |
                   awk '/requests in/ {print $1}')
   sleep 0.3
   kill -INT "$tracer"; wait "$tracer" 2>/dev/null || true
   calls=$(awk '$NF == "total" {print $4}' "$work/strace.$name")
-  awk -v n="$name" -v c="$calls" -v r="$done_requests" \
-    'BEGIN { printf "  %-7s %6.1f syscalls/request (%d requests)\n", n, c / r, r }'
+  wakes=$(awk '$NF == "epoll_wait" || $NF == "epoll_pwait" {n += $4} END {print n + 0}' "$work/strace.$name")
+  awk -v n="$name" -v c="$calls" -v w="$wakes" -v r="$done_requests" \
+    'BEGIN { printf "  %-7s %6.1f syscalls/request  %5.2f wake-ups/request (%d requests)\n", n, c / r, w / r, r }'
   if [ -n "${VERBOSE:-}" ]; then head -25 "$work/strace.$name"; fi
 done

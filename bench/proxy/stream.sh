@@ -60,13 +60,21 @@ write_discovery "$work/blob-home" "$blob_upstream" "$(cat "$work/nginx.pid")"
 write_discovery "$work/ws-home" "$ws_upstream" "$ws_server"
 start_shell blob "$work/blob-home" "$loops"
 start_shell ws "$work/ws-home" "$loops"
+streams=(direct nginx shell)
+bridges=(direct shell)
+if [ -n "${BEFORE:-}" ]; then
+  start_shell blobbefore "$work/blob-home" "$loops" "$BEFORE"
+  start_shell wsbefore "$work/ws-home" "$loops" "$BEFORE"
+  streams+=(before)
+  bridges+=(before)
+fi
 
 mem() { awk -v k="$2:" '$1==k {print $2 " " $3}' "/proc/$1/status"; }
 
 download() {  # name url -> bytes/s
   local out code size speed
   out=$(curl -s -o /dev/null --max-time 300 -w '%{http_code} %{size_download} %{speed_download}' \
-        -H "Cookie: $blob_cookie" "$2")
+        -H "Cookie: $3" "$2")
   read -r code size speed <<<"$out"
   if [ "$code" != 200 ] || [ "$size" != 1073741824 ]; then
     echo "$1: unexpected reply: status $code, $size bytes" >&2
@@ -78,32 +86,35 @@ download() {  # name url -> bytes/s
 echo "== 1 GiB download (curl, MB/s = 10^6 bytes/s)"
 echo "shell VmRSS before: $(mem "$blob_pid" VmRSS)   VmHWM before: $(mem "$blob_pid" VmHWM)"
 for r in $(seq 0 $(( rounds - 1 ))); do
-  for name in $(rotate "$r" direct nginx shell); do
+  for name in $(rotate "$r" "${streams[@]}"); do
+    cookie=$blob_cookie
     case "$name" in
       direct) url="http://127.0.0.1:$blob_upstream/api/v1/blob" ;;
       nginx) url="http://127.0.0.1:$blob_nginx/api/v1/blob" ;;
       shell) url="http://127.0.0.1:$blob_port/api/v1/blob" ;;
+      before) url="http://127.0.0.1:$blobbefore_port/api/v1/blob"; cookie=$blobbefore_cookie ;;
     esac
-    speed=$(download "$name" "$url")
+    speed=$(download "$name" "$url" "$cookie")
     awk -v n="$name" -v r="$r" -v s="$speed" 'BEGIN { printf "round %s %-7s %10.1f MB/s\n", r, n, s / 1e6 }'
     echo "$r $name $speed" >> "$work/speeds"
   done
 done
 awk '{ s[$1 SUBSEP $2] = $3; round[$1] = 1 }
      END { for (r in round) { print "stream_shell/direct", s[r SUBSEP "shell"] / s[r SUBSEP "direct"];
-                              print "stream_shell/nginx", s[r SUBSEP "shell"] / s[r SUBSEP "nginx"] } }' \
+                              print "stream_shell/nginx", s[r SUBSEP "shell"] / s[r SUBSEP "nginx"];
+                              if ((r SUBSEP "before") in s) print "stream_before/direct", s[r SUBSEP "before"] / s[r SUBSEP "direct"] } }' \
   "$work/speeds" | spread
 echo "shell VmRSS after:  $(mem "$blob_pid" VmRSS)   VmHWM (peak) after: $(mem "$blob_pid" VmHWM)"
 
 echo "== WebSocket echo, $messages messages of 32 bytes"
 for window in 1 64; do
   for r in $(seq 0 $(( rounds - 1 ))); do
-    for name in $(rotate "$r" direct shell); do
-      if [ "$name" = direct ]; then
-        out=$("$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_upstream/api/v1/events" "$messages" "$window")
-      else
-        out=$("$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_port/api/v1/events" "$messages" "$window" "$ws_cookie")
-      fi
+    for name in $(rotate "$r" "${bridges[@]}"); do
+      case "$name" in
+        direct) out=$("$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_upstream/api/v1/events" "$messages" "$window") ;;
+        shell) out=$("$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_port/api/v1/events" "$messages" "$window" "$ws_cookie") ;;
+        before) out=$("$node" "$here/ws_echo.js" client "ws://127.0.0.1:$wsbefore_port/api/v1/events" "$messages" "$window" "$wsbefore_cookie") ;;
+      esac
       read -r _ sec rate <<<"$out"
       printf 'in flight %-3s round %s %-7s %8d msg/s\n' "$window" "$r" "$name" "$rate"
       echo "$window $r $name $rate" >> "$work/ws"
@@ -112,7 +123,8 @@ for window in 1 64; do
 done
 for window in 1 64; do
   awk -v w="$window" '$1 == w { s[$2 SUBSEP $3] = $4; round[$2] = 1 }
-    END { for (r in round) print "bridge@" w "_shell/direct", s[r SUBSEP "shell"] / s[r SUBSEP "direct"] }' \
+    END { for (r in round) { print "bridge@" w "_shell/direct", s[r SUBSEP "shell"] / s[r SUBSEP "direct"];
+                             if ((r SUBSEP "before") in s) print "bridge@" w "_before/direct", s[r SUBSEP "before"] / s[r SUBSEP "direct"] } }' \
     "$work/ws" | spread
 done
 echo "shell (bridge) VmHWM: $(mem "$ws_pid" VmHWM)"

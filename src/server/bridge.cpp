@@ -1,34 +1,68 @@
 #include "server/bridge.hpp"
 
+#include <sys/socket.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/use_awaitable.hpp>
-#include <boost/asio/write.hpp>
-
-#include <array>
+#include <cerrno>
+#include <memory>
+#include <string_view>
 
 namespace vantrel::server {
 namespace {
 
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
+using error_code = boost::system::error_code;
 using namespace asio::experimental::awaitable_operators;
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+constexpr size_t k_buffer = 64 * 1024;
+
+[[noreturn]] void throw_errno(int err) {
+  throw boost::system::system_error(error_code(err, asio::error::get_system_category()));
+}
+
+// Both sockets are non-blocking, so the copy calls the system directly and
+// goes back to the loop only to wait: a frame costs one wake-up, one read and
+// one write, with no completion queued in between. A read shorter than the
+// buffer took all there was, so waiting for the next edge after it is sound.
+asio::awaitable<void> send_all(tcp::socket& to, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::send(to.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n >= 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) throw_errno(errno);
+    auto [ec] = co_await to.async_wait(tcp::socket::wait_write, use_tuple);
+    if (ec) throw boost::system::system_error(ec);
+  }
+}
 
 // One direction. A failure throws, so that `&&` stops the other direction;
 // an end of reading half-closes and waits for the other direction.
 asio::awaitable<void> copy(tcp::socket& from, tcp::socket& to, const std::string& first) {
-  if (!first.empty()) co_await asio::async_write(to, asio::buffer(first), asio::use_awaitable);
-  std::array<char, 8192> buffer;
+  if (!first.empty()) co_await send_all(to, first);
+  auto buffer = std::make_unique_for_overwrite<char[]>(k_buffer);
   for (;;) {
-    auto [read_ec, n] = co_await from.async_read_some(asio::buffer(buffer), use_tuple);
-    if (read_ec == asio::error::eof) {
-      boost::system::error_code ignored;
+    ssize_t n = ::recv(from.native_handle(), buffer.get(), k_buffer, 0);
+    if (n == 0) {
+      error_code ignored;
       to.shutdown(tcp::socket::shutdown_send, ignored);
       co_return;
     }
-    if (read_ec) throw boost::system::system_error(read_ec);
-    co_await asio::async_write(to, asio::buffer(buffer.data(), n), asio::use_awaitable);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) throw_errno(errno);
+    } else {
+      co_await send_all(to, std::string_view(buffer.get(), static_cast<size_t>(n)));
+      if (static_cast<size_t>(n) == k_buffer) continue;
+    }
+    auto [ec] = co_await from.async_wait(tcp::socket::wait_read, use_tuple);
+    if (ec) throw boost::system::system_error(ec);
   }
 }
 
@@ -39,6 +73,9 @@ asio::awaitable<void> copy(tcp::socket& from, tcp::socket& to, const std::string
 asio::awaitable<void> bridge_upgraded(Upgrade client, Upgrade supervisor,
                                       [[maybe_unused]] BridgeTicket ticket) {
   try {
+    // Both made non-blocking here, whichever path made them.
+    client.socket.non_blocking(true);
+    supervisor.socket.non_blocking(true);
     co_await (copy(client.socket, supervisor.socket, client.already_read) &&
               copy(supervisor.socket, client.socket, supervisor.already_read));
   } catch (const boost::system::system_error&) {

@@ -1,10 +1,17 @@
 #include "server/proxy.hpp"
 
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/use_awaitable.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
@@ -15,10 +22,9 @@
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/write.hpp>
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
+#include <cerrno>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <vector>
 
@@ -50,6 +56,65 @@ std::unique_ptr<char[]> transfer_buffer(size_t size) {
 
 using ResponseParser = http::response_parser<http::buffer_body>;
 
+// A body of known length beyond this goes socket to socket through a pipe:
+// its bytes never enter the process, and each step moves up to a pipe full.
+constexpr uint64_t k_splice_from = 256 * 1024;
+constexpr int k_pipe_size = 1024 * 1024;
+
+struct Pipe {
+  int read = -1;
+  int write = -1;
+  Pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+    read = fds[0];
+    write = fds[1];
+    (void)::fcntl(write, F_SETPIPE_SZ, k_pipe_size);  // the default 64 KiB when refused
+  }
+  ~Pipe() {
+    if (read >= 0) ::close(read);
+    if (write >= 0) ::close(write);
+  }
+  Pipe(const Pipe&) = delete;
+  Pipe& operator=(const Pipe&) = delete;
+};
+
+bool would_block(int err) {
+  return err == EAGAIN || err == EWOULDBLOCK;
+}
+
+// Moves `remaining` bytes from one socket to the other. The pipe is emptied
+// before the next read, so a read that would block always means the socket
+// is empty, and the wait for its next edge is sound. False when either side
+// fails or the body ends early; what had arrived has reached `to` by then.
+asio::awaitable<bool> splice_body(tcp::socket& from, tcp::socket& to, uint64_t remaining,
+                                  Pipe& pipe) {
+  constexpr unsigned k_flags = SPLICE_F_MOVE | SPLICE_F_NONBLOCK;
+  while (remaining > 0) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, k_pipe_size));
+    ssize_t in = ::splice(from.native_handle(), nullptr, pipe.write, nullptr, want, k_flags);
+    if (in < 0 && would_block(errno)) {
+      auto [ec] = co_await from.async_wait(tcp::socket::wait_read, use_tuple);
+      if (ec) co_return false;
+      continue;
+    }
+    if (in <= 0) co_return false;
+    remaining -= static_cast<uint64_t>(in);
+    size_t queued = static_cast<size_t>(in);
+    while (queued > 0) {
+      ssize_t out = ::splice(pipe.read, nullptr, to.native_handle(), nullptr, queued, k_flags);
+      if (out < 0 && would_block(errno)) {
+        auto [ec] = co_await to.async_wait(tcp::socket::wait_write, use_tuple);
+        if (ec) co_return false;
+        continue;
+      }
+      if (out <= 0) co_return false;
+      queued -= static_cast<size_t>(out);
+    }
+  }
+  co_return true;
+}
+
 Reply supervisor_unavailable_reply(bool event_stream) {
   if (event_stream) return empty_reply(503);
   return json_error(503, ErrorCode::supervisor_unavailable, k_no_supervisor);
@@ -72,7 +137,9 @@ void log_proxied(std::string_view target, unsigned status) {
   debug_fmt("proxied {} -> {}", target, status_text(status));
 }
 
-bool body_forbidden(unsigned status) { return status < 200 || status == 204 || status == 304; }
+bool body_forbidden(unsigned status) {
+  return status < 200 || status == 204 || status == 304;
+}
 
 // One exchange: the Supervisor socket and what both directions need to stop
 // each other.
@@ -98,7 +165,7 @@ asio::awaitable<void> send_request(Exchange& ex, http::request<http::buffer_body
   std::unique_ptr<char[]> buffer;
   if (has_body) {
     size = ex.request.body.ready() > 0 ? std::min(ex.request.body.ready(), k_transfer_buffer)
-                                        : k_transfer_buffer;
+                                       : k_transfer_buffer;
     buffer = transfer_buffer(size);
   }
   bool first = true;
@@ -138,6 +205,71 @@ asio::awaitable<void> send_request(Exchange& ex, http::request<http::buffer_body
   ex.upload_done = true;
 }
 
+template <class Header>
+void append_fields(std::string& text, const Header& head) {
+  for (const auto& field : head) {
+    text += field.name_string();
+    text += ": ";
+    text += field.value();
+    text += "\r\n";
+  }
+  text += "\r\n";
+}
+
+std::string request_head_text(const http::request<http::buffer_body>& up) {
+  std::string text;
+  text.reserve(1024);
+  text += up.method_string();
+  text += ' ';
+  text += up.target();
+  text += " HTTP/1.1\r\n";
+  append_fields(text, up.base());
+  return text;
+}
+
+std::string response_head_text(const http::response_header<>& head) {
+  std::string text;
+  text.reserve(1024);
+  text += fmt::format("HTTP/1.1 {} ", head.result_int());
+  text += head.reason();
+  text += "\r\n";
+  append_fields(text, head);
+  return text;
+}
+
+// Writes straight to the socket and asks the loop only to wait when the
+// socket is full. False when the socket failed.
+asio::awaitable<bool> write_direct(tcp::socket& socket, std::string_view first,
+                                   std::string_view second = {}) {
+  while (!first.empty() || !second.empty()) {
+    iovec parts[2] = {{const_cast<char*>(first.data()), first.size()},
+                      {const_cast<char*>(second.data()), second.size()}};
+    msghdr message{};
+    message.msg_iov = first.empty() ? parts + 1 : parts;
+    message.msg_iovlen = first.empty() ? 1 : 2;
+    ssize_t n = ::sendmsg(socket.native_handle(), &message, MSG_NOSIGNAL);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) co_return false;
+      auto [ec] = co_await socket.async_wait(tcp::socket::wait_write, use_tuple);
+      if (ec) co_return false;
+      continue;
+    }
+    size_t sent = static_cast<size_t>(n);
+    const size_t from_first = std::min(sent, first.size());
+    first.remove_prefix(from_first);
+    second.remove_prefix(sent - from_first);
+  }
+  co_return true;
+}
+
+// A request without a body goes up in one write. A failure is left to the
+// answer's read, which then finds no answer.
+asio::awaitable<void> send_head(Exchange& ex, std::string text) {
+  (void)co_await write_direct(ex.upstream, text);
+  ex.upload_done = true;
+}
+
 // The head and fields of a non-bridged answer: hop-by-hop gone, the raw
 // content of agents sandboxed. The parser keeps what it needs of the head
 // apart from the fields, so they are moved rather than copied.
@@ -154,7 +286,8 @@ http::response_header<> downstream_head(ResponseParser& parser, const Exchange& 
 
 // Streams the answer to the page as it arrives, one buffer at a time, so a
 // slow page slows the Supervisor down instead of filling memory.
-asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser, beast::flat_buffer& buffer) {
+asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser,
+                                   beast::flat_buffer& buffer) {
   tcp::socket& client = ex.request.wire->socket();
   const RequestHead& in = ex.request.head;
   const bool head_only = in.method() == http::verb::head;
@@ -185,19 +318,32 @@ asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser, beast::
   };
   if (close_after) reply.add_header("connection", "close");
 
-  http::response_serializer<http::buffer_body> serializer(down);
   // A body that has arrived whole with the head goes out with it in one
   // write; otherwise the head goes out at once, before any of the body.
-  const bool whole = !no_body && length && *length <= buffer.size();
-  size_t size = k_transfer_buffer;
-  if (whole) {
-    size = static_cast<size_t>(std::max<std::uint64_t>(*length, 1));
-  } else {
-    auto [head_ec, head_n] = co_await http::async_write_header(client, serializer, use_tuple);
-    if (head_ec) co_return cut_off();
-    if (no_body) co_return reply;
-    buffer.reserve(k_transfer_buffer);
+  if (!no_body && length && *length <= buffer.size()) {
+    const std::string_view body(static_cast<const char*>(buffer.data().data()),
+                                static_cast<size_t>(*length));
+    if (!co_await write_direct(client, response_head_text(down.base()), body)) co_return cut_off();
+    co_return reply;
   }
+  http::response_serializer<http::buffer_body> serializer(down);
+  auto [head_ec, head_n] = co_await http::async_write_header(client, serializer, use_tuple);
+  if (head_ec) co_return cut_off();
+  if (no_body) co_return reply;
+  if (length && *length - std::min<uint64_t>(*length, buffer.size()) >= k_splice_from) {
+    Pipe pipe;
+    if (pipe.read >= 0) {
+      // What came with the head goes first; the parser is not used again.
+      const size_t early = static_cast<size_t>(std::min<uint64_t>(*length, buffer.size()));
+      if (!co_await write_direct(
+              client, std::string_view(static_cast<const char*>(buffer.data().data()), early)))
+        co_return cut_off();
+      if (!co_await splice_body(ex.upstream, client, *length - early, pipe)) co_return cut_off();
+      co_return reply;
+    }
+  }
+  buffer.reserve(k_transfer_buffer);
+  const size_t size = k_transfer_buffer;
   std::unique_ptr<char[]> chunk = transfer_buffer(size);
   for (;;) {
     bool failed = false;
@@ -222,15 +368,42 @@ asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser, beast::
   }
 }
 
-// Waits for the final answer's head, passing over interim ones.
+// Waits for the final answer's head, passing over interim ones. Reads go
+// straight to the socket and the loop is asked only to wait: a read that
+// completes at once would otherwise cost the loop a round of its own. The
+// first read waits, since nothing can have come before the request went.
 asio::awaitable<error_code> read_final_head(Exchange& ex, beast::flat_buffer& buffer,
                                             std::optional<ResponseParser>& parser) {
+  bool readable = false;
   for (;;) {
     parser.emplace();
     parser->body_limit(boost::none);
     if (ex.request.head.method() == http::verb::head) parser->skip(true);
-    auto [ec, n] = co_await http::async_read_header(ex.upstream, buffer, *parser, use_tuple);
-    if (ec) co_return ec;
+    for (;;) {
+      if (buffer.size() > 0) {
+        error_code ec;
+        buffer.consume(parser->put(buffer.data(), ec));
+        if (ec && ec != http::error::need_more) co_return ec;
+        if (parser->is_header_done()) break;
+      }
+      if (!readable) {
+        auto [ec] = co_await ex.upstream.async_wait(tcp::socket::wait_read, use_tuple);
+        if (ec) co_return ec;
+        readable = true;
+      }
+      auto room = buffer.prepare(k_small_buffer);
+      ssize_t n = ::recv(ex.upstream.native_handle(), room.data(), room.size(), 0);
+      if (n > 0) {
+        buffer.commit(static_cast<size_t>(n));
+        continue;
+      }
+      if (n == 0)
+        co_return buffer.size() == 0 ? http::error::end_of_stream : http::error::partial_message;
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK)
+        co_return error_code(errno, asio::error::get_system_category());
+      readable = false;
+    }
     unsigned status = parser->get().result_int();
     if (status >= 200 || status == 101) co_return error_code{};
   }
@@ -238,7 +411,8 @@ asio::awaitable<error_code> read_final_head(Exchange& ex, beast::flat_buffer& bu
 
 // The event stream's handshake was accepted: the 101 goes to the page as the
 // Supervisor sent it, then both sockets belong to the bridge.
-asio::awaitable<Reply> start_bridge(Exchange& ex, ResponseParser& parser, beast::flat_buffer& buffer) {
+asio::awaitable<Reply> start_bridge(Exchange& ex, ResponseParser& parser,
+                                    beast::flat_buffer& buffer) {
   http::response<http::empty_body> switching(parser.get().base());
   auto [ec, n] = co_await http::async_write(ex.request.wire->socket(), switching, use_tuple);
   Reply reply;
@@ -325,7 +499,8 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
       co_return refused;
     }
   }
-  Result<tcp::socket> socket = co_await connect_upstream(*address);
+  const bool has_body = !event_stream && !request.body.complete();
+  Result<tcp::socket> socket = co_await connect_upstream(*address, has_body || event_stream);
   if (!socket.ok()) {
     log_proxied(target, 503);
     co_return supervisor_unavailable_reply(event_stream);
@@ -342,14 +517,13 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
   up.method_string(request.head.method_string());
   up.target(target);
   up.version(11);
-  const bool has_body = !event_stream && !request.body.complete();
   if (has_body && request_is_chunked(request.head)) up.chunked(true);
 
   Exchange ex{std::move(*socket), request, target, event_stream};
   if (bridge) ex.bridge = std::move(*bridge);
   if (!has_body) {
     // The request goes up whole before the answer is awaited.
-    co_await send_request(ex, up, false);
+    co_await send_head(ex, request_head_text(up));
     co_return co_await receive(ex);
   }
   // Up and down at once, so a Supervisor that answers before it has read

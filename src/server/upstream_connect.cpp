@@ -1,11 +1,16 @@
 #include "server/upstream_connect.hpp"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
-
+#include <cerrno>
 #include <memory>
 
 namespace vantrel::server {
@@ -36,21 +41,90 @@ void start_deadline(const std::shared_ptr<Deadline>& deadline, Cancel cancel) {
   });
 }
 
+// A connect to a literal address, started without waiting. On loopback the
+// handshake is over by the time connect() returns EINPROGRESS, and an empty
+// send tells which way it went without a trip through the loop: 0 when
+// connected, the refusal when refused, EAGAIN only while the SYN waits
+// (a full backlog), when the caller waits for it.
+struct Started {
+  int fd = -1;    // -1: no socket could be made
+  int error = 0;  // why not, or why the connect failed; 0 for connected
+  bool pending = false;
+};
+
+Started start_connect(const tcp::endpoint& endpoint, bool no_delay) {
+  Started started;
+  const int family = endpoint.protocol().family();
+  started.fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (started.fd < 0) {
+    started.error = errno;
+    return started;
+  }
+  int one = 1;
+  if (no_delay) (void)::setsockopt(started.fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  if (::connect(started.fd, endpoint.data(), static_cast<socklen_t>(endpoint.size())) == 0)
+    return started;
+  if (errno != EINPROGRESS) {
+    started.error = errno;
+    return started;
+  }
+  if (::send(started.fd, nullptr, 0, MSG_NOSIGNAL) == 0) return started;
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINPROGRESS) {
+    started.pending = true;
+  } else {
+    started.error = errno;
+  }
+  return started;
+}
+
+boost::system::error_code system_error_code(int err) {
+  return {err, boost::asio::error::get_system_category()};
+}
+
 }  // namespace
 
-asio::awaitable<Result<tcp::socket>> connect_upstream(const UpstreamAddress& address) {
+asio::awaitable<Result<tcp::socket>> connect_upstream(const UpstreamAddress& address,
+                                                      bool no_delay) {
   asio::any_io_executor executor = co_await asio::this_coro::executor;
   tcp::socket socket(executor);
-  auto deadline = std::make_shared<Deadline>(Deadline{asio::steady_timer(executor)});
   boost::system::error_code ec;
   asio::ip::address literal = asio::ip::make_address(address.host, ec);
   if (!ec) {
+    const tcp::endpoint endpoint(literal, address.port);
+    Started started = start_connect(endpoint, no_delay);
+    if (started.fd < 0) co_return fail(system_error_code(started.error).message());
+    if (started.error != 0) {
+      ::close(started.fd);
+      co_return fail(system_error_code(started.error).message());
+    }
+    socket.assign(endpoint.protocol(), started.fd, ec);
+    if (ec) {
+      ::close(started.fd);
+      co_return fail(ec.message());
+    }
+    if (!started.pending) co_return socket;
+    // The SYN waits for room in the Supervisor's backlog: wait for the
+    // outcome, within the deadline.
+    auto deadline = std::make_shared<Deadline>(Deadline{asio::steady_timer(executor)});
     start_deadline(deadline, [&socket] {
       boost::system::error_code ignored;
       socket.cancel(ignored);
     });
-    std::tie(ec) = co_await socket.async_connect(tcp::endpoint(literal, address.port), use_tuple);
-  } else {
+    std::tie(ec) = co_await socket.async_wait(tcp::socket::wait_write, use_tuple);
+    deadline->settled = true;
+    deadline->timer.cancel();
+    if (deadline->passed) co_return fail("the Supervisor did not accept in time");
+    if (!ec) {
+      int err = 0;
+      socklen_t len = sizeof err;
+      if (::getsockopt(socket.native_handle(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+      if (err != 0) ec = system_error_code(err);
+    }
+    if (ec) co_return fail(ec.message());
+    co_return socket;
+  }
+  auto deadline = std::make_shared<Deadline>(Deadline{asio::steady_timer(executor)});
+  {
     tcp::resolver resolver(executor);
     start_deadline(deadline, [&socket, &resolver] {
       resolver.cancel();
@@ -68,7 +142,7 @@ asio::awaitable<Result<tcp::socket>> connect_upstream(const UpstreamAddress& add
   if (deadline->passed) co_return fail("the Supervisor did not accept in time");
   if (ec) co_return fail(ec.message());
   boost::system::error_code ignored;
-  socket.set_option(tcp::no_delay(true), ignored);
+  if (no_delay) socket.set_option(tcp::no_delay(true), ignored);
   co_return socket;
 }
 

@@ -5,7 +5,6 @@
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
-
 #include <chrono>
 
 #include "server/upstream_headers.hpp"
@@ -18,8 +17,9 @@ inline constexpr std::chrono::seconds k_upstream_connect_timeout{5};
 
 // Resolves the host (an IP literal directly, a name through the system
 // resolver) and tries the addresses in turn, all within the connect timeout;
-// TCP_NODELAY is set on success. Runs on the awaiting coroutine's executor.
+// TCP_NODELAY is set unless `no_delay` is false (a request that goes out in
+// one write never waits on it). Runs on the awaiting coroutine's executor.
 boost::asio::awaitable<Result<boost::asio::ip::tcp::socket>> connect_upstream(
-    const UpstreamAddress& address);
+    const UpstreamAddress& address, bool no_delay = true);
 
 }  // namespace vantrel::server

@@ -1,7 +1,12 @@
 #include "supervisor/discovery_cache.hpp"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace vantrel {
@@ -25,6 +30,68 @@ std::optional<FileIdentity> regular_file_identity(const fs::path& path) {
                       static_cast<int64_t>(st.st_size), since_epoch(st.st_mtim)};
 }
 
+DiscoveryCache::DiscoveryCache(fs::path home) : m_home(std::move(home)) {
+  m_watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (m_watch < 0) return;
+  constexpr uint32_t k_changes = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE |
+                                 IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+  if (::inotify_add_watch(m_watch, m_home.c_str(), k_changes) < 0) {
+    ::close(m_watch);
+    m_watch = -1;
+  }
+}
+
+DiscoveryCache::~DiscoveryCache() {
+  if (m_watch >= 0) ::close(m_watch);
+}
+
+bool DiscoveryCache::quiet() {
+  if (m_watch < 0) return false;
+  bool news = false;
+  alignas(inotify_event) char events[4096];
+  for (;;) {
+    ssize_t n = ::read(m_watch, events, sizeof events);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) break;
+    if (n <= 0) {  // the watch is broken: stat calls from now on
+      ::close(m_watch);
+      m_watch = -1;
+      return false;
+    }
+    for (ssize_t at = 0; at < n;) {
+      inotify_event event;
+      std::memcpy(&event, events + at, sizeof event);
+      const char* name = events + at + sizeof event;
+      at += static_cast<ssize_t>(sizeof event + event.len);
+      if (event.mask & (IN_Q_OVERFLOW | IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT)) {
+        news = true;
+        if (!(event.mask & IN_Q_OVERFLOW)) {  // the home itself went: the watch is gone
+          ::close(m_watch);
+          m_watch = -1;
+          return false;
+        }
+        continue;
+      }
+      std::string_view changed(name, event.len ? ::strnlen(name, event.len) : 0);
+      if (changed == k_discovery_file || changed == k_token_file) news = true;
+    }
+  }
+  return !news;
+}
+
+void DiscoveryCache::refresh() {
+  // A file that is missing or not a regular file gives no connection, and is
+  // never opened (a named pipe would block the opener).
+  auto discovery = regular_file_identity(m_home / k_discovery_file);
+  auto token = discovery ? regular_file_identity(m_home / k_token_file) : std::nullopt;
+  if (!discovery || !token) {
+    m_last.reset();
+    return;
+  }
+  if (!m_last || !m_last->settled || m_last->discovery != *discovery || m_last->token != *token)
+    m_last = read(*discovery, *token);
+}
+
 DiscoveryCache::Reading DiscoveryCache::read(const FileIdentity& discovery,
                                              const FileIdentity& token) const {
   const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -41,18 +108,14 @@ DiscoveryCache::Reading DiscoveryCache::read(const FileIdentity& discovery,
 }
 
 std::optional<SupervisorConnection> DiscoveryCache::current() {
-  // A file that is missing or not a regular file gives no connection, and is
-  // never opened (a named pipe would block the opener).
-  auto discovery = regular_file_identity(m_home / k_discovery_file);
-  auto token = discovery ? regular_file_identity(m_home / k_token_file) : std::nullopt;
   std::lock_guard lock(m_mutex);
-  if (!discovery || !token) {
-    m_last.reset();
-    return std::nullopt;
+  // Without news the files are as the last call found them, whatever
+  // their time stamps say.
+  if (!m_checked || !quiet()) {
+    refresh();
+    m_checked = true;
   }
-  if (!m_last || !m_last->settled || m_last->discovery != *discovery || m_last->token != *token)
-    m_last = read(*discovery, *token);
-  if (!m_last->connection || !process_exists(m_last->pid)) return std::nullopt;
+  if (!m_last || !m_last->connection || !process_exists(m_last->pid)) return std::nullopt;
   return m_last->connection;
 }
 

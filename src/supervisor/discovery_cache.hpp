@@ -3,8 +3,12 @@
 // The discovery files as the loopback server reads them for every request:
 // the last reading is kept with the identity of both files and used again
 // while neither file has changed, so a request costs two stat calls and one
-// liveness probe instead of two opens, two reads and a parse. A Supervisor
-// that restarts writes new files, and the next call reads them.
+// liveness probe instead of two opens, two reads and a parse. Where the home
+// directory can be watched, a call that finds no news of either file in the
+// watch's queue skips even the stat calls: the kernel queues the news before
+// the write or rename that caused it returns, so the next call still sees
+// every change. A Supervisor that restarts writes new files, and the next
+// call reads them.
 
 #include <sys/types.h>
 
@@ -34,7 +38,10 @@ std::optional<FileIdentity> regular_file_identity(const fs::path& path);
 // Safe from any thread; never blocks on a file (see read_file_limited).
 class DiscoveryCache {
  public:
-  explicit DiscoveryCache(fs::path home) : m_home(std::move(home)) {}
+  explicit DiscoveryCache(fs::path home);
+  ~DiscoveryCache();
+  DiscoveryCache(const DiscoveryCache&) = delete;
+  DiscoveryCache& operator=(const DiscoveryCache&) = delete;
 
   // What read_discovery(home) gives, the pid's liveness probed every time.
   std::optional<SupervisorConnection> current();
@@ -50,10 +57,16 @@ class DiscoveryCache {
     bool settled = false;
   };
   Reading read(const FileIdentity& discovery, const FileIdentity& token) const;
+  void refresh();
+  // Under the lock. True when the watch has seen nothing of either file
+  // since the last call; false without a watch.
+  bool quiet();
 
   const fs::path m_home;
   std::mutex m_mutex;
   std::optional<Reading> m_last;
+  int m_watch = -1;        // the inotify descriptor, -1 when the home cannot be watched
+  bool m_checked = false;  // m_last reflects the files as of the last call
 };
 
 }  // namespace vantrel

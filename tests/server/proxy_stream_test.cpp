@@ -321,6 +321,54 @@ TEST(Proxy, SixtyFourMebibytesStreamBothWaysWithFlatMemory) {
   EXPECT_LT(peak_memory_kib() - before, 24u * 1024) << "peak before " << before << " KiB";
 }
 
+// Long answers of known length go socket to socket: every byte arrives in
+// order, a whole one leaves the page's connection ready for its next
+// request, and one that the Supervisor cuts short reaches the page as far
+// as it came, then the connection closes.
+TEST(Proxy, LongAnswersArriveByteForByteOrEndWhereTheSupervisorStopped) {
+  constexpr size_t k_size = 3 * 1024 * 1024 + 17;
+  std::string body(k_size, '\0');
+  for (size_t i = 0; i < k_size; ++i) body[i] = static_cast<char>('a' + (i * 7 + i / 4093) % 26);
+  ScriptedSupervisor supervisor([&](Peer& peer) {
+    if (peer.head().starts_with("GET /api/v1/quick ")) {
+      peer.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+      return;
+    }
+    const bool cut = peer.head().starts_with("GET /api/v1/cut ");
+    peer.send("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(k_size) + "\r\n\r\n");
+    // Pieces of odd sizes, so reads and writes never line up.
+    const size_t until = cut ? k_size / 2 + 5 : k_size;
+    for (size_t at = 0; at < until;) {
+      size_t n = std::min<size_t>(until - at, 100 * 1024 + 3);
+      if (!peer.send(std::string_view(body).substr(at, n))) return;
+      at += n;
+    }
+  });
+  ProxyServer server(scripted(supervisor));
+
+  RawClient whole(server.port());
+  whole.send(server.head("GET /api/v1/whole"));
+  auto reply = whole.read_response();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200u);
+  ASSERT_EQ(reply->body.size(), k_size);
+  EXPECT_TRUE(reply->body == body) << "the bytes differ";
+  whole.send(server.head("GET /api/v1/quick"));
+  auto next = whole.read_response();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->body, "ok");
+
+  RawClient cut(server.port());
+  cut.send(server.head("GET /api/v1/cut"));
+  auto raw = cut.read_to_close();
+  ASSERT_TRUE(raw);
+  const size_t head_end = raw->find("\r\n\r\n");
+  ASSERT_NE(head_end, std::string::npos);
+  const std::string_view got = std::string_view(*raw).substr(head_end + 4);
+  ASSERT_EQ(got.size(), k_size / 2 + 5);
+  EXPECT_TRUE(got == std::string_view(body).substr(0, got.size())) << "the bytes differ";
+}
+
 TEST(Proxy, SandboxesTheRawContentOfAgentsAndNothingElse) {
   ScriptedSupervisor supervisor([](Peer& peer) {
     peer.send("HTTP/1.1 200 OK\r\nContent-Security-Policy: default-src *\r\n"

@@ -112,6 +112,26 @@ TEST_F(DiscoveryCacheTest, ASupervisorThatEndedCountsAsGoneThoughItsFilesStay) {
   EXPECT_FALSE(m_cache.current());
 }
 
+// The home is watched for news of the two files; other files changing, or
+// the home itself being taken away and made again, leave every call seeing
+// the files as they are.
+TEST_F(DiscoveryCacheTest, FollowsTheFilesWhateverElseHappensInTheHome) {
+  announce(4100, "first");
+  age_files();
+  EXPECT_EQ(token_now(), "first");
+  write_text(file("desktop-heartbeat.json"), "{}");
+  EXPECT_EQ(token_now(), "first");
+
+  fs::remove_all(m_home.path());
+  EXPECT_EQ(token_now(), "(none)");
+  fs::create_directories(m_home.path());
+  announce(4200, "second");
+  age_files();
+  EXPECT_EQ(token_now(), "second");
+  announce(4300, "third");
+  EXPECT_EQ(token_now(), "third");
+}
+
 TEST_F(DiscoveryCacheTest, MissingInvalidAndNonRegularFilesGiveNoConnection) {
   announce(4100, "t");
   age_files();
