@@ -24,10 +24,11 @@ constexpr size_t k_buffer = 64 * 1024;
   throw boost::system::system_error(error_code(err, asio::error::get_system_category()));
 }
 
-// Both sockets are non-blocking, so the copy calls the system directly and
-// goes back to the loop only to wait: a frame costs one wake-up, one read and
-// one write, with no completion queued in between. A read shorter than the
-// buffer took all there was, so waiting for the next edge after it is sound.
+// Writes go straight to the socket (both are non-blocking), and the loop is
+// asked only to wait when it is full: a write that asio completes at once
+// would cost the loop a round of its own for every frame. Reads stay with
+// the loop, which performs them as it wakes, so a frame costs one wake-up,
+// one read and one write.
 asio::awaitable<void> send_all(tcp::socket& to, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t n = ::send(to.native_handle(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -48,21 +49,14 @@ asio::awaitable<void> copy(tcp::socket& from, tcp::socket& to, const std::string
   if (!first.empty()) co_await send_all(to, first);
   auto buffer = std::make_unique_for_overwrite<char[]>(k_buffer);
   for (;;) {
-    ssize_t n = ::recv(from.native_handle(), buffer.get(), k_buffer, 0);
-    if (n == 0) {
+    auto [ec, n] = co_await from.async_read_some(asio::buffer(buffer.get(), k_buffer), use_tuple);
+    if (ec == asio::error::eof) {
       error_code ignored;
       to.shutdown(tcp::socket::shutdown_send, ignored);
       co_return;
     }
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno != EAGAIN && errno != EWOULDBLOCK) throw_errno(errno);
-    } else {
-      co_await send_all(to, std::string_view(buffer.get(), static_cast<size_t>(n)));
-      if (static_cast<size_t>(n) == k_buffer) continue;
-    }
-    auto [ec] = co_await from.async_wait(tcp::socket::wait_read, use_tuple);
     if (ec) throw boost::system::system_error(ec);
+    co_await send_all(to, std::string_view(buffer.get(), n));
   }
 }
 
