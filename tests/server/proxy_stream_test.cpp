@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <thread>
 
 #include "server/proxy_harness.hpp"
@@ -94,6 +96,60 @@ TEST(Proxy, ASupervisorThatCannotBeReachedIsUnavailableToo) {
 
 // Each test runs in a process of its own, so the debug switch set here
 // (read once) stays with this test.
+// Whether a socket of this machine is still sending its SYN to `port`.
+bool syn_sent_to(uint16_t port) {
+  std::ifstream table("/proc/net/tcp");
+  std::string line;
+  std::getline(table, line);  // the column names
+  char wanted[8];
+  std::snprintf(wanted, sizeof wanted, ":%04X", port);
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, remote, state;
+    fields >> slot >> local >> remote >> state;
+    if (remote.ends_with(wanted) && state == "02") return true;
+  }
+  return false;
+}
+
+// A Supervisor whose backlog is full leaves the connect waiting for room;
+// the request goes up once it accepts, well within the connect deadline.
+TEST(Proxy, ASupervisorSlowToAcceptStillGetsTheRequest) {
+  int listening = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(listening, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  ASSERT_EQ(::listen(listening, 0), 0);  // room for one connection not yet accepted
+  socklen_t len = sizeof a;
+  ::getsockname(listening, reinterpret_cast<sockaddr*>(&a), &len);
+  const uint16_t port = ntohs(a.sin_port);
+  int filler = connect_to(port);
+
+  ProxyServer server(SupervisorConnection{"127.0.0.1", port, "t"});
+  RawClient client(server.port());
+  client.send(server.head("GET /api/v1/slow"));
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!syn_sent_to(port) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(syn_sent_to(port)) << "the proxy's connect never waited";
+
+  ::close(::accept(listening, nullptr, nullptr));  // the filler; room for the proxy
+  ::close(filler);
+  pollfd ready{listening, POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 10000), 1);
+  Peer supervisor(::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC));
+  ASSERT_TRUE(supervisor.read_head());
+  EXPECT_TRUE(supervisor.head().starts_with("GET /api/v1/slow HTTP/1.1\r\n"));
+  supervisor.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+  auto reply = client.read_response();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200u);
+  EXPECT_EQ(reply->body, "ok");
+  ::close(supervisor.fd());
+  ::close(listening);
+}
+
 TEST(Proxy, WritesTheDebugLineOnlyOnceASupervisorWasFound) {
   ::setenv("VANTREL_DESKTOP_DEBUG", "1", 1);
   ::testing::internal::CaptureStderr();
