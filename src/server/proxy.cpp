@@ -263,11 +263,25 @@ asio::awaitable<bool> write_direct(tcp::socket& socket, std::string_view first,
   co_return true;
 }
 
-// A request without a body goes up in one write. A failure is left to the
-// answer's read, which then finds no answer.
-asio::awaitable<void> send_head(Exchange& ex, std::string text) {
-  (void)co_await write_direct(ex.upstream, text);
+// A request without a body goes up in one write, which also tells how the
+// connect went: done, refused, or still waiting for room in the
+// Supervisor's backlog (EAGAIN), when it is waited for within the connect
+// deadline. False when the request could not go up.
+asio::awaitable<bool> send_head(Exchange& ex, std::string text) {
+  std::string_view rest(text);
+  ssize_t n;
+  do {
+    n = ::send(ex.upstream.native_handle(), rest.data(), rest.size(), MSG_NOSIGNAL);
+  } while (n < 0 && errno == EINTR);
+  bool sent = false;
+  if (n >= 0) {
+    rest.remove_prefix(static_cast<size_t>(n));
+    sent = co_await write_direct(ex.upstream, rest);
+  } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+    sent = (co_await settle_connect(ex.upstream)).ok() && co_await write_direct(ex.upstream, rest);
+  }
   ex.upload_done = true;
+  co_return sent;
 }
 
 // The head and fields of a non-bridged answer: hop-by-hop gone, the raw
@@ -500,7 +514,8 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
     }
   }
   const bool has_body = !event_stream && !request.body.complete();
-  Result<tcp::socket> socket = co_await connect_upstream(*address, has_body || event_stream);
+  Result<tcp::socket> socket =
+      co_await connect_upstream(*address, has_body || event_stream, has_body);
   if (!socket.ok()) {
     log_proxied(target, 503);
     co_return supervisor_unavailable_reply(event_stream);
@@ -523,7 +538,10 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
   if (bridge) ex.bridge = std::move(*bridge);
   if (!has_body) {
     // The request goes up whole before the answer is awaited.
-    co_await send_head(ex, request_head_text(up));
+    if (!co_await send_head(ex, request_head_text(up))) {
+      log_proxied(target, 503);
+      co_return supervisor_unavailable_reply(event_stream);
+    }
     co_return co_await receive(ex);
   }
   // Up and down at once, so a Supervisor that answers before it has read

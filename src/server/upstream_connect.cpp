@@ -52,7 +52,7 @@ struct Started {
   bool pending = false;
 };
 
-Started start_connect(const tcp::endpoint& endpoint, bool no_delay) {
+Started start_connect(const tcp::endpoint& endpoint, bool no_delay, bool settle) {
   Started started;
   const int family = endpoint.protocol().family();
   started.fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -66,6 +66,10 @@ Started start_connect(const tcp::endpoint& endpoint, bool no_delay) {
     return started;
   if (errno != EINPROGRESS) {
     started.error = errno;
+    return started;
+  }
+  if (!settle) {
+    started.pending = true;
     return started;
   }
   if (::send(started.fd, nullptr, 0, MSG_NOSIGNAL) == 0) return started;
@@ -83,15 +87,37 @@ boost::system::error_code system_error_code(int err) {
 
 }  // namespace
 
-asio::awaitable<Result<tcp::socket>> connect_upstream(const UpstreamAddress& address,
-                                                      bool no_delay) {
+// The SYN waits for room in the Supervisor's backlog: wait for the outcome,
+// within the deadline.
+asio::awaitable<Status> settle_connect(tcp::socket& socket) {
+  auto deadline = std::make_shared<Deadline>(Deadline{asio::steady_timer(socket.get_executor())});
+  start_deadline(deadline, [&socket] {
+    boost::system::error_code ignored;
+    socket.cancel(ignored);
+  });
+  auto [ec] = co_await socket.async_wait(tcp::socket::wait_write, use_tuple);
+  deadline->settled = true;
+  deadline->timer.cancel();
+  if (deadline->passed) co_return fail("the Supervisor did not accept in time");
+  if (!ec) {
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (::getsockopt(socket.native_handle(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+    if (err != 0) ec = system_error_code(err);
+  }
+  if (ec) co_return fail(ec.message());
+  co_return Status{};
+}
+
+asio::awaitable<Result<tcp::socket>> connect_upstream(const UpstreamAddress& address, bool no_delay,
+                                                      bool settle) {
   asio::any_io_executor executor = co_await asio::this_coro::executor;
   tcp::socket socket(executor);
   boost::system::error_code ec;
   asio::ip::address literal = asio::ip::make_address(address.host, ec);
   if (!ec) {
     const tcp::endpoint endpoint(literal, address.port);
-    Started started = start_connect(endpoint, no_delay);
+    Started started = start_connect(endpoint, no_delay, settle);
     if (started.fd < 0) co_return fail(system_error_code(started.error).message());
     if (started.error != 0) {
       ::close(started.fd);
@@ -102,25 +128,9 @@ asio::awaitable<Result<tcp::socket>> connect_upstream(const UpstreamAddress& add
       ::close(started.fd);
       co_return fail(ec.message());
     }
-    if (!started.pending) co_return socket;
-    // The SYN waits for room in the Supervisor's backlog: wait for the
-    // outcome, within the deadline.
-    auto deadline = std::make_shared<Deadline>(Deadline{asio::steady_timer(executor)});
-    start_deadline(deadline, [&socket] {
-      boost::system::error_code ignored;
-      socket.cancel(ignored);
-    });
-    std::tie(ec) = co_await socket.async_wait(tcp::socket::wait_write, use_tuple);
-    deadline->settled = true;
-    deadline->timer.cancel();
-    if (deadline->passed) co_return fail("the Supervisor did not accept in time");
-    if (!ec) {
-      int err = 0;
-      socklen_t len = sizeof err;
-      if (::getsockopt(socket.native_handle(), SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-      if (err != 0) ec = system_error_code(err);
-    }
-    if (ec) co_return fail(ec.message());
+    if (!started.pending || !settle) co_return socket;
+    Status settled = co_await settle_connect(socket);
+    if (!settled.ok()) co_return fail(settled.error());
     co_return socket;
   }
   auto deadline = std::make_shared<Deadline>(Deadline{asio::steady_timer(executor)});
