@@ -13,7 +13,7 @@ import { VantrelStore } from '../store/store';
 import { App } from './app/app';
 import { ApiClientProvider, GuestClientProvider } from './client-context';
 import { COMPOSER_GO_TO } from './search/go-to';
-import { ThemeProvider, TokensStyle } from './theme';
+import { ThemeProvider, TokensStyle } from '../ui/theme';
 
 // Tests (unit and in a browser) wait for this marker on <html> before they look.
 export const BOOT_MARKER = 'ready';

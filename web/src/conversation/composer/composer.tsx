@@ -24,6 +24,7 @@ import { ModelChooser, type ModelChoice } from './model-chooser';
 import { ProjectDialog, has_project_dialogs, type ProjectKind } from './project-dialog';
 import { useAttachments } from './use-attachments';
 import './composer.css';
+import { LOCAL_TEXT } from '../../store/local-storage';
 
 export interface ComposerDraft {
   key: string;
@@ -47,13 +48,7 @@ export interface ComposerProps {
 }
 
 const NO_PROJECT_NOTE = 'Vantrel will work on this with its tools. Pick a project only if this is about that project’s code.';
-const storage = (): TextStorage | null => {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-};
+const storage = (): TextStorage => LOCAL_TEXT;
 const open_task = (task: Task) => {
   window.location.hash = `#/tasks/${encodeURIComponent(task.id)}`;
 };

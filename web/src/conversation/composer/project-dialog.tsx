@@ -10,6 +10,7 @@ import { Button } from '../../ui';
 import { trap_tab, useFocusReturn } from '../../ui/confirm-dialog';
 import { path_platform } from './keys';
 import { REPO_KEY, write_json } from './prompt-text';
+import { LOCAL_TEXT } from '../../store/local-storage';
 
 export type ProjectKind = 'open' | 'new' | 'clone';
 
@@ -262,7 +263,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
   }, [job]);
 
   const startChat = (n: string) => {
-    write_json(window.localStorage, REPO_KEY, n);
+    write_json(LOCAL_TEXT, REPO_KEY, n);
     onClose();
     void api.refreshRepos().catch(() => {}).then(() => onStartChat?.(n));
   };
