@@ -31,7 +31,7 @@ function import_graph(files: ReadonlyMap<string, string>): Map<string, string[]>
   for (const [path, text] of files) {
     const targets: string[] = [];
     for (const m of text.matchAll(IMPORT)) {
-      const target = resolve(path, m[1] ?? m[2] ?? m[3]);
+      const target = resolve(path, m[1] ?? m[2] ?? m[3] ?? '');
       if (target) targets.push(target);
     }
     graph.set(path, targets);
@@ -55,7 +55,7 @@ export function layer_faults(files: ReadonlyMap<string, string>): string[] {
     }
   }
   for (const [pair, example] of between) {
-    const [a, b] = pair.split(' ');
+    const [a = '', b = ''] = pair.split(' ');
     if (a < b && between.has(`${b} ${a}`)) faults.push(`${example} and ${between.get(`${b} ${a}`)} (rooms of one floor both ways)`);
   }
   return faults.sort();

@@ -89,8 +89,7 @@ export function GoogleSignIn({ connection, disabled, onDone }: { connection: str
         else setEnded(end.text);
       },
     });
-    // One poll per started sign-in.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one poll per started sign-in; the poll keeps the sign-in it started with
   }, [started, connection, store]);
 
   const start = async () => {

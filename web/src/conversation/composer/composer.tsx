@@ -121,8 +121,7 @@ export function Composer({
       setChoice(null);
       setProjectNote(NO_PROJECT_NOTE);
     }
-    // only a new key replaces the text
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new key replaces the text
   }, [draft?.key]);
 
   useEffect(() => {

@@ -179,7 +179,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
     if (kind === 'clone') {
       void run('Asking…', () => api.screenApi('projectOptions')()).then((o) => o && setOptions(o));
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- run once when the dialog opens, for the kind it opened as
   }, []);
 
   useEffect(() => {
@@ -203,7 +203,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
       );
     }, 1_000);
     return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one poll per job; api and finish stand for the dialog
   }, [job]);
 
   useEffect(() => {
