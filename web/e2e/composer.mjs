@@ -1,7 +1,7 @@
 // The composer in the built application, in the emulated desktop shell, against the stand-in's demo
 // world: dropped and pasted files, a folder shared through the shell's picker, a prompt held while
 // the engine is out of reach, the project dialogs (open, new) from the composer's project choice,
-// a faulted call's alert, and a new task composed and sent by keyboard alone.
+// a faulted call's alert, a new task composed and sent by keyboard alone, and "/name" opening a screen.
 //
 //   node e2e/composer.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
@@ -95,6 +95,14 @@ const CASES = [
     check(task.prompt.includes('- https://docs.example.com/guide'), `the prompt reads ${JSON.stringify(task.prompt)}`);
     const kept = (await readdir(join(standin.home, 'standin', 'attachments', task.id))).sort();
     check(JSON.stringify(kept) === JSON.stringify(['four.txt', 'one.txt', 'three.csv', 'two.md']), `kept ${kept}`);
+  }],
+  ['"/accounts" and Enter in the home prompt opens the Claude accounts, and no task is made', async ({ page, server, standin }) => {
+    await open(page, server);
+    await online(page);
+    await sendByEnter(page, '/accounts');
+    await page.waitForFunction(() => location.hash === '#/settings/models?setting=settings-card-accounts', null, { timeout: STEP_TIMEOUT_MS });
+    await shows(page, 'Claude accounts');
+    check((await newTasks(standin, '/accounts')).length === 0, 'a task was made from "/accounts"');
   }],
   ['a 5,000-character paste becomes "pasted-text.txt"', async ({ page, server }) => {
     await open(page, server);

@@ -24,7 +24,10 @@ function pendingApproval(i) {
 
 export function createApi({ contract, world, agent, knobs, version, repoRoot, log }) {
   const areas = createAreaHandlers({ world, agent, contract });
-  const handlers = { ...areas.handlers, ...createHandlers({ world, agent, version, repoRoot }) };
+  const core = createHandlers({ world, agent, version, repoRoot });
+  const twice = Object.keys(core).filter((name) => name in areas.handlers);
+  if (twice.length) throw new Error(`operations answered by an area and by the tasks' core: ${twice.join(', ')}`);
+  const handlers = { ...areas.handlers, ...core };
   const { listTasks, listApprovals, decideApproval } = handlers;
   // The areas hear how their approvals were decided (a sent reply, an applied ad change).
   handlers.decideApproval = (ctx) => {

@@ -16,6 +16,7 @@ import { reportSchema } from '../lib/reports.mjs';
 import { Standin } from './harness.mjs';
 import { callOrder, requestFor, requestParts, worldIds } from './every-operation.mjs';
 import { openWorld, until } from './inprocess.mjs';
+import { AREAS } from '../lib/areas/index.mjs';
 import { DEV_SERVER } from '../lib/agent.mjs';
 import { RECORDED_START, recordAll } from '../lib/recorder.mjs';
 
@@ -80,6 +81,19 @@ describe('every operation', () => {
     }
     assert.deepEqual(problems, []);
     assert.doesNotMatch(s.output, /ERROR:/);
+  });
+});
+
+describe('one area an operation', () => {
+  test('a second area answering an operation already answered is refused when the handlers are built', () => {
+    const clash = { name: 'clash', seed: () => ({}), handlers: () => ({ listTickets: () => ({ tickets: [] }) }) };
+    AREAS.push(clash);
+    try {
+      assert.throws(() => openWorld(contract), /listTickets \(tickets, clash\)/);
+    } finally {
+      AREAS.splice(AREAS.indexOf(clash), 1);
+    }
+    openWorld(contract).close();
   });
 });
 

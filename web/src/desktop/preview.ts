@@ -1,5 +1,7 @@
-import type { PreviewServer } from '../conversation/renderers/html-frame';
 import { is_record, shell_info, shell_json } from './shell';
+
+/** Serves a preview's HTML from the shell and gives the address it is at. */
+export type PreviewServer = (html: string, policy: 'html' | 'html-scripts') => Promise<string>;
 
 /** The policy the shell serves a preview under, named; the shell builds the policy text itself. */
 export type PreviewPolicy = 'html' | 'html-scripts' | 'design' | 'design-network';

@@ -37,7 +37,6 @@ export function task_zip_file(
 /** The last segment of a name, with characters no file system takes replaced. */
 export function download_name(name: string): string {
   const last = name.split(/[/\\]/).pop() ?? '';
-  // eslint-disable-next-line no-control-regex
   const clean = last.replace(/[\\:*?"<>|\u0000-\u001f]/g, '_');
   return clean === '' ? 'download' : clean;
 }

@@ -1,4 +1,4 @@
-import { read_local_json, write_local } from '../frame/local-storage';
+import { read_local_json, write_local } from '../store/local-storage';
 import { shell_fetch, shell_info } from './shell';
 
 export const WINDOW_SIZE_KEY = 'vantrel.window.size';

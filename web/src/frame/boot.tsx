@@ -2,6 +2,7 @@ import { StrictMode, useEffect } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 
 import { make_api_client, type ApiClient } from '../api';
+import { GoToContext } from '../conversation/composer/go-to';
 import { set_preview_server } from '../conversation/renderers/html-frame';
 import { install_settings_search } from '../settings/settings-search';
 import { preview_server } from '../desktop/preview';
@@ -11,7 +12,8 @@ import { StoreProvider } from '../store/hooks';
 import { VantrelStore } from '../store/store';
 import { App } from './app/app';
 import { ApiClientProvider, GuestClientProvider } from './client-context';
-import { ThemeProvider, TokensStyle } from './theme';
+import { COMPOSER_GO_TO } from './search/go-to';
+import { ThemeProvider, TokensStyle } from '../ui/theme';
 
 // Tests (unit and in a browser) wait for this marker on <html> before they look.
 export const BOOT_MARKER = 'ready';
@@ -26,7 +28,9 @@ export function VantrelRoot({ store, client }: { store: VantrelStore; client: Ap
       <StoreProvider store={store}>
         <ApiClientProvider client={client}>
           <GuestClientProvider client={client}>
-            <App />
+            <GoToContext.Provider value={COMPOSER_GO_TO}>
+              <App />
+            </GoToContext.Provider>
           </GuestClientProvider>
         </ApiClientProvider>
       </StoreProvider>

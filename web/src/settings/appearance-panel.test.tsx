@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { ThemeProvider } from '../frame/theme';
+import { ThemeProvider } from '../ui/theme';
 import { AppearancePanel } from './appearance-panel';
 
 let systemLight = false;

@@ -1,6 +1,6 @@
 import { useEffect, useId, useState, type ReactNode } from 'react';
 
-import { ACCENTS, THEME_PRESETS, chat_colours, find_preset, sanitize_pet_name, theme_colors, useTheme, type AppPrefs } from '../frame/theme';
+import { ACCENTS, THEME_PRESETS, chat_colours, find_preset, sanitize_pet_name, theme_colors, useTheme, type AppPrefs } from '../ui/theme';
 import { ACCESSORIES, Mascot, SKINS, SpriteImage } from '../pets/sprites';
 
 import './appearance-panel.css';

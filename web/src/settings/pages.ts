@@ -1,4 +1,3 @@
-import { LEGACY_SETTINGS } from '../frame/routes/route';
 
 // The settings pages and the old page names that lead into them, with their labels.
 
@@ -51,6 +50,29 @@ export interface SettingsPlace {
 export const card_anchor = (card: string) => `settings-card-${card}`;
 
 export const settings_page = (id: string): SettingsPage => SETTINGS_PAGES.find((p) => p.id === id) ?? SETTINGS_PAGES[0]!;
+
+/** Settings pages that were renamed: where each older name now leads. */
+export const LEGACY_SETTINGS: Readonly<Record<string, { page: string; card: string }>> = {
+  conversation: { page: 'appearance', card: 'conversation' },
+  accounts: { page: 'models', card: 'accounts' },
+  roles: { page: 'models', card: 'roles' },
+  'ad-caps': { page: 'approvals', card: 'ads' },
+  about: { page: 'advanced', card: 'about' },
+  routing: { page: 'models', card: 'preset' },
+  endpoints: { page: 'models', card: 'endpoints' },
+  claude: { page: 'models', card: 'claude' },
+  chatgpt: { page: 'models', card: 'chatgpt' },
+  git: { page: 'connections', card: 'git' },
+  access: { page: 'approvals', card: 'access' },
+  workers: { page: 'crew', card: 'workers' },
+  memory: { page: 'crew', card: 'memory' },
+  channels: { page: 'phone', card: 'channels' },
+  business: { page: 'connections', card: 'business' },
+  extensions: { page: 'connections', card: 'extensions' },
+  compat: { page: 'advanced', card: 'compat' },
+  system: { page: 'advanced', card: 'system' },
+  elsewhere: { page: 'advanced', card: 'elsewhere' },
+};
 
 /** Every old page name, in the redirect table's order, with its label and where it leads. */
 export const SETTINGS_PLACES: readonly SettingsPlace[] = Object.entries(LEGACY_SETTINGS).map(([name, to]) => ({

@@ -69,7 +69,6 @@ export function useSettingsAnchor(anchor: string | null, active: boolean, root: 
       marked?.classList.remove(TARGET_CLASS);
       marked?.removeAttribute('data-target');
     };
-    // root is read when looking, not a dependency
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- root is read when looking, not a dependency
   }, [anchor, active]);
 }

@@ -11,7 +11,7 @@ export type MethodName = keyof Methods;
 export type StoreClient = Pick<ApiClient, 'subscribe' | 'call'> & Partial<Methods>;
 
 /** An operation of an area the client does not know yet, reached by name only. */
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
 export type Operation = (...args: any[]) => Promise<any>;
 
 export function find_operation(client: StoreClient, name: string): Operation | null {

@@ -9,7 +9,7 @@ export interface Api {
   (name: string): Operation;
 }
 type Method<K extends MethodName> = NonNullable<StoreClient[K]>;
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
 type Forward = (api: Api, ...args: any[]) => Promise<any>;
 
 function forward<K extends MethodName>(name: K): (api: Api, ...args: Parameters<Method<K>>) => ReturnType<Method<K>>;

@@ -17,6 +17,7 @@ type Arg<K extends MethodName, N extends number> = Parameters<NonNullable<StoreC
  * The app-wide store. Every action calls one operation and patches the state
  * only after it succeeded; its errors reach the caller unchanged.
  */
+// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging -- the pass-throughs at the end of this file
 export class VantrelStore extends StoreCore {
   private readonly contents = new Map<string, Promise<string>>();
   private readonly byteCache = new Map<string, Promise<Uint8Array>>();
@@ -314,7 +315,7 @@ export class VantrelStore extends StoreCore {
 }
 
 // The pass-throughs are plain forwards; one table defines them all.
-// eslint-disable-next-line @typescript-eslint/no-empty-object-type
+// eslint-disable-next-line @typescript-eslint/no-empty-object-type, @typescript-eslint/no-unsafe-declaration-merging -- the loop below puts these members on the class
 export interface VantrelStore extends PassThroughActions {}
 for (const [name, forward] of Object.entries(PASS_THROUGH)) {
   Object.defineProperty(VantrelStore.prototype, name, {

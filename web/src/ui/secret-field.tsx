@@ -35,14 +35,15 @@ export function useSecret(): Secret {
   useEffect(() => () => void (current.current = ''), []);
   const redact = useCallback((text: string) => redact_secret(text, current.current), []);
   const submit = useCallback(
-    async <T,>(use: (value: string) => Promise<T>): Promise<T> => {
+    async <T,>(send: (value: string) => Promise<T>): Promise<T> => {
       const typed = current.current;
       try {
-        const result = await use(typed);
+        const result = await send(typed);
         if (current.current === typed) set('');
         return result;
       } catch (e) {
         const message = api_error_text(e);
+        // eslint-disable-next-line preserve-caught-error -- the cause would carry the typed secret
         throw new Error(redact_secret(message, typed));
       }
     },

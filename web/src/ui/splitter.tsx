@@ -61,7 +61,7 @@ export function Splitter({ label, controls, value, min, max, direction = 1, onCh
 
   const onKeyDown = (event: KeyboardEvent<HTMLDivElement>) => {
     const by = direction * step * (event.shiftKey ? 4 : 1);
-    let next: number | null = null;
+    let next: number;
     if (event.key === 'ArrowRight') next = value + by;
     else if (event.key === 'ArrowLeft') next = value - by;
     else if (event.key === 'Home') next = min;

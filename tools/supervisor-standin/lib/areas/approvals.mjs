@@ -134,10 +134,6 @@ function handlers({ world, data }) {
       if (!ticket) throw fail.missing('ticket reply for approval', params.id);
       return { ticket, message };
     },
-    getTaskLedger: ({ params }) => {
-      const budget = d().budgets[params.id] ?? { limitUsd: 0, extraUsd: 0, spentUsd: 0 };
-      return { taskId: params.id, budget: { ...budget } };
-    },
     // A seeded task goes on once none of its approvals waits any more.
     onDecided: (decided) => {
       const task = world.task(decided.taskId);

@@ -3,7 +3,7 @@
 // request, and an approved request for funds or access becomes its grant.
 // The seeded requests stay as they were, so the demo's Inbox does not grow.
 import { newTask } from '../operations.mjs';
-import business from './business.mjs';
+import { fail } from './fail.mjs';
 
 const DAY = 24 * 60 * 60 * 1000;
 const KIND_LABEL = { funds: 'Funds', access: 'Account access', signup: 'New service sign-up', hire: 'Hire someone' };
@@ -21,9 +21,9 @@ function summaryOf(r) {
 }
 
 function handlers(ctx) {
-  const { world, data, emit, now } = ctx;
-  const base = business.handlers(ctx);
+  const { world, data, emit, now, later, keep } = ctx;
   const biz = () => data('business');
+  const find = (list, id, what) => biz()[list].find((x) => x.id === id) ?? (() => { throw fail.missing(what, id); })();
   const grantEvent = (r, outcome, extra = {}) => emit('business.grant', { repo: r.repo, grantId: r.grantId ?? null, requestId: r.id,
     outcome, amountMicros: r.budget?.amountMicros ?? null, currency: r.budget?.currency ?? null, title: r.title, taskId: r.taskId,
     approvalId: r.approvalId, by: 'owner', ...extra });
@@ -80,12 +80,36 @@ function handlers(ctx) {
   };
 
   return {
-    createBusinessRequest: (request) => file(base.createBusinessRequest(request)),
-    // The opportunity's own handler already says the request was made.
-    requestOpportunity: (request) => file(base.requestOpportunity(request), false),
+    createBusinessRequest: ({ body }) => {
+      const r = { ...keep(body), id: world.nextId('request'), status: 'pending', approvalId: null, grantId: null, requestedBy: 'owner',
+        createdAt: now(), decidedAt: null, decidedBy: null, reason: null };
+      biz().requests.unshift(r);
+      return file(r);
+    },
+    requestOpportunity: ({ params, body }) => {
+      const o = find('opportunities', params.id, 'opportunity');
+      if (o.status !== 'new') throw fail.conflict('This opportunity was already requested or dismissed');
+      const kind = ['funds', 'access', 'signup', 'hire'].includes(o.needs.kind) ? o.needs.kind : 'funds';
+      const r = { id: world.nextId('request'), repo: o.repo, kind, title: o.title, status: 'pending', plan: o.summary,
+        budget: o.cost ? { ...o.cost, endsAt: later(30 * DAY) } : null, accounts: [], scope: { connections: [], actions: [] },
+        metric: o.metric, reviewAt: later(o.reviewInDays * DAY), style: body.style ?? 'propose', funding: { kind: 'account' }, details: {},
+        risk: o.risk, opportunityId: o.id, approvalId: null, grantId: null, taskId: null, requestedBy: 'owner', createdAt: now(),
+        decidedAt: null, decidedBy: null, reason: null };
+      o.status = 'requested';
+      o.requestId = r.id;
+      biz().requests.unshift(r);
+      world.changed();
+      // Said here, with the opportunity's cost: filing it below stays quiet.
+      emit('business.grant', { repo: r.repo, grantId: null, requestId: r.id, outcome: 'requested', amountMicros: o.cost?.amountMicros ?? null,
+        currency: o.cost?.currency ?? null, title: r.title, taskId: null, approvalId: null, by: 'owner' });
+      return file(r, false);
+    },
     // A withdrawn request's approval is rejected with it.
     withdrawBusinessRequest: (request) => {
-      const r = base.withdrawBusinessRequest(request);
+      const r = find('requests', request.params.id, 'request');
+      if (r.status !== 'pending') throw fail.conflict('Only a pending request can be withdrawn');
+      r.status = 'withdrawn';
+      world.changed();
       const approval = r.approvalId ? world.approval(r.approvalId) : null;
       if (approval?.status === 'pending') {
         world.putApproval({ ...approval, status: 'rejected', reason: 'The request was withdrawn', decidedBy: 'owner', decidedAt: now() },

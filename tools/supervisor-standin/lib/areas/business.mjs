@@ -315,33 +315,9 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
       world.changed();
       return o;
     },
-    requestOpportunity: ({ params, body }) => {
-      const o = find('opportunities', params.id, 'opportunity');
-      if (o.status !== 'new') throw fail.conflict('This opportunity was already requested or dismissed');
-      const kind = ['funds', 'access', 'signup', 'hire'].includes(o.needs.kind) ? o.needs.kind : 'funds';
-      const r = { id: world.nextId('request'), repo: o.repo, kind, title: o.title, status: 'pending', plan: o.summary,
-        budget: o.cost ? { ...o.cost, endsAt: later(30 * DAY) } : null, accounts: [], scope: { connections: [], actions: [] },
-        metric: o.metric, reviewAt: later(o.reviewInDays * DAY), style: body.style ?? 'propose', funding: { kind: 'account' }, details: {},
-        risk: o.risk, opportunityId: o.id, approvalId: null, grantId: null, taskId: null, requestedBy: 'owner', createdAt: now(),
-        decidedAt: null, decidedBy: null, reason: null };
-      o.status = 'requested';
-      o.requestId = r.id;
-      d().requests.unshift(r);
-      world.changed();
-      emit('business.grant', { repo: r.repo, grantId: null, requestId: r.id, outcome: 'requested', amountMicros: o.cost?.amountMicros ?? null,
-        currency: o.cost?.currency ?? null, title: r.title, taskId: null, approvalId: null, by: 'owner' });
-      return r;
-    },
     runBusinessResearch: ({ params }) => ({ taskId: `research-${params.repo}` }),
     listBusinessRequests: ({ query }) => ({ requests: d().requests.filter((r) => (!query.repo || r.repo === query.repo)
       && (!query.status || r.status === query.status)).slice(0, query.limit ?? 50) }),
-    createBusinessRequest: ({ body }) => {
-      const r = { ...keep(body), id: world.nextId('request'), status: 'pending', approvalId: null, grantId: null, requestedBy: 'owner',
-        createdAt: now(), decidedAt: null, decidedBy: null, reason: null };
-      d().requests.unshift(r);
-      world.changed();
-      return r;
-    },
     completeBusinessRequest: ({ params, body }) => {
       const r = find('requests', params.id, 'request');
       if (r.status !== 'approved') throw fail.conflict('Only an approved request can be marked done');
@@ -352,13 +328,6 @@ function handlers({ world, data, emit, now, later, keep, contract }) {
           amountMicros: body.cost.amountMicros, currency: body.cost.currency, status: 'external', description: r.title, taskId: null,
           approvalId: null, by: 'owner', at: now(), settledAt: now() });
       }
-      world.changed();
-      return r;
-    },
-    withdrawBusinessRequest: ({ params }) => {
-      const r = find('requests', params.id, 'request');
-      if (r.status !== 'pending') throw fail.conflict('Only a pending request can be withdrawn');
-      r.status = 'withdrawn';
       world.changed();
       return r;
     },

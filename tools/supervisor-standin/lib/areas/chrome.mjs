@@ -42,7 +42,6 @@ function handlers({ world, agent, data, now }) {
     return shown(w);
   };
   return {
-    listRoster: () => ({ workers: d().workers.map(shown), types: d().types, problems: [] }),
     pauseNamedWorker: ({ params }) => setPaused(params.worker, true),
     resumeNamedWorker: ({ params }) => setPaused(params.worker, false),
     // Each read of a download under way moves it on, so a page that polls sees it progress and finish.

@@ -70,27 +70,7 @@ export function keepAttachments(world, taskId, attachments) {
 
 function handlers({ world, data }) {
   const d = () => data('composer');
-  const table = () => d().table;
-  const changedTable = () => {
-    world.changed();
-    return table();
-  };
   return {
-    getRoleTable: () => table(),
-    setRoleModel: ({ params, body }) => {
-      let row = table().roles.find((r) => r.role === params.role);
-      if (!row) table().roles.push((row = role(params.role, params.role, null)));
-      Object.assign(row, { primary: body.primary, fallback: row.single ? [] : body.fallback ?? [], source: 'app', pinned: body.pinned ?? true,
-        app: { primary: body.primary, fallback: body.fallback ?? [] } });
-      return changedTable();
-    },
-    setAutoModels: ({ body }) => {
-      const auto = table().auto;
-      if (body.enabled !== undefined) Object.assign(auto, { enabled: body.enabled, active: body.enabled });
-      if (body.coderHarness) auto.coderHarness = body.coderHarness;
-      if (body.objective) auto.globalObjective = body.objective;
-      return changedTable();
-    },
     setSessionRouting: ({ params, body }) => {
       world.session(params.id);
       return world.sessionMeta(params.id, { routing: body.routing, ...(body.routing ? { model: null } : {}) });
@@ -109,12 +89,6 @@ function handlers({ world, data }) {
       d().knowledge.push(note);
       world.changed();
       return note;
-    },
-    runTerminalCommand: ({ params, body }) => {
-      world.task(params.id);
-      const command = body.command;
-      const output = command.startsWith('ls') ? 'README.md\npackage.json\nsrc\n' : command.startsWith('fail') ? '' : `ran: ${command}\n`;
-      return { command, exitCode: command.startsWith('fail') ? 1 : 0, output, truncated: false, timedOut: false, note: null };
     },
     cancelFollowUp: ({ params }) => {
       const task = world.task(params.id);

@@ -82,12 +82,6 @@ function handlers({ world, data, emit, now, later, keep }) {
   const extEvent = (extensionId, version, change, pendingId = null) => emit('extension.changed', { extensionId, version, change, pendingId, by: 'owner' });
   const pendingOf = (id) => d().pending.find((p) => p.id === id) ?? (() => { throw fail.missing('pending extension', id); })();
   const mailbox = (name) => d().mailboxes.find((m) => m.name === name) ?? (() => { throw fail.missing('mailbox', name); })();
-  const signInOf = (params) => {
-    mailbox(params.name);
-    const s = d().signIns.find((x) => x.id === params.id && x.mailbox === params.name);
-    if (!s) throw fail.missing('sign-in', params.id);
-    return s;
-  };
   const signInReply = ({ polls: _p, secretState: _s, ...s }) => s;
   const signedIn = (s) => {
     const m = mailbox(s.mailbox);
@@ -166,7 +160,6 @@ function handlers({ world, data, emit, now, later, keep }) {
       world.changed();
       return { ok: true };
     },
-    listMcpServers: ({ query }) => ({ servers: d().servers.filter((x) => !query.repo || x.repo === null || x.repo === query.repo) }),
     startMcpLogin: ({ params }) => {
       const x = server(params.name);
       if (x.transport === 'stdio') throw fail.invalid('Only an HTTP MCP server signs in');
@@ -240,42 +233,6 @@ function handlers({ world, data, emit, now, later, keep }) {
       if (body.password !== undefined) d().passwords[body.name] = 'set';
       world.changed();
       return { appended: `[[mailboxes]]\nname = "${body.name}"\naddress = "${body.address}"\n`, secret: `mailbox-${body.name}`, restartRequired: true };
-    },
-    checkMailbox: ({ params }) => {
-      const m = mailbox(params.name);
-      for (const f of m.folders) f.lastCheckAt = now();
-      world.changed();
-      return m;
-    },
-    startMailboxSignIn: ({ params, body }) => {
-      mailbox(params.name);
-      const s = { id: world.nextId('signin'), mailbox: params.name, provider: 'google', flow: body.flow ?? 'browser', state: 'pending', polls: 0,
-        secretState: world.nextId('state'), url: null, redirectUri: 'http://127.0.0.1:0/oauth', userCode: null, verificationUri: null,
-        verificationUriComplete: null, expiresAt: later(10 * 60_000), account: null, error: null };
-      s.url = `https://accounts.example.invalid/o/oauth2/auth?state=${s.secretState}`;
-      d().signIns.push(s);
-      world.changed();
-      return signInReply(s);
-    },
-    getMailboxSignIn: ({ params }) => {
-      const s = signInOf(params);
-      if (s.state === 'pending' && (s.polls += 1) >= 2) signedIn(s);
-      world.changed();
-      return signInReply(s);
-    },
-    finishMailboxSignIn: ({ params, body }) => {
-      const s = signInOf(params);
-      if (s.state !== 'pending') throw fail.conflict(`This sign-in is ${s.state}`);
-      if (!stateMatches(body.redirectUrl, s.secretState)) throw fail.invalid('The address is from another sign-in: its state does not match');
-      signedIn(s);
-      world.changed();
-      return signInReply(s);
-    },
-    cancelMailboxSignIn: ({ params }) => {
-      const s = signInOf(params);
-      if (s.state === 'pending') s.state = 'cancelled';
-      world.changed();
-      return signInReply(s);
     },
   };
 }

@@ -31,7 +31,7 @@ import sessionPanels from './session-panels.mjs';
 
 export const AREAS = [tickets, commerce, business, ads, designs, sharing, models, projects, memory, extensions, sessionTools, approvals, sessions, pets, chrome, composer, thread, crew, review, chat, files, agents];
 
-// Settings come last: their sign-ins and settings answer over older handlers of the same names.
+// Each operation is answered by exactly one area (checked when the handlers are built).
 AREAS.push(settings);
 AREAS.push(sessionPanels);
 
@@ -94,11 +94,16 @@ export function createAreaHandlers({ world, agent, contract }) {
     later: (ms) => new Date(Date.now() + ms).toISOString(),
   };
   const handlers = {};
+  const owners = new Map();
+  const twice = [];
   const decidedHooks = [];
   for (const area of AREAS) {
     const { onDecided, ...own } = area.handlers(ctx);
     if (onDecided) decidedHooks.push(onDecided);
     for (const [name, handler] of Object.entries(own)) {
+      // One operation, one area: a second answer would silently shadow the first.
+      if (owners.has(name)) twice.push(`${name} (${owners.get(name)}, ${area.name})`);
+      owners.set(name, area.name);
       handlers[name] = (request) => {
         const value = handler(request);
         const op = contract.ApiContract[name];
@@ -106,21 +111,22 @@ export function createAreaHandlers({ world, agent, contract }) {
       };
     }
   }
+  if (twice.length) throw new Error(`operations answered by two areas: ${twice.join(', ')}`);
   return { handlers, decided: (approval) => decidedHooks.forEach((hook) => hook(approval)) };
 }
 
-// Automations answer over the extensions' mailbox sign-ins: they add device codes and sign-out.
+// Automations own the mailbox sign-ins (device codes and sign-out included).
 import automations from './automations.mjs';
 AREAS.push(automations);
 
-// The scripted business crew lead answers over the business area's crews.
+// The scripted business crew lead.
 import businessCrew from './business-crew.mjs';
 AREAS.push(businessCrew);
 
-// Chat apps' group chats and the phone path answer over the sharing area's pairing and relay.
+// Chat apps' group chats, and the phone path's pairing and relay.
 import channels from './channels.mjs';
 AREAS.push(channels);
 
-// Business requests wait on an approval of their own; deciding it grants them. Last, so these answer over the business area's.
+// Business requests wait on an approval of their own; deciding it grants them.
 import businessRequests from './business-requests.mjs';
 AREAS.push(businessRequests);

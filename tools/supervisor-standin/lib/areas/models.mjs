@@ -3,7 +3,6 @@
 // succeed on their second poll. Keys and codes are never kept, only "set".
 // Also the roles, self-tests, image and thinking checks, server detection,
 // the vault (names only) and a seeded usage ledger for the usage screen.
-import { randomBytes } from 'node:crypto';
 
 import { fail } from './fail.mjs';
 import { ledgerHandlers } from './models-ledger.mjs';
@@ -43,20 +42,8 @@ function seed(world, kind) {
 function handlers({ world, data, now, later, emit }) {
   const d = () => data('models');
   const status = () => ({ mode: 'subscription', loggedIn: true, authMethod: 'claude.ai', subscriptionType: 'pro', email: 'owner@example.invalid' });
-  const config = () => {
-    const side = { mode: 'subscription', model: 'claude-sonnet', effort: null };
-    return { current: side, next: side, restartRequired: false, canRestart: true,
-      apiKey: { source: 'vault', name: 'anthropic', stored: d().apiKey.stored, editable: true }, loginInProgress: false, preset: world.data.preset };
-  };
   const accounts = () => ({ pool: { current: d().pool, next: d().pool }, accounts: d().accounts, restartRequired: false, canRestart: true, effort: null });
   const account = (name) => d().accounts.find((a) => a.name === name) ?? (() => { throw fail.missing('Claude account', name); })();
-  const login = (kind) => {
-    const l = { id: world.nextId('login'), kind, polls: 0, url: 'https://login.example.invalid/device', code: randomBytes(3).toString('hex').toUpperCase(),
-      expiresAt: later(10 * 60_000), state: 'waiting' };
-    d().logins.push(l);
-    world.changed();
-    return l;
-  };
   const findPull = (id) => {
     const pull = d().pulls.find((p) => p.id === id);
     if (!pull) throw fail.missing('model pull', id);
@@ -81,27 +68,6 @@ function handlers({ world, data, now, later, emit }) {
     return pull;
   };
   return {
-    claudeStatus: status,
-    getClaude: config,
-    setClaudeApiKey: () => {
-      d().apiKey.stored = true;
-      world.changed();
-      return config();
-    },
-    deleteClaudeApiKey: () => {
-      d().apiKey.stored = false;
-      world.changed();
-      return config();
-    },
-    startClaudeBrowserLogin: () => {
-      const l = login('claude');
-      return { id: l.id, url: l.url, expiresAt: l.expiresAt };
-    },
-    // The code goes to the waiting login and nowhere else.
-    submitClaudeCode: ({ params }) => {
-      if (!d().logins.some((l) => l.id === params.id)) throw fail.missing('login', params.id);
-      return status();
-    },
     getClaudeAccounts: accounts,
     claudeAccountStatus: ({ params }) => {
       account(params.name);
@@ -116,17 +82,6 @@ function handlers({ world, data, now, later, emit }) {
       account(params.name).apiKey = null;
       world.changed();
       return accounts();
-    },
-    startCodexLogin: () => {
-      const l = login('codex');
-      return { id: l.id, url: l.url, code: l.code, expiresAt: l.expiresAt };
-    },
-    codexLoginProgress: ({ params }) => {
-      const l = d().logins.find((x) => x.id === params.id);
-      if (!l) throw fail.missing('login', params.id);
-      if (l.state === 'waiting' && (l.polls += 1) >= 2) l.state = 'succeeded';
-      world.changed();
-      return { state: l.state, message: null, status: l.state === 'succeeded' ? { mode: 'subscription', loggedIn: true, authMethod: 'chatgpt', lastLoginAt: now() } : null };
     },
     getHardware: () => d().hardware,
     listModelProfiles: () => ({ profiles: d().profiles }),

@@ -8,7 +8,6 @@ import { createHash } from 'node:crypto';
 
 import { newTask } from '../operations.mjs';
 import { png } from '../reports.mjs';
-import approvals from './approvals.mjs';
 
 export const REVIEW_PROMPT = 'Check the checkout form before it sends anything';
 export const SECOND_FAILURE = 'Update the payment provider SDK';
@@ -180,13 +179,12 @@ function ledgerModels(world, taskId) {
 
 function handlers(ctx) {
   const { world, data } = ctx;
-  const budgets = approvals.handlers(ctx);
   return {
     getTaskLedger: (request) => {
       const models = ledgerModels(world, request.params.id);
       const sum = (key) => models.reduce((n, m) => n + m[key], 0);
       return {
-        ...budgets.getTaskLedger(request), models,
+        taskId: request.params.id, budget: { ...(data('approvals').budgets[request.params.id] ?? { limitUsd: 0, extraUsd: 0, spentUsd: 0 }) }, models,
         totals: { inputTokens: sum('inputTokens'), outputTokens: sum('outputTokens'), costUsd: sum('costUsd') },
       };
     },

@@ -429,15 +429,6 @@ function handlers({ world, agent, data, now }) {
       return meta(params.id, { dirs: [...dirs.filter((x) => x !== repo), repo] });
     },
 
-    taskLiveDiff: ({ params }) => {
-      const task = world.task(params.id);
-      const run = world.data.runs[task.id];
-      const live = !TERMINAL.has(task.state) && Boolean(run?.slot) && !run.paused;
-      const seeded = d().diffs[task.id];
-      const artifact = world.data.artifacts.filter((a) => a.taskId === task.id && a.kind === 'diff').at(-1);
-      const diff = seeded ?? (artifact ? (world.content(artifact.id) ?? Buffer.alloc(0)).toString('utf8') : '');
-      return { live, diff, at: now(), error: null };
-    },
 
     requestPush: ({ params, body }) => {
       const task = world.task(params.id);

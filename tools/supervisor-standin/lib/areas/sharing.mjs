@@ -192,8 +192,6 @@ function handlers({ world, data, emit, now, later }) {
       return proxy();
     },
     teardownDemoTunnel: proxy,
-    demoStatus: () => ({ joined: false, url: null, state: 'none', message: null, allowance: null, relay: null }),
-    listDevices: () => ({ devices: d().devices }),
     revokeDevice: ({ params }) => {
       const device = d().devices.find((x) => x.id === params.id);
       if (!device) throw fail.missing('device', params.id);
@@ -221,15 +219,7 @@ function handlers({ world, data, emit, now, later }) {
       }
       return coordinatorOut(c);
     },
-    createPairing: () => ({ uri: `vantrel://pair?once=${randomBytes(12).toString('hex')}`, supervisorId: 'standin', relay: d().relay.phoneUrl ?? '',
-      expiresAt: later(10 * 60_000), mode: d().relay.mode, warnings: [] }),
     getRelay: () => d().relay,
-    setRelay: ({ body }) => {
-      d().relay = { ...d().relay, mode: body.mode, phoneUrl: body.url ?? d().relay.phoneUrl };
-      world.changed();
-      return { restartRequired: true, warnings: [], setup: [] };
-    },
-    checkRelay: () => ({ checks: [{ id: 'relay', title: 'Phone path', status: 'ok', detail: 'Phones reach this computer', fix: null }] }),
   };
 }
 

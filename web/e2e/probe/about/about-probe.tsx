@@ -2,7 +2,7 @@
 // the page's boot value what it shows about updates and which update settings it offers.
 import { createRoot } from 'react-dom/client';
 import '../../../src/styles/base.css';
-import { TokensStyle } from '../../../src/frame/theme/tokens-style';
+import { TokensStyle } from '../../../src/ui/theme/tokens-style';
 import { AboutPanel } from '../../../src/settings/panels/about-panel';
 import { fake_client } from '../../../src/store/fake-client';
 import { StoreProvider } from '../../../src/store/hooks';

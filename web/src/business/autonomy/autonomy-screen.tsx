@@ -36,15 +36,16 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
   const [busy, setBusy] = useState<string | null>(null);
   const [alert, setAlert] = useState<string | null>(null);
   const [reasons, setReasons] = useState<Record<string, string>>({});
-  const q = <T,>(key: string, name: string, args: unknown[], pick: (r: never) => T) =>
+  // a hook per list, called in the same order on every render
+  const useList = <T,>(key: string, name: string, args: unknown[], pick: (r: never) => T) =>
     useKeyedQuery(`${key}:${counter}`, async (s) => pick((await (s.screenApi(name) as Api)(...args)) as never));
-  const profiles = q('biz-profiles', 'listBusinessProfiles', [], (r: { profiles: BusinessProfile[] }) => r.profiles);
-  const autonomy = q('biz-autonomy', 'listAutonomy', [], (r: { projects: AutonomySchedule[] }) => r.projects);
-  const funding = q('biz-funding', 'getFunding', [], (r: Funding) => r);
-  const requests = q('biz-requests', 'listBusinessRequests', [{}], (r: { requests: BusinessRequest[] }) => r.requests);
-  const grants = q('biz-grants', 'listGrants', [{ all: true }], (r: { grants: Grant[] }) => r.grants);
-  const ops = q('biz-ops', 'listOpportunities', [{}], (r: { opportunities: Opportunity[] }) => r.opportunities);
-  const ledger = q('biz-ledger', 'listLedger', [{}], (r: { entries: LedgerEntry[] }) => r.entries);
+  const profiles = useList('biz-profiles', 'listBusinessProfiles', [], (r: { profiles: BusinessProfile[] }) => r.profiles);
+  const autonomy = useList('biz-autonomy', 'listAutonomy', [], (r: { projects: AutonomySchedule[] }) => r.projects);
+  const funding = useList('biz-funding', 'getFunding', [], (r: Funding) => r);
+  const requests = useList('biz-requests', 'listBusinessRequests', [{}], (r: { requests: BusinessRequest[] }) => r.requests);
+  const grants = useList('biz-grants', 'listGrants', [{ all: true }], (r: { grants: Grant[] }) => r.grants);
+  const ops = useList('biz-ops', 'listOpportunities', [{}], (r: { opportunities: Opportunity[] }) => r.opportunities);
+  const ledger = useList('biz-ledger', 'listLedger', [{}], (r: { entries: LedgerEntry[] }) => r.entries);
 
   // One action at a time; every success re-reads all seven lists.
   const act = async (key: string, run: () => Promise<unknown>) => {

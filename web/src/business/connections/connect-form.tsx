@@ -2,7 +2,7 @@ import { useId, useState, type FormEvent } from 'react';
 import type { BusinessService } from '../../api/records/business-services';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Button, FieldRefusal } from '../../ui';
-import { PermissionTable } from '../permissions';
+import { PermissionTable } from '../../mail/permissions';
 import { redact_typed } from '../../model/redact';
 import { account_refusals, account_request, ADS_NOTE, type AccountForm as FormSpec, as_specs, connect_kind, type FormField, secret_placeholder, typed_projects } from './forms';
 

@@ -2,11 +2,11 @@ import { useEffect, useId, useRef, useState } from 'react';
 import type { BusinessService } from '../../api/records/business-services';
 import type { BusinessConnection, BusinessSignIn } from '../../api/records/funds';
 import { safe_external_url } from '../../api/safe-url';
-import { finish_address_problem, poll_sign_in, type SignInLike } from '../../screens/automations/signin';
+import { finish_address_problem, poll_sign_in, type SignInLike } from '../../model/sign-in';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Badge, Button, Card } from '../../ui';
-import { PermissionDisplay } from '../permissions';
+import { PermissionDisplay } from '../../mail/permissions';
 import { AccountForm, type Added, ConnectForm, type Editing, type TestResult } from './connect-form';
 import { as_specs, grant_noun, STATE_LABELS } from './forms';
 import './connections.css';
@@ -89,8 +89,7 @@ export function GoogleSignIn({ connection, disabled, onDone }: { connection: str
         else setEnded(end.text);
       },
     });
-    // One poll per started sign-in.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one poll per started sign-in; the poll keeps the sign-in it started with
   }, [started, connection, store]);
 
   const start = async () => {

@@ -6,7 +6,7 @@ import type { BusinessService } from '../../api/records/business-services';
 import type { BusinessConnection } from '../../api/records/funds';
 import { check_currency, check_length } from '../../model/validators';
 import { parse_ads_amount } from '../money/money';
-import type { PermissionSpec } from '../permissions';
+import type { PermissionSpec } from '../../mail/permissions';
 
 export type AccountForm = BusinessService['forms'][number];
 export type FormField = AccountForm['fields'][number];

@@ -293,7 +293,7 @@ export function LimitsEditor({ repo }: { repo: string }) {
   const stamp = view ? JSON.stringify(view.limits ?? null) : null;
   useEffect(() => {
     if (view) setForm(limits_form(view.limits ?? DEFAULT_LIMITS));
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- stamp names the limits' content; view is a new object on every read
   }, [stamp]);
   const set = (patch: Partial<LimitsForm>) => setForm((f) => ({ ...f, ...patch }));
 

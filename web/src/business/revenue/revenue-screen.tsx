@@ -58,10 +58,10 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
   const series = useKeyedQuery(`revenue:${range}:${date}:${TZ}:${counter}`, (s) =>
     (s.screenApi('revenueSeries') as Api)({ range, date, tz: TZ }) as Promise<RevenueSeries>,
   );
-  const records = (key: string, kind: string, query: object) =>
+  const useRecords = (key: string, kind: string, query: object) =>
     useKeyedQuery(`${key}:${counter}`, async (s) => ((await (s.screenApi('listPaymentRecords') as Api)(kind, query)) as { records: PaymentRecord[] }).records);
-  const failed = records('failed', 'payments', { status: 'failed', limit: 20 });
-  const disputes = records('disputes', 'disputes', { limit: 20 });
+  const failed = useRecords('failed', 'payments', { status: 'failed', limit: 20 });
+  const disputes = useRecords('disputes', 'disputes', { limit: 20 });
   const reports = useKeyedQuery(`reports:${counter}`, async (s) => ((await (s.screenApi('listPaymentsReports') as Api)()) as { reports: PaymentsReport[] }).reports);
 
   const act = async (call: () => Promise<unknown>) => {

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 import type { BusinessService } from '../../api/records/business-services';
-import { MAIL_GUIDES } from '../../screens/automations/guides';
-import { MailCapabilities } from '../../screens/automations/mailboxes';
+import { MAIL_GUIDES } from '../../mail/guides';
+import { MailCapabilities } from '../../mail/mailboxes';
 import { useAutomations } from '../../store/screen-hooks';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -9,7 +9,7 @@ import { Badge, Button } from '../../ui';
 import { ConnectForm, type TestResult } from '../connections/connect-form';
 import { GoogleSignIn } from '../connections/connections-card';
 import { ADS_NOTE, as_specs, grant_noun, STATE_LABELS } from '../connections/forms';
-import { PermissionDisplay } from '../permissions';
+import { PermissionDisplay } from '../../mail/permissions';
 import { kind_text, type Provider, SETUP_STEPS, shown_step, STEP_BADGES, step_state, type StepPermission, WRITES_NOTE } from './steps';
 import '../home/business-home.css';
 import '../connections/connections.css';

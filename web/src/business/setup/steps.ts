@@ -2,9 +2,9 @@
 // to it and, per provider, the credential to make and the permissions to give.
 
 import type { BusinessConnection } from '../../api/records/funds';
-import { MAIL_GUIDES } from '../../screens/automations/guides';
+import { MAIL_GUIDES } from '../../mail/guides';
 import { ACCOUNT_FORMS } from '../connections/forms';
-import type { PermissionSpec } from '../permissions';
+import type { PermissionSpec } from '../../mail/permissions';
 
 export interface StepPermission {
   permission: string;

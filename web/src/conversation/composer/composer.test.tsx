@@ -8,6 +8,7 @@ import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
 import { Composer, type ComposerProps } from './composer';
 import { fake_folder } from './folder-entries.fixture';
+import { GoToContext, type GoToTable } from './go-to';
 import { ModeMenu } from './mode-menu';
 
 let store: VantrelStore | null = null;
@@ -34,12 +35,17 @@ async function online() {
   await vi.waitFor(() => expect(store?.getState().status).toBe('online'));
 }
 
+const ACCOUNTS = { name: 'accounts', description: 'Settings › Models', hash: '#/settings/models?setting=accounts' };
+const GO_TO: GoToTable = { list: [ACCOUNTS], find: (name) => (name.toLowerCase() === 'accounts' ? ACCOUNTS : null) };
+
 async function show(props: ComposerProps = {}, impls: Record<string, (...a: never[]) => unknown> = {}) {
   const client = setup(impls);
   const onCreated = vi.fn();
   render(
     <StoreProvider store={store!}>
-      <Composer defaultRepo="app" onCreated={onCreated} {...props} />
+      <GoToContext.Provider value={GO_TO}>
+        <Composer defaultRepo="app" onCreated={onCreated} {...props} />
+      </GoToContext.Provider>
     </StoreProvider>,
   );
   await online();
@@ -89,6 +95,20 @@ describe('Composer keys', () => {
     await act(async () => fireEvent.keyDown(box, { key: 'b', ctrlKey: true }));
     await screen.findByText('new1 runs in the background in app; /tasks lists it');
     expect(onCreated).toHaveBeenCalledTimes(1);
+  });
+
+  it('opens the screen a bare "/name" names, and sends "/name more" or an unknown name as a task', async () => {
+    const { box, client, onCreated } = await show();
+    typeIn(box, '/Accounts');
+    await act(async () => fireEvent.keyDown(box, { key: 'Enter' }));
+    expect(window.location.hash).toBe(ACCOUNTS.hash);
+    expect(box.value).toBe('');
+    expect(client.count('createTask')).toBe(0);
+    typeIn(box, '/nowhere');
+    await act(async () => fireEvent.keyDown(box, { key: 'Enter' }));
+    await vi.waitFor(() => expect(onCreated).toHaveBeenCalledTimes(1));
+    expect(bodyOf(client, 'createTask')[0]).toMatchObject({ prompt: '/nowhere' });
+    history.replaceState(null, '', '#/');
   });
 
   it('steps through the history of sent inputs, newest first, ending empty', async () => {

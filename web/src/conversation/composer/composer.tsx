@@ -17,20 +17,14 @@ import { parse_slash_command } from '../input/parse-command';
 import { send_prompt } from '../input/prompt-send';
 import { useVimPrompt } from '../vim/use-vim-prompt';
 import { AttachmentChips, Popup, ResultPanel, type Shown } from './chips';
+import { useGoTo } from './go-to';
 import { check_lines, add_history, held_note, history_step, priority_label, read_history, read_stored_repo, write_json, HISTORY_KEY, REPO_KEY, type TextStorage } from './prompt-text';
 import { ModeMenu, BYPASS_LABEL } from './mode-menu';
 import { ModelChooser, type ModelChoice } from './model-chooser';
 import { ProjectDialog, has_project_dialogs, type ProjectKind } from './project-dialog';
 import { useAttachments } from './use-attachments';
 import './composer.css';
-
-/** The go-to commands (a bare "/name" that opens a screen); none until the search palette adds them. */
-export interface GoToCommand {
-  name: string;
-  description: string;
-  hash: string;
-}
-export const GO_TO_COMMANDS: readonly GoToCommand[] = [];
+import { LOCAL_TEXT } from '../../store/local-storage';
 
 export interface ComposerDraft {
   key: string;
@@ -51,17 +45,10 @@ export interface ComposerProps {
   onRewind?: (() => void) | null;
   draft?: ComposerDraft | null;
   crew?: { lead: string } | null;
-  goTo?: readonly GoToCommand[];
 }
 
 const NO_PROJECT_NOTE = 'Vantrel will work on this with its tools. Pick a project only if this is about that project’s code.';
-const storage = (): TextStorage | null => {
-  try {
-    return window.localStorage;
-  } catch {
-    return null;
-  }
-};
+const storage = (): TextStorage => LOCAL_TEXT;
 const open_task = (task: Task) => {
   window.location.hash = `#/tasks/${encodeURIComponent(task.id)}`;
 };
@@ -80,9 +67,9 @@ export function Composer({
   onRewind = null,
   draft = null,
   crew = null,
-  goTo = GO_TO_COMMANDS,
 }: ComposerProps) {
   const store = useVantrelStore();
+  const goTo = useGoTo();
   const online = useStoreSelector((s) => s.status === 'online');
   const repos = useStoreSelector((s) => s.repos);
   const sessionId = session ? task_session_id(session) : null;
@@ -134,8 +121,7 @@ export function Composer({
       setChoice(null);
       setProjectNote(NO_PROJECT_NOTE);
     }
-    // only a new key replaces the text
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only a new key replaces the text
   }, [draft?.key]);
 
   useEffect(() => {
@@ -165,7 +151,7 @@ export function Composer({
     if (!slashOn) return [];
     const refs: PlaybookRef[] = (playbooks.data?.playbooks ?? []).map((p) => ({ name: p.name, description: p.description, inputs: p.inputs }));
     const fromPlaybooks = slash_suggestions(value, [], refs);
-    const builtIn = slash_suggestions(value, [...SLASH_COMMANDS, ...goTo.map((g) => ({ name: g.name, usage: '', description: g.description }))]);
+    const builtIn = slash_suggestions(value, [...SLASH_COMMANDS, ...goTo.list.map((g) => ({ name: g.name, usage: '', description: g.description }))]);
     return [...fromPlaybooks, ...builtIn];
   }, [slashOn, value, playbooks.data, goTo]);
   const mentionQuery = mention?.query ?? null;
@@ -249,7 +235,7 @@ export function Composer({
       const input = classify_input(text);
       const bgPrompt = background ? text : background_prompt(text);
       const parsed = input.kind === 'slash' && bgPrompt === null ? parse_slash_command(input.name, input.args) : null;
-      const goto = input.kind === 'slash' && input.args === '' && !parsed ? goTo.find((g) => g.name === input.name) : undefined;
+      const goto = input.kind === 'slash' && input.args === '' && !parsed ? goTo.find(input.name) : null;
       const plain = bgPrompt !== null || input.kind === 'prompt' || (input.kind === 'slash' && !parsed && !goto);
       if (plain && !online && bgPrompt === null) {
         setHeld(text);

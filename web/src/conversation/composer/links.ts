@@ -25,7 +25,7 @@ export function read_dropped_text(raw: string): ReadText {
   if (scheme) {
     const name = scheme[1]!.toLowerCase();
     if (name === 'http' || name === 'https') {
-      let url: URL | null = null;
+      let url: URL | null;
       try {
         url = new URL(text);
       } catch {

@@ -10,6 +10,7 @@ import { Button } from '../../ui';
 import { trap_tab, useFocusReturn } from '../../ui/confirm-dialog';
 import { path_platform } from './keys';
 import { REPO_KEY, write_json } from './prompt-text';
+import { LOCAL_TEXT } from '../../store/local-storage';
 
 export type ProjectKind = 'open' | 'new' | 'clone';
 
@@ -178,7 +179,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
     if (kind === 'clone') {
       void run('Asking…', () => api.screenApi('projectOptions')()).then((o) => o && setOptions(o));
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- run once when the dialog opens, for the kind it opened as
   }, []);
 
   useEffect(() => {
@@ -202,7 +203,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
       );
     }, 1_000);
     return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one poll per job; api and finish stand for the dialog
   }, [job]);
 
   useEffect(() => {
@@ -262,7 +263,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
   }, [job]);
 
   const startChat = (n: string) => {
-    write_json(window.localStorage, REPO_KEY, n);
+    write_json(LOCAL_TEXT, REPO_KEY, n);
     onClose();
     void api.refreshRepos().catch(() => {}).then(() => onStartChat?.(n));
   };

@@ -188,7 +188,7 @@ export interface KeyEventLike {
 export function keystroke_of(e: KeyEventLike): string | null {
   const named = EVENT_KEYS[e.key];
   let key: string;
-  let shift = false;
+  let shift: boolean;
   if (named) {
     key = named;
     shift = e.shiftKey;

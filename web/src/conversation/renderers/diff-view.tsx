@@ -3,26 +3,17 @@ import { diff_totals, parse_diff, side_by_side, type DiffFile, type DiffHunk, ty
 import { SegmentedControl } from '../../ui';
 import { highlight_lines } from './highlight';
 import { language_for_path } from './languages';
+import { read_local, write_local } from '../../store/local-storage';
 
 export const DIFF_LAYOUT_KEY = 'vantrel.diffLayout';
 export const FOLD_OVER_LINES = 600;
 export type DiffLayout = 'unified' | 'split';
 
 export function read_diff_layout(): DiffLayout {
-  try {
-    return localStorage.getItem(DIFF_LAYOUT_KEY) === 'split' ? 'split' : 'unified';
-  } catch {
-    return 'unified';
-  }
+  return read_local(DIFF_LAYOUT_KEY) === 'split' ? 'split' : 'unified';
 }
 
-function write_diff_layout(layout: DiffLayout) {
-  try {
-    localStorage.setItem(DIFF_LAYOUT_KEY, layout);
-  } catch {
-    // the choice then lasts for this page only
-  }
-}
+const write_diff_layout = (layout: DiffLayout) => write_local(DIFF_LAYOUT_KEY, layout);
 
 const plural = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 export const opens_folded = (file: DiffFile) => file.additions + file.deletions > FOLD_OVER_LINES;

@@ -1,4 +1,5 @@
 import { useEffect, useState } from 'react';
+import type { PreviewServer } from '../../desktop/preview';
 
 const SHARED_DIRECTIVES = [
   "default-src 'none'",
@@ -22,8 +23,6 @@ export function html_frame_document(html: string, scripts: boolean): string {
  * Asks the host to serve a preview document from its own address, when it can; inside the desktop shell an
  * inline frame inherits the app's own policy and would never run the preview's scripts.
  */
-export type PreviewServer = (html: string, policy: 'html' | 'html-scripts') => Promise<string>;
-
 let previewServer: PreviewServer | null = null;
 export function set_preview_server(server: PreviewServer | null): void {
   previewServer = server;

@@ -7,6 +7,7 @@ import { ChatLayoutProvider } from './slots';
 import { content_key } from './texts';
 import { TurnView, type LiveActivity, type Turn } from './turn-view';
 import { visible_text } from '../../model/text/visible-text';
+import { read_app_prefs } from '../../ui/theme';
 
 export interface ThreadViewProps {
   turns: readonly Turn[];
@@ -24,17 +25,7 @@ export interface ThreadViewProps {
 }
 
 const NO_STEPS: ReadonlySet<string> = new Set();
-const PREFS_KEY = 'vantrel.appearance';
-
-// The frame owns the appearance preferences; the thread only reads whether thinking is shown.
-function read_show_thinking(): boolean {
-  try {
-    const prefs = JSON.parse(localStorage.getItem(PREFS_KEY) ?? '{}') as { showThinking?: unknown };
-    return prefs.showThinking !== false;
-  } catch {
-    return true;
-  }
-}
+const read_show_thinking = (): boolean => read_app_prefs().showThinking;
 
 export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPending, quiet = false, onShowAll, live, header, footer, needs, waiting = 0 }: ThreadViewProps) {
   const scroller = useRef<HTMLDivElement>(null);

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { fake_client } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
-import { ThemeProvider } from '../theme';
+import { ThemeProvider } from '../../ui/theme';
 import { App } from './app';
 
 let store: VantrelStore | null = null;

@@ -17,7 +17,7 @@ import { AppMenu } from '../chrome/app-menu';
 import { ChromeControls, usePauseAll, useStopAll } from '../chrome/controls';
 import { ImagesBanner } from '../chrome/images-banner';
 import { usePaneSize } from '../chrome/pane-sizes';
-import { useShellPrefs } from '../chrome/shell-prefs';
+import { useShellPrefs } from '../../desktop/shell-prefs';
 import { ShortcutsDialog } from '../chrome/shortcuts-dialog';
 import { StatusLine } from '../chrome/status-line';
 import { StopBanner } from '../chrome/stop-all';

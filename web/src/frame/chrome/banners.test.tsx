@@ -5,9 +5,9 @@ import { UpdateStatusStore, type UpdateStatus } from '../../desktop/update-statu
 import type { VantrelStore } from '../../store/store';
 import { ImagesBanner } from './images-banner';
 import { StatusLine } from './status-line';
-import { mount } from './test-store';
+import { mount } from './test-store.fixture';
 import { UpdateBanner } from './update-banner';
-import { update_banner } from './update-banner-model';
+import { update_banner } from '../../desktop/update-banner-model';
 import { fake_client } from '../../store/fake-client';
 import { step, task } from '../../model/fixtures';
 

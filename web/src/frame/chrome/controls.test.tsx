@@ -5,7 +5,7 @@ import { task } from '../../model/fixtures';
 import type { VantrelStore } from '../../store/store';
 import { prune_paused_by_all, usePauseAll } from './controls';
 import { StopAllButton, StopBanner } from './stop-all';
-import { engine, mount } from './test-store';
+import { engine, mount } from './test-store.fixture';
 
 let store: VantrelStore | null = null;
 afterEach(() => {

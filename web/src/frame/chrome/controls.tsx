@@ -6,7 +6,7 @@ import { error_message, useStoreSelector, useVantrelStore } from '../../store/ho
 import type { KillSwitch } from '../../store/state';
 import type { VantrelStore } from '../../store/store';
 import { ConfirmDialog } from '../../ui';
-import { read_local_json, write_local } from '../local-storage';
+import { read_local_json, remove_local, write_local } from '../../store/local-storage';
 import './chrome.css';
 
 export interface StopAllController {
@@ -53,13 +53,8 @@ export function read_paused_by_all(): string[] | null {
 }
 
 function write_paused_by_all(ids: readonly string[] | null) {
-  if (ids === null) {
-    try {
-      globalThis.localStorage?.removeItem(PAUSED_BY_ALL_KEY);
-    } catch {
-      // storage refused: the record stays until the next write
-    }
-  } else write_local(PAUSED_BY_ALL_KEY, JSON.stringify(ids));
+  if (ids === null) remove_local(PAUSED_BY_ALL_KEY);
+  else write_local(PAUSED_BY_ALL_KEY, JSON.stringify(ids));
 }
 
 // A running task pauses after its current step; until then it counts as paused for the record.

@@ -1,7 +1,7 @@
 import { useCallback, useSyncExternalStore } from 'react';
 
 import { window_label } from '../../desktop/shell';
-import { read_local, write_local } from '../local-storage';
+import { read_local, write_local } from '../../store/local-storage';
 
 export type Pane = 'sidebar' | 'workspace';
 export interface PaneBounds {

@@ -9,8 +9,8 @@ import type { VantrelStore } from '../../store/store';
 import { AppMenu } from './app-menu';
 import { ChromeControls } from './controls';
 import { ShortcutsDialog } from './shortcuts-dialog';
-import { engine, mount } from './test-store';
-import { CallsAvoidedTile, SpentTodayTile } from './tiles';
+import { engine, mount } from './test-store.fixture';
+import { CallsAvoidedTile, SpentTodayTile } from '../../ui/tiles';
 import { WorkersPanel } from './workers-panel';
 
 let store: VantrelStore | null = null;

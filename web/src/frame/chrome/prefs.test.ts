@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { PANE_BOUNDS, panes_key, read_pane, reset_pane, set_pane } from './pane-sizes';
-import { parse_shell_prefs, read_shell_prefs, reset_shell_prefs, subscribe_shell_prefs, write_shell_prefs } from './shell-prefs';
+import { parse_shell_prefs, read_shell_prefs, reset_shell_prefs, subscribe_shell_prefs, write_shell_prefs } from '../../desktop/shell-prefs';
 
 afterEach(() => {
   localStorage.clear();

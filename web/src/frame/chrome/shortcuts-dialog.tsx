@@ -7,6 +7,9 @@ import { hint } from './key-labels';
 
 type Keys = readonly [readonly Modifier[], string] | string;
 
+// Names the prompt box's "/name" opens, shown as examples (a test holds each to the go-to table).
+export const GO_TO_EXAMPLES: readonly string[] = ['accounts', 'mcp', 'budget'];
+
 export const SHORTCUT_ROWS: readonly (readonly [Keys, string])[] = [
   [[['command'], 'N'], 'New session'],
   [[['command'], 'K'], 'Search and jump: any session, screen, setting or action'],
@@ -15,7 +18,7 @@ export const SHORTCUT_ROWS: readonly (readonly [Keys, string])[] = [
   [[['command'], 'M'], 'Agents: every agent at once'],
   [[['command'], ','], 'Settings'],
   [[['command'], 'P'], 'The same as Ctrl/Cmd+K'],
-  ['/accounts, /mcp, /budget…', 'In the prompt box: open that screen or Settings page'],
+  [`${GO_TO_EXAMPLES.map((name) => `/${name}`).join(', ')}…`, 'In the prompt box: open that screen or Settings page'],
   [[['command'], '/'], 'This list'],
   ['Enter', 'Send; while an agent runs, steer it after its current tool call'],
   [[['option'], 'Enter'], 'Queue a follow-up for when the agent would finish'],

@@ -2,7 +2,7 @@ import { useState, useSyncExternalStore } from 'react';
 
 import { update_status_store, type UpdateStatusStore } from '../../desktop/update-status';
 import { Button } from '../../ui';
-import { update_banner } from './update-banner-model';
+import { update_banner } from '../../desktop/update-banner-model';
 
 const CLASS_TONE = { danger: 'danger', info: 'info', progress: 'info', success: 'info', warning: 'warning' } as const;
 

@@ -1,4 +1,5 @@
 import { safe_decode } from '../../model/text/safe-decode';
+import { LEGACY_SETTINGS } from '../../settings/pages';
 
 export const VIEW_IDS = [
   'conversation', 'agents', 'activity', 'routing', 'inbox', 'review', 'appearance', 'models', 'usage',
@@ -35,29 +36,6 @@ export interface Route {
   automation?: string | null;
   code?: CodePlace;
 }
-
-/** Settings pages that were renamed: where each older name now leads. */
-export const LEGACY_SETTINGS: Readonly<Record<string, { page: string; card: string }>> = {
-  conversation: { page: 'appearance', card: 'conversation' },
-  accounts: { page: 'models', card: 'accounts' },
-  roles: { page: 'models', card: 'roles' },
-  'ad-caps': { page: 'approvals', card: 'ads' },
-  about: { page: 'advanced', card: 'about' },
-  routing: { page: 'models', card: 'preset' },
-  endpoints: { page: 'models', card: 'endpoints' },
-  claude: { page: 'models', card: 'claude' },
-  chatgpt: { page: 'models', card: 'chatgpt' },
-  git: { page: 'connections', card: 'git' },
-  access: { page: 'approvals', card: 'access' },
-  workers: { page: 'crew', card: 'workers' },
-  memory: { page: 'crew', card: 'memory' },
-  channels: { page: 'phone', card: 'channels' },
-  business: { page: 'connections', card: 'business' },
-  extensions: { page: 'connections', card: 'extensions' },
-  compat: { page: 'advanced', card: 'compat' },
-  system: { page: 'advanced', card: 'system' },
-  elsewhere: { page: 'advanced', card: 'elsewhere' },
-};
 
 const HOME: Route = { view: 'conversation', taskId: null };
 const SETTINGS_PAGE = /^[a-z][a-z-]{0,30}$/;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import { GO_TO_COMMANDS, go_to_command, search_commands } from './go-to';
+import { GO_TO_EXAMPLES } from '../chrome/shortcuts-dialog';
+import { COMPOSER_GO_TO, GO_TO_COMMANDS, search_commands } from './go-to';
 
 describe('go-to commands', () => {
   it('holds the actions, screens, settings entry, pages and places in order, each name once', () => {
@@ -16,6 +17,7 @@ describe('go-to commands', () => {
   });
 
   it.each([
+    ['accounts', '#/settings/models?setting=settings-card-accounts'],
     ['budget', '#/settings/approvals'],
     ['BUDGET', '#/settings/approvals'],
     ['settings', '#/settings'],
@@ -23,13 +25,17 @@ describe('go-to commands', () => {
     ['mission', '#/agents'],
     ['routing', '#/settings/models?setting=settings-card-preset'],
     ['role-graph', '#/routing'],
-  ])('"/%s" opens %s', (name, hash) => {
-    expect(go_to_command(name)?.target).toEqual({ hash });
+  ])('"/%s" in the prompt box opens %s', (name, hash) => {
+    expect(COMPOSER_GO_TO.find(name)?.hash).toBe(hash);
+  });
+
+  it('opens every example the shortcuts list shows', () => {
+    expect(GO_TO_EXAMPLES.filter((name) => !COMPOSER_GO_TO.find(name))).toEqual([]);
   });
 
   it('finds nothing for an unknown name or an action', () => {
-    expect(go_to_command('nope')).toBeNull();
-    expect(go_to_command('stop-all')).toBeNull();
+    expect(COMPOSER_GO_TO.find('nope')).toBeNull();
+    expect(COMPOSER_GO_TO.find('stop-all')).toBeNull();
   });
 
   it('ranks the entries whose label starts with the query first, in table order', () => {

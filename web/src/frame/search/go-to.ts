@@ -1,3 +1,4 @@
+import type { GoToTable } from '../../conversation/composer/go-to';
 import { SETTINGS_PAGES, SETTINGS_PLACES, settings_search } from '../../settings/pages';
 
 // The go-to commands: a few actions, the screens, and every settings page and
@@ -102,7 +103,7 @@ export const GO_TO_COMMANDS: readonly GoToCommand[] = [...ACTIONS, ...SCREENS, S
 const LOOKUP_ORDER: readonly GoToCommand[] = [SETTINGS_ENTRY, ...PAGES, ...PLACES, ...SCREENS];
 
 /** The screen or settings place a bare "/name" opens, if any. */
-export function go_to_command(name: string): GoToCommand | null {
+function go_to_command(name: string): GoToCommand | null {
   const wanted = name.toLowerCase();
   return LOOKUP_ORDER.find((c) => c.name === wanted || c.aliases.includes(wanted)) ?? null;
 }
@@ -144,7 +145,11 @@ export function search_commands(query: string): CommandHit[] {
   return hits.slice(0, COMMAND_HITS_MAX);
 }
 
-/** The screens and settings places as the composer lists them for a bare "/name", in lookup order. */
-export const COMPOSER_GO_TO: readonly { name: string; description: string; hash: string }[] = LOOKUP_ORDER.flatMap((c) =>
-  'hash' in c.target ? [{ name: c.name, description: c.description, hash: c.target.hash }] : [],
-);
+/** What a bare "/name" in the prompt box opens: the screens and settings places, in lookup order. */
+export const COMPOSER_GO_TO: GoToTable = {
+  list: LOOKUP_ORDER.flatMap((c) => ('hash' in c.target ? [{ name: c.name, description: c.description, hash: c.target.hash }] : [])),
+  find(name) {
+    const c = go_to_command(name);
+    return c && 'hash' in c.target ? { name: c.name, description: c.description, hash: c.target.hash } : null;
+  },
+};

@@ -2,7 +2,7 @@ import type { Chat } from '../../api/records/chat';
 import { tab_of_task } from '../../model/crew-progress';
 import type { Task } from '../../model/records';
 import { session_entries } from '../../model/sidebar';
-import { read_local_json, write_local } from '../local-storage';
+import { read_local_json, write_local } from '../../store/local-storage';
 import { format_route } from '../routes/route';
 import { query_words, search_commands, type CommandHit, type PaletteAction } from './go-to';
 

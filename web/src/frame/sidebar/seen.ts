@@ -1,7 +1,7 @@
 import { useSyncExternalStore } from 'react';
 
 import { parse_seen, record_seen, SEEN_KEY, type SeenMap } from '../../model/sidebar';
-import { read_local, write_local } from '../local-storage';
+import { read_local, write_local } from '../../store/local-storage';
 
 // The seen map in local storage: parsed once per stored text, and every
 // reader (in this window and others) hears of a change.

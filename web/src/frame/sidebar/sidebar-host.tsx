@@ -3,7 +3,7 @@ import { useCallback, type ReactNode } from 'react';
 import { focus_prompt } from '../app/app-actions';
 import type { Tab } from '../app/global-keys';
 import { useRoute } from '../routes/use-route';
-import { useAppPrefs } from '../theme';
+import { useAppPrefs } from '../../ui/theme';
 import { Sidebar } from './sidebar';
 import { Mascot } from '../../pets/sprites/mascot';
 

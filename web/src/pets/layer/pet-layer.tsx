@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
-import { useTheme } from '../../frame/theme';
+import { useTheme } from '../../ui/theme';
 import { build_thread } from '../../model/build-thread';
 import { task_lead } from '../../model/crew-identities';
 import type { Task } from '../../model/records';

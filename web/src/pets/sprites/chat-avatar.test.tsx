@@ -1,7 +1,7 @@
 import { act, render } from '@testing-library/react';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { avatar_tint } from '../../frame/theme';
+import { avatar_tint } from '../../ui/theme';
 import { ChatAvatar } from './chat-avatar';
 import { set_hop_outs } from './hop-outs';
 

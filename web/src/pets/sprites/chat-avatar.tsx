@@ -1,4 +1,4 @@
-import { avatar_tint } from '../../frame/theme';
+import { avatar_tint } from '../../ui/theme';
 import { skin_of, type PetLook } from './looks';
 import { useHopOuts } from './hop-outs';
 import { usePageDark } from './page-look';

@@ -112,7 +112,7 @@ export function body_grid(skinId: string, pose: PetPose = DEFAULT_POSE): SpriteG
   for (const ex of [4, 10]) {
     for (let dy = 0; dy < 2; dy++) {
       for (let dx = 0; dx < 2; dx++) {
-        let ink = s.body;
+        let ink: typeof s.body;
         if (pose.eyes === 'open') ink = dx === pose.pupil[0] && dy === pose.pupil[1] ? s.dark : WHITE;
         else if (pose.eyes === 'closed') ink = dy === 1 ? s.dark : s.body;
         else ink = dy === 0 ? s.dark : s.body;

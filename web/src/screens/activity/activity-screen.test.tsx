@@ -2,7 +2,7 @@ import { screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 import { task } from '../../model/fixtures';
 import { fake_client } from '../../store/fake-client';
-import { mount_screen } from '../agents/test-mount';
+import { mount_screen } from '../agents/test-mount.fixture';
 import { ActivityScreen } from './activity-screen';
 
 describe('activity screen', () => {

@@ -4,7 +4,7 @@ import { task } from '../../model/fixtures';
 import type { Task } from '../../model/records';
 import { fake_client } from '../../store/fake-client';
 import { AgentsScreen, tasks_to_load } from './agents-screen';
-import { mount_screen } from './test-mount';
+import { mount_screen } from './test-mount.fixture';
 
 const NOW = Date.parse('2026-01-01T10:00:00.000Z');
 const at = (minutesAgo: number) => new Date(NOW - minutesAgo * 60_000).toISOString();

@@ -1,6 +1,5 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import { budget_bar } from '../../model/costs';
-import { count, money, relative_time } from '../../model/format';
+import { relative_time } from '../../model/format';
 import { inbox } from '../../model/inbox';
 import type { Task } from '../../model/records';
 import { known_steps } from '../../model/stages';
@@ -8,7 +7,8 @@ import { queue, session_status, type SessionStatus } from '../../model/task-stat
 import { timeline_lanes } from '../../model/timeline';
 import { useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
-import { Button, EmptyState, Meter, SegmentedControl, Stat } from '../../ui';
+import { Button, EmptyState, SegmentedControl } from '../../ui';
+import { CallsAvoidedTile, SpentTodayTile } from '../../ui/tiles';
 import { AgentCard } from './agent-card';
 import { ClaudeWindowCard } from './claude-window-card';
 import { TimelineView } from './timeline-view';
@@ -87,7 +87,6 @@ export function AgentsScreen({ mascot }: AgentsScreenProps) {
 
   const today = usage.data?.today;
   const avoided = usage.data?.total.claudeAvoided;
-  const bar = today ? budget_bar(today.spentUsd, today.limitUsd) : null;
 
   return (
     <div className="agents">
@@ -140,16 +139,13 @@ export function AgentsScreen({ mascot }: AgentsScreenProps) {
       <section className="agents__section" aria-label="Claude">
         <h2>Claude</h2>
         <div className="agents__tiles">
-          {today && (
-            <Stat label="Spent today" value={money(today.spentUsd)} detail={today.limitUsd === null ? 'No daily budget set' : `of ${money(today.limitUsd)} daily budget`}>
-              {today.limitUsd !== null && bar?.fraction != null && <Meter value={bar.fraction} label={`Daily budget: ${bar.label}`} tone={bar.tone} />}
-            </Stat>
-          )}
+          {today && <SpentTodayTile spentUsd={today.spentUsd} limitUsd={today.limitUsd} />}
           {avoided && (
-            <Stat
+            <CallsAvoidedTile
               label="Claude calls avoided today"
-              value={count(avoided.steps)}
-              detail={`≈ ${money(avoided.estimatedUsd)} saved · ${count(avoided.inputTokens + avoided.outputTokens)} tokens kept local`}
+              steps={avoided.steps}
+              savedUsd={avoided.estimatedUsd}
+              tokens={avoided.inputTokens + avoided.outputTokens}
             />
           )}
         </div>

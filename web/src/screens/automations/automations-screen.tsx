@@ -4,8 +4,8 @@ import type { Automation, AutomationRun, Mailbox } from '../../api/records/autom
 import { Badge, Button, EmptyState, Spinner } from '../../ui';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { relative_time } from '../../model/format';
-import { EXAMPLE_ENTRY, PASTE_PLACEHOLDER } from './guides';
-import { MailCapabilities, MailboxSignIns } from './mailboxes';
+import { EXAMPLE_ENTRY, PASTE_PLACEHOLDER } from '../../mail/guides';
+import { MailCapabilities, MailboxSignIns } from '../../mail/mailboxes';
 import { CopyButton, MailboxLine, PauseButton, StatusBadge } from './parts';
 import {
   action_status,

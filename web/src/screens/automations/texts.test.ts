@@ -8,7 +8,6 @@ import {
   limits_text,
   list_meta,
   mailbox_status,
-  oauth_status,
   paste_problem,
   run_links,
   run_status,
@@ -17,6 +16,7 @@ import {
   verdict,
   when_text,
 } from './texts';
+import { oauth_status } from '../../mail/texts';
 
 function automation(over: Partial<Automation> = {}, trigger: Partial<Automation['trigger']> = {}): Automation {
   return {

@@ -219,33 +219,6 @@ export function mailbox_status(m: Mailbox | null | undefined): MailboxStatus {
   return { label: 'Connected', tone: 'success', detail: 'New mail arrives at once (IMAP IDLE).' };
 }
 
-const PROVIDER = { google: 'Google', microsoft: 'Microsoft' } as const;
-export const provider_name = (p: 'google' | 'microsoft') => PROVIDER[p];
-
-export interface OAuthStatus {
-  label: string;
-  tone: Tone;
-  detail: string;
-  maySignIn: boolean;
-}
-
-export function oauth_status(o: NonNullable<Mailbox['oauth']>): OAuthStatus {
-  const provider = PROVIDER[o.provider];
-  if (!o.signedIn) {
-    return {
-      label: 'Not signed in',
-      tone: 'warning',
-      detail: o.lastError ?? `Sign in with ${provider} so Vantrel can read and send its mail.`,
-      maySignIn: true,
-    };
-  }
-  const who = o.account ? `Signed in as ${o.account}` : `Signed in with ${provider}`;
-  if (o.lastError || !o.refreshable) {
-    return { label: 'Sign in again', tone: 'danger', detail: o.lastError ?? `${who}, but the sign-in no longer works.`, maySignIn: true };
-  }
-  return { label: who, tone: 'success', detail: 'Vantrel renews access by itself; nothing to do.', maySignIn: false };
-}
-
 /** The page's own cap on pasted mail, and the contract's cap on a whole request body. */
 export const PASTE_MAX_BYTES = 10_485_760;
 export const BODY_MAX_BYTES = 10_551_296;

@@ -15,6 +15,7 @@ import { error_message, useStoreSelector, useVantrelStore } from '../../store/ho
 import { admit_attachments, chat_file_refusal, chat_file_type, chosen_model, create_body, send_body, type ChatAttachment, type ComposerChoice } from './chat-rules';
 import { MailConnections } from './mail-connections';
 import { ModelList, ThinkingMenu } from './model-list';
+import { read_local, write_local } from '../../store/local-storage';
 
 export interface ChatComposerProps {
   models: readonly ChatModel[];
@@ -25,21 +26,8 @@ export interface ChatComposerProps {
   inputRef?: RefObject<HTMLTextAreaElement | null> | undefined;
 }
 
-// Storage can be missing or refused: a key that cannot be read counts as absent.
-function read_key(key: string): string | null {
-  try {
-    return globalThis.localStorage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-function write_key(key: string, value: string): void {
-  try {
-    globalThis.localStorage?.setItem(key, value);
-  } catch {
-    // kept for this page only
-  }
-}
+const read_key = read_local;
+const write_key = write_local;
 
 const stored_tools = () => read_key(CHAT_TOOLS_KEY) !== '0';
 const MAX_ROWS = 8;

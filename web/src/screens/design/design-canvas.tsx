@@ -98,6 +98,7 @@ function LoadedCanvas({ html, size, network, fixed, picking, openComments, pinNu
   }, [picking]);
   useEffect(() => {
     sendPins();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- pinsKey names the pins' content; sendPins is new each render
   }, [pinsKey]);
 
   useEffect(() => {

@@ -2,7 +2,7 @@ import { fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 
 import { fake_client } from '../../store/fake-client';
-import { mount_screen } from '../agents/test-mount';
+import { mount_screen } from '../agents/test-mount.fixture';
 import { GuestsScreen } from './guests-screen';
 
 const QUOTAS = { gpuHoursPerDay: 2, tasksPerDay: 0, concurrentTasks: 1, maxTaskMinutes: 30, usdPerDay: 1, repoMaxMb: null, diskMaxMb: null };

@@ -72,7 +72,7 @@ export function RoutingGraphView({ table, busy, run, focusRole = null, sessionId
       else if (chatCoder(row.role) && chatOrder) out[row.role] = chatOrder;
     }
     return out;
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- chatCoder is derived from sessionId, which is listed
   }, [table, copies, chatOrder, sessionId]);
   const graph = useMemo(() => routing_graph(table, orders), [table, orders]);
   const roleOf = (role: string) => table.roles.find((r) => r.role === role);

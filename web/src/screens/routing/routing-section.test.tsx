@@ -2,7 +2,7 @@ import { act, fireEvent, screen, waitFor, within } from '@testing-library/react'
 import { describe, expect, it } from 'vitest';
 import type { RoleTable } from '../../api/records/routing-models';
 import { fake_client } from '../../store/fake-client';
-import { mount_screen } from '../agents/test-mount';
+import { mount_screen } from '../agents/test-mount.fixture';
 import { ModelsForRoles, ObjectivePicker } from './routing-section';
 import { render } from '@testing-library/react';
 

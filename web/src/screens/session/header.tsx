@@ -120,8 +120,7 @@ export function useActivity(turn: Turn | undefined, periodMs: number | null = 10
   const roster = useStoreSelector((s) => s.roster);
   const activity = useMemo(
     () => (turn ? task_activity({ task: turn.task, detail, events, roster: roster?.workers ?? [], blocks: turn.blocks }) : null),
-    // the clock re-reads the activity once a second
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the clock re-reads the activity once a second
     [turn, detail, events, roster, now],
   );
   return { activity, now };

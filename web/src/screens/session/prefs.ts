@@ -1,5 +1,6 @@
 import { useCallback, useSyncExternalStore } from 'react';
 import { window_label } from '../../desktop/shell';
+import { read_local, write_local } from '../../store/local-storage';
 
 // The frame owns these keys; the session view reads and writes the same ones
 // and announces its writes the way another window would, so the frame's own
@@ -9,27 +10,12 @@ const WORKSPACE_KEY = 'vantrel.workspace';
 const SHELL_KEY = 'vantrel.shell';
 const PANE = { initial: 380, min: 280, max: 760 } as const;
 
-function read(key: string): string | null {
-  try {
-    return globalThis.localStorage?.getItem(key) ?? null;
-  } catch {
-    return null;
-  }
-}
-
-const memory = new Map<string, string>();
-
 function write(key: string, value: string): void {
-  try {
-    globalThis.localStorage?.setItem(key, value);
-    memory.delete(key);
-  } catch {
-    memory.set(key, value);
-  }
+  write_local(key, value);
   window.dispatchEvent(new StorageEvent('storage', { key }));
 }
 
-const current = (key: string) => memory.get(key) ?? read(key);
+const current = read_local;
 
 function subscribe(listener: () => void) {
   window.addEventListener('storage', listener);

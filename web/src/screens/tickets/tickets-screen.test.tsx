@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 
 import type { Ticket } from '../../api/records/helpdesk';
 import { fake_client } from '../../store/fake-client';
-import { mount_screen } from '../agents/test-mount';
+import { mount_screen } from '../agents/test-mount.fixture';
 import { TicketsScreen } from './tickets-screen';
 
 const AT = '2026-01-05T09:00:00Z';

@@ -1,5 +1,5 @@
 import type { UpdateStatus } from '../../desktop/update-status';
-import { update_banner } from '../../frame/chrome/update-banner-model';
+import { update_banner } from '../../desktop/update-banner-model';
 
 // What the About panel says about versions and updates.
 

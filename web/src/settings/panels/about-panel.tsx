@@ -44,7 +44,7 @@ export function AboutPanel({ updates = update_status_store, downloadsSite = DOWN
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- read once on mount: the panel's call and has stand for its life
   }, []);
   return (
     <div className="settings-stack">
@@ -249,7 +249,7 @@ function SandboxImages({ about, updates, downloadsSite }: { about: About | null;
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- read again when the engine comes online; call and has stand for the panel's life
   }, [online]);
   if (!online) return null;
 
@@ -278,7 +278,7 @@ function SandboxImages({ about, updates, downloadsSite }: { about: About | null;
     });
   const diagnostics = () =>
     busy.run('report', async () => {
-      // eslint-disable-next-line @typescript-eslint/no-explicit-any
+      // eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
       const ask = (name: string, then: (r: any) => any = (r) => r): (() => Promise<any>) | undefined => (has(name) ? () => call(name).then(then) : undefined);
       const text = await build_update_diagnostics(
         {

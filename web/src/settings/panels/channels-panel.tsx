@@ -8,7 +8,7 @@ import { useConfirm } from './panel-frame';
 import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
 import './reach-panels.css';
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
 type Call = (name: string, ...args: any[]) => Promise<any>;
 type Act = (name: string, action: () => Promise<unknown>) => Promise<unknown>;
 type Known = (typeof CHAT_CHANNELS)[number];

@@ -44,7 +44,7 @@ function CodexSignIn({ onConfig, onLogin }: { onConfig?: ((c: CodexConfig) => vo
   const first = read.data;
   useEffect(() => {
     if (first) onConfig?.(first);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only the first read is passed up; later ones come through take()
   }, [first]);
   const restart = useApplyWithRestart<CodexConfig>(() => call('getCodex'), take);
   const busy = useBusy();

@@ -42,8 +42,7 @@ export function ClaudePanel({ onConfig, onLogin }: { onConfig?: (c: ClaudeConfig
   const first = read.data;
   useEffect(() => {
     if (first) onConfig?.(first);
-    // only the first read; later ones come through take()
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- only the first read is passed up; later ones come through take()
   }, [first]);
 
   const save = (body: Record<string, unknown>) =>

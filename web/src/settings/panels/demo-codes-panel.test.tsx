@@ -1,5 +1,5 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { StoreProvider } from '../../store/hooks';
 import { fake_client } from '../../store/fake-client';
@@ -105,7 +105,8 @@ describe('the demo codes lent', () => {
     fireEvent.click(within(form).getByRole('button', { name: 'Make code' }));
     expect(await screen.findByText('Code for alex — shown once; Vantrel keeps only its hash. Send it privately.')).toBeTruthy();
     expect(screen.getByLabelText('The new code').textContent).toBe('demo-0123456789abcdef');
-    expect(document.activeElement).toBe(screen.getByRole('region', { name: 'Code for alex' }));
+    // the focus moves in an effect after the code is drawn
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole('region', { name: 'Code for alex' })));
     expect(sent(client, 'createDemoCode')).toEqual([
       [{ name: 'alex', expiresInHours: 24, models: ['local', 'claude:sonnet'], claudeUsdPerDay: null, paidUsdPerDay: 0.5, phone: false, tokensPerDay: 100_000 }],
     ]);

@@ -7,7 +7,7 @@ import { Badge, Button } from '../../ui';
 import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
 import './reach-panels.css';
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
 type Call = (name: string, ...args: any[]) => Promise<any>;
 
 export function source_text(s: ExtensionSource): string {

@@ -138,7 +138,7 @@ function with_project_books(books: readonly Book[], repos: readonly string[]): B
   return out;
 }
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
 type Call = (name: string, ...args: any[]) => Promise<any>;
 type Act = (name: string, action: () => Promise<unknown>) => Promise<unknown>;
 

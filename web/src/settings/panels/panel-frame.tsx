@@ -64,7 +64,7 @@ export function store_has(store: VantrelStore, name: string): boolean {
 }
 
 /** An operation of the client by name, for a panel's own calls. */
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
 export function usePanelApi(): { store: VantrelStore; call: (name: string, ...args: any[]) => Promise<any>; has: (name: string) => boolean } {
   const store = useVantrelStore();
   return {

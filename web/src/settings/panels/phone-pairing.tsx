@@ -9,7 +9,7 @@ import './reach-panels.css';
 
 export const PAIRED_POLL_MS = 2_000;
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
 type Call = (name: string, ...args: any[]) => Promise<any>;
 
 export interface PhonePairingProps {

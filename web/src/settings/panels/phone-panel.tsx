@@ -63,7 +63,7 @@ export function PhonePanel() {
   );
 }
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any
+// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
 type Call = (name: string, ...args: any[]) => Promise<any>;
 
 function PhonePath({ relay, reload, canRestart, call }: { relay: Relay; reload: () => Promise<unknown>; canRestart: boolean; call: Call }) {

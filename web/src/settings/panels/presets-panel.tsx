@@ -111,7 +111,7 @@ function useCloud(listed: PresetList['cloud']): PresetList['cloud'] {
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- read again when the list changes; call and has stand for the panel's life
   }, [listed]);
   return listed ?? read;
 }

@@ -432,7 +432,7 @@ export function DeviceCodeSignIn({
       }
     }, DEVICE_POLL_MS);
     return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one timer per login state; check is new each render and reads that state
   }, [login, phase]);
 
   if (!enabled) {

@@ -79,7 +79,7 @@ export function SystemChecks({ onContinue, only }: { onContinue?: (checks: reado
     } finally {
       if (alive.current) setChecking(false);
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- made once: the panel's call reaches the same client for its life
   }, []);
 
   useEffect(() => {

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 
 import { read_keep_running, write_keep_running } from '../../desktop/supervisor';
 import { shell_info } from '../../desktop/shell';
-import { useShellPrefs } from '../../frame/chrome/shell-prefs';
+import { useShellPrefs } from '../../desktop/shell-prefs';
 import { error_message } from '../../store/hooks';
 
 function Check({ label, help, checked, disabled, onChange }: { label: string; help: React.ReactNode; checked: boolean; disabled?: boolean; onChange: (on: boolean) => void }) {

@@ -65,6 +65,7 @@ export function SetupGuide({ redirectedFrom, onClose }: { redirectedFrom?: strin
       return;
     }
     titleRef.current?.focus();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- progress.current is the step shown, not a ref
   }, [progress.current]);
 
   if (!has('systemChecks') && !has('getSettings')) {
@@ -255,7 +256,7 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
   };
   useEffect(() => {
     if (usable && mode !== 'off' && test.state === 'idle') runTest();
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- tested once when usable and a mode is chosen; a failed test is not rerun by itself
   }, [usable, mode]);
 
   // The choice is saved once the settings are known, also when they arrive after the pick.
@@ -269,7 +270,7 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
         setChooseError(error_message(e));
       },
     );
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- the choice is sent once per config and mode; call and restart stand for the step
   }, [config, mode]);
 
   const pick = (id: CloudChoice) => {
@@ -426,7 +427,7 @@ function PresetStep({ onDone }: { onDone: () => void }) {
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- read once when the guide opens
   }, []);
   if (error) {
     return (

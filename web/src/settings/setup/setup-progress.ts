@@ -1,3 +1,5 @@
+import { read_local_json, write_local } from '../../store/local-storage';
+
 // The setup guide's steps as data, its stored progress, and how it moves between steps.
 
 export const SETUP_KEY = 'vantrel.setup.v1';
@@ -150,8 +152,7 @@ export function parse_progress(stored: unknown): SetupProgress {
 // Storage may be missing or refused: unreadable progress starts over, a failed write is ignored.
 export function setup_progress(): SetupProgress {
   try {
-    const text = globalThis.localStorage?.getItem(SETUP_KEY);
-    return parse_progress(text ? JSON.parse(text) : undefined);
+    return parse_progress(read_local_json(SETUP_KEY));
   } catch {
     return default_progress();
   }
@@ -159,11 +160,7 @@ export function setup_progress(): SetupProgress {
 
 /** Written whole after every change. */
 export function write_setup_progress(progress: SetupProgress): void {
-  try {
-    globalThis.localStorage?.setItem(SETUP_KEY, JSON.stringify(progress));
-  } catch {
-    // the guide keeps working for this page
-  }
+  write_local(SETUP_KEY, JSON.stringify(progress));
 }
 
 export const settled_count = (p: SetupProgress) => STEP_IDS.filter((id) => p.steps[id] !== 'todo').length;

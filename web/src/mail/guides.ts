@@ -1,4 +1,4 @@
-import type { PermissionSpec } from '../../business/permissions';
+import type { PermissionSpec } from './permissions';
 
 export interface MailGuide {
   label: string;

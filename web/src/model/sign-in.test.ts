@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { finish_address_problem, FOREIGN_SIGN_IN } from './signin';
+import { finish_address_problem, FOREIGN_SIGN_IN } from './sign-in';
 
 const STARTED = 'https://accounts.example.com/o/oauth2/auth?client_id=x&state=abc123&redirect_uri=http%3A%2F%2F127.0.0.1%3A8123';
 

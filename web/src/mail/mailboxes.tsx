@@ -1,14 +1,14 @@
 import { useEffect, useRef, useState } from 'react';
 
-import type { Mailbox } from '../../api/records/automations';
-import type { MailboxSignIn } from '../../api/records/extensions';
-import { PermissionDisplay } from '../../business/permissions';
-import { Badge, Button, ConfirmDialog } from '../../ui';
-import { error_message, useVantrelStore } from '../../store/hooks';
+import type { Mailbox } from '../api/records/automations';
+import type { MailboxSignIn } from '../api/records/extensions';
+import { PermissionDisplay } from './permissions';
+import { Badge, Button, ConfirmDialog } from '../ui';
+import { error_message, useVantrelStore } from '../store/hooks';
 import { guide_of, mailbox_help } from './guides';
-import { finish_address_problem, type PollEnd, poll_sign_in } from './signin';
+import { finish_address_problem, type PollEnd, poll_sign_in } from '../model/sign-in';
 import { oauth_status, provider_name } from './texts';
-import { safe_external_url } from '../../api/safe-url';
+import { safe_external_url } from '../api/safe-url';
 
 type OAuthMailbox = Mailbox & { oauth: NonNullable<Mailbox['oauth']> };
 

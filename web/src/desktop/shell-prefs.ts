@@ -1,6 +1,6 @@
 import { useCallback, useSyncExternalStore } from 'react';
 
-import { read_local, write_local } from '../local-storage';
+import { read_local, write_local } from '../store/local-storage';
 
 export interface ShellPrefs {
   statusBar: boolean;

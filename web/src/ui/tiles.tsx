@@ -1,12 +1,12 @@
-import { budget_bar } from '../../model/costs';
-import { count, money } from '../../model/format';
-import { Meter, Stat } from '../../ui';
+import { budget_bar } from '../model/costs';
+import { count, money } from '../model/format';
+import { Meter } from './meter';
+import { Stat } from './surfaces';
 
 export function SpentTodayTile({ spentUsd, limitUsd }: { spentUsd: number; limitUsd: number | null }) {
   const bar = budget_bar(spentUsd, limitUsd);
   return (
     <Stat
-      className="chrome-tile"
       label="Spent today"
       value={money(spentUsd)}
       detail={limitUsd === null ? 'No daily budget set' : `of ${money(limitUsd)} daily budget`}
@@ -29,5 +29,5 @@ export function CallsAvoidedTile({
   tokens: number;
   label?: string;
 }) {
-  return <Stat className="chrome-tile" label={label} value={count(steps)} detail={`≈ ${money(savedUsd)} saved · ${count(tokens)} tokens kept local`} />;
+  return <Stat label={label} value={count(steps)} detail={`≈ ${money(savedUsd)} saved · ${count(tokens)} tokens kept local`} />;
 }

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { ApiError } from '../../api/errors';
-import { type PollEnd, poll_sign_in, type SignInLike, TIMED_OUT } from './signin';
+import { ApiError } from '../api/errors';
+import { type PollEnd, poll_sign_in, type SignInLike, TIMED_OUT } from './sign-in';
 
 const START = Date.parse('2026-03-01T10:00:00Z');
 const started = (over: Partial<SignInLike> = {}): SignInLike => ({

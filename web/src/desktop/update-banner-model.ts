@@ -1,4 +1,4 @@
-import type { UpdateStatus } from '../../desktop/update-status';
+import type { UpdateStatus } from './update-status';
 
 export type UpdateTone = 'danger' | 'info' | 'progress' | 'warning' | 'success';
 export type UpdateBannerAction = 'update' | 'later' | 'details' | 'cancel' | 'restart';

@@ -1,4 +1,4 @@
-import { read_local, read_local_json, write_local } from '../local-storage';
+import { read_local, read_local_json, write_local } from '../../store/local-storage';
 import { ACCENT_IDS, DEFAULT_DARK_THEME, type AccentId, type Appearance } from './presets';
 
 export const PET_SKINS = ['mint', 'violet', 'ember', 'sky', 'rose', 'sun', 'coral', 'teal', 'indigo', 'slate'] as const;
