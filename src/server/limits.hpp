@@ -34,4 +34,12 @@ struct Limits {
   size_t linger_bytes = 256 * 1024;
 };
 
+// A task-file fetch from the Supervisor: its answer head must come within
+// `head` of the request, and the whole body (up to the limit, over loopback)
+// within `body` of the head. A stopped engine accepts and then never answers.
+struct FetchDeadlines {
+  std::chrono::milliseconds head = std::chrono::seconds(30);
+  std::chrono::milliseconds body = std::chrono::minutes(5);
+};
+
 }  // namespace vantrel::server

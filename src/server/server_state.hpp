@@ -11,6 +11,7 @@
 
 #include "server/bridge_slots.hpp"
 #include "server/capabilities.hpp"
+#include "server/limits.hpp"
 #include "server/preview.hpp"
 #include "server/session.hpp"
 #include "util/result.hpp"
@@ -31,6 +32,7 @@ struct ServerState {
   std::shared_ptr<FileDialogs> dialogs;
   std::shared_ptr<UpdateControl> update_control;
   std::shared_ptr<WindowOpener> window_opener;
+  FetchDeadlines task_file_deadlines;
 };
 
 // The optional capabilities start empty; the caller fills them, then shares.

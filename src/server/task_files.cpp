@@ -430,7 +430,8 @@ boost::asio::awaitable<Reply> save_or_open_task_file(const ServerState& state, R
     co_return json_error(503, ErrorCode::supervisor_unavailable,
                          "No Vantrel Supervisor is running. Start it from the app, or run: vantrel serve");
 
-  Fetched fetched = co_await fetch_from_supervisor(*connection, file->path, k_task_file_limit);
+  Fetched fetched = co_await fetch_from_supervisor(*connection, file->path, k_task_file_limit,
+                                                   state.task_file_deadlines);
   if (fetched.failed_status != 0) co_return fetch_failed(fetched.failed_status);
   auto bytes = std::make_shared<const std::string>(std::move(fetched.bytes));
   if (action == TaskFileAction::save) co_return co_await save(dialogs, request, name, bytes);

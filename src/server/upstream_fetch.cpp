@@ -28,7 +28,7 @@ class SocketDeadline {
  public:
   explicit SocketDeadline(tcp::socket& socket) : m_socket(socket), m_timer(socket.get_executor()) {}
 
-  void arm(std::chrono::seconds after) {
+  void arm(std::chrono::milliseconds after) {
     m_timer.expires_after(after);
     m_timer.async_wait([this, armed = ++m_generation](boost::system::error_code ec) {
       if (ec || armed != m_generation) return;
@@ -49,7 +49,8 @@ class SocketDeadline {
 }  // namespace
 
 asio::awaitable<Fetched> fetch_from_supervisor(const SupervisorConnection& connection,
-                                               std::string_view target, size_t limit) {
+                                               std::string_view target, size_t limit,
+                                               FetchDeadlines deadlines) {
   constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
   std::optional<UpstreamAddress> address = upstream_address(connection);
   if (!address) co_return Fetched{503, {}};
@@ -61,7 +62,7 @@ asio::awaitable<Fetched> fetch_from_supervisor(const SupervisorConnection& conne
   const std::string bearer = fmt::format("Bearer {}", connection.token);
   if (is_valid_header_value(bearer)) request.set(http::field::authorization, bearer);
   SocketDeadline deadline(*socket);
-  deadline.arm(k_fetch_head_timeout);
+  deadline.arm(deadlines.head);
   auto [write_ec, written] = co_await http::async_write(*socket, request, use_tuple);
   if (write_ec) co_return Fetched{deadline.expired() ? 504u : 502u, {}};
 
@@ -75,7 +76,7 @@ asio::awaitable<Fetched> fetch_from_supervisor(const SupervisorConnection& conne
   if (head_ec) co_return Fetched{deadline.expired() ? 504u : 502u, {}};
   const unsigned status = parser.get().result_int();
   if (status < 200 || status > 299) co_return Fetched{status, {}};
-  deadline.arm(k_fetch_body_timeout);
+  deadline.arm(deadlines.body);
   auto [body_ec, body_bytes] = co_await http::async_read(*socket, buffer, parser, use_tuple);
   if (body_ec) co_return Fetched{deadline.expired() ? 504u : 413u, {}};
   boost::system::error_code ignored;

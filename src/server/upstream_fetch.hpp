@@ -4,12 +4,12 @@
 
 #include <boost/asio/awaitable.hpp>
 
-#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
 #include "server/capabilities.hpp"
+#include "server/limits.hpp"
 
 namespace vantrel::server {
 
@@ -22,14 +22,10 @@ struct Fetched {
   std::string bytes;
 };
 
-// The answer head must come within this, and the whole body (up to the
-// limit, over loopback) within the second.
-inline constexpr std::chrono::seconds k_fetch_head_timeout{30};
-inline constexpr std::chrono::seconds k_fetch_body_timeout{300};
-
 // `target` must already be a valid request target. Host and authorization
 // are the only headers. 504 when the head or the body does not come in time.
 boost::asio::awaitable<Fetched> fetch_from_supervisor(const SupervisorConnection& connection,
-                                                      std::string_view target, size_t limit);
+                                                      std::string_view target, size_t limit,
+                                                      FetchDeadlines deadlines = {});
 
 }  // namespace vantrel::server

@@ -445,7 +445,13 @@ def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
     # finished turn: while the turn works, the dock sends text to the agent.
     wait_until(lambda: (task_with_prompt("ab") or {}).get("state") in ("done", "failed", "cancelled"),
                "the task \"ab\" to finish", timeout=120)
-    time.sleep(2)  # the page hears of the end on its event stream and swaps the dock for the reply box
+    # The page hears of the end on its event stream and swaps the dock for the
+    # reply box, whose composer reads the input settings as it mounts: the only
+    # such read since the requests were cleared (the home box and the key
+    # bindings read them at the start, and the dock never does).
+    wait_until(lambda: any(r.get("target") == "/api/v1/claude/input"
+                           for r in standin_requests(desktop)[1]),
+               "the reply box to replace the dock", timeout=120)
     keys("ctrl+l")
     typed("/export notes.txt")
     keys("Return")

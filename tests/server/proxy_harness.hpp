@@ -212,7 +212,7 @@ class ProxyServer {
  public:
   explicit ProxyServer(std::optional<SupervisorConnection> upstream,
                        std::shared_ptr<FileDialogs> dialogs = nullptr,
-                       size_t max_bridges = k_max_bridges) {
+                       size_t max_bridges = k_max_bridges, FetchDeadlines task_file_deadlines = {}) {
     Result<Listener> listener = Listener::bind(0);
     if (!listener.ok()) throw std::runtime_error(listener.error());
     m_port = listener->port();
@@ -221,6 +221,7 @@ class ProxyServer {
         std::make_shared<IdleDesktop>(), std::make_shared<Session>(m_port)));
     m_state->dialogs = std::move(dialogs);
     m_state->bridges = std::make_shared<BridgeSlots>(max_bridges);
+    m_state->task_file_deadlines = task_file_deadlines;
     boost::asio::co_spawn(m_loops.loop(0), run_server(std::move(*listener), m_state, m_pool.get_executor(), m_loops),
                           boost::asio::detached);
   }

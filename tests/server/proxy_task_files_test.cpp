@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <regex>
 
 #include "server/proxy_harness.hpp"
@@ -219,6 +220,54 @@ TEST_F(TaskFiles, RefusesBadRequestsAndPassesTheFetchStatusOn) {
   }
   EXPECT_EQ(call(state, TaskFileAction::save, "", "GET").status, 405u);
   EXPECT_TRUE(open_folders().empty());
+}
+
+TEST_F(TaskFiles, ASupervisorThatStopsAnsweringIsCutAtTheDeadlineAndOthersAreStillServed) {
+  using namespace std::chrono_literals;
+  // A stopped engine still accepts and takes the request, then sends nothing
+  // more: no answer head, or half a body.
+  struct Case {
+    const char* what;
+    std::string sent_before_stalling;
+  };
+  const std::vector<Case> cases{
+      {"no answer head", ""},
+      {"a stalled body", "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nPK\x03\x04"},
+  };
+  const std::string body = R"({"path": "/api/v1/tasks/t1/files.zip", "name": "t1.zip"})";
+  for (const Case& c : cases) {
+    std::promise<void> fetching;
+    std::promise<void> let_go;
+    ScriptedSupervisor supervisor([&](Peer& peer) {
+      if (peer.head().starts_with("GET /api/v1/quick ")) {
+        peer.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+        return;
+      }
+      peer.send(c.sent_before_stalling);
+      fetching.set_value();
+      if (peer.sees_end()) let_go.set_value();
+    });
+    ProxyServer server(scripted(supervisor), m_dialogs, k_max_bridges, FetchDeadlines{300ms, 300ms});
+    RawClient page(server.port());
+    page.send(server.head("POST /__vantrel/shell/save",
+                          "Content-Type: application/json|Content-Length: " + std::to_string(body.size()) +
+                              "||" + body));
+    ASSERT_EQ(fetching.get_future().wait_for(10s), std::future_status::ready) << c.what;
+
+    RawClient other(server.port());
+    other.send(server.head("GET /api/v1/quick"));
+    auto quick = other.read_response();
+    ASSERT_TRUE(quick) << c.what;
+    EXPECT_EQ(quick->body, "ok") << c.what;
+
+    auto cut = page.read_response();
+    ASSERT_TRUE(cut) << c.what;
+    EXPECT_EQ(cut->status, 504u) << c.what;
+    EXPECT_EQ(cut->body, R"({"error":"fetch_failed","message":"The file could not be read"})") << c.what;
+    // The Supervisor's connection is let go, and no dialog was shown.
+    EXPECT_EQ(let_go.get_future().wait_for(10s), std::future_status::ready) << c.what;
+    EXPECT_EQ(m_dialogs->suggested_name, "") << c.what;
+  }
 }
 
 TEST_F(TaskFiles, WithoutDialogsOrSupervisorTheBadPathIsRefusedFirst) {
