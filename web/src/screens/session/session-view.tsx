@@ -455,9 +455,9 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
           <div className="session-dock">
             <LiveAgentLine turn={newest} />
             {is_ended(current) || betweenTurns ? (
-              <Composer session={current} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} draft={draft} onRewind={openRewind} onCreated={openTask} />
+              <Composer session={current} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} draft={draft} onRewind={openRewind} onCreated={openTask} agentName={agent} />
             ) : (
-              <SessionDock task={current} steps={steps} events={events} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} />
+              <SessionDock task={current} steps={steps} events={events} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} agentName={agent} />
             )}
             {chat && is_ended(current) && <p className="session-dock__hint muted">Enter sends · Shift Enter new line</p>}
           </div>
