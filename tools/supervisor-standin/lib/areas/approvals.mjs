@@ -106,6 +106,12 @@ function seed(world, kind) {
   return data;
 }
 
+// A task seeded as paused at its budget says so only in its reason; its ledger must tell the same.
+function reachedBudget(task) {
+  const hit = /^Budget reached: \$(\d+(?:\.\d+)?) of \$(\d+(?:\.\d+)?)/.exec(task?.stateReason ?? '');
+  return hit ? { limitUsd: Number(hit[2]), extraUsd: 0, spentUsd: Number(hit[1]) } : null;
+}
+
 function handlers({ world, data }) {
   const d = () => data('approvals');
   const approval = (id, action) => {
@@ -135,7 +141,7 @@ function handlers({ world, data }) {
       return { ticket, message };
     },
     getTaskLedger: ({ params }) => {
-      const budget = d().budgets[params.id] ?? { limitUsd: 0, extraUsd: 0, spentUsd: 0 };
+      const budget = d().budgets[params.id] ?? reachedBudget(world.task(params.id)) ?? { limitUsd: 0, extraUsd: 0, spentUsd: 0 };
       return { taskId: params.id, budget: { ...budget } };
     },
     // A seeded task goes on once none of its approvals waits any more.
