@@ -246,6 +246,29 @@ const CASES = [
     check_standin_log(standin);
   }],
 
+  ['tickets: a subject of one 320-character word stays inside a 1024 px window', async ({ page, server, standin, shots }) => {
+    const word = 'Refund'.padEnd(320, 'x');
+    const { ticket } = await standin.api('POST', '/tickets', { desk: 'support', email: 'ana@example.com', subject: word, text: word });
+    await page.setViewportSize({ width: 1024, height: 700 });
+    const fits = async (where, ...names) => {
+      const wide = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+      check(wide <= 0, `${where}: the page is ${wide} px wider than the window`);
+      for (const name of names) {
+        const box = await page.getByRole(name[0], { name: name[1], exact: true }).first().boundingBox();
+        check(box !== null && box.x >= 0 && box.x + box.width <= 1024, `${where}: "${name[1]}" is off screen`);
+      }
+    };
+    await openApp(page, server, '#/tickets');
+    await page.getByRole('button', { name: new RegExp(`^#${ticket.number} `) }).waitFor(T);
+    await fits('the list', ['button', 'New ticket']);
+    await page.screenshot({ path: join(shots, 'long-subject-list.png') });
+    await openApp(page, server, `#/tickets/${ticket.id}`);
+    await page.getByRole('region', { name: 'Answer' }).waitFor(T);
+    await fits('the ticket', ['region', 'Answer'], ['button', 'Draft a reply']);
+    await page.screenshot({ path: join(shots, 'long-subject-ticket.png') });
+    check_standin_log(standin);
+  }],
+
   ['guests: an invite refuses a name over 64 characters and keeps it', async ({ page, server, standin, shots }) => {
     await openApp(page, server, '#/guests');
     await page.getByRole('button', { name: 'Invite a friend' }).first().click();

@@ -264,7 +264,7 @@ function TicketView({ id }: { id: string }) {
     <div className="screen-page">
       <header className="screen-row" data-vantrel-perch="header">
         <Button variant="ghost" size="sm" onClick={() => open_ticket(null)}>← Tickets</Button>
-        <h1>{`${ticket_ref(t)} ${t.subject}`}</h1>
+        <h1 className="tk-title">{`${ticket_ref(t)} ${t.subject}`}</h1>
         {t.erased && <Badge tone="danger">Erased</Badge>}
       </header>
       <p className="tk-muted">
