@@ -1,6 +1,6 @@
 // Browser test of forms given bad input, against the stand-in's demo world in
 // Debian's Chromium: one table per family of forms (settings, business,
-// content, models and endpoints). Each row types a bad value, waits for the
+// content, tickets, guests, models and endpoints). Each row types a bad value, waits for the
 // refusal beside the field, checks the submit is off and the typed value
 // kept, puts the field back, and at the end reads the stand-in back to see
 // that nothing was stored.
@@ -30,33 +30,35 @@ async function openApp(page, server, hash) {
 
 /** Replaces a field's text by typing, as a user would. */
 async function retype(field, text) {
-  // a date and time field takes its value whole
-  if ((await field.getAttribute('type')) === 'datetime-local') return field.fill(text);
+  // a date and time field takes its value whole, and so does a text too long to type
+  if ((await field.getAttribute('type')) === 'datetime-local' || text.length > 2_000) return field.fill(text);
   await field.fill('');
   if (text !== '') await field.pressSequentially(text, { delay: 5 });
 }
 
 /**
  * One family's table: each row is [what, the field (from the open form), the
- * bad text, the refusal seen]. `open` shows the form and gives
+ * bad text, the refusal seen, and optionally the button it turns off when that
+ * is not the form's submit, or null when the field has none]. `open` shows the form and gives
  * { form, submit, prepare? }; `stored` reads what the stand-in holds, which
  * must be the same after every row.
  */
 async function refuse_all(page, standin, { open, stored, rows, shot, shots }) {
   const before = JSON.stringify(await stored(standin));
   const { form, submit, prepare } = await open(page);
-  for (const [what, field_of, text, refusal] of rows) {
+  for (const [what, field_of, text, refusal, button = submit] of rows) {
     await prepare?.(form);
     const field = field_of(form);
     const original = await field.inputValue();
     await retype(field, text);
     await form.getByText(refusal, { exact: true }).waitFor(T);
-    check(await submit(form).isDisabled(), `${what}: the submit stays on beside "${refusal}"`);
+    if (button) check(await button(form).isDisabled(), `${what}: the submit stays on beside "${refusal}"`);
     check((await field.inputValue()) === text, `${what}: the typed text was not kept`);
     check((await field.getAttribute('aria-invalid')) === 'true', `${what}: the field is not marked invalid`);
     if (shot === what) await form.screenshot({ path: join(shots, `refused-${what.replace(/\W+/g, '-')}.png`) });
-    // nor does Enter in a one-line field send it
+    // nor does Enter in a one-line field send it, nor leaving a field that sends on blur
     if ((await field.evaluate((el) => el.tagName)) === 'INPUT') await field.press('Enter');
+    await field.blur();
     await retype(field, original);
   }
   check(JSON.stringify(await stored(standin)) === before, 'a refused form stored something');
@@ -180,6 +182,109 @@ const CASES = [
     check_standin_log(standin);
   }],
 
+  ['tickets: a new ticket, its tags and its composer refuse what the desk would not take', async ({ page, server, standin, shots }) => {
+    const tickets = async (s) => (await s.api('GET', '/tickets?status=all')).tickets.map((t) => [t.id, t.tags, t.messageCount]);
+    await openApp(page, server, '#/tickets');
+    await page.getByRole('button', { name: 'New ticket' }).click();
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'an address without a domain',
+      stored: tickets,
+      open: async (p) => {
+        const form = p.getByRole('form', { name: 'New ticket' });
+        await form.getByLabel('Requester’s email').fill('ana@example.com');
+        await form.getByLabel('Subject').fill('Refund');
+        await form.getByLabel('What they asked').fill('Where is my refund?');
+        return { form, submit: (f) => f.getByRole('button', { name: 'Open ticket' }) };
+      },
+      rows: [
+        ['an address without a domain', (f) => f.getByLabel('Requester’s email'), 'ana@', 'Enter an e-mail address, like ana@example.com.'],
+        ['a name of 201 characters', (f) => f.getByLabel('Their name'), 'n'.repeat(201), 'The name is 1 character over the limit of 200.'],
+        ['a question of 50,001 characters', (f) => f.getByLabel('What they asked'), 'q'.repeat(50_001), 'The text is 1 character over the limit of 50,000.'],
+      ],
+    });
+
+    await openApp(page, server, '#/tickets/ticket-1002');
+    const tag_rule = (tag) => `“${tag}” is not a tag: use letters, digits, "-" and "_", up to 40.`;
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a tag with a blank',
+      stored: tickets,
+      open: async (p) => {
+        await p.getByRole('heading', { name: /#1002/ }).waitFor(T);
+        return { form: p.locator('.screen-page'), submit: (f) => f.getByRole('button', { name: 'Draft a reply' }) };
+      },
+      rows: [
+        // tags go when the field is left, so there is no button to turn off
+        ['a tag with a blank', (f) => f.getByLabel('Tags'), 'late delivery', tag_rule('late delivery'), null],
+        ['a tag with a slash', (f) => f.getByLabel('Tags'), 'billing, a/b', tag_rule('a/b'), null],
+      ],
+    });
+    const texts = async (s) => (await s.api('GET', '/tickets/ticket-1002')).messages.map((m) => [m.id, m.text]);
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a waiting reply emptied',
+      stored: texts,
+      open: async (p) => ({ form: p.getByRole('region', { name: 'Reply to approve' }), submit: (f) => f.getByRole('button', { name: /^(Approve|Save) and send$/ }) }),
+      rows: [
+        ['a waiting reply emptied', (f) => f.getByLabel('The email’s text (edit it before sending)'), '   ', 'Fill in the reply’s text.'],
+        ['a waiting reply of 50,001 characters', (f) => f.getByLabel('The email’s text (edit it before sending)'), 'r'.repeat(50_001), 'The reply is 1 character over the limit of 50,000.', (f) => f.getByRole('button', { name: 'Save changes' })],
+      ],
+    });
+
+    await openApp(page, server, '#/tickets/ticket-1001');
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'instructions of 4,001 characters',
+      stored: tickets,
+      open: async (p) => ({ form: p.getByRole('region', { name: 'Answer' }), submit: (f) => f.getByRole('button', { name: 'Draft a reply' }) }),
+      rows: [
+        ['instructions of 4,001 characters', (f) => f.locator('textarea'), 'i'.repeat(4_001), 'Instructions go up to 4,000 characters; send a longer text with Use my text.'],
+        ['a reply of 50,001 characters', (f) => f.locator('textarea'), 'r'.repeat(50_001), 'The reply is 1 character over the limit of 50,000.', (f) => f.getByRole('button', { name: 'Use my text' })],
+      ],
+    });
+    check_standin_log(standin);
+  }],
+
+  ['tickets: a subject of one 320-character word stays inside a 1024 px window', async ({ page, server, standin, shots }) => {
+    const word = 'Refund'.padEnd(320, 'x');
+    const { ticket } = await standin.api('POST', '/tickets', { desk: 'support', email: 'ana@example.com', subject: word, text: word });
+    await page.setViewportSize({ width: 1024, height: 700 });
+    const fits = async (where, ...names) => {
+      const wide = await page.evaluate(() => document.documentElement.scrollWidth - window.innerWidth);
+      check(wide <= 0, `${where}: the page is ${wide} px wider than the window`);
+      for (const name of names) {
+        const box = await page.getByRole(name[0], { name: name[1], exact: true }).first().boundingBox();
+        check(box !== null && box.x >= 0 && box.x + box.width <= 1024, `${where}: "${name[1]}" is off screen`);
+      }
+    };
+    await openApp(page, server, '#/tickets');
+    await page.getByRole('button', { name: new RegExp(`^#${ticket.number} `) }).waitFor(T);
+    await fits('the list', ['button', 'New ticket']);
+    await page.screenshot({ path: join(shots, 'long-subject-list.png') });
+    await openApp(page, server, `#/tickets/${ticket.id}`);
+    await page.getByRole('region', { name: 'Answer' }).waitFor(T);
+    await fits('the ticket', ['region', 'Answer'], ['button', 'Draft a reply']);
+    await page.screenshot({ path: join(shots, 'long-subject-ticket.png') });
+    check_standin_log(standin);
+  }],
+
+  ['guests: an invite refuses a name over 64 characters and keeps it', async ({ page, server, standin, shots }) => {
+    await openApp(page, server, '#/guests');
+    await page.getByRole('button', { name: 'Invite a friend' }).first().click();
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a name of 65 characters',
+      stored: async (s) => (await s.api('GET', '/guests')).guests.map((g) => g.id),
+      open: async (p) => ({ form: p.getByRole('alertdialog', { name: 'Invite a friend' }), submit: (f) => f.getByRole('button', { name: 'Make the invite' }) }),
+      rows: [
+        ['a name of 65 characters', (f) => f.getByLabel('Their name'), 'g'.repeat(65), 'The name is 1 character over the limit of 64.'],
+        ['65 flags', (f) => f.getByLabel('Their name'), '🇩🇪'.repeat(65), 'The name is 1 character over the limit of 64.'],
+      ],
+    });
+    check_standin_log(standin);
+  }],
+
   ['models: an endpoint name with a blank says why it cannot be added', async ({ page, server, standin, shots }) => {
     await page.goto(`${server.origin}/#/models`, { waitUntil: 'load' });
     await page.getByRole('heading', { name: 'Models & routing' }).waitFor(T);
@@ -197,6 +302,16 @@ const CASES = [
         ['a name with a blank', (f) => f.getByLabel('Name'), 'my server', 'Use only letters, digits, ".", "_" and "-": no spaces.'],
         ['a name with a slash', (f) => f.getByLabel('Name'), 'a/b', 'Use only letters, digits, ".", "_" and "-": no spaces.'],
         ['an empty name', (f) => f.getByLabel('Name'), '', 'Fill in the name.'],
+      ],
+    });
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a file address for a server',
+      stored: async (s) => (await s.api('GET', '/endpoints')).endpoints.map((e) => e.name),
+      open: async (p) => ({ form: p.getByRole('group', { name: 'Or paste a server URL' }), submit: (f) => f.getByRole('button', { name: 'Look up' }) }),
+      rows: [
+        ['a file address for a server', (f) => f.getByLabel('Server URL'), 'file:///models', 'Enter an http or https address.'],
+        ['a script for a server', (f) => f.getByLabel('Server URL'), 'javascript:alert(1)', 'Enter an http or https address.'],
       ],
     });
     check_standin_log(standin);

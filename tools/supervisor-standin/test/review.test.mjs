@@ -49,11 +49,16 @@ describe('the session ready for review', () => {
     }
   });
 
-  test('a budget-paused task keeps its budget in the ledger; the quiet world has no review waiting', () => {
+  test('every budget-paused task has the budget its reason names in the ledger; the quiet world has no review waiting', () => {
     const demo = openWorld(contract, 'demo');
     try {
-      const paused = demo.world.data.tasks.find((t) => /^Budget reached/.test(t.stateReason ?? ''));
-      assert.equal(demo.call('getTaskLedger', { params: { id: paused.id } }).json.budget.limitUsd, 5);
+      const paused = demo.world.data.tasks.filter((t) => /^Budget reached/.test(t.stateReason ?? ''));
+      assert.ok(paused.length >= 2);
+      for (const t of paused) {
+        const [, spent, limit] = /\$([\d.]+) of \$([\d.]+)/.exec(t.stateReason);
+        const { budget } = demo.call('getTaskLedger', { params: { id: t.id } }).json;
+        assert.deepEqual([budget.spentUsd, budget.limitUsd], [Number(spent), Number(limit)], t.prompt);
+      }
     } finally {
       demo.close();
     }

@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { Mailbox } from '../api/records/automations';
 import type { MailboxSignIn } from '../api/records/extensions';
 import { PermissionDisplay } from './permissions';
-import { Badge, Button, ConfirmDialog } from '../ui';
+import { Badge, Button, ConfirmDialog, FieldRefusal } from '../ui';
 import { error_message, useVantrelStore } from '../store/hooks';
 import { guide_of, mailbox_help } from './guides';
 import { finish_address_problem, type PollEnd, poll_sign_in } from '../model/sign-in';
@@ -121,6 +121,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
 
   const link = running?.url ? safe_external_url(running.url) : null;
   const verify = running?.verificationUri ? safe_external_url(running.verificationUri) : null;
+  const pastedRefusal = pasted.trim() === '' ? null : finish_address_problem(pasted, running?.url);
   return (
     <div className="screen-box auto-signin" data-mailbox={mailbox.name}>
       <div className="screen-row">
@@ -161,10 +162,19 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
           </p>
           <label className="auto-field">
             <span>If the browser ends on a page that cannot be reached, paste its address</span>
-            <input type="text" value={pasted} onChange={(e) => setPasted(e.target.value)} autoComplete="off" spellCheck={false} />
+            <input
+              type="text"
+              value={pasted}
+              aria-invalid={pastedRefusal !== null}
+              aria-describedby={pastedRefusal ? 'auto-finish-refusal' : undefined}
+              onChange={(e) => setPasted(e.target.value)}
+              autoComplete="off"
+              spellCheck={false}
+            />
+            <FieldRefusal id="auto-finish-refusal" text={pastedRefusal} />
           </label>
           <div className="screen-row">
-            <Button variant="primary" size="sm" disabled={busy || pasted.trim() === ''} onClick={() => void finish()}>Finish</Button>
+            <Button variant="primary" size="sm" disabled={busy || pasted.trim() === '' || pastedRefusal !== null} onClick={() => void finish()}>Finish</Button>
             <Button size="sm" disabled={busy} onClick={() => void cancel()}>Cancel</Button>
           </div>
         </div>

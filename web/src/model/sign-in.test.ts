@@ -12,7 +12,9 @@ describe('finish_address_problem', () => {
     ['another sign-in', 'http://127.0.0.1:8123/?code=zz&state=evil', STARTED, FOREIGN_SIGN_IN],
     ['a state that only starts the same', 'http://127.0.0.1:8123/?code=zz&state=abc1234', STARTED, FOREIGN_SIGN_IN],
     ['no state at all', 'http://127.0.0.1:8123/?code=zz', STARTED, FOREIGN_SIGN_IN],
-    ['not an address', 'code=zz&state=abc123', STARTED, FOREIGN_SIGN_IN],
+    ['not an address', 'code=zz&state=abc123', STARTED, 'Enter an http or https address.'],
+    ['a script with the right state', 'javascript:alert(1)//?state=abc123', STARTED, 'Enter an http or https address.'],
+    ['a script when the sign-in has no address', 'javascript:alert(1)', null, 'Enter an http or https address.'],
     ['sign-in without an address', 'http://127.0.0.1:8123/?code=zz&state=any', null, null],
     ['sign-in address without a state', 'http://127.0.0.1:8123/?code=zz', 'https://login.example.com/device', null],
   ])('%s', (_name, pasted, url, want) => {

@@ -1,3 +1,5 @@
+import { check_http_url } from '../../model/validators';
+
 export const FOREIGN_SIGN_IN = 'That address belongs to another sign-in; start again.';
 
 /**
@@ -6,6 +8,8 @@ export const FOREIGN_SIGN_IN = 'That address belongs to another sign-in; start a
  * could complete somebody else's sign-in with this one's code. The address is never logged.
  */
 export function finish_address_problem(pasted: string, signInUrl: string | null | undefined): string | null {
+  const scheme = check_http_url(pasted);
+  if (scheme) return scheme;
   const expected = state_of(signInUrl);
   if (expected === null) return null;
   return state_of(pasted.trim()) === expected ? null : FOREIGN_SIGN_IN;

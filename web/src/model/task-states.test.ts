@@ -95,7 +95,8 @@ describe('next mode', () => {
 
 describe('work texts', () => {
   it.each([
-    [{ kind: 'agent', role: 'coder', parentStepId: null }, 'Agent · coder'],
+    [{ kind: 'agent', role: 'coder', parentStepId: null }, 'Agent · Coder'],
+    [{ kind: 'review', role: 'local_reviewer', parentStepId: null }, 'Review · Local reviewer'],
     [{ kind: 'agent', role: null, parentStepId: 'p' }, 'Subagent'],
     [{ kind: 'triage', role: 'triage', parentStepId: null }, 'Triage'],
     [{ kind: 'command', role: null, parentStepId: null }, 'command'],

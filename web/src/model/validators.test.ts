@@ -2,6 +2,7 @@ import { describe, expect, it } from 'vitest';
 import {
   check_caps,
   check_currency,
+  check_email,
   check_http_url,
   check_length,
   check_not_past,
@@ -18,6 +19,7 @@ describe('grapheme_count', () => {
     ['a flag is one', '🇩🇪', 1],
     ['a family is one', '👨‍👩‍👧', 1],
     ['an accent built of two points is one', 'e\u0301', 1],
+    ['a CR LF line end is one', 'a\r\nb\n', 4],
   ])('%s', (_name, text, n) => expect(grapheme_count(text)).toBe(n));
 });
 
@@ -36,6 +38,11 @@ describe('the checks', () => {
     ['300 graphemes fit 300', check_length('🇩🇪'.repeat(300), 300, 'post'), null],
     ['301 characters', check_length('x'.repeat(301), 300, 'post'), 'The post is 1 character over the limit of 300.'],
     ['blank required', check_required('  ', 'subject'), 'Fill in the subject.'],
+    ['thousands in a limit', check_length('x'.repeat(5_200), 4_000, 'note'), 'The note is 1,200 characters over the limit of 4,000.'],
+    ['an address', check_email('ana@example.com'), null],
+    ['a blank address is left to the required check', check_email('  '), null],
+    ['an address without its domain', check_email('ana@example'), 'Enter an e-mail address, like ana@example.com.'],
+    ['two at signs', check_email('ana@@example.com'), 'Enter an e-mail address, like ana@example.com.'],
     ['a monthly cap under the daily cap', check_caps(50, 49), 'The monthly cap can’t be under the daily cap.'],
     ['equal caps', check_caps(50, 50), null],
     ['one cap missing', check_caps(null, 1), null],

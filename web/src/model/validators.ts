@@ -2,12 +2,16 @@
 // value is fine, else the short sentence shown beside the field; the form
 // keeps what was typed and disables its submit while a sentence stands.
 
+import { z } from 'zod';
+
 export type Refusal = string | null;
 
 const segmenter = typeof Intl !== 'undefined' && 'Segmenter' in Intl ? new Intl.Segmenter('en', { granularity: 'grapheme' }) : null;
 
 /** Characters as a reader counts them: a flag or a family emoji is one. */
 export function grapheme_count(text: string): number {
+  // Plain ASCII is one grapheme a character but for CR LF; segmenting a long mail is slow.
+  if (/^[\x00-\x7f]*$/.test(text)) return text.length - (text.match(/\r\n/g)?.length ?? 0);
   if (!segmenter) return [...text].length;
   let n = 0;
   for (const _ of segmenter.segment(text)) n += 1;
@@ -25,8 +29,11 @@ export function check_required(text: string, what: string): Refusal {
 
 /** At most `max` characters (graphemes); blank is not this check's business. */
 export function check_length(text: string, max: number, what = 'text'): Refusal {
+  // never more graphemes than code units: short texts need no counting
+  if (text.length <= max) return null;
   const n = grapheme_count(text);
-  return n > max ? `The ${what} is ${n - max} ${n - max === 1 ? 'character' : 'characters'} over the limit of ${max}.` : null;
+  const over = n - max;
+  return over > 0 ? `The ${what} is ${over.toLocaleString('en')} ${over === 1 ? 'character' : 'characters'} over the limit of ${max.toLocaleString('en')}.` : null;
 }
 
 /** A web address a browser or phone may open: http or https with a host, nothing else. */
@@ -86,4 +93,14 @@ export function check_not_past(at: Date | null, now: number): Refusal {
 /** A name from a fixed set of characters; `rule` is how the help words the set. */
 export function check_pattern(text: string, pattern: RegExp, rule: string): Refusal {
   return pattern.test(text) ? null : rule;
+}
+
+// The same rule as the engine's schema, so the page never passes an address it refuses.
+const email = z.email();
+
+/** An e-mail address as the engine reads one; blank is not this check's business. */
+export function check_email(text: string): Refusal {
+  const t = text.trim();
+  if (t === '') return null;
+  return email.safeParse(t).success ? null : 'Enter an e-mail address, like ana@example.com.';
 }

@@ -52,7 +52,7 @@ export function role_name(role: string): string {
 export function step_label(step: Pick<Step, 'kind' | 'role' | 'parentStepId'>): string {
   const base =
     step.kind === 'agent' && step.parentStepId ? 'Subagent' : (STEP_KIND_LABELS[step.kind] ?? step.kind);
-  return step.role && step.role !== step.kind ? `${base} · ${step.role}` : base;
+  return step.role && step.role !== step.kind ? `${base} · ${role_name(step.role)}` : base;
 }
 
 /** The worker a list of steps stands for: its last step's role, else its kind. */

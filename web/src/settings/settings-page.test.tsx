@@ -31,9 +31,9 @@ function mount(impls: Record<string, (...args: never[]) => unknown>, props: { se
 afterEach(() => vi.useRealTimers());
 
 describe('settings page', () => {
-  it('saves a card’s change and shows the restart banner the answer asks for', async () => {
+  it('saves a card’s change and shows the restart banner the answer asks for, with a way to restart', async () => {
     const saved = { ...VIEW, saved: { ...VIEW.saved, workers: { parallel: 4 } }, restartRequired: true };
-    const client = mount({ saveSettings: () => saved }, { section: 'crew' });
+    const client = mount({ saveSettings: () => saved, restartSupervisor: () => ({ ok: true }) }, { section: 'crew' });
     const field = await screen.findByLabelText('Parallel workers');
     fireEvent.change(field, { target: { value: '4' } });
     const form = screen.getByRole('form', { name: 'Your crew settings' });
@@ -41,6 +41,9 @@ describe('settings page', () => {
     expect(await screen.findByText('Saved. Restart the Supervisor to apply.')).toBeTruthy();
     expect(client.calls.find(([n]) => n === 'saveSettings')?.[1]).toEqual([{ workers: { parallel: 4 } }]);
     expect(within(form).getByText('changed, applies after restart')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Restart now' }));
+    expect(await screen.findByText('Restarting; the app reconnects by itself.')).toBeTruthy();
+    expect(client.calls.filter(([n]) => n === 'restartSupervisor')).toHaveLength(1);
   });
 
   it('keeps the edits and says why when a save fails', async () => {

@@ -1,7 +1,7 @@
 import { useEffect, useId, useMemo, useState } from 'react';
 
 import { error_message, useVantrelStore } from '../store/hooks';
-import { Icon, Spinner, type IconName } from '../ui';
+import { Icon, RestartNotice, Spinner, type IconName } from '../ui';
 import { card_anchor } from './pages';
 import { settings_search } from './settings-search';
 import { PanelSlot } from './panels/panel-slot';
@@ -89,9 +89,15 @@ export function SettingsPage({ section, setting }: { section: string | null; set
       {loaded.view?.restartRequired && (
         <div role="status" className="settings-hub__restart">
           <span aria-hidden>↻</span>
-          <span>
-            <strong>Saved. Restart the Supervisor to apply.</strong> Settings marked “changed, applies after restart” take effect on its next start.
-          </span>
+          <RestartNotice
+            className="settings-hub__restart-notice"
+            text={
+              <>
+                <strong>Saved. Restart the Supervisor to apply.</strong> Settings marked “changed, applies after restart” take effect on its next start.
+              </>
+            }
+            restart={store_has(store, 'restartSupervisor') ? () => store.screenApi('restartSupervisor')() : undefined}
+          />
         </div>
       )}
       <div className="settings-hub__body">

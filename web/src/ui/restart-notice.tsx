@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { type ReactNode, useState } from 'react';
 
 import { RESTART_TEXTS } from '../model/settings-texts';
 import { Button } from './button';
@@ -7,7 +7,7 @@ import './restart-notice.css';
 
 export interface RestartNoticeProps {
   /** What was saved; the config.toml sentence by default. */
-  text?: string;
+  text?: ReactNode;
   /** Present when the client can restart the Supervisor. */
   restart?: (() => Promise<unknown>) | undefined;
   className?: string;

@@ -106,6 +106,13 @@ function seed(world, kind) {
   return data;
 }
 
+// A task seeded as paused at its budget says so only in its reason; its ledger must tell the same.
+/** A task paused at its budget with no stored budget: the one its reason names. */
+export function reachedBudget(task) {
+  const hit = /^Budget reached: \$(\d+(?:\.\d+)?) of \$(\d+(?:\.\d+)?)/.exec(task?.stateReason ?? '');
+  return hit ? { limitUsd: Number(hit[2]), extraUsd: 0, spentUsd: Number(hit[1]) } : null;
+}
+
 function handlers({ world, data }) {
   const d = () => data('approvals');
   const approval = (id, action) => {

@@ -8,6 +8,7 @@ import { createHash } from 'node:crypto';
 
 import { newTask } from '../operations.mjs';
 import { png } from '../reports.mjs';
+import { reachedBudget } from './approvals.mjs';
 
 export const REVIEW_PROMPT = 'Check the checkout form before it sends anything';
 export const SECOND_FAILURE = 'Update the payment provider SDK';
@@ -184,7 +185,8 @@ function handlers(ctx) {
       const models = ledgerModels(world, request.params.id);
       const sum = (key) => models.reduce((n, m) => n + m[key], 0);
       return {
-        taskId: request.params.id, budget: { ...(data('approvals').budgets[request.params.id] ?? { limitUsd: 0, extraUsd: 0, spentUsd: 0 }) }, models,
+        taskId: request.params.id, budget: { ...(data('approvals').budgets[request.params.id] ?? reachedBudget(world.task(request.params.id)) ?? { limitUsd: 0, extraUsd: 0, spentUsd: 0 }) },
+        models,
         totals: { inputTokens: sum('inputTokens'), outputTokens: sum('outputTokens'), costUsd: sum('costUsd') },
       };
     },

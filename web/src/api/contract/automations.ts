@@ -7,7 +7,7 @@ import {
   testAutomationBodySchema,
 } from '../records/automations';
 import { addMailboxBodySchema, mailboxSignInSchema } from '../records/extensions';
-import { idSchema } from '../records/common';
+import { idSchema, webUrlSchema } from '../records/common';
 import { op, queryBool, queryInt } from './operation';
 
 const automationName = z
@@ -117,7 +117,7 @@ export const automationsOperations = {
     summary:
       'Finishes a browser sign-in with the address the browser ended on, when it could not reach the loopback address; its state must match',
     params: signInParams,
-    body: z.strictObject({ redirectUrl: z.string().min(1).max(8192) }),
+    body: z.strictObject({ redirectUrl: webUrlSchema.max(8192) }),
     response: mailboxSignInSchema,
   }),
   cancelMailboxSignIn: op({

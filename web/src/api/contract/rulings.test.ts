@@ -89,6 +89,7 @@ const refused: Case[] = [
   }],
   ['a request of a kind it does not know', body('createBusinessRequest'), { kind: 'loan', repo: 'shop', title: 'x', plan: 'y' }],
   ['a boolean query written as 1', query('listGrants'), { all: '1' }],
+  ['a mailbox sign-in finished at a script address', body('finishMailboxSignIn'), { redirectUrl: 'javascript:alert(1)//?state=abc' }],
   ['a task linked to a ticket at a script address', body('createTask'), { prompt: 'Fix it', ticket: { ref: 'T-1', url: 'javascript:alert(1)' } }],
   ['a social post of eleven images', body('createSocialPost'), { ...social, images: Array.from({ length: 11 }, () => ({ name: 'a.png', mediaType: 'image/png', dataBase64: 'aGk=' })) }],
 ];

@@ -1,14 +1,12 @@
 import { useState } from 'react';
 import { useKeyedQuery } from '../../store/keyed-query';
-import { Badge, Button, Meter } from '../../ui';
+import { Button, Meter } from '../../ui';
 import { empty_action_link, home_tiles, LINKS, spark_points, type Tile, type Traffic } from './tiles';
 import './business-home.css';
 
 const go = (hash: string) => {
   location.hash = hash;
 };
-
-const TONES = { neutral: 'neutral', success: 'success', warning: 'warning', danger: 'danger' } as const;
 
 function Spark({ values }: { values: readonly number[] }) {
   if (values.length < 2) return null;
@@ -24,7 +22,6 @@ function TileCard({ tile, navigate }: { tile: Tile; navigate: (hash: string) => 
     <article className={`biz-tile biz-tile--${tile.tone}`} style={{ ['--biz-tint' as string]: `var(--v-series${(tile.slot % 6) + 1})` }} aria-label={tile.title}>
       <header className="biz-tile__head">
         <h2 className="biz-tile__title">{tile.title}</h2>
-        {tile.tone !== 'neutral' && <Badge tone={TONES[tile.tone]}>{tile.tone === 'success' ? 'ok' : tile.tone}</Badge>}
         <Button size="sm" variant="ghost" onClick={() => navigate(tile.link)} aria-label={`Open ${tile.title}`}>
           Open
         </Button>

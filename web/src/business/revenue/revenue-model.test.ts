@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { change_text, move_period, reaches_today, share_text } from './revenue-model';
+import { change_text, dispute_status_text, move_period, reaches_today, share_text } from './revenue-model';
 
 describe('change against the previous period', () => {
   it.each([
@@ -34,4 +34,14 @@ describe('periods', () => {
     [0.0456, '4.6%'],
     [0.1249, '12%'],
   ])('share %j', (fraction, text) => expect(share_text(fraction)).toBe(text));
+});
+
+describe('dispute_status_text', () => {
+  it.each<[string | null, string]>([
+    ['needs_response', 'Needs your response'],
+    ['warning_needs_response', 'Inquiry: needs your response'],
+    ['won', 'Won'],
+    ['in_arbitration', 'In arbitration'],
+    [null, '—'],
+  ])('%s reads %s', (status, want) => expect(dispute_status_text(status)).toBe(want));
 });

@@ -50,3 +50,23 @@ export function share_text(fraction: number | null | undefined): string {
   const pct = fraction * 100;
   return pct < 10 ? `${pct.toFixed(1)}%` : `${Math.round(pct)}%`;
 }
+
+const DISPUTE_STATUSES: Record<string, string> = {
+  needs_response: 'Needs your response',
+  under_review: 'Under review',
+  won: 'Won',
+  lost: 'Lost',
+  charge_refunded: 'Refunded',
+  warning_needs_response: 'Inquiry: needs your response',
+  warning_under_review: 'Inquiry: under review',
+  warning_closed: 'Inquiry closed',
+};
+
+/** A dispute's status in words; a status this page does not know reads without its underscores. */
+export function dispute_status_text(status: string | null): string {
+  if (status === null || status.trim() === '') return '—';
+  const known = DISPUTE_STATUSES[status];
+  if (known) return known;
+  const words = status.replace(/_/g, ' ').trim();
+  return words.charAt(0).toUpperCase() + words.slice(1);
+}

@@ -10,7 +10,7 @@ import { bucket_label, period_label } from '../../model/usage';
 import { day_in_zone, day_text, system_time_zone } from '../../model/calendar-day';
 import { format_minor, minor_digits } from '../money/money';
 import '../crews/crews.css';
-import { change_text, move_period, RANGES, reaches_today, share_text, type Range } from './revenue-model';
+import { change_text, dispute_status_text, move_period, RANGES, reaches_today, share_text, type Range } from './revenue-model';
 
 type Api = (...args: unknown[]) => Promise<unknown>;
 const open_task_hash = (id: string) => {
@@ -214,7 +214,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
                 <tr key={p.id}>
                   <td>{when(p.createdAt)}</td>
                   <td>{p.amount === null ? '—' : m(p.amount, p.currency ?? s?.currency ?? 'usd')}</td>
-                  <td>{p.status ?? '—'}</td>
+                  <td>{dispute_status_text(p.status)}</td>
                   <td>{typeof p.data.evidenceDueBy === 'string' ? when(p.data.evidenceDueBy) : '—'}</td>
                 </tr>
               ))}

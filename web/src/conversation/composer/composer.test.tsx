@@ -160,6 +160,28 @@ describe('Composer keys', () => {
   });
 });
 
+describe('the box in each layout', () => {
+  afterEach(() => delete document.documentElement.dataset.layout);
+
+  it.each<[string, 'chat' | 'standard', ComposerProps, string, number]>([
+    ['a finished session, chat layout', 'chat', { session: ended, agentName: 'Rivet' }, 'Message Rivet', 1],
+    ['a finished session, standard layout', 'standard', { session: ended, agentName: 'Rivet' }, 'Reply to continue this session: it builds on the work so far…', 2],
+    ['the crew home, chat layout', 'chat', { crew: { lead: 'Cogs' } }, 'Describe the goal', 1],
+    ['the crew home, standard layout', 'standard', { crew: { lead: 'Cogs' } }, 'Describe the goal. Cogs will split it into parts if that helps.', 2],
+  ])('%s', async (_name, layout, props, placeholder, rows) => {
+    document.documentElement.dataset.layout = layout;
+    setup();
+    render(
+      <StoreProvider store={store!}>
+        <Composer defaultRepo="app" {...props} />
+      </StoreProvider>,
+    );
+    await online();
+    const box = screen.getByRole('textbox') as HTMLTextAreaElement;
+    expect([box.placeholder, box.rows]).toEqual([placeholder, rows]);
+  });
+});
+
 describe('a prompt held while offline', () => {
   async function held(impls: Record<string, (...a: never[]) => unknown> = {}) {
     const client = setup(impls);

@@ -19,6 +19,7 @@ import { useVimPrompt } from '../vim/use-vim-prompt';
 import { AttachmentChips, Popup, ResultPanel, type Shown } from './chips';
 import { useGoTo } from './go-to';
 import { check_lines, add_history, held_note, history_step, priority_label, read_history, read_stored_repo, write_json, HISTORY_KEY, REPO_KEY, type TextStorage } from './prompt-text';
+import { useChatLayout } from '../renderers/appearance';
 import { ModeMenu, BYPASS_LABEL } from './mode-menu';
 import { ModelChooser, type ModelChoice } from './model-chooser';
 import { ProjectDialog, has_project_dialogs, type ProjectKind } from './project-dialog';
@@ -45,6 +46,8 @@ export interface ComposerProps {
   onRewind?: (() => void) | null;
   draft?: ComposerDraft | null;
   crew?: { lead: string } | null;
+  /** the session's agent as the header names it, for the chat layout's placeholder */
+  agentName?: string | null;
 }
 
 const NO_PROJECT_NOTE = 'Vantrel will work on this with its tools. Pick a project only if this is about that project’s code.';
@@ -67,7 +70,9 @@ export function Composer({
   onRewind = null,
   draft = null,
   crew = null,
+  agentName = null,
 }: ComposerProps) {
+  const chatLayout = useChatLayout();
   const store = useVantrelStore();
   const goTo = useGoTo();
   const online = useStoreSelector((s) => s.status === 'online');
@@ -392,11 +397,15 @@ export function Composer({
   const placeholder = !online
     ? 'Vantrel is starting: type now, it sends when it is ready'
     : session
-      ? 'Reply to continue this session: it builds on the work so far…'
+      ? chatLayout
+        ? `Message ${agentName || 'the agent'}`
+        : 'Reply to continue this session: it builds on the work so far…'
       : crew
-        ? `Describe the goal. ${crew.lead} will split it into parts if that helps.`
+        ? chatLayout
+          ? 'Describe the goal'
+          : `Describe the goal. ${crew.lead} will split it into parts if that helps.`
         : 'Ask Vantrel to do something…  / playbooks, @ files, # note, Ctrl+B background';
-  const rows = Math.min(8, Math.max(2, value.split('\n').length));
+  const rows = Math.min(8, Math.max(chatLayout ? 1 : 2, value.split('\n').length));
   const hintChip: ReactNode = (
     <>
       {vim.label && <span className="composer__hint-chip" data-vim-mode aria-live="polite">{vim.label}</span>}

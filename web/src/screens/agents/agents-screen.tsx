@@ -158,7 +158,7 @@ export function AgentsScreen({ mascot }: AgentsScreenProps) {
             ))}
           </div>
         )}
-        {parked > 0 && <p className="agents__muted">{`${parked} tasks parked until the window reopens.`}</p>}
+        {parked > 0 && <p className="agents__muted">{`${parked} ${parked === 1 ? 'task' : 'tasks'} parked until the window reopens.`}</p>}
       </section>
 
       <section className="agents__section" aria-label="Queue">

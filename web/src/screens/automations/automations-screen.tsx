@@ -1,7 +1,7 @@
 import { useMemo, useState } from 'react';
 
 import type { Automation, AutomationRun, Mailbox } from '../../api/records/automations';
-import { Badge, Button, EmptyState, Spinner } from '../../ui';
+import { Badge, Button, EmptyState, FieldRefusal, Spinner } from '../../ui';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { relative_time } from '../../model/format';
 import { EXAMPLE_ENTRY, PASTE_PLACEHOLDER } from '../../mail/guides';
@@ -225,10 +225,18 @@ function TestPanel({ name }: { name: string }) {
       {mode === 'raw' && (
         <label className="auto-field">
           <span>The raw email, headers included (“Show original” in most mail apps)</span>
-          <textarea rows={8} value={text} placeholder={PASTE_PLACEHOLDER} onChange={(e) => setText(e.target.value)} spellCheck={false} />
+          <textarea
+            rows={8}
+            value={text}
+            placeholder={PASTE_PLACEHOLDER}
+            aria-invalid={tooLarge !== null}
+            aria-describedby={tooLarge ? 'auto-paste-refusal' : undefined}
+            onChange={(e) => setText(e.target.value)}
+            spellCheck={false}
+          />
+          <FieldRefusal id="auto-paste-refusal" text={tooLarge} />
         </label>
       )}
-      {tooLarge && <p className="auto-error" role="alert">{tooLarge}</p>}
       <div className="screen-row">
         <Button variant="primary" disabled={blocked} onClick={() => void run()}>Run the test</Button>
         {busy && (

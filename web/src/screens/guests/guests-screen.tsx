@@ -1,7 +1,7 @@
 import { type FormEvent, useCallback, useEffect, useMemo, useState } from 'react';
 
 import type { Guest, Sharing } from '../../api/records/sharing';
-import { Badge, Button, ConfirmDialog, EmptyState, Meter, Spinner, type Tone } from '../../ui';
+import { Badge, Button, ConfirmDialog, EmptyState, FieldRefusal, Meter, Spinner, type Tone } from '../../ui';
 import { QrImage } from '../../ui/qr/qr-image';
 import { money } from '../../model/format';
 import { error_message, useVantrelStore } from '../../store/hooks';
@@ -11,6 +11,7 @@ import {
   devices_text,
   disk_text,
   gpu_text,
+  invite_name_refusal,
   meter_value,
   queue_summary,
   queue_text,
@@ -284,9 +285,10 @@ function GuestCard(props: {
 
 function InviteDialog({ busy, error, onCancel, onInvite }: { busy: boolean; error: string | null; onCancel: () => void; onInvite: (name: string) => void }) {
   const [name, setName] = useState('');
+  const refusal = invite_name_refusal(name);
   const submit = (e?: FormEvent) => {
     e?.preventDefault();
-    if (name.trim()) onInvite(name.trim());
+    if (name.trim() && !refusal) onInvite(name.trim());
   };
   return (
     <ConfirmDialog
@@ -295,7 +297,7 @@ function InviteDialog({ busy, error, onCancel, onInvite }: { busy: boolean; erro
       confirmLabel="Make the invite"
       tone="primary"
       busy={busy}
-      confirmDisabled={name.trim() === ''}
+      confirmDisabled={name.trim() === '' || refusal !== null}
       error={error}
       onCancel={onCancel}
       onConfirm={() => submit()}
@@ -303,7 +305,14 @@ function InviteDialog({ busy, error, onCancel, onInvite }: { busy: boolean; erro
       <form className="guests-field" onSubmit={submit}>
         <label>
           <span>Their name</span>
-          <input value={name} maxLength={64} onChange={(e) => setName(e.target.value)} autoFocus />
+          <input
+            value={name}
+            aria-invalid={refusal !== null}
+            aria-describedby={refusal ? 'guests-name-refusal' : undefined}
+            onChange={(e) => setName(e.target.value)}
+            autoFocus
+          />
+          <FieldRefusal id="guests-name-refusal" text={refusal} />
         </label>
       </form>
     </ConfirmDialog>

@@ -2,10 +2,10 @@ import { useState } from 'react';
 
 import type { Endpoint } from '../../api/records/models';
 import { endpoint_vault_name, propose_coding_model, propose_endpoint_name, same_server } from '../../model/model-servers';
-import { check_length, check_pattern, check_required, first_refusal } from '../../model/validators';
+import { check_http_url, check_length, check_pattern, check_required, first_refusal } from '../../model/validators';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
-import { Button, SecretField, useSecret } from '../../ui';
+import { Button, FieldRefusal, SecretField, useSecret } from '../../ui';
 import { HardwareAdvice } from './hardware-advice';
 import { SERVER_KINDS } from './model-texts';
 import { OpenAIKeyForm } from './openai-key-form';
@@ -92,6 +92,7 @@ function ServerForm({ advice, onAdded }: { advice: boolean; onAdded?: (() => voi
   };
 
   const look_up = async () => {
+    if (check_http_url(url) !== null) return;
     setLooking(true);
     setLookError(null);
     try {
@@ -106,6 +107,7 @@ function ServerForm({ advice, onAdded }: { advice: boolean; onAdded?: (() => voi
   };
 
   const servers = detected.data?.endpoints ?? [];
+  const urlRefusal = check_http_url(url, { required: false });
   return (
     <div className="models-server">
       {advice && <HardwareAdvice compact />}
@@ -138,9 +140,17 @@ function ServerForm({ advice, onAdded }: { advice: boolean; onAdded?: (() => voi
         <div className="models-row">
           <label className="models-field">
             <span>Server URL</span>
-            <input type="url" value={url} placeholder="http://192.168.1.20:8000/v1" onChange={(e) => setUrl(e.target.value)} />
+            <input
+              type="url"
+              value={url}
+              placeholder="http://192.168.1.20:8000/v1"
+              aria-invalid={urlRefusal !== null}
+              aria-describedby={urlRefusal ? 'models-url-refusal' : undefined}
+              onChange={(e) => setUrl(e.target.value)}
+            />
+            <FieldRefusal id="models-url-refusal" text={urlRefusal} />
           </label>
-          <Button disabled={looking || url.trim() === ''} onClick={() => void look_up()}>
+          <Button disabled={looking || url.trim() === '' || urlRefusal !== null} onClick={() => void look_up()}>
             {looking ? 'Looking…' : 'Look up'}
           </Button>
         </div>

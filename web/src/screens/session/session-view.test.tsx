@@ -79,6 +79,16 @@ describe('SessionView', () => {
     for (const prompt of ['do s1', 'do s2', 'do s3']) expect(screen.getByText(prompt)).toBeTruthy();
   });
 
+  it.each([
+    ['checks', step({ id: 'g1', taskId: 's3', kind: 'gates', role: null, state: 'running' })],
+    ['a local review', step({ id: 'r1', taskId: 's3', kind: 'review', role: 'local_reviewer', state: 'running' })],
+  ])('keeps the session’s agent in the header while %s run', async (_name, running) => {
+    const tasks = session([{}, {}, { lead: { name: 'Juno', colour: 'rose', look: 'none' } }]);
+    await mount(tasks, { getTask: (id: string) => ({ ...detail(tasks.find((t) => t.id === id)!), steps: id === 's3' ? [running] : [] }) });
+    await vi.waitFor(() => expect(document.querySelector('.session-header__agent')?.textContent).toBe('Juno'));
+    expect(screen.queryAllByText(/local_reviewer/)).toEqual([]);
+  });
+
   it('says so when the routed task cannot be found', async () => {
     await mount([], { getTask: () => Promise.reject(new Error('No task "gone"')) }, 'gone');
     expect(await screen.findByText('Task not found')).toBeTruthy();

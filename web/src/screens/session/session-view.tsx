@@ -10,7 +10,7 @@ import { session_needs, useTurns } from '../../conversation/thread/session-host'
 import { ThreadActionsProvider, ThreadSlotsProvider, useThreadSlots, type ThreadActions } from '../../conversation/thread/slots';
 import { ThreadView } from '../../conversation/thread/thread-view';
 import type { Turn } from '../../conversation/thread/turn-view';
-import { task_worker_avatar } from '../../model/crew-identities';
+import { task_lead } from '../../model/crew-identities';
 import { crew_asks, type Ask } from '../../model/crew-progress';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';
 import type { Approval, SupervisorEvent, Task, TaskMode } from '../../model/records';
@@ -295,7 +295,8 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
   const plan = useCrewPlan(crewRun && current ? current : null);
   const steps = detail?.steps ?? [];
   const roster = useStoreSelector((s) => s.roster);
-  const agent = current ? task_worker_avatar(current, steps, roster?.workers ?? []).name : worker_label(steps);
+  // The session's agent stays its agent while checks or a review step run.
+  const agent = current ? task_lead(current, roster?.workers ?? []).name : worker_label(steps);
   const lead = plan?.lead?.name || current?.lead?.name || agent;
 
   const needs = useMemo(
@@ -455,9 +456,9 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
           <div className="session-dock">
             <LiveAgentLine turn={newest} />
             {is_ended(current) || betweenTurns ? (
-              <Composer session={current} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} draft={draft} onRewind={openRewind} onCreated={openTask} />
+              <Composer session={current} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} draft={draft} onRewind={openRewind} onCreated={openTask} agentName={agent} />
             ) : (
-              <SessionDock task={current} steps={steps} events={events} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} />
+              <SessionDock task={current} steps={steps} events={events} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} agentName={agent} />
             )}
             {chat && is_ended(current) && <p className="session-dock__hint muted">Enter sends · Shift Enter new line</p>}
           </div>

@@ -59,12 +59,17 @@ export function waiting_reply(messages: readonly TicketMessage[]): TicketMessage
   return messages.find((m) => m.kind === 'outbound' && (m.reply?.status === 'drafting' || m.reply?.status === 'pending')) ?? null;
 }
 
-/** Tags as typed, or null when they are the ticket's own already. */
-export function tags_to_send(typed: string, current: readonly string[]): string[] | null {
-  const tags = typed
+/** Typed tags as they are sent: split at commas, trimmed, lower-cased, empty ones dropped. */
+export function split_tags(typed: string): string[] {
+  return typed
     .split(',')
     .map((t) => t.trim().toLowerCase())
     .filter((t) => t !== '');
+}
+
+/** Tags as typed, or null when they are the ticket's own already. */
+export function tags_to_send(typed: string, current: readonly string[]): string[] | null {
+  const tags = split_tags(typed);
   const same = tags.length === current.length && tags.every((t, i) => t === current[i]);
   return same ? null : tags;
 }

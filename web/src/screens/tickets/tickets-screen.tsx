@@ -1,7 +1,7 @@
 import { type FormEvent, useEffect, useState } from 'react';
 
 import type { Ticket, TicketMessage, TicketThread } from '../../api/records/helpdesk';
-import { Badge, Button, EmptyState, Spinner } from '../../ui';
+import { Badge, Button, EmptyState, FieldRefusal, Spinner } from '../../ui';
 import { relative_time } from '../../model/format';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -21,6 +21,7 @@ import {
   ticket_ref,
   waiting_reply,
 } from './ticket-texts';
+import { composer_refusal, new_ticket_ready, new_ticket_refusals, reply_text_refusal, tags_refusal } from './ticket-refusals';
 import '../automations/screen-common.css';
 import './tickets.css';
 
@@ -162,12 +163,19 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const set = (k: keyof typeof f) => (e: { target: { value: string } }) => setF({ ...f, [k]: e.target.value });
+  const refused = new_ticket_refusals(f);
+  const ready = new_ticket_ready(f);
+  const described = (k: keyof typeof refused) => ({
+    'aria-invalid': refused[k] !== undefined,
+    'aria-describedby': refused[k] ? `tk-new-${k}` : undefined,
+  });
   const submit = async (e: FormEvent) => {
     e.preventDefault();
+    if (!ready) return;
     setBusy(true);
     setError(null);
     try {
-      const body = { desk: f.desk, email: f.email, subject: f.subject, text: f.text, priority: f.priority, ...(f.name.trim() ? { name: f.name.trim() } : {}) };
+      const body = { desk: f.desk, email: f.email.trim(), subject: f.subject, text: f.text, priority: f.priority, ...(f.name.trim() ? { name: f.name.trim() } : {}) };
       const thread = (await store.createTicket(body as never)) as TicketThread;
       open_ticket(thread.ticket.id);
     } catch (err) {
@@ -179,20 +187,32 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
   return (
     <form className="screen-box tk-form" onSubmit={(e) => void submit(e)} aria-label="New ticket">
       <label>Desk <select value={f.desk} onChange={set('desk')}>{desks.map((d) => <option key={d.name}>{d.name}</option>)}</select></label>
-      <label>Requester’s email <input type="email" required value={f.email} onChange={set('email')} /></label>
-      <label>Their name <input value={f.name} onChange={set('name')} /></label>
-      <label>Subject <input required value={f.subject} onChange={set('subject')} /></label>
+      <label>
+        Requester’s email <input type="email" required value={f.email} onChange={set('email')} {...described('email')} />
+        <FieldRefusal id="tk-new-email" text={refused.email ?? null} />
+      </label>
+      <label>
+        Their name <input value={f.name} onChange={set('name')} {...described('name')} />
+        <FieldRefusal id="tk-new-name" text={refused.name ?? null} />
+      </label>
+      <label>
+        Subject <input required value={f.subject} onChange={set('subject')} {...described('subject')} />
+        <FieldRefusal id="tk-new-subject" text={refused.subject ?? null} />
+      </label>
       <label>
         Priority{' '}
         <select value={f.priority} onChange={set('priority')}>
           {Object.entries(PRIORITIES).map(([v, [l]]) => <option key={v} value={v}>{l}</option>)}
         </select>
       </label>
-      <label className="tk-wide">What they asked <textarea rows={4} required value={f.text} onChange={set('text')} /></label>
+      <label className="tk-wide">
+        What they asked <textarea rows={4} required value={f.text} onChange={set('text')} {...described('text')} />
+        <FieldRefusal id="tk-new-text" text={refused.text ?? null} />
+      </label>
       {error && <p className="tk-error" role="alert">{error}</p>}
       <div className="screen-row tk-wide">
         <Button onClick={onCancel}>Cancel</Button>
-        <Button type="submit" variant="primary" disabled={busy}>Open ticket</Button>
+        <Button type="submit" variant="primary" disabled={busy || !ready}>Open ticket</Button>
       </div>
     </form>
   );
@@ -244,7 +264,7 @@ function TicketView({ id }: { id: string }) {
     <div className="screen-page">
       <header className="screen-row" data-vantrel-perch="header">
         <Button variant="ghost" size="sm" onClick={() => open_ticket(null)}>← Tickets</Button>
-        <h1>{`${ticket_ref(t)} ${t.subject}`}</h1>
+        <h1 className="tk-title">{`${ticket_ref(t)} ${t.subject}`}</h1>
         {t.erased && <Badge tone="danger">Erased</Badge>}
       </header>
       <p className="tk-muted">
@@ -300,6 +320,7 @@ function TicketView({ id }: { id: string }) {
 
 function TagsField({ tags, disabled, onSend }: { tags: string[]; disabled: boolean; onSend: (tags: string[]) => void }) {
   const [typed, setTyped] = useState(tags.join(', '));
+  const refusal = tags_refusal(typed);
   return (
     <label>
       Tags{' '}
@@ -307,12 +328,16 @@ function TagsField({ tags, disabled, onSend }: { tags: string[]; disabled: boole
         value={typed}
         placeholder="billing, shipping"
         disabled={disabled}
+        aria-invalid={refusal !== null}
+        aria-describedby={refusal ? 'tk-tags-refusal' : undefined}
         onChange={(e) => setTyped(e.target.value)}
         onBlur={() => {
+          if (refusal) return;
           const next = tags_to_send(typed, tags);
           if (next) onSend(next);
         }}
       />
+      <FieldRefusal id="tk-tags-refusal" text={refusal} />
     </label>
   );
 }
@@ -355,6 +380,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
   }
   const r = reply.reply!;
   const changed = text.trim() !== reply.text.trim();
+  const textRefusal = changed ? reply_text_refusal(text) : null;
   const approval = (id: string, taskId: string) => approvals.find((a) => a.id === id) ?? { id, taskId };
   const run = async (work: () => Promise<unknown>) => {
     setBusy(true);
@@ -382,7 +408,14 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
       )}
       <label className="tk-field">
         <span>The email’s text (edit it before sending)</span>
-        <textarea rows={rows} value={text} onChange={(e) => setText(e.target.value)} />
+        <textarea
+          rows={rows}
+          value={text}
+          aria-invalid={textRefusal !== null}
+          aria-describedby={textRefusal ? 'tk-reply-refusal' : undefined}
+          onChange={(e) => setText(e.target.value)}
+        />
+        <FieldRefusal id="tk-reply-refusal" text={textRefusal} />
       </label>
       {refusing ? (
         <div className="tk-field">
@@ -402,10 +435,10 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
       ) : (
         <div className="screen-row">
           <Button disabled={busy} onClick={() => setRefusing(true)}>Don’t send…</Button>
-          <Button disabled={busy || !changed} onClick={() => void run(() => store.editTicketReply(ticket.id, reply.id, text))}>Save changes</Button>
+          <Button disabled={busy || !changed || textRefusal !== null} onClick={() => void run(() => store.editTicketReply(ticket.id, reply.id, text))}>Save changes</Button>
           <Button
             variant="primary"
-            disabled={busy || text.trim() === ''}
+            disabled={busy || text.trim() === '' || textRefusal !== null}
             onClick={() =>
               void run(() =>
                 approve_reply({
@@ -446,6 +479,11 @@ function Composer({ ticket, hasMailbox, onDone }: { ticket: Ticket; hasMailbox: 
     }
   };
   const t = text.trim();
+  const noteRefusal = composer_refusal(text, 'note');
+  const textRefusal = composer_refusal(text, 'text');
+  const instructionsRefusal = composer_refusal(text, 'instructions');
+  const refusal = mode === 'note' ? noteRefusal : (textRefusal ?? instructionsRefusal);
+  const field = { 'aria-invalid': refusal !== null, 'aria-describedby': refusal ? 'tk-composer-refusal' : undefined };
   return (
     <section className="screen-box tk-composer" aria-label="Answer">
       <div className="screen-row" role="group" aria-label="Write">
@@ -456,19 +494,21 @@ function Composer({ ticket, hasMailbox, onDone }: { ticket: Ticket; hasMailbox: 
         <>
           <label className="tk-field">
             <span>A note for the team; the customer never sees it</span>
-            <textarea rows={3} placeholder="What the team should know" value={text} onChange={(e) => setText(e.target.value)} />
+            <textarea rows={3} placeholder="What the team should know" value={text} onChange={(e) => setText(e.target.value)} {...field} />
+            <FieldRefusal id="tk-composer-refusal" text={refusal} />
           </label>
-          <Button variant="primary" disabled={busy || t === ''} onClick={() => void run(() => store.addTicketNote(ticket.id, t))}>Add note</Button>
+          <Button variant="primary" disabled={busy || t === '' || noteRefusal !== null} onClick={() => void run(() => store.addTicketNote(ticket.id, t))}>Add note</Button>
         </>
       ) : (
         <>
           <label className="tk-field">
             <span>Instructions for the draft, or your own reply</span>
-            <textarea rows={3} placeholder="e.g. apologise and offer a refund" value={text} onChange={(e) => setText(e.target.value)} />
+            <textarea rows={3} placeholder="e.g. apologise and offer a refund" value={text} onChange={(e) => setText(e.target.value)} {...field} />
+            <FieldRefusal id="tk-composer-refusal" text={refusal} />
           </label>
           <div className="screen-row">
-            <Button disabled={busy || t === ''} onClick={() => void run(() => store.draftTicketReply(ticket.id, { text: t } as never))}>Use my text</Button>
-            <Button variant="primary" disabled={busy} onClick={() => void run(() => store.draftTicketReply(ticket.id, (t ? { instructions: t } : {}) as never))}>Draft a reply</Button>
+            <Button disabled={busy || t === '' || textRefusal !== null} onClick={() => void run(() => store.draftTicketReply(ticket.id, { text: t } as never))}>Use my text</Button>
+            <Button variant="primary" disabled={busy || instructionsRefusal !== null} onClick={() => void run(() => store.draftTicketReply(ticket.id, (t ? { instructions: t } : {}) as never))}>Draft a reply</Button>
           </div>
           <p className="tk-muted">Either way the reply waits for your approval before it goes to the customer.</p>
         </>
