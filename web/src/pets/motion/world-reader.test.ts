@@ -17,7 +17,7 @@ const BOXES: Record<string, [number, number, number, number]> = {
   jump: [300, 80, 360, 98],
   para: [100, 60, 900, 98],
 };
-// The text lines of an element, by id.
+// The text lines of an element's text, by the element's id.
 const LINES: Record<string, Box[]> = { para: [{ left: 620, top: 78, right: 880, bottom: 96 }] };
 
 const box = (id: string) => {
@@ -47,13 +47,7 @@ function page(html: string) {
       sized = r;
       return { observe: (el) => sizeWatched.add(el), unobserve: (el) => sizeWatched.delete(el), disconnect: () => sizeWatched.clear() };
     },
-    // The topmost element whose box holds the point, the last in page order winning.
-    hit: (x, y) =>
-      [...document.body.querySelectorAll('[id]')].filter((el) => el.id !== 'layer' && BOXES[el.id] && (() => {
-        const b = box(el.id);
-        return x >= b.left && x < b.right && y >= b.top && y < b.bottom;
-      })()).at(-1) ?? null,
-    lines: (el) => LINES[el.id] ?? [],
+    lines: (text) => LINES[text.parentElement?.id ?? ''] ?? [],
   });
   reader.start();
   const show = (...ids: string[]) => report(ids.map((id) => ({ target: document.getElementById(id)!, isIntersecting: true })));
@@ -89,8 +83,8 @@ describe('reading the page into surfaces', () => {
 
   it('reads only the perches the observer has in view, and no other element of the page', () => {
     const { reader, show, hide, sizeWatched } = page(`
-      <div id="floor" data-vantrel-perch="floor"></div>
       <section id="prompt" data-vantrel-perch="prompt"></section>
+      <div id="floor" data-vantrel-perch="floor"></div>
       <p id="para">Some text</p>
     `);
     expect(ids(reader)).toEqual(['floor']);
@@ -98,7 +92,7 @@ describe('reading the page into surfaces', () => {
     const read = vi.mocked(Element.prototype.getBoundingClientRect);
     read.mockClear();
     expect(ids(reader)).toEqual(['prompt', 'floor']);
-    // The layer and the one perch in view: the paragraph and the named floor out of view are never measured.
+    // The layer and the one perch in view: the paragraph and the named floor out of view (after it) are never measured.
     expect(new Set(read.mock.contexts.map((el) => (el as Element).id))).toEqual(new Set(['layer', 'prompt']));
     expect([...sizeWatched].map((el) => el.id)).toEqual(['prompt']);
     show('floor');

@@ -17,8 +17,6 @@ const CONTROLS =
   AVOID_ATTR +
   ']';
 const SELECTOR = `[${PERCH_ATTR}]`;
-/** Spacing of the points probed along a perch for controls and text standing in a pet's way. */
-const PROBE_STEP = 12;
 
 const hidden_by_ancestor = (el: Element) => el.closest('[hidden], [inert], [aria-hidden="true"]') !== null;
 
@@ -33,32 +31,18 @@ export interface ReaderHooks {
   watchView?: (report: (entries: readonly { target: Element; isIntersecting: boolean }[]) => void) => Watcher;
   /** Reports a size change of a perch in view. */
   watchSize?: (report: () => void) => Watcher;
-  /** The page element at a point, skipping the pet layer. */
-  hit?: (x: number, y: number) => Element | null;
-  /** The line boxes of an element's own text (not its children's). */
-  lines?: (el: Element) => Box[];
+  /** The line boxes of a text node. */
+  lines?: (text: Text) => Box[];
 }
 
-function default_hooks(layer: HTMLElement): Required<ReaderHooks> {
+function default_hooks(): Required<ReaderHooks> {
   return {
     watchView: (report) => (typeof IntersectionObserver === 'function' ? new IntersectionObserver(report) : all_in_view(report)),
     watchSize: (report) => (typeof ResizeObserver === 'function' ? new ResizeObserver(() => report()) : { observe() {}, unobserve() {}, disconnect() {} }),
-    hit: (x, y) => {
-      if (typeof document.elementFromPoint !== 'function') return null;
-      const top = document.elementFromPoint(x, y);
-      if (!top || !layer.contains(top)) return top;
-      // A pet's own hit area is on top here: look beneath it.
-      return document.elementsFromPoint(x, y).find((el) => !layer.contains(el)) ?? null;
-    },
-    lines: (el) => {
-      const out: Box[] = [];
-      for (const node of el.childNodes) {
-        if (node.nodeType !== Node.TEXT_NODE || !node.textContent?.trim()) continue;
-        const range = document.createRange();
-        range.selectNodeContents(node);
-        for (const r of range.getClientRects?.() ?? []) out.push({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
-      }
-      return out;
+    lines: (text) => {
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      return [...(range.getClientRects?.() ?? [])].map((r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom }));
     },
   };
 }
@@ -93,7 +77,7 @@ export class WorldReader {
     private changed: () => void = () => {},
     hooks: ReaderHooks = {},
   ) {
-    this.hooks = { ...default_hooks(layer), ...hooks };
+    this.hooks = { ...default_hooks(), ...hooks };
     this.view = this.hooks.watchView((entries) => {
       for (const e of entries) {
         if (!this.perches.has(e.target)) continue;
@@ -202,41 +186,75 @@ export class WorldReader {
   }
 
   /**
-   * The controls and text lines a pet standing on the perch would cover, in page pixels: the
-   * perch's own controls, and whatever the points of the pet's band along its top edge reach,
-   * inside the perch or not.
+   * The controls and text lines a pet standing on the perch would cover, in page pixels: those
+   * near its top edge inside it, and those at the end of what comes just before it (its earlier
+   * siblings and its ancestors'), each looked at only as far as it can reach the top edge.
    */
   private in_the_way(perch: Element, rect: Box, unit: number): { controls: Box[]; lines: Box[] } {
-    const found = new Set<Element>();
-    const boxes: Box[] = [];
-    const hitLines = new Set<Box>();
-    const add = (el: Element) => {
-      if (found.has(el) || this.layer.contains(el)) return;
-      found.add(el);
-      const r = el.getBoundingClientRect();
-      boxes.push({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
+    const top = rect.top - 12 * unit;
+    const bottom = rect.top + 10;
+    const near = (r: Box) => r.bottom >= top && r.top <= bottom && r.right > rect.left && r.left < rect.right;
+    const controls: Box[] = [];
+    const lines: Box[] = [];
+    const controls_in = (el: Element) => {
+      for (const c of el.querySelectorAll(CONTROLS)) {
+        if (this.layer.contains(c)) continue;
+        const r = c.getBoundingClientRect();
+        if (near(r)) controls.push({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
+      }
     };
-    for (const c of perch.querySelectorAll(CONTROLS)) add(c);
-    const lines = new Map<Element, Box[]>();
-    // Head, middle and feet of a pet standing there, and just inside the top edge.
-    const rows = [rect.top - 9 * unit, rect.top - 4 * unit, rect.top + 4];
-    const vw = window.innerWidth;
-    const vh = window.innerHeight;
-    for (const y of rows) {
-      if (y < 0 || y >= vh) continue;
-      for (let x = Math.max(0, rect.left + 4); x <= Math.min(vw - 1, rect.right - 4); x += PROBE_STEP) {
-        const el = this.hooks.hit(x, y);
-        if (!el || el === perch || el.contains(perch)) continue;
-        const control = el.closest(CONTROLS);
-        if (control && !control.contains(perch)) {
-          add(control);
-          continue;
+    const text_of = (node: Node) => {
+      if (!node.textContent?.trim()) return [];
+      return this.hooks.lines(node as Text);
+    };
+    controls_in(perch);
+    // Inside: the first lines, until they pass below the band.
+    const walker = document.createTreeWalker(perch, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(), seen = 0; n && seen < TEXT_NODES; n = walker.nextNode(), seen++) {
+      const boxes = text_of(n);
+      lines.push(...boxes.filter(near));
+      if (boxes.length && boxes[0]!.top > bottom) break;
+    }
+    // Before it: the last lines of the few elements just above, until they pass above the band.
+    for (let el: Element | null = perch, depth = 0; el && el !== document.body && depth < ANCESTORS; el = el.parentElement, depth++) {
+      for (let sib = el.previousElementSibling, n = 0; sib && n < SIBLINGS; sib = sib.previousElementSibling, n++) {
+        if (this.layer.contains(sib)) continue;
+        const r = sib.getBoundingClientRect();
+        if (!near(r)) continue;
+        controls_in(sib);
+        let seen = 0;
+        for (let t = last_text(sib); t && seen < TEXT_NODES; t = text_before(t, sib), seen++) {
+          const boxes = text_of(t);
+          lines.push(...boxes.filter(near));
+          if (boxes.length && boxes.at(-1)!.bottom < top) break;
         }
-        let own = lines.get(el);
-        if (!own) lines.set(el, (own = this.hooks.lines(el)));
-        for (const l of own) if (x >= l.left && x <= l.right && y >= l.top && y <= l.bottom) hitLines.add(l);
       }
     }
-    return { controls: boxes, lines: [...hitLines] };
+    return { controls, lines };
   }
+}
+
+/** How far the reader looks around a perch. */
+const TEXT_NODES = 40;
+const ANCESTORS = 4;
+const SIBLINGS = 3;
+
+const deepest_last = (n: Node): Node => {
+  while (n.lastChild) n = n.lastChild;
+  return n;
+};
+
+/** The text nodes of an element from its end backwards. */
+function last_text(root: Node): Node | null {
+  const n = deepest_last(root);
+  return n === root ? null : n.nodeType === Node.TEXT_NODE ? n : text_before(n, root);
+}
+
+function text_before(node: Node, root: Node): Node | null {
+  let n: Node | null = node;
+  while (n && n !== root) {
+    n = n.previousSibling ? deepest_last(n.previousSibling) : n.parentNode;
+    if (n && n !== root && n.nodeType === Node.TEXT_NODE) return n;
+  }
+  return null;
 }
