@@ -152,7 +152,10 @@ async function dragAndThrow({ context, server }) {
   for (let i = 1; i <= 8; i++) await page.mouse.move(at.x - 30 * i, at.y + 10 * i);
   await until(page, 'the pet is held', (s) => document.querySelector(s)?.dataset.held === 'true', MAIN);
   check((await perchOf(page)) === null, 'a held pet stands nowhere');
-  for (let i = 1; i <= 4; i++) await page.mouse.move(at.x - 240 - 40 * i, at.y + 80 - 40 * i);
+  // Let go beyond the prompt's left end, so it cannot come down on it again.
+  const prompt = await page.locator('[data-vantrel-perch="prompt"]').first().boundingBox();
+  const end = Math.min(at.x - 400, prompt.x - 80);
+  for (let i = 1; i <= 4; i++) await page.mouse.move(at.x - 240 + ((end - at.x + 240) * i) / 4, at.y + 80 - 40 * i);
   await page.mouse.up();
   await restingOn(page, 'the thrown pet lands somewhere', null);
   const where = await perchOf(page);
@@ -473,7 +476,7 @@ async function main() {
   try {
     for (const [name, run] of CASES) {
       const errors = [];
-      const listen = (page) => page.on('pageerror', (error) => errors.push(error.message));
+      const listen = (page) => page.on('pageerror', (error) => { errors.push(error.message); console.log('PAGEERROR', error.stack); });
       context.on('page', listen);
       try {
         await run({ context, server, standin, shots, browser, probe });

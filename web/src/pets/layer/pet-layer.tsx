@@ -209,7 +209,8 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
       if (!field_in_prompt(e.target)) return;
       const el = e.target as HTMLElement;
       const text = el instanceof HTMLInputElement || el instanceof HTMLTextAreaElement ? el.value : (el.textContent ?? '');
-      typing.input(text.trim() === '', Date.now());
+      // Most keys change nothing the pets show: only a turn of the typing on or off is heard.
+      if (!typing.input(text.trim() === '', Date.now())) return;
       if (!pending) {
         pending = window.setTimeout(() => {
           pending = 0;
@@ -231,69 +232,73 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
     };
   }, [on, typing, compute]);
 
-  // Measuring the world: at start, on resize and scroll, and as the page changes (at most every 250 ms).
+  // Measuring the world: at start, on resize, scroll and perches coming into view, and as the
+  // page changes (at most every 250 ms), each time in the next animation frame. Only the perches
+  // in view are read, so the cost stays the same however long the page grows.
   useEffect(() => {
     const layer = layerRef.current;
     if (!on || !layer) return;
-    const reader = new WorldReader(layer);
     let frame = 0;
-    let lastMutation = -Infinity;
-    let mutationTimer = 0;
-    const measure = () => {
+    let fresh = false;
+    let lastChange = -Infinity;
+    let changeTimer = 0;
+    let settleTimer = 0;
+    const measure = (full = true) => {
+      fresh ||= full;
       if (frame || document.hidden) return;
       frame = requestAnimationFrame(() => {
         frame = 0;
-        hub.setMeasured(reader.measure(3), performance.now() / 1000);
+        if (!reader.ready) return;
+        const whole = fresh;
+        fresh = false;
+        hub.setMeasured(reader.measure(3, whole), performance.now() / 1000);
       });
     };
-    const scrolled = () => {
-      hub.scrolled(performance.now() / 1000);
-      reader.forget();
-      measure();
-    };
-    const mutated = () => {
+    const changed = () => {
       const now = performance.now();
-      if (now - lastMutation >= 250) {
-        lastMutation = now;
+      if (now - lastChange >= 250) {
+        lastChange = now;
         measure();
-      } else if (!mutationTimer) {
-        mutationTimer = window.setTimeout(() => {
-          mutationTimer = 0;
-          lastMutation = performance.now();
-          reader.forget();
+      } else if (!changeTimer) {
+        changeTimer = window.setTimeout(() => {
+          changeTimer = 0;
+          lastChange = performance.now();
           measure();
-        }, 250 - (now - lastMutation));
+        }, 250 - (now - lastChange));
       }
     };
-    const observer = new MutationObserver((records) => {
-      if (records.every((r) => layer.contains(r.target))) return;
-      mutated();
-    });
-    const observe = () => observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
-    const unobserve = () => observer.disconnect();
+    const reader = new WorldReader(layer, () => measure(), changed);
+    // While scrolling, what stands in the pets' way moves with its perch; it is read afresh once the scroll stops.
+    const scrolled = () => {
+      hub.scrolled(performance.now() / 1000);
+      measure(false);
+      clearTimeout(settleTimer);
+      settleTimer = window.setTimeout(() => measure(), 200);
+    };
+    const resized = () => measure();
     const visibility = () => {
       if (document.hidden) {
-        unobserve();
+        reader.stop();
         if (frame) cancelAnimationFrame(frame);
         frame = 0;
       } else {
-        observe();
-        reader.forget();
+        reader.start();
         measure();
       }
     };
-    window.addEventListener('resize', measure);
+    window.addEventListener('resize', resized);
     window.addEventListener('scroll', scrolled, true);
     document.addEventListener('visibilitychange', visibility);
-    if (!document.hidden) observe();
+    if (!document.hidden) reader.start();
     measure();
     return () => {
-      unobserve();
-      window.removeEventListener('resize', measure);
+      reader.stop();
+      window.removeEventListener('resize', resized);
       window.removeEventListener('scroll', scrolled, true);
       document.removeEventListener('visibilitychange', visibility);
       if (frame) cancelAnimationFrame(frame);
-      clearTimeout(mutationTimer);
+      clearTimeout(changeTimer);
+      clearTimeout(settleTimer);
     };
   }, [on, hub]);
 

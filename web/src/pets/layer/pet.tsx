@@ -3,7 +3,7 @@ import { useEffect, useId, useLayoutEffect, useRef } from 'react';
 import { PetBody } from '../motion/body';
 import { seeded_random } from '../motion/random';
 import { ORIGIN, animate_pet, pet_frame_rate, resolve_pet_mood, with_crowd, type PetMood } from '../sprites/animate';
-import { DEFAULT_PALETTE, draw_pet, type Palette } from '../sprites/draw';
+import { DEFAULT_PALETTE, draw_key, draw_pet, type DrawInput, type Palette } from '../sprites/draw';
 import type { PetLook } from '../sprites/looks';
 import { watch_document_attributes } from '../sprites/page-look';
 import { MOOD_STATUS, pet_hint, pet_label } from '../moods/moods';
@@ -123,13 +123,19 @@ export function Pet(props: PetProps) {
       live.current.onReady?.(body);
     };
 
+    // Only what changed is written: an unchanged style still costs the page a style pass.
+    let placedAt = '';
+    let sizedAt = -1;
     const place = () => {
       const u = body.unit;
       const ratio = window.devicePixelRatio || 1;
       const dev = (v: number) => Math.round(v * ratio) / ratio;
       const x = dev(body.feet.x + body.springX.x - (ORIGIN.x + 8) * u);
       const y = dev(body.feet.y + body.springY.x - 24 * u);
-      root.style.transform = `translate3d(${x}px, ${y}px, 0)`;
+      const at = `translate3d(${x}px, ${y}px, 0)`;
+      if (at !== placedAt) root.style.transform = placedAt = at;
+      if (u === sizedAt) return;
+      sizedAt = u;
       root.style.width = `${36 * u}px`;
       root.style.height = `${26 * u}px`;
       hit.style.left = `${9 * u}px`;
@@ -151,38 +157,57 @@ export function Pet(props: PetProps) {
         ticking = false;
       }
     };
+    const shown_at = (now: number) => {
+      const m = moodRef.current;
+      const p = live.current;
+      return resolve_pet_mood({ mood: m.mood, now, moodSince: m.since, lastTouch: Number.isFinite(body.lastPoke) ? body.lastPoke : null, lastPetted: m.petted, sleepDelay: p.sleepDelay === undefined ? 45 : p.sleepDelay });
+    };
+    const drawing_at = (now: number, shown: PetMood, crowd: ReturnType<typeof hub.troupe.pose>): DrawInput => {
+      const m = moodRef.current;
+      const moodT = shown === 'petted' && m.petted !== null ? now - m.petted : now - m.since;
+      const sinceSquish = now - body.squishAt;
+      const frame = with_crowd(
+        animate_pet({ mood: shown, t: now, moodT, walking: body.walkTarget !== null, held: body.mode !== 'rest', swing: body.swing, sinceSquish, reduced: body.reduced }),
+        crowd,
+      );
+      return { frame, look: live.current.look, facingLeft: body.facingLeft, dark: document.documentElement.dataset.appearance === 'dark', palette, unit: body.unit, ratio: window.devicePixelRatio || 1 };
+    };
     const frameAt = (ts: number) => {
       const now = ts / 1000;
       const dt = lastFrame === null ? (resumed ? 0 : 1 / 60) : now - lastFrame;
       lastFrame = now;
       resumed = false;
       enter();
-      const m = moodRef.current;
-      const p = live.current;
-      const shown = resolve_pet_mood({ mood: m.mood, now, moodSince: m.since, lastTouch: Number.isFinite(body.lastPoke) ? body.lastPoke : null, lastPetted: m.petted, sleepDelay: p.sleepDelay === undefined ? 45 : p.sleepDelay });
+      const shown = shown_at(now);
       if (shown !== shownMood) {
         shownMood = shown;
         root.dataset.mood = shown;
       }
       const moved = body.advance(dt, now, WANDER_MOODS.has(shown));
       const crowd = hub.troupe.pose(body.id);
-      const sinceSquish = now - body.squishAt;
-      const moving = moved || sinceSquish < 0.9 || crowd.busy || body.mode !== 'rest';
+      const moving = moved || now - body.squishAt < 0.9 || crowd.busy || body.mode !== 'rest';
       const rate = pet_frame_rate(shown, { reduced: body.reduced, moving });
       if (now - lastDraw >= 1 / rate - 0.004) {
         lastDraw = now;
-        const moodT = shown === 'petted' && m.petted !== null ? now - m.petted : now - m.since;
-        const frame = with_crowd(
-          animate_pet({ mood: shown, t: now, moodT, walking: body.walkTarget !== null, held: body.mode !== 'rest', swing: body.swing, sinceSquish, reduced: body.reduced }),
-          crowd,
-        );
-        key = draw_pet(canvas, { frame, look: p.look, facingLeft: body.facingLeft, dark: document.documentElement.dataset.appearance === 'dark', palette, unit: body.unit, ratio: window.devicePixelRatio || 1 }, key);
+        key = draw_pet(canvas, drawing_at(now, shown, crowd), key);
       }
       place();
       if (moving || !body.atRest) raf = requestAnimationFrame(tick);
-      else timer = window.setTimeout(() => {
+      else rest(rate);
+    };
+
+    // A pet at rest asks for no frames: its timer works out what it would draw and asks for
+    // a frame only when that differs, its mood turns, or it may set off on a wander.
+    const rest = (rate: number) => {
+      timer = window.setTimeout(() => {
         timer = 0;
-        raf = requestAnimationFrame(tick);
+        if (document.hidden) return;
+        const now = performance.now() / 1000;
+        const shown = shown_at(now);
+        const wanders = WANDER_MOODS.has(shown) && body.wander && !body.reduced && !body.pressed && now >= body.nextWander;
+        const crowd = hub.troupe.pose(body.id);
+        if (shown !== shownMood || wanders || crowd.busy || !body.atRest || draw_key(drawing_at(now, shown, crowd)) !== key) raf = requestAnimationFrame(tick);
+        else rest(rate);
       }, Math.max(0, 1000 / rate - 8));
     };
 

@@ -59,6 +59,21 @@ describe('the main pet', () => {
     clock.input(true, 10);
     expect(clock.typing(11)).toBe(false);
   });
+
+  it('reports only the keys that turn the typing on or off', () => {
+    const clock = new TypingClock();
+    // [blank, at, turns]: the first key turns it on, later keys keep it on, a blank box or a key after the pause turns it.
+    const keys: [boolean, number, boolean][] = [
+      [false, 0, true],
+      [false, 100, false],
+      [false, 3000, false],
+      [true, 3100, true],
+      [true, 3200, false],
+      [false, 3300, true],
+      [false, 9000, true],
+    ];
+    expect(keys.map(([blank, at]) => clock.input(blank, at))).toEqual(keys.map(([, , turns]) => turns));
+  });
 });
 
 describe('agent pets', () => {

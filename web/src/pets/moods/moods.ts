@@ -112,8 +112,11 @@ export const pet_hint = ({ canOpen, hasMenu }: { canOpen: boolean; hasMenu: bool
 /** The prompt counts as typed in for a while after each non-blank input. */
 export class TypingClock {
   private until = 0;
-  input(blank: boolean, now: number) {
+  /** Whether this input turned the typing on or off (only then is the mood worth working out). */
+  input(blank: boolean, now: number): boolean {
+    const was = this.typing(now);
     this.until = blank ? 0 : now + TYPED_MS;
+    return was !== this.typing(now);
   }
   leave() {
     this.until = 0;

@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import type { Box } from './world';
 import { WorldReader } from './world-reader';
 
 // Boxes by element id; the layer covers a 1000 × 700 window.
@@ -11,17 +12,50 @@ const BOXES: Record<string, [number, number, number, number]> = {
   narrow: [700, 300, 716, 340],
   high: [100, 10, 600, 60],
   floor: [0, 650, 1000, 700],
-  block: [650, 500, 950, 560],
+  header: [100, 100, 900, 140],
+  // Above the header, where a pet on it would stand.
+  jump: [300, 80, 360, 98],
+  para: [100, 60, 900, 98],
+};
+// The text lines of an element's text, by the element's id.
+const LINES: Record<string, Box[]> = { para: [{ left: 620, top: 78, right: 880, bottom: 96 }] };
+
+const box = (id: string) => {
+  const [left, top, right, bottom] = BOXES[id] ?? [0, 0, 0, 0];
+  return { left, top, right, bottom };
 };
 
+/** A page with fake observers: `show` reports perches in view, `resize` a size change. */
 function page(html: string) {
   document.body.innerHTML = `<div id="layer"></div>${html}`;
   vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
-    const [left, top, right, bottom] = BOXES[this.id] ?? [0, 0, 0, 0];
-    return { left, top, right, bottom, width: right - left, height: bottom - top, x: left, y: top, toJSON: () => ({}) } as DOMRect;
+    const b = box(this.id);
+    return { ...b, width: b.right - b.left, height: b.bottom - b.top, x: b.left, y: b.top, toJSON: () => ({}) } as DOMRect;
   });
-  return new WorldReader(document.getElementById('layer')!, () => 0);
+  let report: (entries: { target: Element; isIntersecting: boolean }[]) => void = () => {};
+  let sized: () => void = () => {};
+  const viewed = new Set<Element>();
+  const sizeWatched = new Set<Element>();
+  const moved = vi.fn();
+  const changed = vi.fn();
+  const reader = new WorldReader(document.getElementById('layer')!, moved, changed, {
+    watchView: (r) => {
+      report = r;
+      return { observe: (el) => viewed.add(el), unobserve: (el) => viewed.delete(el), disconnect: () => viewed.clear() };
+    },
+    watchSize: (r) => {
+      sized = r;
+      return { observe: (el) => sizeWatched.add(el), unobserve: (el) => sizeWatched.delete(el), disconnect: () => sizeWatched.clear() };
+    },
+    lines: (text) => LINES[text.parentElement?.id ?? ''] ?? [],
+  });
+  reader.start();
+  const show = (...ids: string[]) => report(ids.map((id) => ({ target: document.getElementById(id)!, isIntersecting: true })));
+  const hide = (...ids: string[]) => report(ids.map((id) => ({ target: document.getElementById(id)!, isIntersecting: false })));
+  return { reader, show, hide, viewed, sizeWatched, moved, changed, resize: () => sized() };
 }
+
+const ids = (reader: WorldReader) => reader.measure(3).surfaces.map((s) => s.id);
 
 afterEach(() => {
   vi.restoreAllMocks();
@@ -29,13 +63,16 @@ afterEach(() => {
 });
 
 describe('reading the page into surfaces', () => {
-  it('keeps named perches with their controls blocked, skips hidden, narrow and high ones, and ends with the floor', () => {
-    const reader = page(`
+  it('keeps named perches in view with their controls blocked, skips hidden, narrow and high ones, and ends with the floor', () => {
+    const { reader, show } = page(`
       <section id="prompt" data-vantrel-perch="prompt"><button id="send">Send</button></section>
       <div aria-hidden="true"><div id="hidden" data-vantrel-perch="card:1"></div></div>
       <div id="narrow" data-vantrel-perch="status"></div>
       <div id="high" data-vantrel-perch="header"></div>
     `);
+    expect(reader.ready).toBe(false);
+    show('prompt', 'hidden', 'narrow', 'high');
+    expect(reader.ready).toBe(true);
     const { surfaces, width } = reader.measure(3);
     expect(width).toBe(1000);
     expect(surfaces).toEqual([
@@ -44,29 +81,97 @@ describe('reading the page into surfaces', () => {
     ]);
   });
 
-  it('takes a named floor, and gives a generic block a stable id', () => {
-    const reader = page(`<div id="floor" data-vantrel-perch="floor"></div><p id="block">Some text</p>`);
-    const first = reader.measure(3).surfaces;
-    reader.forget();
-    const again = reader.measure(3).surfaces;
-    expect(first.map((s) => s.id)).toEqual(['auto:0', 'floor']);
-    expect(again).toEqual(first);
-    expect(first.at(-1)).toMatchObject({ top: 650, floor: true });
+  it('reads only the perches the observer has in view, and no other element of the page', () => {
+    const { reader, show, hide, sizeWatched } = page(`
+      <section id="prompt" data-vantrel-perch="prompt"></section>
+      <div id="floor" data-vantrel-perch="floor"></div>
+      <p id="para">Some text</p>
+    `);
+    expect(ids(reader)).toEqual(['floor']);
+    show('prompt');
+    const read = vi.mocked(Element.prototype.getBoundingClientRect);
+    read.mockClear();
+    expect(ids(reader)).toEqual(['prompt', 'floor']);
+    // The layer and the one perch in view: the paragraph and the named floor out of view (after it) are never measured.
+    expect(new Set(read.mock.contexts.map((el) => (el as Element).id))).toEqual(new Set(['layer', 'prompt']));
+    expect([...sizeWatched].map((el) => el.id)).toEqual(['prompt']);
+    show('floor');
+    expect(reader.measure(3).surfaces.at(-1)).toMatchObject({ id: 'floor', top: 650, floor: true });
+    hide('prompt', 'floor');
+    expect(ids(reader)).toEqual(['floor']);
+    expect(sizeWatched.size).toBe(0);
   });
 
-  it('remembers the elements for a moment between measurements', () => {
-    let now = 0;
-    document.body.innerHTML = '<div id="layer"></div>';
-    const reader = new WorldReader(document.getElementById('layer')!, () => now);
-    vi.spyOn(Element.prototype, 'getBoundingClientRect').mockImplementation(function (this: Element) {
-      const [left, top, right, bottom] = BOXES[this.id] ?? [0, 0, 0, 0];
-      return { left, top, right, bottom, width: right - left, height: bottom - top, x: left, y: top, toJSON: () => ({}) } as DOMRect;
-    });
+  it('blocks the controls and text lines a pet on the perch would cover, outside the perch too', () => {
+    const { reader, show } = page(`
+      <p id="para">Some text <button id="jump">Jump</button></p>
+      <header id="header" data-vantrel-perch="header"></header>
+    `);
+    show('header');
+    const header = reader.measure(3).surfaces[0]!;
+    expect(header.id).toBe('header');
+    // The button above the perch, and the line of text (however long) beside it.
+    expect(header.blocked).toEqual([
+      [300, 360],
+      [620, 880],
+    ]);
+  });
+
+  it('follows perches as the page adds, renames and removes them, searching only what changed', async () => {
+    const { reader, viewed, changed } = page('<main id="main"></main>');
+    expect(reader.ready).toBe(true);
+    const main = document.getElementById('main')!;
+    main.innerHTML = '<div><section id="prompt" data-vantrel-perch="prompt"></section></div><p id="para"></p>';
+    await Promise.resolve();
+    expect([...viewed].map((el) => el.id)).toEqual(['prompt']);
+    expect(changed).toHaveBeenCalled();
+    const prompt = document.getElementById('prompt')!;
+    prompt.removeAttribute('data-vantrel-perch');
+    await Promise.resolve();
+    expect(viewed.size).toBe(0);
+    prompt.setAttribute('data-vantrel-perch', 'prompt');
+    await Promise.resolve();
+    expect(viewed.size).toBe(1);
+    main.innerHTML = '';
+    await Promise.resolve();
+    expect(viewed.size).toBe(0);
+    // Changes inside the pet layer are the pets' own.
+    changed.mockClear();
+    document.getElementById('layer')!.innerHTML = '<div data-vantrel-perch="x"></div>';
+    await Promise.resolve();
+    expect(changed).not.toHaveBeenCalled();
+    expect(viewed.size).toBe(0);
+  });
+
+  it('keeps a perch its ranges while scrolling, moved with it, and reads them afresh when asked', () => {
+    const { reader, show } = page(`
+      <p id="para">Some text <button id="jump">Jump</button></p>
+      <header id="header" data-vantrel-perch="header"></header>
+    `);
+    show('header');
     reader.measure(3);
-    document.body.insertAdjacentHTML('beforeend', '<section id="prompt" data-vantrel-perch="prompt"></section>');
-    now = 200;
-    expect(reader.measure(3).surfaces.map((s) => s.id)).toEqual(['floor']);
-    now = 260;
-    expect(reader.measure(3).surfaces.map((s) => s.id)).toEqual(['prompt', 'floor']);
+    BOXES.header = [150, 100, 950, 140];
+    delete LINES.para;
+    try {
+      expect(reader.measure(3, false).surfaces[0]!.blocked).toEqual([
+        [350, 410],
+        [670, 930],
+      ]);
+      expect(reader.measure(3).surfaces[0]!.blocked).toEqual([[300, 360]]);
+    } finally {
+      BOXES.header = [100, 100, 900, 140];
+      LINES.para = [{ left: 620, top: 78, right: 880, bottom: 96 }];
+    }
+  });
+
+  it('stops following when stopped, and waits for the observer again after a restart', () => {
+    const { reader, show, viewed } = page('<section id="prompt" data-vantrel-perch="prompt"></section>');
+    show('prompt');
+    reader.stop();
+    expect(viewed.size).toBe(0);
+    expect(reader.ready).toBe(false);
+    reader.start();
+    expect(reader.ready).toBe(false);
+    expect(viewed.size).toBe(1);
   });
 });

@@ -1,4 +1,4 @@
-import { block_fits, blocked_ranges, has_clear_point, perch_fits, type Box, type Surface } from './world';
+import { blocked_ranges, has_clear_point, perch_fits, type Box, type Range, type Surface } from './world';
 
 export interface Measured {
   surfaces: Surface[];
@@ -6,99 +6,255 @@ export interface Measured {
   height: number;
 }
 
-// Reads the page into surfaces: named perches first, then ordinary blocks that a pet may stand on.
+// Reads the page's marked perches into surfaces. Which perches are on screen, and when one
+// changes size, comes from observers, so a measurement reads only the few in view and never
+// walks the page: its cost does not grow with a long thread.
 
 export const PERCH_ATTR = 'data-vantrel-perch';
 export const AVOID_ATTR = 'data-vantrel-avoid';
 const CONTROLS =
-  'button, a[href], input, select, textarea, [role="button"], [role="link"], [role="menuitem"], [role="checkbox"], [role="switch"], [tabindex]:not([tabindex="-1"]), .v-badge, .badge, .count, .counter, [' +
+  'button, a[href], input, select, textarea, summary, label, [contenteditable=""], [contenteditable="true"], [role="button"], [role="link"], [role="menuitem"], [role="checkbox"], [role="switch"], [role="tab"], [role="radio"], [tabindex]:not([tabindex="-1"]), .v-badge, .badge, .count, .counter, [' +
   AVOID_ATTR +
   ']';
-const BLOCKS = 'h1, h2, h3, h4, p, form, section, article, aside, li, button, input, textarea, select, table, pre, img, figure, [class*="card"], [class*="panel"], [class*="composer__row"]';
-const MAX_BLOCKS = 220;
-const MEMORY_MS = 250;
+const SELECTOR = `[${PERCH_ATTR}]`;
 
 const hidden_by_ancestor = (el: Element) => el.closest('[hidden], [inert], [aria-hidden="true"]') !== null;
 
-export class WorldReader {
-  private ids = new WeakMap<Element, number>();
-  private next = 0;
-  private remembered: { at: number; perches: Element[]; blocks: Element[] } | null = null;
+interface Watcher {
+  observe(el: Element): void;
+  unobserve(el: Element): void;
+  disconnect(): void;
+}
 
+export interface ReaderHooks {
+  /** Reports perches entering and leaving the window. */
+  watchView?: (report: (entries: readonly { target: Element; isIntersecting: boolean }[]) => void) => Watcher;
+  /** Reports a size change of a perch in view. */
+  watchSize?: (report: () => void) => Watcher;
+  /** The line boxes of a text node. */
+  lines?: (text: Text) => Box[];
+}
+
+function default_hooks(): Required<ReaderHooks> {
+  return {
+    watchView: (report) => (typeof IntersectionObserver === 'function' ? new IntersectionObserver(report) : all_in_view(report)),
+    watchSize: (report) => (typeof ResizeObserver === 'function' ? new ResizeObserver(() => report()) : { observe() {}, unobserve() {}, disconnect() {} }),
+    lines: (text) => {
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      return [...(range.getClientRects?.() ?? [])].map((r) => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom }));
+    },
+  };
+}
+
+/** Without an intersection observer every perch counts as in view. */
+function all_in_view(report: (entries: { target: Element; isIntersecting: boolean }[]) => void): Watcher {
+  return {
+    observe: (el) => queueMicrotask(() => report([{ target: el, isIntersecting: true }])),
+    unobserve() {},
+    disconnect() {},
+  };
+}
+
+export class WorldReader {
+  private perches = new Set<Element>();
+  private inView = new Set<Element>();
+  private view: Watcher;
+  private size: Watcher;
+  private mutations: MutationObserver | null = null;
+  private hooks: Required<ReaderHooks>;
+  private kept = new WeakMap<Element, { width: number; unit: number; blocked: Range[] }>();
+  /** Set once the observers have said where the perches are (or there are none). */
+  ready = false;
+
+  /**
+   * `moved` hears that perches came into or out of view; `changed`, that the page changed in a
+   * way that may move them (sizes, content): the layer paces the second.
+   */
   constructor(
     private layer: HTMLElement,
-    private now: () => number = () => performance.now(),
-  ) {}
+    private moved: () => void = () => {},
+    private changed: () => void = () => {},
+    hooks: ReaderHooks = {},
+  ) {
+    this.hooks = { ...default_hooks(), ...hooks };
+    this.view = this.hooks.watchView((entries) => {
+      for (const e of entries) {
+        if (!this.perches.has(e.target)) continue;
+        if (e.isIntersecting && !this.inView.has(e.target)) {
+          this.inView.add(e.target);
+          this.size.observe(e.target);
+        } else if (!e.isIntersecting && this.inView.delete(e.target)) this.size.unobserve(e.target);
+      }
+      this.ready = true;
+      this.moved();
+    });
+    this.size = this.hooks.watchSize(() => this.changed());
+  }
 
-  private auto_id(el: Element): string {
-    let n = this.ids.get(el);
-    if (n === undefined) {
-      n = this.next++;
-      this.ids.set(el, n);
+  /** Starts following the page's perches. */
+  start() {
+    this.mutations = new MutationObserver((records) => this.mutated(records));
+    this.mutations.observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: [PERCH_ATTR, 'hidden', 'inert', 'aria-hidden'] });
+    for (const el of document.querySelectorAll(SELECTOR)) this.track(el);
+    if (this.perches.size === 0) this.ready = true;
+  }
+
+  stop() {
+    this.mutations?.disconnect();
+    this.mutations = null;
+    this.view.disconnect();
+    this.size.disconnect();
+    this.perches.clear();
+    this.inView.clear();
+    this.ready = false;
+  }
+
+  private track(el: Element) {
+    if (this.perches.has(el) || this.layer.contains(el)) return;
+    this.perches.add(el);
+    this.view.observe(el);
+  }
+
+  private untrack(el: Element) {
+    if (!this.perches.delete(el)) return;
+    this.view.unobserve(el);
+    if (this.inView.delete(el)) this.size.unobserve(el);
+  }
+
+  private mutated(records: MutationRecord[]) {
+    let removed = false;
+    let outside = false;
+    for (const r of records) {
+      if (this.layer.contains(r.target)) continue;
+      outside = true;
+      if (r.type === 'attributes') {
+        if (r.attributeName === PERCH_ATTR && r.target instanceof Element) {
+          if (r.target.hasAttribute(PERCH_ATTR)) this.track(r.target);
+          else this.untrack(r.target);
+        }
+        continue;
+      }
+      // Only what was added is searched, never the whole page.
+      for (const n of r.addedNodes) {
+        if (!(n instanceof Element)) continue;
+        if (n.hasAttribute(PERCH_ATTR)) this.track(n);
+        for (const el of n.querySelectorAll(SELECTOR)) this.track(el);
+      }
+      if (r.removedNodes.length) removed = true;
     }
-    return `auto:${n}`;
+    if (removed) for (const el of [...this.perches]) if (!el.isConnected) this.untrack(el);
+    if (outside) this.changed();
   }
 
-  /** The elements within one layer height of the viewport, kept for a moment between measurements. */
-  private elements() {
-    const t = this.now();
-    if (this.remembered && t - this.remembered.at < MEMORY_MS) return this.remembered;
-    const reach = this.layer.getBoundingClientRect().height || window.innerHeight;
-    const near = (el: Element) => {
-      const r = el.getBoundingClientRect();
-      return r.bottom > -reach && r.top < 2 * reach;
-    };
-    const perches = [...document.querySelectorAll(`[${PERCH_ATTR}]`)].filter((el) => !this.layer.contains(el) && near(el));
-    const blocks: Element[] = [];
-    for (const el of document.querySelectorAll(BLOCKS)) {
-      if (blocks.length >= MAX_BLOCKS) break;
-      if (this.layer.contains(el) || el.hasAttribute(PERCH_ATTR) || !near(el)) continue;
-      blocks.push(el);
-    }
-    this.remembered = { at: t, perches, blocks };
-    return this.remembered;
-  }
-
-  forget() {
-    this.remembered = null;
-  }
-
-  /** The surfaces, with controls counted as blocking from the height of the tallest pet. */
-  measure(unit = 3): Measured {
+  /**
+   * The surfaces of the perches in view, with whatever a pet would cover blocked. With `fresh`
+   * false (while scrolling) a perch seen before keeps the ranges it had, moved along with it.
+   */
+  measure(unit = 3, fresh = true): Measured {
     const base = this.layer.getBoundingClientRect();
     const layer = { width: base.width || window.innerWidth, height: base.height || window.innerHeight };
-    const box_of = (el: Element): Box => {
-      const r = el.getBoundingClientRect();
-      return { left: r.left - base.left, top: r.top - base.top, right: r.right - base.left, bottom: r.bottom - base.top };
-    };
-    const controls_of = (el: Element) => [...el.querySelectorAll(CONTROLS)].filter((c) => !this.layer.contains(c)).map(box_of);
-    const { perches, blocks } = this.elements();
+    const box_of = (r: Box): Box => ({ left: r.left - base.left, top: r.top - base.top, right: r.right - base.left, bottom: r.bottom - base.top });
+    const seen = [...this.inView].filter((el) => el.isConnected);
+    seen.sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
     const surfaces: Surface[] = [];
     let floor: Surface | null = null;
-    for (const el of perches) {
-      if (!el.isConnected || hidden_by_ancestor(el)) continue;
-      const box = box_of(el);
+    for (const el of seen) {
+      if (hidden_by_ancestor(el)) continue;
+      const rect = el.getBoundingClientRect();
+      const box = box_of(rect);
       if (!perch_fits(box, layer)) continue;
       const id = el.getAttribute(PERCH_ATTR) || 'perch';
       if (id === 'floor') {
         floor = { id, left: box.left, right: box.right, top: box.top, floor: true };
         continue;
       }
-      const blocked = blocked_ranges(box, controls_of(el), unit);
+      const width = box.right - box.left;
+      const kept = fresh ? undefined : this.kept.get(el);
+      let blocked: Range[];
+      if (kept && kept.width === width && kept.unit === unit) blocked = kept.blocked.map(([l, r]): Range => [l + box.left, r + box.left]);
+      else {
+        const way = this.in_the_way(el, rect, unit);
+        blocked = blocked_ranges(box, way.controls.map(box_of), unit, way.lines.map(box_of));
+        this.kept.set(el, { width, unit, blocked: blocked.map(([l, r]): Range => [l - box.left, r - box.left]) });
+      }
       if (!has_clear_point(box.left, box.right, blocked)) continue;
       surfaces.push({ id, left: box.left, right: box.right, top: box.top, blocked });
-    }
-    for (const el of blocks) {
-      if (!el.isConnected || hidden_by_ancestor(el)) continue;
-      const box = box_of(el);
-      if (!block_fits(box, layer, surfaces)) continue;
-      const style = getComputedStyle(el);
-      if (style.display === 'inline' || style.visibility !== 'visible' || Number(style.opacity) < 0.5 || style.pointerEvents === 'none') continue;
-      const blocked = blocked_ranges(box, controls_of(el), unit);
-      if (!has_clear_point(box.left, box.right, blocked)) continue;
-      surfaces.push({ id: this.auto_id(el), left: box.left, right: box.right, top: box.top, blocked });
     }
     surfaces.push(floor ?? { id: 'floor', left: 0, right: layer.width, top: layer.height - 1, floor: true });
     return { surfaces, width: layer.width, height: layer.height };
   }
+
+  /**
+   * The controls and text lines a pet standing on the perch would cover, in page pixels: those
+   * near its top edge inside it, and those at the end of what comes just before it (its earlier
+   * siblings and its ancestors'), each looked at only as far as it can reach the top edge.
+   */
+  private in_the_way(perch: Element, rect: Box, unit: number): { controls: Box[]; lines: Box[] } {
+    const top = rect.top - 12 * unit;
+    const bottom = rect.top + 10;
+    const near = (r: Box) => r.bottom >= top && r.top <= bottom && r.right > rect.left && r.left < rect.right;
+    const controls: Box[] = [];
+    const lines: Box[] = [];
+    const controls_in = (el: Element) => {
+      for (const c of el.querySelectorAll(CONTROLS)) {
+        if (this.layer.contains(c)) continue;
+        const r = c.getBoundingClientRect();
+        if (near(r)) controls.push({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
+      }
+    };
+    const text_of = (node: Node) => {
+      if (!node.textContent?.trim()) return [];
+      return this.hooks.lines(node as Text);
+    };
+    controls_in(perch);
+    // Inside: the first lines, until they pass below the band.
+    const walker = document.createTreeWalker(perch, NodeFilter.SHOW_TEXT);
+    for (let n = walker.nextNode(), seen = 0; n && seen < TEXT_NODES; n = walker.nextNode(), seen++) {
+      const boxes = text_of(n);
+      lines.push(...boxes.filter(near));
+      if (boxes.length && boxes[0]!.top > bottom) break;
+    }
+    // Before it: the last lines of the few elements just above, until they pass above the band.
+    for (let el: Element | null = perch, depth = 0; el && el !== document.body && depth < ANCESTORS; el = el.parentElement, depth++) {
+      for (let sib = el.previousElementSibling, n = 0; sib && n < SIBLINGS; sib = sib.previousElementSibling, n++) {
+        if (this.layer.contains(sib)) continue;
+        const r = sib.getBoundingClientRect();
+        if (!near(r)) continue;
+        controls_in(sib);
+        let seen = 0;
+        for (let t = last_text(sib); t && seen < TEXT_NODES; t = text_before(t, sib), seen++) {
+          const boxes = text_of(t);
+          lines.push(...boxes.filter(near));
+          if (boxes.length && boxes.at(-1)!.bottom < top) break;
+        }
+      }
+    }
+    return { controls, lines };
+  }
+}
+
+/** How far the reader looks around a perch. */
+const TEXT_NODES = 40;
+const ANCESTORS = 4;
+const SIBLINGS = 3;
+
+const deepest_last = (n: Node): Node => {
+  while (n.lastChild) n = n.lastChild;
+  return n;
+};
+
+/** The text nodes of an element from its end backwards. */
+function last_text(root: Node): Node | null {
+  const n = deepest_last(root);
+  return n === root ? null : n.nodeType === Node.TEXT_NODE ? n : text_before(n, root);
+}
+
+function text_before(node: Node, root: Node): Node | null {
+  let n: Node | null = node;
+  while (n && n !== root) {
+    n = n.previousSibling ? deepest_last(n.previousSibling) : n.parentNode;
+    if (n && n !== root && n.nodeType === Node.TEXT_NODE) return n;
+  }
+  return null;
 }

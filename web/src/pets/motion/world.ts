@@ -36,12 +36,16 @@ export function make_world(surfaces: readonly Surface[], layerWidth: number, uni
 
 export const floor_of = (world: PetWorld): Surface => world.surfaces.filter((s) => s.floor).at(-1) ?? world.surfaces.reduce((a, b) => (b.top > a.top ? b : a));
 
-/** The blocked ranges of a perch: its controls near its top edge, sorted and merged. */
-export function blocked_ranges(perch: Box, controls: readonly Box[], unit: number): Range[] {
+/**
+ * The blocked ranges of a perch: its controls and the text lines near its top edge, sorted and
+ * merged. A control wider than most of the perch is its body, not in the way; a line of text
+ * is in the way however long.
+ */
+export function blocked_ranges(perch: Box, controls: readonly Box[], unit: number, lines: readonly Box[] = []): Range[] {
   const width = perch.right - perch.left;
   const band: Range = [perch.top - 12 * unit, perch.top + 10];
-  const ranges = controls
-    .filter((c) => c.right > c.left && c.bottom > c.top && c.right - c.left <= 0.6 * width)
+  const ranges = [...controls.filter((c) => c.right - c.left <= 0.6 * width), ...lines]
+    .filter((c) => c.right > c.left && c.bottom > c.top)
     .filter((c) => c.bottom >= band[0] && c.top <= band[1])
     .map((c): [number, number] => [c.left, c.right])
     .sort((a, b) => a[0] - b[0]);
