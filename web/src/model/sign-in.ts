@@ -1,4 +1,4 @@
-import { check_http_url } from '../../model/validators';
+import { check_http_url } from './validators';
 
 export const FOREIGN_SIGN_IN = 'That address belongs to another sign-in; start again.';
 
