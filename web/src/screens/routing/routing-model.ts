@@ -321,10 +321,11 @@ export function role_node_texts(row: Row, order: readonly string[], autoActive: 
   return { tags, aria: aria.join(', ') };
 }
 
-export function model_node_aria(m: ModelNode, providers: readonly Provider[], roleLabel: (role: string) => string): string {
+/** The tier is shown on the node, so it is said right after the label: the name holds the visible text in its order. */
+export function model_node_aria(m: ModelNode, tier: string, providers: readonly Provider[], roleLabel: (role: string) => string): string {
   const provider = providers.find((p) => p.key === m.provider)?.label ?? m.provider;
   const uses = m.usedBy.map((u) => `${ordinal(u.position + 1)} for ${roleLabel(u.role)}`);
-  return [`Model ${option_label(m.ref, m.option)}`, provider, m.state, ...uses].join(', ');
+  return [`Model ${option_label(m.ref, m.option)}`, tier, provider, m.state, ...uses].join(', ');
 }
 
 // ---- the role panel's working copy, and saving it ----

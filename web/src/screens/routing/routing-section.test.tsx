@@ -50,7 +50,7 @@ describe('routing graph', () => {
     expect(document.activeElement).toBe(planner);
     // Alpha (planner 1st, coder 1st) sits nearest the planner's row.
     press('ArrowRight');
-    expect(document.activeElement).toBe(screen.getByRole('button', { name: /^Model Alpha, Local server box, healthy, 1st for Planner, 1st for Coder$/ }));
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: /^Model Alpha, T3, Local server box, healthy, 1st for Planner, 1st for Coder$/ }));
     press('ArrowDown');
     press('ArrowLeft');
     // Beta sits on row 1.5, between the coder and the tester: the upper one is nearest.
