@@ -297,8 +297,9 @@ export function put_at(order: readonly string[], position: number, ref: string):
 export const option_label = (ref: string, option: Option | null | undefined) => option?.label ?? short_name(ref);
 export const role_display = (role: string, label: string) => (role === 'local_reviewer' ? 'Reviewer' : label);
 
+/** Says the number the button shows, so the button can be asked for by what it shows. */
 export function number_label(roleLabel: string, position: number, model: string): string {
-  return `${roleLabel}'s ${ordinal(position + 1)} choice: ${model}. Drag onto another model to put it here.`;
+  return `${roleLabel}'s choice ${position + 1}: ${model}. Drag onto another model to put it here.`;
 }
 
 export function role_node_texts(row: Row, order: readonly string[], autoActive: boolean, labelOf: (ref: string) => string) {

@@ -70,7 +70,7 @@ describe('routing graph', () => {
 
   it('drops the 2nd choice on the 1st model to swap them, and saves the order pinned while automatic choice is off', async () => {
     const { client } = await graph();
-    fireEvent.pointerDown(screen.getByRole('button', { name: "Coder's 2nd choice: Beta. Drag onto another model to put it here." }));
+    fireEvent.pointerDown(screen.getByRole('button', { name: "Coder's choice 2: Beta. Drag onto another model to put it here." }));
     fireEvent.pointerUp(screen.getByRole('button', { name: /^Model Alpha/ }));
     const panel = await screen.findByRole('complementary', { name: 'Role Coder' });
     expect([...panel.querySelectorAll('li span')].map((s) => s.textContent)).toEqual(['1st · Beta', '2nd · Alpha']);
