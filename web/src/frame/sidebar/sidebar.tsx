@@ -470,6 +470,7 @@ function SessionRow({ entry, actions }: { entry: SessionEntry; actions: RowActio
         <a
           href={`#/tasks/${encodeURIComponent(task.id)}`}
           className="sb-row__link"
+          title={visible_text(task.title)}
           aria-current={selected ? 'page' : undefined}
           onContextMenu={(event) => {
             event.preventDefault();
@@ -482,18 +483,21 @@ function SessionRow({ entry, actions }: { entry: SessionEntry; actions: RowActio
             {!chat && <span className={`sb-row__status-dot sb-row__status-dot--${tone}`} aria-hidden="true" />}
           </span>
           <span className="sb-row__text">
+            {/* The title has the row's whole width, on up to two lines; the time and badge sit under it. */}
             <span className="sb-row__title-line">
-              {!chat && <span className="sb-row__who">{avatar.name}</span>}
-              <span className="sb-row__title" title={visible_text(task.title)}>{visible_text(task.title)}</span>
-              <span className="sb-row__time">{time}</span>
+              {!chat && <span className="sb-row__who">{`${avatar.name} `}</span>}
+              <span className="sb-row__title">{visible_text(task.title)}</span>
             </span>
-            <span className="sb-row__status">
-              {chat && <span className="v-sr-only">{`${avatar.name}: `}</span>}
-              {!chat && hasPlan && <TaskHelperFaces task={task} />}
-              {status}
+            <span className="sb-row__meta">
+              <span className="sb-row__status">
+                {chat && <span className="v-sr-only">{`${avatar.name}: `}</span>}
+                {!chat && hasPlan && <TaskHelperFaces task={task} />}
+                {status}
+              </span>
+              <span className="sb-row__time">{time}</span>
+              {chat ? <Marker marker={row_marker(entry, isNew)} /> : pending > 0 && <Badge tone="warning" aria-label={`${pending} waiting for you`}>{pending}</Badge>}
             </span>
           </span>
-          {chat ? <Marker marker={row_marker(entry, isNew)} /> : pending > 0 && <Badge tone="warning" aria-label={`${pending} waiting for you`}>{pending}</Badge>}
         </a>
         <RowMenu label={`Menu for ${task.title}`} items={items} openAt={menuAt} />
       </div>
@@ -615,18 +619,20 @@ function ChatRow({ chat, now, current, go }: { chat: Chat; now: number; current:
   return (
     <li ref={row} className="sb-row" data-vantrel-perch={`chat:${chat.id}`}>
       <div className={cx('sb-row__main', 'sb-row--chat', current && 'sb-row--current')}>
-        <a href={hash} className="sb-row__link" aria-current={current ? 'page' : undefined} {...open}>
+        <a href={hash} className="sb-row__link" title={chat.title} aria-current={current ? 'page' : undefined} {...open}>
           <span className="sb-row__avatar sb-chat-avatar" style={{ background: MEMBER_COLOURS[avatar.colour] ?? MEMBER_COLOURS[LEAD_COLOURS[0]!] }} aria-hidden="true">
             {avatar.letter}
           </span>
           <span className="sb-row__text">
             <span className="sb-row__title-line">
               <span className="sb-row__title">{chat.title}</span>
-              <span className="sb-row__time">{compact_age(chat.updatedAt, now)}</span>
             </span>
-            <span className="sb-row__status">
-              {preview}
-              {chat.replying && <Dot tone="info" label="Answering" className="sb-row__dot" />}
+            <span className="sb-row__meta">
+              <span className="sb-row__status">
+                {preview}
+                {chat.replying && <Dot tone="info" label="Answering" className="sb-row__dot" />}
+              </span>
+              <span className="sb-row__time">{compact_age(chat.updatedAt, now)}</span>
             </span>
           </span>
         </a>
