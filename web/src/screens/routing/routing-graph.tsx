@@ -222,7 +222,7 @@ export function RoutingGraphView({ table, busy, run, focusRole = null, sessionId
               >
                 <span className="rgraph__swatch" aria-hidden="true" />
                 <span className="rgraph__name">{option_label(m.ref, m.option)}</span>
-                {STATE_MARKS[m.state] && <span className="rgraph__mark" data-mark={STATE_MARKS[m.state]} aria-hidden="true" />}
+                {STATE_MARKS[m.state] && <span className="rgraph__mark" data-mark={STATE_MARKS[m.state]} aria-hidden="true" />}{' '}
                 <span className="rgraph__tags">{tier}</span>
               </button>
             );
