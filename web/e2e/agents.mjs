@@ -89,7 +89,7 @@ const CASES = [
     await page.screenshot({ path: join(shots, 'activity.png'), fullPage: true });
 
     const graph = page.locator('.activity__task', { hasText: 'Add search to the order list' });
-    await graph.getByRole('button', { name: /^Coder, mistral-small/ }).first().click();
+    await graph.getByRole('button', { name: /^Coder, .*mistral-small/ }).first().click();
     const panel = graph.getByRole('region', { name: 'Agent Coder' });
     await panel.waitFor({ timeout: STEP_TIMEOUT_MS });
     await panel.getByRole('button', { name: 'Change model for next run' }).click();
@@ -100,9 +100,9 @@ const CASES = [
 
   ['a dragged order number is saved', async ({ page, server, standin, shots }) => {
     await open(page, server, '#/routing');
-    const number = page.getByRole('button', { name: "Planner's 2nd choice: qwen2.5-coder. Drag onto another model to put it here." });
+    const number = page.getByRole('button', { name: "Planner's choice 2: qwen2.5-coder. Drag onto another model to put it here." });
     await number.waitFor({ timeout: STEP_TIMEOUT_MS });
-    const target = page.getByRole('button', { name: /^Model Claude, Claude \(subscription\)/ });
+    const target = page.getByRole('button', { name: /^Model Claude, .*Claude \(subscription\)/ });
     const from = await number.boundingBox();
     const to = await target.boundingBox();
     await page.mouse.move(from.x + from.width / 2, from.y + from.height / 2);

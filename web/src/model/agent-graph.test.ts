@@ -167,8 +167,8 @@ describe('building the graph', () => {
     expect(subs).toEqual({ running: 2, total: 4 });
     expect(subagent_badge(subs!)).toEqual({ text: '⫴ 2/4', live: true });
     expect(subagent_badge({ running: 1, total: 4 }).live).toBe(false);
-    expect(node_label(runs[1]!, T0)).toBe('Subagent, waiting, waiting for a slot (the GPU is busy)');
-    expect(node_label(runs[2]!, T0 + 10_000)).toBe('Subagent, small, running, run r3, 5s');
+    expect(node_label(runs[1]!, T0)).toBe('Subagent, waiting for a slot (the GPU is busy), waiting');
+    expect(node_label(runs[2]!, T0 + 10_000)).toBe('Subagent, run r3, small, running, 5s');
   });
 });
 

@@ -498,11 +498,12 @@ export function node_subagents(graph: AgentGraph, node: Pick<GraphNode, 'id' | '
 /** The node button's accessible name. */
 export function node_label(n: GraphNode, now: number, subagents: { running: number; total: number } | null = null): string {
   const line = n.state === 'waiting' ? n.reason : (n.title ?? n.reason);
+  // The shown role and line come first and together: the name holds the visible text in its order.
   return [
     n.role,
+    line,
     node_model_text(n),
     n.state,
-    line,
     n.startedAt !== null && elapsed_text((n.endedAt ?? now) - n.startedAt),
     subagents && `${subagents.running} of ${subagents.total} subagents running at once`,
     n.hidden > 0 && `${n.hidden} more inside`,

@@ -103,6 +103,18 @@ describe('settings anchor', () => {
     expect(card.hasAttribute('data-target')).toBe(false);
   });
 
+  it.each([
+    ['the page body', null, 'settings-card-accounts'],
+    ['the search box', 'Search settings', 'search-box'],
+  ])('a card anchor takes the focus from %s only when nothing was focused', async (_, focused, expected) => {
+    vi.useFakeTimers();
+    mount({}, { section: 'accounts' });
+    if (focused) act(() => screen.getByRole('searchbox', { name: focused }).focus());
+    await act(async () => vi.advanceTimersByTime(ANCHOR_TRY_MS));
+    const active = document.activeElement;
+    expect(expected === 'search-box' ? active?.getAttribute('type') : active?.id).toBe(expected === 'search-box' ? 'search' : expected);
+  });
+
   it('focuses a field anchor and gives up on one that never shows up', async () => {
     vi.useFakeTimers();
     const spy = vi.spyOn(document, 'getElementById');

@@ -31,6 +31,21 @@ function focus_field(el: HTMLElement) {
   input?.focus({ preventScroll: true });
 }
 
+/** The focus has not been put anywhere yet: the page body, or the view or its heading it fell back to. */
+function focus_unplaced(): boolean {
+  const active = document.activeElement;
+  if (!active || active === document.body) return true;
+  const view = document.getElementById('main-view');
+  return active === view || (active.matches('h1, h2') && !!view?.contains(active));
+}
+
+/** A card that was gone to takes the keyboard too, so the next Tab is inside it. */
+function focus_card(el: HTMLElement) {
+  if (!focus_unplaced()) return;
+  if (!el.hasAttribute('tabindex')) el.tabIndex = -1;
+  el.focus({ preventScroll: true });
+}
+
 /**
  * Looks for the anchor's element (panels and forms appear as their data loads), then shows and marks it.
  * A null anchor, or `active` false, looks for nothing.
@@ -61,6 +76,7 @@ export function useSettingsAnchor(anchor: string | null, active: boolean, root: 
         marked = null;
       }, ANCHOR_MARK_MS);
       if (anchor.startsWith('setting-')) focus_field(el);
+      else focus_card(el);
     };
     const timer = setInterval(look, ANCHOR_TRY_MS);
     return () => {

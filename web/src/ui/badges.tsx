@@ -1,6 +1,7 @@
 import type { HTMLAttributes } from 'react';
 
 import { cx } from './class-names';
+import { SeparatedName } from './separated-name';
 
 export type Tone = 'neutral' | 'info' | 'success' | 'warning' | 'danger' | 'accent';
 
@@ -33,7 +34,7 @@ export function ModelBadge({ kind, model, compact = false, className }: ModelBad
       aria-label={named ? `${label} model ${model}` : `${label} model`}
     >
       <span className="v-model__kind">{label}</span>
-      {!compact && named && <span className="v-model__name">{model}</span>}
+      {!compact && named && <span className="v-model__name"><SeparatedName name={model} /></span>}
     </span>
   );
 }

@@ -41,6 +41,36 @@ describe('ConfirmDialog', () => {
     expect(screen.getByRole('button', { name: 'Delete' })).toHaveClass('v-btn--danger');
   });
 
+  it('leaves the focus on a field of its own that took it at opening', () => {
+    open({ children: <input aria-label="Their name" autoFocus /> });
+    expect(screen.getByRole('textbox', { name: 'Their name' })).toHaveFocus();
+  });
+
+  it('gives the focus back to the first opener when a dialog opened from another closes', () => {
+    function Chain() {
+      const [step, setStep] = useState<'none' | 'form' | 'result'>('none');
+      return (
+        <>
+          <button onClick={() => setStep('form')}>Invite…</button>
+          {step === 'form' && (
+            <ConfirmDialog title="Invite" confirmLabel="Make it" onConfirm={() => setStep('result')} onCancel={() => setStep('none')}>
+              <input aria-label="Their name" autoFocus />
+            </ConfirmDialog>
+          )}
+          {step === 'result' && <ConfirmDialog title="The invite" confirmLabel="Done" onConfirm={() => setStep('none')} onCancel={() => setStep('none')} />}
+        </>
+      );
+    }
+    render(<Chain />);
+    const opener = screen.getByRole('button', { name: 'Invite…' });
+    opener.focus();
+    fireEvent.click(opener);
+    fireEvent.click(screen.getByRole('button', { name: 'Make it' }));
+    expect(screen.getByRole('alertdialog', { name: 'The invite' })).toBeTruthy();
+    fireEvent.keyDown(screen.getByRole('alertdialog'), { key: 'Escape' });
+    expect(opener).toHaveFocus();
+  });
+
   it('cycles Tab and Shift+Tab over enabled controls only, skipping disabled ones', () => {
     open({
       confirmDisabled: true,

@@ -1,4 +1,4 @@
-import { useEffect, useId, useRef, type KeyboardEvent, type MouseEvent, type ReactNode } from 'react';
+import { useEffect, useId, useRef, type KeyboardEvent, type MouseEvent, type ReactNode, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 
 import { Button } from './button';
@@ -54,14 +54,30 @@ export function trap_tab(event: KeyboardEvent, root: HTMLElement): boolean {
   return false;
 }
 
-/** Remembers the focused element at mount and gives the focus back at unmount when it is still in the page. */
-export function useFocusReturn() {
+// Each open dialog's opener, so a dialog opened from inside another (a form, then its result)
+// gives the focus back to the element that opened the first one, not to a field that has gone.
+const OPENERS = new WeakMap<Element, HTMLElement | null>();
+
+function opener_of(active: Element | null): HTMLElement | null {
+  for (let at = active; at; at = at.parentElement) {
+    if (OPENERS.has(at)) return OPENERS.get(at) ?? null;
+  }
+  return active as HTMLElement | null;
+}
+
+/**
+ * Remembers the focused element at mount and gives the focus back at unmount when it is still in
+ * the page; `root`, the dialog's own element, lets a dialog opened from this one inherit that element.
+ */
+export function useFocusReturn(root?: RefObject<HTMLElement | null>) {
   const opener = useRef<HTMLElement | null>(null);
   if (opener.current === null && typeof document !== 'undefined') {
-    opener.current = document.activeElement as HTMLElement | null;
+    opener.current = opener_of(document.activeElement);
   }
   useEffect(() => {
     const el = opener.current;
+    const own = root?.current;
+    if (own) OPENERS.set(own, el);
     return () => {
       if (el && el !== document.body && el.isConnected) el.focus();
       else focus_view_heading();
@@ -101,10 +117,12 @@ export function ConfirmDialog({
   const titleId = useId();
   const bodyId = useId();
   const dialog = useRef<HTMLDivElement>(null);
-  useFocusReturn();
+  useFocusReturn(dialog);
 
+  // Cancel takes the focus unless a field of the dialog asked for it first (a name to type).
   useEffect(() => {
-    dialog.current?.querySelector<HTMLButtonElement>('[data-dialog-cancel]')?.focus();
+    const d = dialog.current;
+    if (d && !d.contains(document.activeElement)) d.querySelector<HTMLButtonElement>('[data-dialog-cancel]')?.focus();
   }, []);
 
   const resolvedTone = tone ?? (danger === false ? 'primary' : 'danger');

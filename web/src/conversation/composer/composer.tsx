@@ -52,8 +52,22 @@ export interface ComposerProps {
 
 const NO_PROJECT_NOTE = 'Vantrel will work on this with its tools. Pick a project only if this is about that project’s code.';
 const storage = (): TextStorage => LOCAL_TEXT;
+const PROMPT_BOX = '[data-vantrel-prompt]';
+const FOCUS_HANDOVER_MS = 3000;
 const open_task = (task: Task) => {
+  const before = new Set(document.querySelectorAll(PROMPT_BOX));
   window.location.hash = `#/tasks/${encodeURIComponent(task.id)}`;
+  // The new session's box replaces this one once its view has rendered: the keyboard goes on
+  // there rather than to the page body, unless the user has put the focus somewhere meanwhile.
+  const until = Date.now() + FOCUS_HANDOVER_MS;
+  const hand_over = () => {
+    const active = document.activeElement;
+    if (active && active !== document.body && active.isConnected && !before.has(active)) return;
+    const next = [...document.querySelectorAll<HTMLElement>(PROMPT_BOX)].find((el) => !before.has(el));
+    if (next) return next.focus();
+    if (Date.now() < until) requestAnimationFrame(hand_over);
+  };
+  requestAnimationFrame(hand_over);
 };
 
 type Pop = 'mode' | 'model' | 'project' | null;

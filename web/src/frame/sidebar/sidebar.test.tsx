@@ -33,19 +33,47 @@ describe('Sidebar archive', () => {
   beforeEach(() => vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] }));
   afterEach(() => vi.useRealTimers());
 
-  it('shows the undo bar for the second of two archives within 6 s, for 6 s', async () => {
+  it('shows the undo bar for the second of two archives within 6 s, for 6 s once the focus is elsewhere', async () => {
     const client = fake_client({ archiveSession: () => ({}), listMemory: () => ({ books: [], pending: [] }) });
-    mount(client, [task('a', 1), task('b', 2)]);
+    mount(client, [task('a', 1), task('b', 2), task('c', 3)]);
     await archive('Task a');
     expect(screen.getByRole('status')).toHaveTextContent('Archived “Task a”');
+    act(() => screen.getByRole('button', { name: 'Menu for Task c' }).focus());
     await act(async () => vi.advanceTimersByTime(4000));
     await archive('Task b');
     expect(screen.getByRole('status')).toHaveTextContent('Archived “Task b”');
     expect(screen.queryByText('Archived “Task a”')).toBeNull();
+    act(() => screen.getByRole('button', { name: 'Menu for Task c' }).focus());
     await act(async () => vi.advanceTimersByTime(5999));
     expect(screen.getByText('Archived “Task b”')).toBeInTheDocument();
     await act(async () => vi.advanceTimersByTime(1));
     expect(screen.queryByText('Archived “Task b”')).toBeNull();
+  });
+
+  it('gives the focus of an archived row to Undo, keeps the bar while it has the focus, and gives it to the restored row', async () => {
+    const client = fake_client({
+      archiveSession: () => ({}),
+      unarchiveSession: () => ({}),
+      listTasks: () => ({ tasks: [task('a', 1), task('b', 2)] }),
+      listMemory: () => ({ books: [], pending: [] }),
+    });
+    mount(client, [task('a', 1), task('b', 2)]);
+    await archive('Task a');
+    const undo = screen.getByRole('button', { name: 'Undo' });
+    expect(document.activeElement).toBe(undo);
+    await act(async () => vi.advanceTimersByTime(60_000));
+    expect(screen.getByRole('status')).toHaveTextContent('Archived “Task a”');
+
+    // Leaving the bar gives it the full time again, from then.
+    act(() => screen.getByRole('button', { name: 'Menu for Task b' }).focus());
+    await act(async () => vi.advanceTimersByTime(5999));
+    expect(screen.getByRole('status')).toBeInTheDocument();
+    act(() => undo.focus());
+    fireEvent.click(undo);
+    await flush();
+    await flush();
+    expect(screen.queryByRole('status')).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('link', { name: /Task a/ }));
   });
 
   it('undoes an archive and shows a failed archive under its row until OK', async () => {

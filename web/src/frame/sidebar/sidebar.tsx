@@ -23,8 +23,6 @@ import {
   session_key,
   sessions_of_tab,
   status_tone,
-  undo_entry,
-  UNDO_MS,
   type ArchivedEntry,
   type SessionEntry,
 } from '../../model/sidebar';
@@ -42,6 +40,7 @@ import { parse_route, type Route } from '../routes/route';
 import type { Tab } from '../app/global-keys';
 import { mark_seen, useSeen } from './seen';
 import { Marker, RowError, RowMenu, open_in_window, useRowOpen } from './session-row';
+import { UndoBar } from './undo-bar';
 import { useChats } from './use-chats';
 import { visible_text } from '../../model/text/visible-text';
 import './sidebar.css';
@@ -108,18 +107,26 @@ export function Sidebar(props: SidebarProps) {
   const [deleteError, setDeleteError] = useState<string | null>(null);
   const [archivedRound, setArchivedRound] = useState(0);
 
+  const [undoFocus, setUndoFocus] = useState(false);
+  const [refocusKey, setRefocusKey] = useState<string | null>(null);
+
+  // A restored session's row takes the focus from the bar that goes.
   useEffect(() => {
-    if (!lastArchived) return;
-    const timer = setTimeout(() => setLastArchived(null), UNDO_MS - (Date.now() - lastArchived.at));
-    return () => clearTimeout(timer);
-  }, [lastArchived]);
+    if (!refocusKey) return;
+    const link = [...document.querySelectorAll<HTMLElement>('.sb-row')].find((el) => el.dataset.session === refocusKey)?.querySelector<HTMLElement>('.sb-row__link');
+    if (!link) return;
+    link.focus();
+    setRefocusKey(null);
+  }, [refocusKey, tasks]);
 
   const archive = useCallback(
     (entry: SessionEntry) => {
       setRowErrors(({ [entry.key]: _, ...rest }) => rest);
+      const hadFocus = (document.activeElement?.closest<HTMLElement>('.sb-row')?.dataset.session ?? null) === entry.key;
       store.archiveSession(entry.key).then(
         () => {
           setUndoError(null);
+          setUndoFocus(hadFocus);
           setLastArchived({ key: entry.key, title: entry.task.title, at: Date.now() });
         },
         (error: unknown) => setRowErrors((e) => ({ ...e, [entry.key]: error_message(error) })),
@@ -128,8 +135,10 @@ export function Sidebar(props: SidebarProps) {
     [store],
   );
   const undo = (entry: ArchivedEntry) => {
+    const hadFocus = document.activeElement?.closest('.sb__undo') != null;
     store.unarchiveSession(entry.key).then(
       () => {
+        if (hadFocus) setRefocusKey(entry.key);
         setLastArchived(null);
         setArchivedRound((r) => r + 1);
       },
@@ -172,7 +181,6 @@ export function Sidebar(props: SidebarProps) {
     clearError: (key) => setRowErrors(({ [key]: _, ...rest }) => rest),
   };
 
-  const shown = undo_entry(lastArchived, Date.now());
   const showTabs = props.showTabs ?? true;
   const newLabel = new_label(tab);
 
@@ -247,14 +255,8 @@ export function Sidebar(props: SidebarProps) {
           />
         )}
       </div>
-      {shown && (
-        <div className="sb__undo" role="status">
-          <span className="sb__undo-text">{`Archived “${shown.title}”`}</span>
-          <Button size="sm" variant="ghost" onClick={() => undo(shown)}>
-            Undo
-          </Button>
-          {undoError && <span className="sb__error" role="alert">{undoError}</span>}
-        </div>
+      {lastArchived && (
+        <UndoBar key={lastArchived.at} entry={lastArchived} takeFocus={undoFocus} error={undoError} onUndo={() => undo(lastArchived)} onExpire={() => setLastArchived(null)} />
       )}
       <SidebarFooter layout={layout} route={route} go={go} menu={props.menu} onOpenFolder={props.onOpenFolder} />
       {deleting && (
@@ -468,6 +470,7 @@ function SessionRow({ entry, actions }: { entry: SessionEntry; actions: RowActio
         <a
           href={`#/tasks/${encodeURIComponent(task.id)}`}
           className="sb-row__link"
+          title={visible_text(task.title)}
           aria-current={selected ? 'page' : undefined}
           onContextMenu={(event) => {
             event.preventDefault();
@@ -480,18 +483,21 @@ function SessionRow({ entry, actions }: { entry: SessionEntry; actions: RowActio
             {!chat && <span className={`sb-row__status-dot sb-row__status-dot--${tone}`} aria-hidden="true" />}
           </span>
           <span className="sb-row__text">
+            {/* The title has the row's whole width, on up to two lines; the time and badge sit under it. */}
             <span className="sb-row__title-line">
-              {!chat && <span className="sb-row__who">{avatar.name}</span>}
-              <span className="sb-row__title" title={visible_text(task.title)}>{visible_text(task.title)}</span>
-              <span className="sb-row__time">{time}</span>
+              {!chat && <span className="sb-row__who">{`${avatar.name} `}</span>}
+              <span className="sb-row__title">{visible_text(task.title)}</span>
             </span>
-            <span className="sb-row__status">
-              {chat && <span className="v-sr-only">{`${avatar.name}: `}</span>}
-              {!chat && hasPlan && <TaskHelperFaces task={task} />}
-              {status}
+            <span className="sb-row__meta">
+              <span className="sb-row__status">
+                {chat && <span className="v-sr-only">{`${avatar.name}: `}</span>}
+                {!chat && hasPlan && <TaskHelperFaces task={task} />}
+                {status}
+              </span>
+              <span className="sb-row__time">{time}</span>
+              {chat ? <Marker marker={row_marker(entry, isNew)} /> : pending > 0 && <Badge tone="warning" aria-label={`${pending} waiting for you`}>{pending}</Badge>}
             </span>
           </span>
-          {chat ? <Marker marker={row_marker(entry, isNew)} /> : pending > 0 && <Badge tone="warning" aria-label={`${pending} waiting for you`}>{pending}</Badge>}
         </a>
         <RowMenu label={`Menu for ${task.title}`} items={items} openAt={menuAt} />
       </div>
@@ -613,18 +619,20 @@ function ChatRow({ chat, now, current, go }: { chat: Chat; now: number; current:
   return (
     <li ref={row} className="sb-row" data-vantrel-perch={`chat:${chat.id}`}>
       <div className={cx('sb-row__main', 'sb-row--chat', current && 'sb-row--current')}>
-        <a href={hash} className="sb-row__link" aria-current={current ? 'page' : undefined} {...open}>
+        <a href={hash} className="sb-row__link" title={chat.title} aria-current={current ? 'page' : undefined} {...open}>
           <span className="sb-row__avatar sb-chat-avatar" style={{ background: MEMBER_COLOURS[avatar.colour] ?? MEMBER_COLOURS[LEAD_COLOURS[0]!] }} aria-hidden="true">
             {avatar.letter}
           </span>
           <span className="sb-row__text">
             <span className="sb-row__title-line">
               <span className="sb-row__title">{chat.title}</span>
-              <span className="sb-row__time">{compact_age(chat.updatedAt, now)}</span>
             </span>
-            <span className="sb-row__status">
-              {preview}
-              {chat.replying && <Dot tone="info" label="Answering" className="sb-row__dot" />}
+            <span className="sb-row__meta">
+              <span className="sb-row__status">
+                {preview}
+                {chat.replying && <Dot tone="info" label="Answering" className="sb-row__dot" />}
+              </span>
+              <span className="sb-row__time">{compact_age(chat.updatedAt, now)}</span>
             </span>
           </span>
         </a>

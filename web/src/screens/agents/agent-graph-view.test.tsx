@@ -40,7 +40,7 @@ describe('agent graph drawing', () => {
     const { t, detail } = big(1);
     let asked: string | null = null;
     render(<AgentGraph task={t} detail={detail} events={[]} onChangeModel={(role) => (asked = role)} />);
-    fireEvent.click(screen.getAllByRole('button', { name: /^Subagent, qwen, running/ })[0]!);
+    fireEvent.click(screen.getAllByRole('button', { name: /^Subagent, .*qwen, running/ })[0]!);
     const panel = screen.getByRole('region', { name: 'Agent Subagent' });
     fireEvent.click(within(panel).getByRole('button', { name: 'Change model for next run' }));
     expect(asked).toBe('subagent');

@@ -174,7 +174,7 @@ export function AgentGraph({
                 style={{ left: x, top: y, width: NODE_WIDTH, height: NODE_HEIGHT }}
               >
                 <button type="button" className="agraph__main" title={NODE_TOOLTIP} aria-label={node_label(node, now, subs)} aria-expanded={detailOf === node.id} onClick={click}>
-                  <span className="agraph__role">{node.role}</span>
+                  <span className="agraph__role">{node.role}</span>{' '}
                   <span className="agraph__line">{node.state === 'waiting' ? node.reason : (node.title ?? node.reason)}</span>
                 </button>
                 {STATE_MARKS[node.state] && (

@@ -26,6 +26,7 @@ export function ArtifactImage({ id, alt, className }: { id: string | null; alt: 
     };
   }, [id, direct, store]);
   const src = direct ?? blobUrl;
-  if (!src) return <span role="img" aria-label={alt} className={`design-blank ${className ?? ''}`} />;
+  // An image with no alternative text is decoration, so its placeholder is too.
+  if (!src) return alt ? <span role="img" aria-label={alt} className={`design-blank ${className ?? ''}`} /> : <span aria-hidden="true" className={`design-blank ${className ?? ''}`} />;
   return <img src={src} alt={alt} className={className} />;
 }

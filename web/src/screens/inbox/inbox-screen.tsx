@@ -204,7 +204,8 @@ export function InboxScreen({ onOpenTask = open_session, mascot }: InboxScreenPr
         )}
       </header>
       {error && <p className="inbox__error" role="alert">{error}</p>}
-      <div className="inbox__body">
+      {/* Focusable, so it scrolls by keyboard also when what it holds has no control to reach. */}
+      <div className="inbox__body" tabIndex={0} role="region" aria-label="Inbox entries">
         {box.count === 0 ? (
           <EmptyState
             title="All clear"

@@ -1,7 +1,7 @@
 import type { Endpoint } from '../../api/records/models';
 import type { RolesNow } from '../../api/records/routing-models';
 import { ref_kind, role_label } from '../../model/model-refs';
-import { Badge, Card, ModelBadge } from '../../ui';
+import { Badge, Card, ModelBadge, SeparatedName } from '../../ui';
 import { CLAUDE_MODE_WORDS } from './model-texts';
 
 export function RolesTable({ roles, error, endpoints, presetLabel }: {
@@ -57,13 +57,13 @@ export function RolesTable({ roles, error, endpoints, presetLabel }: {
                       ? r.fallback.map((f, i) => (
                           <span key={f}>
                             {i > 0 && ', '}
-                            <code>{f}</code>
+                            <code><SeparatedName name={f} /></code>
                           </span>
                         ))
                       : 'none'}
                   </td>
                   <td>
-                    <code>{r.primary}</code> · effort {r.effort || 'default'}
+                    <code><SeparatedName name={r.primary} /></code> · effort {r.effort || 'default'}
                   </td>
                 </tr>
               ))}

@@ -202,6 +202,7 @@ export function RoutingGraphView({ table, busy, run, focusRole = null, sessionId
             );
           })}
           {graph.models.map((m) => {
+            const tier = m.option ? tier_text(m.option as never) : 'unlisted';
             const open = () => setSelected((s) => (s?.kind === 'model' && s.ref === m.ref ? null : { kind: 'model', ref: m.ref }));
             return (
               <button
@@ -212,7 +213,7 @@ export function RoutingGraphView({ table, busy, run, focusRole = null, sessionId
                 className={cx('rgraph__node rgraph__model', `provider-${providerSlot(m)}`, selModel?.ref === m.ref && 'is-selected', drag && 'is-target')}
                 style={{ left: MODEL_X, top: m.y * ROW_PX, width: MODEL_W, height: NODE_H }}
                 tabIndex={tabbable === m.id ? 0 : -1}
-                aria-label={model_node_aria(m, graph.providers, labelOfRole)}
+                aria-label={model_node_aria(m, tier, graph.providers, labelOfRole)}
                 aria-pressed={selModel?.ref === m.ref}
                 onFocus={() => setFocused(m.id)}
                 onClick={open}
@@ -221,8 +222,8 @@ export function RoutingGraphView({ table, busy, run, focusRole = null, sessionId
               >
                 <span className="rgraph__swatch" aria-hidden="true" />
                 <span className="rgraph__name">{option_label(m.ref, m.option)}</span>
-                {STATE_MARKS[m.state] && <span className="rgraph__mark">{STATE_MARKS[m.state]}</span>}
-                <span className="rgraph__tags">{m.option ? tier_text(m.option as never) : 'unlisted'}</span>
+                {STATE_MARKS[m.state] && <span className="rgraph__mark" data-mark={STATE_MARKS[m.state]} aria-hidden="true" />}{' '}
+                <span className="rgraph__tags">{tier}</span>
               </button>
             );
           })}

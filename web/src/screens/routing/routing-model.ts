@@ -297,8 +297,9 @@ export function put_at(order: readonly string[], position: number, ref: string):
 export const option_label = (ref: string, option: Option | null | undefined) => option?.label ?? short_name(ref);
 export const role_display = (role: string, label: string) => (role === 'local_reviewer' ? 'Reviewer' : label);
 
+/** Says the number the button shows, so the button can be asked for by what it shows. */
 export function number_label(roleLabel: string, position: number, model: string): string {
-  return `${roleLabel}'s ${ordinal(position + 1)} choice: ${model}. Drag onto another model to put it here.`;
+  return `${roleLabel}'s choice ${position + 1}: ${model}. Drag onto another model to put it here.`;
 }
 
 export function role_node_texts(row: Row, order: readonly string[], autoActive: boolean, labelOf: (ref: string) => string) {
@@ -321,10 +322,11 @@ export function role_node_texts(row: Row, order: readonly string[], autoActive: 
   return { tags, aria: aria.join(', ') };
 }
 
-export function model_node_aria(m: ModelNode, providers: readonly Provider[], roleLabel: (role: string) => string): string {
+/** The tier is shown on the node, so it is said right after the label: the name holds the visible text in its order. */
+export function model_node_aria(m: ModelNode, tier: string, providers: readonly Provider[], roleLabel: (role: string) => string): string {
   const provider = providers.find((p) => p.key === m.provider)?.label ?? m.provider;
   const uses = m.usedBy.map((u) => `${ordinal(u.position + 1)} for ${roleLabel(u.role)}`);
-  return [`Model ${option_label(m.ref, m.option)}`, provider, m.state, ...uses].join(', ');
+  return [`Model ${option_label(m.ref, m.option)}`, tier, provider, m.state, ...uses].join(', ');
 }
 
 // ---- the role panel's working copy, and saving it ----

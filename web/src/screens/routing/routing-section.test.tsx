@@ -50,7 +50,7 @@ describe('routing graph', () => {
     expect(document.activeElement).toBe(planner);
     // Alpha (planner 1st, coder 1st) sits nearest the planner's row.
     press('ArrowRight');
-    expect(document.activeElement).toBe(screen.getByRole('button', { name: /^Model Alpha, Local server box, healthy, 1st for Planner, 1st for Coder$/ }));
+    expect(document.activeElement).toBe(screen.getByRole('button', { name: /^Model Alpha, T3, Local server box, healthy, 1st for Planner, 1st for Coder$/ }));
     press('ArrowDown');
     press('ArrowLeft');
     // Beta sits on row 1.5, between the coder and the tester: the upper one is nearest.
@@ -70,7 +70,7 @@ describe('routing graph', () => {
 
   it('drops the 2nd choice on the 1st model to swap them, and saves the order pinned while automatic choice is off', async () => {
     const { client } = await graph();
-    fireEvent.pointerDown(screen.getByRole('button', { name: "Coder's 2nd choice: Beta. Drag onto another model to put it here." }));
+    fireEvent.pointerDown(screen.getByRole('button', { name: "Coder's choice 2: Beta. Drag onto another model to put it here." }));
     fireEvent.pointerUp(screen.getByRole('button', { name: /^Model Alpha/ }));
     const panel = await screen.findByRole('complementary', { name: 'Role Coder' });
     expect([...panel.querySelectorAll('li span')].map((s) => s.textContent)).toEqual(['1st · Beta', '2nd · Alpha']);

@@ -99,7 +99,7 @@ export function SessionHeader({ task, title, chat, paneOpen, onTogglePane, onRev
           type="button"
           className="v-btn v-btn--secondary v-btn--sm"
           aria-pressed={paneOpen}
-          aria-controls="workspace-pane"
+          aria-controls={paneOpen ? 'workspace-pane' : undefined}
           title={paneOpen ? 'Hide details' : 'Show details: cost, limits, changes, terminal…'}
           onClick={onTogglePane}
         >

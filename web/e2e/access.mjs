@@ -1,0 +1,147 @@
+// Browser test of what assistive technology meets, against the stand-in's demo
+// world in Debian's Chromium: axe-core over every route in the dark and the
+// light theme, then over the main dialogs open. Fails on any serious or
+// critical finding, naming the route or dialog, the rule and the elements.
+//
+//   node e2e/access.mjs
+//   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
+//   VANTREL_SHOTS=/some/dir  also keep the screenshots there
+
+import { readFile } from 'node:fs/promises';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { runnerImport } from 'vite';
+
+import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+import { WEB } from './lib/browser.mjs';
+
+const T = { timeout: 20_000 };
+const THEMES = ['dark', 'light'];
+const AXE = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+// The app's own route table, so a new view is checked without touching this file.
+const { module: routes } = await runnerImport(join(WEB, 'src/frame/routes/route.ts'), { configFile: false, logLevel: 'error' });
+const { PLAIN_VIEWS, LEGACY_SETTINGS, format_route } = routes;
+const SETTINGS_PAGES = [...new Set(Object.values(LEGACY_SETTINGS).map((p) => p.page))];
+const ROUTES = [
+  { view: 'conversation' },
+  { view: 'conversation', taskId: 'demo-running' },
+  { view: 'conversation', taskId: 'task-13' },
+  ...PLAIN_VIEWS.map((view) => ({ view })),
+  ...SETTINGS_PAGES.map((section) => ({ view: 'settings', section })),
+  { view: 'routing' },
+  { view: 'design' },
+  { view: 'tickets' },
+  { view: 'automations' },
+  { view: 'code' },
+];
+
+async function openApp(page, server, appearance) {
+  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+  await page.evaluate((a) => {
+    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: a, followSystem: false }));
+    localStorage.setItem('vantrel.layout-chosen', '1');
+    localStorage.setItem('vantrel.tab', 'solo');
+  }, appearance);
+  await page.reload({ waitUntil: 'load' });
+  await page.evaluate(AXE);
+}
+
+/** Goes to the route in the page and waits until its screen is online and has loaded what it shows. */
+async function show(page, route) {
+  const hash = format_route(route);
+  await page.evaluate((h) => { location.hash = h; }, hash);
+  await page.waitForFunction((view) => {
+    const root = document.querySelector('.app');
+    const main = document.querySelector('#main-view fieldset.app__needs-supervisor:not([disabled])');
+    if (root?.getAttribute('data-view') !== view || !main) return false;
+    const loading = (t) => /^Loading\b/.test((t ?? '').trim());
+    return ![...main.querySelectorAll('*')].some((el) => (el.children.length === 0 && loading(el.textContent)) || loading(el.getAttribute('aria-label')));
+  }, route.view, T);
+  return hash;
+}
+
+/** The serious and critical findings on the page as it is, one line each. */
+async function serious(page, where) {
+  const found = await page.evaluate(async () => {
+    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
+    return violations
+      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
+      .map((v) => `${v.id} (${v.impact}) at ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`);
+  });
+  return found.map((f) => `${where}: ${f}`);
+}
+
+function fail_on(findings) {
+  if (findings.length > 0) throw new Error(`axe found:\n  ${findings.join('\n  ')}`);
+}
+
+// Each opens its dialog from the route and gives the dialog's locator.
+const DIALOGS = [
+  ['search palette', { view: 'conversation' }, async (page) => {
+    await page.keyboard.press('Control+k');
+    return page.getByRole('dialog', { name: 'Search' });
+  }],
+  ['keyboard shortcuts', { view: 'conversation' }, async (page) => {
+    await page.keyboard.press('Control+/');
+    return page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+  }],
+  ['settings: remove an endpoint', { view: 'settings', section: 'models' }, async (page) => {
+    await page.locator('#main-view').getByRole('button', { name: 'Remove', exact: true }).first().click();
+    return page.getByRole('alertdialog', { name: /^Remove / });
+  }],
+  ['open folder (new project)', { view: 'conversation' }, async (page) => {
+    await page.getByRole('button', { name: 'Open folder…' }).click();
+    return page.getByRole('dialog', { name: 'Open folder' });
+  }],
+  ['guest invite', { view: 'guests' }, async (page) => {
+    await page.getByRole('button', { name: 'Invite a friend' }).click();
+    return page.getByRole('alertdialog').filter({ has: page.getByRole('heading', { name: 'Invite a friend' }) });
+  }],
+  ['rewind', { view: 'conversation', taskId: 'task-13' }, async (page) => {
+    await page.getByRole('button', { name: /Checkpoint · Rewind/ }).first().click();
+    const dialog = page.getByRole('dialog', { name: 'Rewind' });
+    await dialog.getByRole('radio').first().waitFor(T);
+    return dialog;
+  }],
+  ['approval card: allow all web', { view: 'conversation', prompt: 'Fix the login redirect loop' }, async (page) => {
+    const card = page.getByRole('region', { name: 'Waiting for you' }).getByRole('group', { name: /wants to open a website$/ });
+    await card.getByRole('button', { name: 'Allow all web for this task…' }).click();
+    return page.getByRole('alertdialog', { name: 'Allow all web for this task?' });
+  }],
+  ['delete a session', { view: 'conversation' }, async (page) => {
+    const row = page.locator('.sb-row').first();
+    await row.hover();
+    await row.getByRole('button', { name: /^Menu for / }).click();
+    await page.getByRole('menuitem', { name: 'Delete…' }).click();
+    return page.getByRole('alertdialog', { name: /^Delete “/ });
+  }],
+];
+
+const CASES = [
+  ...THEMES.map((theme) => [`every route in the ${theme} theme has no serious or critical finding`, async ({ page, server }) => {
+    await openApp(page, server, theme);
+    const findings = [];
+    for (const route of ROUTES) {
+      const hash = await show(page, route);
+      findings.push(...(await serious(page, `${theme} ${hash}`)));
+    }
+    fail_on(findings);
+  }]),
+  ...THEMES.map((theme) => [`the main dialogs in the ${theme} theme have no serious or critical finding`, async ({ page, server, standin, shots }) => {
+    const findings = [];
+    const { tasks } = await standin.api('GET', '/tasks');
+    for (const [name, { prompt, ...route }, open] of DIALOGS) {
+      if (prompt) route.taskId = tasks.find((t) => t.prompt === prompt).id;
+      await openApp(page, server, theme);
+      await show(page, route);
+      const dialog = await open(page);
+      await dialog.waitFor(T);
+      if (theme === 'light') await page.screenshot({ path: join(shots, `dialog-${name.replace(/\W+/g, '-')}.png`) });
+      findings.push(...(await serious(page, `${theme} ${name}`)));
+    }
+    fail_on(findings);
+  }]),
+];
+
+exit_with(() => run_app_cases(CASES, { env: { VANTREL_STANDIN_WORLD: 'demo' }, viewport: { width: 1280, height: 860 } }));
