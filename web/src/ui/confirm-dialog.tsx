@@ -82,6 +82,7 @@ export function useFocusReturn(root?: RefObject<HTMLElement | null>) {
       if (el && el !== document.body && el.isConnected) el.focus();
       else focus_view_heading();
     };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per dialog: the ref object stands for its life
   }, []);
 }
 
