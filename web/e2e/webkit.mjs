@@ -225,6 +225,13 @@ const JOURNEYS = [
 
   ['start a task and watch its reply stream in', async (s, base, api) => {
     await start_at(s, base, '#/', 'solo');
+    // Every state of the reply as the page draws it, not sampled, from before the task exists.
+    await s.run(() => {
+      window.__wkReplies = new Set();
+      new MutationObserver(() => {
+        for (const el of document.querySelectorAll('.assistant .md')) if (el.innerText.trim()) window.__wkReplies.add(el.innerText);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
     const box = await element(s, 'textarea.composer__input');
     await s.click(box.ref);
     await s.type(box.ref, 'Turn the flag on in the storefront');
@@ -232,14 +239,7 @@ const JOURNEYS = [
     const hash = await hash_matches(s, /^#\/tasks\/.+/);
     const id = decodeURIComponent(hash.slice('#/tasks/'.length));
     check((await api('GET', `/api/v1/tasks/${encodeURIComponent(id)}`)).task?.prompt === 'Turn the flag on in the storefront', `${hash} is not the new task`);
-    // Every state of the reply as the page draws it, not sampled.
-    await s.run(() => {
-      window.__wkReplies = new Set();
-      new MutationObserver(() => {
-        for (const el of document.querySelectorAll('.assistant .md')) if (el.innerText.trim()) window.__wkReplies.add(el.innerText);
-      }).observe(document.body, { subtree: true, childList: true, characterData: true });
-    });
-    await until('the reply to grow in steps', () => s.run(() => window.__wkReplies.size > 1));
+    await until('the reply to grow in steps', () => s.run(() => window.__wkReplies.size > 1 && [...window.__wkReplies].some((t) => t.includes('The diff is attached.'))));
     await shot(s, 'journey-task-streaming');
   }],
 
