@@ -223,13 +223,14 @@ const JOURNEYS = [
     }
   }],
 
-  ['start a task and watch its reply stream in', async (s, base, api) => {
+  ['start a task and watch it stream', async (s, base, api) => {
     await start_at(s, base, '#/', 'solo');
-    // Every state of the reply as the page draws it, not sampled, from before the task exists.
+    // Every state of the session's log as the page draws it, not sampled, from before the task exists.
     await s.run(() => {
-      window.__wkReplies = new Set();
+      window.__wkLog = new Set();
       new MutationObserver(() => {
-        for (const el of document.querySelectorAll('.assistant .md')) if (el.innerText.trim()) window.__wkReplies.add(el.innerText);
+        const log = document.querySelector('[role="log"]');
+        if (log?.innerText.trim()) window.__wkLog.add(log.innerText);
       }).observe(document.body, { subtree: true, childList: true, characterData: true });
     });
     const box = await element(s, 'textarea.composer__input');
@@ -239,7 +240,8 @@ const JOURNEYS = [
     const hash = await hash_matches(s, /^#\/tasks\/.+/);
     const id = decodeURIComponent(hash.slice('#/tasks/'.length));
     check((await api('GET', `/api/v1/tasks/${encodeURIComponent(id)}`)).task?.prompt === 'Turn the flag on in the storefront', `${hash} is not the new task`);
-    await until('the reply to grow in steps', () => s.run(() => window.__wkReplies.size > 1 && [...window.__wkReplies].some((t) => t.includes('The diff is attached.'))));
+    // The steps and the reply arrive over the event stream, so the log grows in several steps to its end.
+    await until('the log to grow in steps to the reply', () => s.run(() => window.__wkLog.size > 2 && [...window.__wkLog].some((t) => t.includes('The diff is attached.'))));
     await shot(s, 'journey-task-streaming');
   }],
 
