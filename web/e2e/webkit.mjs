@@ -63,7 +63,8 @@ function install_watch() {
   if (window.__wkWatch) return;
   const seen = [];
   window.__wkWatch = seen;
-  window.addEventListener('error', (e) => seen.push(`error: ${e.message}`));
+  // The engine's note that a resize observer's work went on to the next frame is no fault of the page.
+  window.addEventListener('error', (e) => /^ResizeObserver loop/.test(e.message) || seen.push(`error: ${e.message}`));
   window.addEventListener('unhandledrejection', (e) => seen.push(`unhandled rejection: ${e.reason?.message ?? e.reason}`));
 }
 
