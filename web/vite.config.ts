@@ -35,11 +35,10 @@ export default defineConfig({
     outDir: '../dist',
     emptyOutDir: true,
     assetsDir: 'assets',
-    // Vite's default limit, kept on purpose: the few font subsets under 4 KiB
-    // (Geist Mono's Cyrillic extended, and the .woff2 of its symbol and
-    // Vietnamese ranges) travel inside the stylesheet as data URLs, every
-    // other font is its own file. The shell's policy allows "font-src 'self' data:".
-    assetsInlineLimit: 4096,
+    // Fonts are always files of their own: a font inlined as a data URL is
+    // fetched with the stylesheet at every boot, even when no character of its
+    // range is ever drawn. Other small assets keep Vite's 4 KiB limit.
+    assetsInlineLimit: (file: string) => (/\.woff2?$/.test(file) ? false : undefined),
     rolldownOptions: {
       output: {
         entryFileNames: `${hashed}.js`,

@@ -7,11 +7,12 @@
 //   VANTREL_SHELL_BINARY   the shell's WebDriver test build
 //   VANTREL_HOME           the shell's home (the stand-in's discovery files)
 //   VANTREL_SHOTS          folder for the screenshots
+//   VANTREL_WEBKIT_SWEEP   "off" runs the journeys alone (while mending one)
 
 import { readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { newSession, until } from './lib/webdriver.mjs';
+import { KEY, newSession, until } from './lib/webdriver.mjs';
 
 const DRIVER = process.env.VANTREL_WEBDRIVER_URL;
 const BINARY = process.env.VANTREL_SHELL_BINARY;
@@ -62,7 +63,8 @@ function install_watch() {
   if (window.__wkWatch) return;
   const seen = [];
   window.__wkWatch = seen;
-  window.addEventListener('error', (e) => seen.push(`error: ${e.message}`));
+  // The engine's note that a resize observer's work went on to the next frame is no fault of the page.
+  window.addEventListener('error', (e) => /^ResizeObserver loop/.test(e.message) || seen.push(`error: ${e.message}`));
   window.addEventListener('unhandledrejection', (e) => seen.push(`unhandled rejection: ${e.reason?.message ?? e.reason}`));
 }
 
@@ -148,6 +150,71 @@ async function sweep(s, base, size, failures, known) {
   }
 }
 
+// The first shown element matching `css` whose text (or label, or value)
+// holds `text`, waited for, since a screen arrives as its own chunk. A script
+// chooses it and marks it; WebDriver's look-up by CSS then hands over the
+// reference. Gives the reference and the mark's selector, for scripts.
+let marks = 0;
+async function element(s, css, text = null, deadline = STEP_MS) {
+  marks += 1;
+  const mark = `[data-wk-mark="${marks}"]`;
+  await until(`${css}${text ? ` with "${text}"` : ''}`, () => s.run((c, t, n) => {
+    const found = [...document.querySelectorAll(c)].find((el) => {
+      if (el.getClientRects().length === 0) return false;
+      const said = `${el.innerText ?? ''} ${el.getAttribute('aria-label') ?? ''} ${el.value ?? ''}`;
+      return t === null || said.includes(t);
+    });
+    found?.setAttribute('data-wk-mark', String(n));
+    return Boolean(found);
+  }, css, text, marks), deadline);
+  return { ref: await s.find(mark), mark };
+}
+
+const shows = (s, text, deadline = STEP_MS) =>
+  until(`"${text}" on the page`, () => s.run((t) => document.body.innerText.includes(t), text), deadline);
+
+const hash_matches = (s, pattern) =>
+  until(`the address to match ${pattern}`, async () => {
+    const hash = await s.run(() => location.hash);
+    return pattern.test(hash) ? hash : null;
+  });
+
+// A fresh load at `hash` with the standard layout, the setup guide put away
+// and the pets kept out of the way of clicks; resolves once the store is online.
+async function start_at(s, base, hash, tab = 'crew') {
+  await s.navigate(base);
+  await s.run((t) => {
+    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
+    localStorage.setItem('vantrel.layout-chosen', '1');
+    localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
+    localStorage.setItem('vantrel.tab', t);
+  }, tab);
+  await s.navigate(`${base}${hash}`);
+  await s.cmd('POST', '/refresh', {});
+  await s.run(install_watch);
+  await until('the page to be online', () => s.run(() => document.documentElement.dataset.vantrelBoot === 'ready'
+    && !document.querySelector('fieldset.app__needs-supervisor')?.disabled));
+  await s.run(() => {
+    const style = document.createElement('style');
+    style.textContent = '[data-vantrel-layer] { display: none !important; }';
+    document.head.append(style);
+  });
+}
+
+async function task_named(api, prompt) {
+  const { tasks } = await api('GET', '/api/v1/tasks');
+  const task = tasks.find((t) => t.prompt === prompt);
+  check(task, `the demo world has no task "${prompt}"`);
+  return task;
+}
+
+const decided = (api, taskId, approvalId) =>
+  until(`approval ${approvalId} decided`, async () => {
+    const { approvals } = await api('GET', `/api/v1/tasks/${encodeURIComponent(taskId)}`);
+    const a = approvals.find((x) => x.id === approvalId);
+    return a && a.status !== 'pending' ? a : null;
+  });
+
 const JOURNEYS = [
   ['read Usage, Revenue and the content calendar', async (s, base) => {
     for (const hash of ['#/usage', '#/revenue', '#/content']) {
@@ -155,6 +222,101 @@ const JOURNEYS = [
       const v = await s.run(look);
       check(v.errors.length === 0 && !v.boundary && v.chars > 20, `${hash}: ${JSON.stringify(v)}`);
     }
+  }],
+
+  ['start a task and watch it stream', async (s, base, api) => {
+    await start_at(s, base, '#/', 'solo');
+    // Every state of the session's log as the page draws it, not sampled, from before the task exists.
+    await s.run(() => {
+      window.__wkLog = new Set();
+      new MutationObserver(() => {
+        const log = document.querySelector('[role="log"]');
+        if (log?.innerText.trim()) window.__wkLog.add(log.innerText);
+      }).observe(document.body, { subtree: true, childList: true, characterData: true });
+    });
+    const box = await element(s, 'textarea.composer__input');
+    await s.click(box.ref);
+    await s.type(box.ref, 'Turn the flag on in the storefront');
+    await s.keys(KEY.enter);
+    const hash = await hash_matches(s, /^#\/tasks\/.+/);
+    const id = decodeURIComponent(hash.slice('#/tasks/'.length));
+    check((await api('GET', `/api/v1/tasks/${encodeURIComponent(id)}`)).task?.prompt === 'Turn the flag on in the storefront', `${hash} is not the new task`);
+    // The steps and the reply arrive over the event stream, so the log grows in several steps to its end.
+    await until('the log to grow in steps to the reply', () => s.run(() => window.__wkLog.size > 2 && [...window.__wkLog].some((t) => t.includes('The diff is attached.'))));
+    await shot(s, 'journey-task-streaming');
+  }],
+
+  ['approve a card by its key', async (s, base, api) => {
+    const task = await task_named(api, 'Fix the login redirect loop');
+    const [pending] = (await api('GET', `/api/v1/tasks/${encodeURIComponent(task.id)}`)).approvals;
+    await start_at(s, base, `#/tasks/${encodeURIComponent(task.id)}`);
+    const card = await element(s, '[role="group"].acard');
+    await s.run((mark) => document.querySelector(mark).focus(), card.mark);
+    await s.keys(KEY.enter);
+    check((await decided(api, task.id, pending.id)).status === 'approved', 'Enter on the card did not approve it');
+    await shot(s, 'journey-card-approved');
+  }],
+
+  ['answer a question by its button', async (s, base, api) => {
+    const task = await task_named(api, 'Keep an audit log of refunds');
+    const [question] = (await api('GET', `/api/v1/tasks/${encodeURIComponent(task.id)}`)).approvals;
+    await start_at(s, base, `#/tasks/${encodeURIComponent(task.id)}`);
+    await s.click((await element(s, '.acard button', 'In its own SQLite file')).ref);
+    await decided(api, task.id, question.id);
+    await until('the answered task to go on', async () => (await task_named(api, task.prompt)).state === 'in_progress');
+    await shot(s, 'journey-question-answered');
+  }],
+
+  ['chat: a new chat streams its reply', async (s, base) => {
+    await start_at(s, base, '#/');
+    await s.click((await element(s, '[role="tab"]', 'Chat')).ref);
+    await shows(s, 'Ask anything');
+    const box = await element(s, 'textarea[aria-label="New chat"], textarea[aria-label="Message"]');
+    await s.click(box.ref);
+    await s.type(box.ref, 'Tell me a long story');
+    await s.keys(KEY.enter);
+    await hash_matches(s, /^#\/chats\/chat-\d+$/);
+    await shows(s, 'Here is what I found.');
+    await shot(s, 'journey-chat');
+  }],
+
+  ['save a setting', async (s, base) => {
+    await start_at(s, base, '#/settings/crew');
+    await until('the "Parallel workers" field', () => s.run(() => {
+      const form = document.querySelector('form[aria-label="Your crew settings"]');
+      const label = [...(form?.querySelectorAll('label') ?? [])].find((l) => l.textContent.includes('Parallel workers'));
+      label?.control?.setAttribute('data-wk-mark', 'workers');
+      return Boolean(label?.control);
+    }));
+    const ref = await s.find('[data-wk-mark="workers"]');
+    await s.click(ref);
+    await s.chord('a');
+    await s.type(ref, '5');
+    await s.click((await element(s, 'form[aria-label="Your crew settings"] button', 'Save 1 change')).ref);
+    await shows(s, 'Saved. Restart the Supervisor to apply.');
+    await shot(s, 'journey-setting-saved');
+  }],
+
+  ['pick an element in a design', async (s, base) => {
+    await start_at(s, base, '#/design');
+    await s.click((await element(s, '[aria-label="Your designs"] button', 'Storefront landing page')).ref);
+    await hash_matches(s, /^#\/design\/.+/);
+    const canvas = await element(s, 'iframe[title^="Design canvas"]');
+    await s.click((await element(s, 'button', 'Point at an element')).ref);
+    await element(s, 'button[aria-pressed="true"]', 'Picking');
+    await s.frame(canvas.ref);
+    try {
+      // The canvas is drawn scaled down inside its frame; the picker hears the same events a pointer makes.
+      await until('the canvas page\'s own script', () => s.run(() => document.documentElement.dataset.standinDesignScript === 'ran'));
+      await element(s, '#cta');
+      await s.run(() => document.getElementById('cta').dispatchEvent(new MouseEvent('mouseover', { bubbles: true })));
+      await until('the canvas to mark the hovered element', () => s.run(() => document.getElementById('cta').classList.contains('vantrel-hover')));
+      await s.run(() => document.getElementById('cta').dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true })));
+    } finally {
+      await s.frame(null);
+    }
+    await shows(s, 'On #cta \u201cGet started\u201d');
+    await shot(s, 'journey-design-picked');
   }],
 ];
 
@@ -193,7 +355,7 @@ async function main() {
     const label = await s.run(() => window.__VANTREL_WINDOW__);
     if (label !== 'main') failures.push(`the driven window is "${label}", not the main window`);
     const api = standin();
-    for (const size of SIZES) await sweep(s, base, size, failures, known);
+    if (process.env.VANTREL_WEBKIT_SWEEP !== 'off') for (const size of SIZES) await sweep(s, base, size, failures, known);
     await fit(s, SIZES[0]);
     await journeys(s, base, api, failures);
 

@@ -1,7 +1,8 @@
 // A small W3C WebDriver client over fetch, for WebKitWebDriver driving the
 // real shell. Every call has a deadline; nothing here retries a command.
 const CALL_DEADLINE_MS = 60_000;
-const ELEMENT = 'element-6066-11e4-a52f-4a4b9e4da101';
+/** The key under which WebDriver hands over an element, also from a script's value. */
+export const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
 
 export class WebDriverError extends Error {
   constructor(command, status, value) {
@@ -66,7 +67,14 @@ export class Session {
 
   async find(css) {
     const value = await this.cmd('POST', '/element', { using: 'css selector', value: css });
-    return value[ELEMENT];
+    const ref = value?.[ELEMENT];
+    if (typeof ref !== 'string') throw new Error(`find ${css}: no element reference in ${JSON.stringify(value)}`);
+    return ref;
+  }
+
+  /** Runs the next commands in the frame of the `iframe` element, or back in the page with null. */
+  frame(element) {
+    return element === null ? this.cmd('POST', '/frame/parent', {}) : this.cmd('POST', '/frame', { id: { [ELEMENT]: element } });
   }
 
   click(element) {
@@ -81,6 +89,16 @@ export class Session {
   async keys(...keys) {
     const actions = [];
     for (const key of keys) actions.push({ type: 'keyDown', value: key }, { type: 'keyUp', value: key });
+    await this.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
+    await this.cmd('DELETE', '/actions');
+  }
+
+  /** One key pressed with Control held, as Ctrl+A. */
+  async chord(key) {
+    const actions = [
+      { type: 'keyDown', value: KEY.control }, { type: 'keyDown', value: key },
+      { type: 'keyUp', value: key }, { type: 'keyUp', value: KEY.control },
+    ];
     await this.cmd('POST', '/actions', { actions: [{ type: 'key', id: 'keyboard', actions }] });
     await this.cmd('DELETE', '/actions');
   }

@@ -86,7 +86,7 @@ describe('App frame', () => {
 
   it('holds the appearance settings on the appearance view', async () => {
     await show('#/appearance');
-    expect(screen.getByRole('heading', { name: 'Themes & appearance' })).toBeInTheDocument();
+    expect(await screen.findByRole('heading', { name: 'Themes & appearance' })).toBeInTheDocument();
     expect(screen.getByRole('heading', { name: 'Appearance' })).toBeInTheDocument();
   });
 
@@ -128,8 +128,8 @@ describe('App frame', () => {
     expect(location.hash).toBe('#/agents?task=t2');
     go(location.hash);
     fireEvent.keyDown(window, { key: '/' });
-    // The palette, whether still its placeholder or the dialog itself.
-    expect(document.querySelector('[data-slot="Search"], [role="dialog"]')).not.toBeNull();
+    // The palette, once its chunk is in.
+    await screen.findByRole('dialog');
   });
 
   it('cycles the prompt mode with Shift+Tab, skipping nothing while settings are unknown', async () => {

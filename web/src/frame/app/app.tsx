@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type CSSProperties, type MouseEvent } from 'react';
+import { useCallback, useEffect, useRef, useState, type CSSProperties, type MouseEvent, type ReactNode } from 'react';
 
 import { task_session_id } from '../../api/records/task';
 import { persist_last_state } from '../../desktop/last-state';
@@ -12,7 +12,6 @@ import type { TaskMode } from '../../model/records';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Splitter } from '../../ui';
-import { AgentsChrome } from '../chrome/agents-chrome';
 import { AppMenu } from '../chrome/app-menu';
 import { ChromeControls, usePauseAll, useStopAll } from '../chrome/controls';
 import { ImagesBanner } from '../chrome/images-banner';
@@ -28,17 +27,25 @@ import { format_route, parse_route, type Route } from '../routes/route';
 import { useRoute } from '../routes/use-route';
 import { focus_card, focus_prompt, newest_turn, open_conversation, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
-import { Screen } from './screens';
-import { FullWindowViewer } from '../../screens/files/full-window-viewer';
+import { lazy_screen } from './lazy-screen';
+import { next_likely_view, preload_view, Screen } from './screens';
 import { SidebarHost } from '../sidebar/sidebar-host';
 import type { PaletteAction } from '../search/go-to';
-import { SearchPaletteHost } from '../search/palette-host';
 import { ProjectDialogHost } from '../../conversation/composer/project-dialog-host';
-import { PetLayer } from '../../pets/layer/pet-layer';
 import { useUserKeybindings } from './user-keybindings';
 import { read_tab, session_order, setup_settled, should_redirect_to_setup, tab_for_route, write_tab } from './tab';
 
+// Parts of the frame that not every window shows load as chunks of their own.
+const AgentsChrome = lazy_screen(() => import('../chrome/agents-chrome').then((m) => m.AgentsChrome), null);
+const FullWindowViewer = lazy_screen(() => import('../../screens/files/full-window-viewer').then((m) => m.FullWindowViewer), null);
+const SearchPaletteHost = lazy_screen(() => import('../search/palette-host').then((m) => m.SearchPaletteHost), null);
+const PetLayer = lazy_screen(() => import('../../pets/layer/pet-layer').then((m) => m.PetLayer), null);
+
 const RESIZE_SETTLE_MS = 400;
+// Preloading waits for an idle moment, but no longer than this.
+const IDLE_DEADLINE_MS = 5000;
+// Where the engine has no idle callback, a pause after the screen is drawn.
+const IDLE_FALLBACK_MS = 1500;
 /** Views that work without a Supervisor. */
 const WORKS_OFFLINE = new Set(['conversation', 'appearance']);
 const PROJECT_OPERATIONS = ['inspectFolder', 'openFolder', 'createProject'];
@@ -218,6 +225,13 @@ function Frame() {
     return () => window.removeEventListener('keydown', keydown);
   }, [store]);
 
+  // Once the page is idle, the chunk of the screen most likely opened next.
+  const waiting = useStoreSelector((s) => s.approvals.some((a) => a.status === 'pending'));
+  const nextView = next_likely_view(route.view, waiting);
+  useEffect(() => {
+    if (nextView) return when_idle(() => preload_view(nextView));
+  }, [nextView]);
+
   const disabled = !online && !WORKS_OFFLINE.has(route.view);
   const style = { '--sidebar-w': `${sidebar.size}px` } as CSSProperties;
   const newSession = () => {
@@ -288,7 +302,11 @@ function Frame() {
             <ScreenBoundary name={`screen ${route.view}`} resetKey={format_route(route)}>
               <Screen route={route} tab={tab} mode={mode} />
             </ScreenBoundary>
-            {route.view === 'agents' && <AgentsChrome />}
+            {route.view === 'agents' && (
+              <FramePart name="agents chrome">
+                <AgentsChrome />
+              </FramePart>
+            )}
           </fieldset>
         </main>
       </div>
@@ -296,18 +314,45 @@ function Frame() {
       <p className="v-sr-only" role="status" data-vantrel-mode-news>
         {modeNews}
       </p>
-      {dialog === 'palette' && <SearchPaletteHost onClose={() => setDialog(null)} onAction={paletteAction} />}
+      {dialog === 'palette' && (
+        <FramePart name="search">
+          <SearchPaletteHost onClose={() => setDialog(null)} onAction={paletteAction} />
+        </FramePart>
+      )}
       {dialog === 'shortcuts' && <ShortcutsDialog onClose={() => setDialog(null)} />}
       {projectDialog && <ProjectDialogHost kind={projectDialog} onClose={() => setProjectDialog(null)} />}
-      {openFile !== null && <FullWindowViewer request={openFile} onClose={() => setOpenFile(null)} />}
+      {openFile !== null && (
+        <FramePart name="file viewer">
+          <FullWindowViewer request={openFile} onClose={() => setOpenFile(null)} />
+        </FramePart>
+      )}
       {!detached && (
         <>
           <AutomationToasts />
           <ApprovalNotifications />
-          <PetLayer />
+          <FramePart name="pets">
+            <PetLayer />
+          </FramePart>
         </>
       )}
     </div>
+  );
+}
+
+/** Runs `job` when the page has nothing else to do; gives the cancel. */
+function when_idle(job: () => void): () => void {
+  if (typeof window.requestIdleCallback === 'function') {
+    const id = window.requestIdleCallback(job, { timeout: IDLE_DEADLINE_MS });
+    return () => window.cancelIdleCallback(id);
+  }
+  const id = setTimeout(job, IDLE_FALLBACK_MS);
+  return () => clearTimeout(id);
+}
+
+/** A lazy part outside the screen: drawn when it arrives, and a failure stays in its own place. */
+function FramePart({ name, children }: { name: string; children: ReactNode }) {
+  return (
+    <ScreenBoundary name={name}>{children}</ScreenBoundary>
   );
 }
 

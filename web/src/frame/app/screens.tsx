@@ -6,36 +6,64 @@ import { working_verb } from '../../pets/moods/moods';
 import { look_from_id } from '../../pets/sprites/looks';
 import { settings_links } from '../../settings/settings-search';
 import type { TaskMode } from '../../model/records';
-import { CodeScreen, type CodePlace } from '../../screens/code/code-screen';
+import type { CodePlace } from '../../screens/code/code-screen';
 import { SessionScreen } from '../../screens/session/session-screen';
-import { ChatScreen } from '../../screens/chat/chat-screen';
-import { ReviewScreen } from '../../screens/review/review-screen';
-import { InboxScreen } from '../../screens/inbox/inbox-screen';
-import { AgentsScreen } from '../../screens/agents/agents-screen';
-import { ActivityScreen } from '../../screens/activity/activity-screen';
-import { RoutingScreen } from '../../screens/routing/routing-screen';
-import { ModelsScreen } from '../../screens/models/models-screen';
-import { UsageScreen } from '../../screens/usage/usage-screen';
-import { AutomationsScreen } from '../../screens/automations/automations-screen';
-import { TicketsScreen } from '../../screens/tickets/tickets-screen';
-import { ShipScreen } from '../../screens/ship/ship-screen';
-import { GuestsScreen } from '../../screens/guests/guests-screen';
-import { DesignScreen } from '../../screens/design/design-screen';
-import { BusinessHome } from '../../business/home/business-home';
-import { BusinessSetup } from '../../business/setup/business-setup';
-import { AutonomyScreen } from '../../business/autonomy/autonomy-screen';
-import { BusinessCrews } from '../../business/crews/business-crews';
-import { RevenueScreen } from '../../business/revenue/revenue-screen';
-import { AdsScreen } from '../../business/ads/ads-screen';
-import { ContentScreen } from '../../business/content/content-screen';
-import { ApprovalLevelBanner } from '../../business/level/level-banner';
-import { SettingsPage } from '../../settings/settings-page';
-import { SetupGuide } from '../../settings/setup/setup-guide';
 import { format_route, type Route, type ViewId } from '../routes/route';
-import { AppearancePage } from './appearance-page';
 import { HomePrompt } from './home-prompt';
 import type { Tab } from './global-keys';
 import { Slot } from './slot';
+import { lazy_screen } from './lazy-screen';
+
+// Every screen but the session view is its own chunk, fetched on first use.
+const CodeScreen = lazy_screen(() => import('../../screens/code/code-screen').then((m) => m.CodeScreen));
+const ChatScreen = lazy_screen(() => import('../../screens/chat/chat-screen').then((m) => m.ChatScreen));
+const ReviewScreen = lazy_screen(() => import('../../screens/review/review-screen').then((m) => m.ReviewScreen));
+const InboxScreen = lazy_screen(() => import('../../screens/inbox/inbox-screen').then((m) => m.InboxScreen));
+const AgentsScreen = lazy_screen(() => import('../../screens/agents/agents-screen').then((m) => m.AgentsScreen));
+const ActivityScreen = lazy_screen(() => import('../../screens/activity/activity-screen').then((m) => m.ActivityScreen));
+const RoutingScreen = lazy_screen(() => import('../../screens/routing/routing-screen').then((m) => m.RoutingScreen));
+const ModelsScreen = lazy_screen(() => import('../../screens/models/models-screen').then((m) => m.ModelsScreen));
+const UsageScreen = lazy_screen(() => import('../../screens/usage/usage-screen').then((m) => m.UsageScreen));
+const AutomationsScreen = lazy_screen(() => import('../../screens/automations/automations-screen').then((m) => m.AutomationsScreen));
+const TicketsScreen = lazy_screen(() => import('../../screens/tickets/tickets-screen').then((m) => m.TicketsScreen));
+const ShipScreen = lazy_screen(() => import('../../screens/ship/ship-screen').then((m) => m.ShipScreen));
+const GuestsScreen = lazy_screen(() => import('../../screens/guests/guests-screen').then((m) => m.GuestsScreen));
+const DesignScreen = lazy_screen(() => import('../../screens/design/design-screen').then((m) => m.DesignScreen));
+const BusinessHome = lazy_screen(() => import('../../business/home/business-home').then((m) => m.BusinessHome));
+const BusinessSetup = lazy_screen(() => import('../../business/setup/business-setup').then((m) => m.BusinessSetup));
+const AutonomyScreen = lazy_screen(() => import('../../business/autonomy/autonomy-screen').then((m) => m.AutonomyScreen));
+const BusinessCrews = lazy_screen(() => import('../../business/crews/business-crews').then((m) => m.BusinessCrews));
+const RevenueScreen = lazy_screen(() => import('../../business/revenue/revenue-screen').then((m) => m.RevenueScreen));
+const AdsScreen = lazy_screen(() => import('../../business/ads/ads-screen').then((m) => m.AdsScreen));
+const ContentScreen = lazy_screen(() => import('../../business/content/content-screen').then((m) => m.ContentScreen));
+const ApprovalLevelBanner = lazy_screen(() => import('../../business/level/level-banner').then((m) => m.ApprovalLevelBanner), null);
+const SettingsPage = lazy_screen(() => import('../../settings/settings-page').then((m) => m.SettingsPage));
+const SetupGuide = lazy_screen(() => import('../../settings/setup/setup-guide').then((m) => m.SetupGuide));
+const AppearancePage = lazy_screen(() => import('./appearance-page').then((m) => m.AppearancePage));
+
+// The chunk of each lazy view, for preloading.
+const CHUNKS: Readonly<Partial<Record<ViewId, { preload(): void }>>> = {
+  agents: AgentsScreen, activity: ActivityScreen, routing: RoutingScreen, inbox: InboxScreen, review: ReviewScreen,
+  appearance: AppearancePage, models: ModelsScreen, usage: UsageScreen, settings: SettingsPage, setup: SetupGuide,
+  guests: GuestsScreen, ship: ShipScreen, ads: AdsScreen, revenue: RevenueScreen, content: ContentScreen,
+  business: BusinessHome, autonomy: AutonomyScreen, 'business-setup': BusinessSetup, 'business-crews': BusinessCrews,
+  design: DesignScreen, tickets: TicketsScreen, automations: AutomationsScreen, code: CodeScreen,
+};
+
+// Where users go next from a view; from a conversation, to what waits for them if anything does.
+const NEXT: Readonly<Partial<Record<ViewId, ViewId>>> = {
+  agents: 'activity', inbox: 'review', business: 'revenue', 'business-setup': 'business', settings: 'models',
+};
+
+/** The view most likely opened after `view`, or null when that is the session view itself. */
+export function next_likely_view(view: ViewId, waiting: boolean): ViewId | null {
+  if (view === 'conversation') return waiting ? 'inbox' : 'agents';
+  return NEXT[view] ?? null;
+}
+
+export function preload_view(view: ViewId): void {
+  CHUNKS[view]?.preload();
+}
 
 // The screens of the other views, by the name users know them by.
 const SCREEN_NAMES: Readonly<Record<Exclude<ViewId, 'conversation' | 'appearance'>, string>> = {
@@ -100,7 +128,9 @@ export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: 
       <ThreadSlotsProvider slots={THREAD_SLOTS}>
         <SessionScreen taskId={route.taskId ?? null} tab={tab} home={<HomePrompt mode={mode} draft={draft} onDraftShown={forgetDraft} />}
           onExample={(text) => setDraft({ key: String(Date.now()), text, noProject: false })}
-          levelBanner={(repo) => <ApprovalLevelBanner repo={repo} />} />
+          levelBanner={(repo) => (
+            <ApprovalLevelBanner repo={repo} />
+          )} />
       </ThreadSlotsProvider>
     );
   }

@@ -1,11 +1,13 @@
 // The stage strip and agent graph the session's details pane shows.
-import { useEffect } from 'react';
+import { lazy, Suspense, useEffect } from 'react';
 import type { Step, Task } from '../../model/records';
 import { stage_strip, strip_entry_label } from '../../model/stages';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { cx } from '../../ui';
-import { AgentGraph } from './agent-graph-view';
 import './agents.css';
+
+// The graph is a chunk of its own: the strip is always shown, the graph only on its tab.
+const AgentGraph = lazy(() => import('./agent-graph-view').then((m) => ({ default: m.AgentGraph })));
 
 const NO_EVENTS: readonly never[] = [];
 
@@ -30,5 +32,9 @@ export function AgentGraphTab({ task, onStep }: { task: Task; onStep?: (stepId: 
   useEffect(() => {
     if (!detail) store.loadTask(task.id).catch(() => {});
   }, [store, task.id, detail]);
-  return <AgentGraph task={task} detail={detail} events={events} showKey onOpenStep={onStep ? (id) => onStep(id) : undefined} />;
+  return (
+    <Suspense fallback={null}>
+      <AgentGraph task={task} detail={detail} events={events} showKey onOpenStep={onStep ? (id) => onStep(id) : undefined} />
+    </Suspense>
+  );
 }

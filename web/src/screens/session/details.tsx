@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import type { PushRequest } from '../../api/records/task-tools';
 import { push_lines } from '../../conversation/input/command-texts';
 import { DiffView } from '../../conversation/renderers/diff-view';
@@ -20,12 +20,14 @@ import { useKeyedQuery } from '../../store/keyed-query';
 import { useArtifactContent } from '../../store/screen-hooks';
 import { ConfirmDialog, MemberAvatar, Meter, Spinner, trap_tab } from '../../ui';
 import { AgentGraphTab, StageStrip } from '../agents/task-agents';
-import { FilesTab } from '../files/files-tab';
 import { BrowserPanel, browser_running } from './browser';
 import { CostPanel, PlanArtifact } from './panels';
 import { PullRequestChip } from './header';
 import { run_limits_text } from './texts';
 import { useDismiss } from './use-dismiss';
+
+// The files tab is a chunk of its own, fetched when first opened.
+const FilesTab = lazy(() => import('../files/files-tab').then((m) => ({ default: m.FilesTab })));
 
 export type DetailTab = 'overview' | 'team' | 'graph' | 'terminal' | 'diff' | 'files' | 'browser' | 'plan' | 'context';
 export const TAB_LABELS: Readonly<Record<DetailTab, string>> = {
@@ -302,7 +304,11 @@ export function DetailsPane({ task, turns, onClose, onReview, onStep, chosen, on
         {tab === 'graph' && <AgentGraphTab task={task} onStep={onStep} />}
         {tab === 'terminal' && <TerminalTab task={task} blocks={blocks} />}
         {tab === 'diff' && <DiffTab task={task} detail={detail} blocks={blocks} onReview={onReview} />}
-        {tab === 'files' && <FilesTab task={task} detail={detail} />}
+        {tab === 'files' && (
+          <Suspense fallback={null}>
+            <FilesTab task={task} detail={detail} />
+          </Suspense>
+        )}
         {tab === 'browser' && <BrowserPanel task={task} detail={detail} blocks={blocks} />}
         {tab === 'plan' && <PlanTab detail={detail} />}
         {tab === 'context' && <ContextTab model={agentStep?.model ?? null} events={events} blocks={blocks} />}

@@ -1,0 +1,58 @@
+import { useEffect, useState, type ComponentType, type ReactNode } from 'react';
+
+export interface LazyScreen<P> {
+  (props: P): ReactNode;
+  /** Starts fetching the chunk; a failure is left for the first real use to show. */
+  preload(): void;
+}
+
+/** Holds the place of a chunk still on its way: empty and marked busy, no spinner to flash. */
+export function QuietFallback() {
+  return <div className="app__loading" aria-busy="true" data-vantrel-loading />;
+}
+
+/**
+ * A screen fetched as its own chunk on first use. A failed fetch throws into
+ * the screen's error boundary, and only a new mount (its "Reload this screen",
+ * another route) fetches again, so a lost network never turns into a loop.
+ * `placeholder` stands in while the chunk is on its way.
+ */
+export function lazy_screen<P extends object>(
+  load: () => Promise<ComponentType<P>>,
+  placeholder: ReactNode = <QuietFallback />,
+): LazyScreen<P> {
+  let loaded: ComponentType<P> | null = null;
+  let pending: Promise<ComponentType<P>> | null = null;
+  const fetch_chunk = () => {
+    pending ??= load().then(
+      (component) => (loaded = component),
+      (error: unknown) => {
+        pending = null;
+        throw error;
+      },
+    );
+    return pending;
+  };
+  const Screen = (props: P) => {
+    const [state, setState] = useState<{ component: ComponentType<P> | null; failure: unknown }>(() => ({
+      component: loaded,
+      failure: null,
+    }));
+    useEffect(() => {
+      if (state.component || state.failure) return;
+      let live = true;
+      fetch_chunk().then(
+        (component) => live && setState({ component, failure: null }),
+        (failure: unknown) => live && setState({ component: null, failure }),
+      );
+      return () => {
+        live = false;
+      };
+    }, [state]);
+    if (state.failure) throw state.failure;
+    const Loaded = state.component;
+    return Loaded ? <Loaded {...props} /> : placeholder;
+  };
+  Screen.preload = () => void fetch_chunk().catch(() => {});
+  return Screen;
+}
