@@ -2,6 +2,9 @@ import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type R
 import { turn_rows, type Turn, type TurnRow, type TurnWindow } from './turn-view';
 import { add_revealer, covers, GUESS_PX, PIECE_ROWS, pieces, row_ends, row_id, row_text, row_top, rows_between, type RowRange } from './thread-window';
 
+/** A thread of up to this many rows is drawn whole: windowing pays off only for long ones. */
+const DRAW_ALL_UNDER = 300;
+
 interface RowOpts {
   quiet: boolean;
   chat: boolean;
@@ -140,7 +143,9 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
   const turnEnds = laid.map((l) => l.ends);
   if (following) band.current = null;
   let ranges: RowRange[];
-  if (viewH <= 0) ranges = rows.map((rs) => ({ from: 0, to: rs.length }));
+  let total = 0;
+  for (const rs of rows) total += rs.length;
+  if (viewH <= 0 || total <= DRAW_ALL_UNDER) ranges = rows.map((rs) => ({ from: 0, to: rs.length }));
   else if (!band.current) ranges = tail_ranges(turnEnds, viewH * 2);
   else {
     const b = band.current;
