@@ -224,7 +224,7 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     if (h <= 0) return;
     if (h !== viewNow.current) setViewH(h);
     const top = box.getBoundingClientRect().top;
-    const first = [...box.querySelectorAll<HTMLElement>('.thread__row[data-row]')].find((el) => el.getBoundingClientRect().bottom > top);
+    const first = [...box.querySelectorAll<HTMLElement>('.thread__row[data-row]')].find((el) => { const r = el.getBoundingClientRect(); return r.bottom > top && r.top < top + h; });
     anchor.current = first ? { el: first, top: first.getBoundingClientRect().top - top } : null;
     const tops = rowTops(box);
     let covered = band.current !== null || followingNow.current;
@@ -245,6 +245,11 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     cancelAnimationFrame(later.current);
     later.current = requestAnimationFrame(update);
   }, [update]);
+  // find scrolls to its match in a held row: holding the old top row in place would scroll away from it
+  const onFound = useCallback(() => {
+    anchor.current = null;
+    updateSoon();
+  }, [updateSoon]);
 
   useLayoutEffect(() => {
     const box = scroller.current;
@@ -324,7 +329,7 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
             height={row_top(e, p.to) - row_top(e, p.from) - gap}
             sizes={sz.subarray(p.from, p.to)}
             texts={texts.slice(p.from, p.to)}
-            onFound={updateSoon}
+            onFound={onFound}
           />
         )),
     };
