@@ -261,6 +261,62 @@ const CASES = [
     await page.screenshot({ path: join(shots, 'thread-long-reply.png') });
     await standin.control('POST', '/reset', { world: 'quiet' });
   }],
+  ['a session of 5,000 blocks: its top, a word found in an early block, and back to the latest', async ({ page, server, standin, shots }) => {
+    const { tasks } = await standin.control('POST', '/seed', { tasks: [{ title: 'A very long session', prompt: 'Keep going for a long time', repo: 'web', state: 'done' }] });
+    const taskId = tasks[0].id;
+    const { steps } = await standin.control('POST', '/seed', { steps: [{ taskId }] });
+    const stepId = steps[0].id;
+    const events = [];
+    for (let i = 0; i < 5_000; i += 1) {
+      const text = i === 3 ? 'An early note about the periwinkle flag.' : `Reply ${i}: still **working** on it.`;
+      events.push({ type: 'step.progress', data: { taskId, stepId, message: { type: 'assistant', turn: 1, text } } });
+    }
+    for (let i = 0; i < events.length; i += 1_000) await standin.control('POST', '/seed', { events: events.slice(i, i + 1_000) });
+    await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(taskId)}`, { waitUntil: 'load' });
+    const log = page.getByRole('log', { name: /^Transcript of / });
+    await log.waitFor({ timeout: STEP_TIMEOUT_MS });
+    // thousands of events load before the thread draws
+    await page.getByText('Reply 4999: still').waitFor({ timeout: 3 * STEP_TIMEOUT_MS });
+    const drawn = await page.locator('.thread__row').count();
+    check(drawn < 500, `${drawn} rows are drawn, not just the ones near the view`);
+    await page.screenshot({ path: join(shots, 'thread-long-latest.png') });
+
+    // the middle, then the top, as the user scrolls there
+    await log.evaluate((el) => { el.scrollTop = el.scrollHeight / 2; });
+    await page.waitForFunction(() => {
+      const box = document.querySelector('.thread__scroll');
+      const r = box.getBoundingClientRect();
+      return [...box.querySelectorAll('.thread__row')].some((row) => { const b = row.getBoundingClientRect(); return b.bottom > r.top && b.top < r.bottom; });
+    }, null, { timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'thread-long-middle.png') });
+    await page.waitForFunction(() => {
+      const box = document.querySelector('.thread__scroll');
+      box.scrollTop = 0;
+      return box.scrollTop === 0 && box.querySelector('[aria-label="Task request"]') !== null;
+    }, null, { timeout: STEP_TIMEOUT_MS, polling: 100 });
+    await page.getByRole('button', { name: 'Jump to latest' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'thread-long-top.png') });
+
+    // the early word is found by the browser's find, drawn and in view
+    await page.evaluate(() => { document.querySelector('.thread__scroll').scrollTop = 0; document.activeElement?.blur(); });
+    await log.evaluate((el) => { el.scrollTop = el.scrollHeight; });
+    await page.getByText('Reply 4999: still').waitFor({ timeout: STEP_TIMEOUT_MS });
+    check(await page.evaluate(() => window.find('periwinkle', false, true, true)), 'find-in-page does not reach the early block');
+    await page.waitForFunction(() => {
+      const box = document.querySelector('.thread__scroll');
+      const r = box.getBoundingClientRect();
+      const hit = [...box.querySelectorAll('.thread__row .md')].find((el) => el.textContent.includes('periwinkle'));
+      const b = hit?.getBoundingClientRect();
+      return b !== undefined && b.bottom > r.top && b.top < r.bottom;
+    }, null, { timeout: STEP_TIMEOUT_MS });
+
+    await page.getByRole('button', { name: 'Jump to latest' }).click();
+    await page.waitForFunction(() => {
+      const box = document.querySelector('.thread__scroll');
+      return box.scrollHeight - box.clientHeight - box.scrollTop < 80 && box.textContent.includes('Reply 4999: still');
+    }, null, { timeout: STEP_TIMEOUT_MS });
+    await page.getByRole('button', { name: 'Jump to latest' }).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+  }],
 ];
 
 exit_with(() =>

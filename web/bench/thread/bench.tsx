@@ -1,6 +1,8 @@
-// Timings of the streaming reply and of a long thread, read by bench/thread.mjs.
+// Timings of the streaming reply and of long threads, read by bench/thread.mjs. Each timing runs
+// from the change to the next painted frame.
+import { useState } from 'react';
 import { flushSync } from 'react-dom';
-import { createRoot } from 'react-dom/client';
+import { createRoot, type Root } from 'react-dom/client';
 import { task } from '../../src/model/fixtures';
 import type { ThreadBlock } from '../../src/model/thread-block';
 import { lex_markdown, type MarkdownDoc } from '../../src/conversation/renderers/markdown-lexer';
@@ -13,37 +15,136 @@ import { VantrelStore } from '../../src/store/store';
 
 const REPLY_CHARS = 262_144;
 const STEPS = 200;
-const BLOCKS = 5_000;
+const AT = '2025-01-01T10:00:00.000Z';
 
 function reply_text(): string {
   const parts: string[] = [];
-  for (let i = 0; parts.join('').length < REPLY_CHARS; i += 1) {
-    parts.push(`## Part ${i}\n\nThis paragraph has **bold**, _emphasis_ and \`code\`, and a [link](https://example.com/${i}).\n\n`);
-    parts.push(`- item one of ${i}\n- item two with **more**\n\n`);
-    if (i % 5 === 0) parts.push('```ts\nconst x: number = 1; // a comment\nexport function f(a: string) { return a.length; }\n```\n\n');
+  let length = 0;
+  for (let i = 0; length < REPLY_CHARS; i += 1) {
+    const add = [`## Part ${i}\n\nThis paragraph has **bold**, _emphasis_ and \`code\`, and a [link](https://example.com/${i}).\n\n`, `- item one of ${i}\n- item two with **more**\n\n`];
+    if (i % 5 === 0) add.push('```ts\nconst x: number = 1; // a comment\nexport function f(a: string) { return a.length; }\n```\n\n');
+    for (const a of add) length += a.length;
+    parts.push(...add);
   }
   return parts.join('').slice(0, REPLY_CHARS);
 }
 
 const stats = (xs: number[]) => {
   const s = [...xs].sort((a, b) => a - b);
-  const at = (q: number) => s[Math.min(s.length - 1, Math.floor(q * s.length))]!;
-  return { median: at(0.5), p95: at(0.95), max: s[s.length - 1]!, total: xs.reduce((a, b) => a + b, 0) };
+  const at = (q: number) => s[Math.min(s.length - 1, Math.floor(q * s.length))] ?? 0;
+  return { median: at(0.5), p95: at(0.95), max: s[s.length - 1] ?? 0, total: xs.reduce((a, b) => a + b, 0) };
+};
+
+/** Resolves after the next frame was painted. */
+const painted = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+const frames = async (n: number) => {
+  for (let i = 0; i < n; i += 1) await painted();
 };
 
 function blocks_of(n: number): ThreadBlock[] {
-  const at = '2025-01-01T10:00:00.000Z';
-  const out: ThreadBlock[] = [{ kind: 'prompt', key: 'prompt', at, task: task({ id: 't1' }) }];
+  const out: ThreadBlock[] = [{ kind: 'prompt', key: 'prompt', at: AT, task: task({ id: 't1' }) }];
   for (let i = 1; i < n; i += 1) {
-    if (i % 3 === 0) out.push({ kind: 'assistant', key: `a${i}`, at, stepId: 's1', text: `Reply ${i} with **bold** and \`code\`.` });
-    else if (i % 3 === 1) out.push({ kind: 'tool', key: `c${i}`, at, stepId: 's1', call: { type: 'tool_call', turn: 1, id: `c${i}`, name: 'Read', args: '{"path":"src/a.ts"}' }, result: { type: 'tool_result', turn: 1, id: `c${i}`, name: 'Read', ok: true, preview: 'one\ntwo' } });
-    else out.push({ kind: 'note', key: `n${i}`, at, text: `Note ${i}` });
+    if (i % 3 === 0) out.push({ kind: 'assistant', key: `a${i}`, at: AT, stepId: 's1', text: `Reply ${i} with **bold** and \`code\`.\n\nA second paragraph, ${'long '.repeat(i % 40)}enough to wrap on some rows.` });
+    else if (i % 3 === 1) out.push({ kind: 'tool', key: `c${i}`, at: AT, stepId: 's1', call: { type: 'tool_call', turn: 1, id: `c${i}`, name: 'Read', args: '{"path":"src/a.ts"}' }, result: { type: 'tool_result', turn: 1, id: `c${i}`, name: 'Read', ok: true, preview: 'one\ntwo' } });
+    else out.push({ kind: 'note', key: `n${i}`, at: AT, text: `Note ${i}` });
+  }
+  // a word only the early part holds, for find
+  if (n > 2) out[2] = { kind: 'note', key: 'n2', at: AT, text: 'Note 2 says periwinkle' };
+  return out;
+}
+
+/** A controlled prompt box, as the composer is. */
+function Box() {
+  const [value, setValue] = useState('');
+  return <textarea id="box" rows={3} style={{ width: '100%' }} value={value} onChange={(e) => setValue(e.target.value)} />;
+}
+
+async function type_keys(n: number): Promise<number[]> {
+  const el = document.getElementById('box') as HTMLTextAreaElement;
+  el.focus();
+  const set = Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value')!.set!;
+  const out: number[] = [];
+  for (let i = 0; i < n; i += 1) {
+    const t0 = performance.now();
+    set.call(el, `${el.value}k`);
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+    await painted();
+    out.push(performance.now() - t0);
   }
   return out;
 }
 
+const heap = () => {
+  (window as unknown as { gc?: () => void }).gc?.();
+  return ((performance as unknown as { memory?: { usedJSHeapSize: number } }).memory?.usedJSHeapSize ?? 0) / 1048576;
+};
+
+async function thread_case(root: Root, n: number) {
+  const store = new VantrelStore(fake_client());
+  const T = task({ id: 't1' });
+  const turn = (bs: ThreadBlock[]): Turn => ({ task: T, blocks: bs, steps: [], subagents: [], memoryArtifactId: null });
+  const none = new Set<string>();
+  const view = (t: Turn) => (
+    <StoreProvider store={store}>
+      <div style={{ display: 'flex', flexDirection: 'column', height: '100%', width: '100%' }}>
+        <ThreadView turns={[t]} runningSteps={none} />
+        <Box />
+      </div>
+    </StoreProvider>
+  );
+  const blocks = blocks_of(n);
+  const timed = async (fn: () => void) => {
+    const t0 = performance.now();
+    flushSync(fn);
+    await painted();
+    return performance.now() - t0;
+  };
+  const mount = await timed(() => root.render(view(turn(blocks))));
+  await frames(10);
+  const grown = [...blocks, { kind: 'note', key: 'new', at: AT, text: 'one more' } as ThreadBlock];
+  const oneBlock = await timed(() => root.render(view(turn(grown))));
+  await frames(5);
+  const live: ThreadBlock = { kind: 'assistant', key: 'live', at: AT, stepId: 's1', text: 'Growing **reply** te', streaming: true };
+  await timed(() => root.render(view(turn([...grown, live]))));
+  await frames(5);
+  const liveStep = await timed(() => root.render(view(turn([...grown, { ...live, text: 'Growing **reply** text that goes on' } as ThreadBlock]))));
+  await frames(5);
+  const keys = stats(await type_keys(40));
+  const nodes = document.getElementsByTagName('*').length;
+  const mib = heap();
+
+  // scroll from the end to the top, 150 px a frame, and note each frame's gap
+  const box = document.querySelector<HTMLElement>('.thread__scroll')!;
+  const gaps: number[] = [];
+  let last = performance.now();
+  while (box.scrollTop > 0) {
+    box.scrollTop = Math.max(0, box.scrollTop - 150);
+    await new Promise((r) => requestAnimationFrame(r));
+    const now = performance.now();
+    gaps.push(now - last);
+    last = now;
+    if (gaps.length > 3_000) break;
+  }
+  await frames(10);
+  (document.activeElement as HTMLElement | null)?.blur();
+  const found = (window as unknown as { find: (s: string, c: boolean, b: boolean, w: boolean) => boolean }).find('periwinkle', false, false, true);
+  await frames(10);
+  const jumpButton = [...document.querySelectorAll('button')].find((b) => b.textContent?.includes('Jump to latest'));
+  const t0 = performance.now();
+  jumpButton?.click();
+  await painted();
+  const jump = performance.now() - t0;
+  await frames(10);
+  const atEnd = box.scrollHeight - box.clientHeight - box.scrollTop < 2;
+  flushSync(() => root.render(null));
+  const scroll = { frames: gaps.length, ...stats(gaps), over33: gaps.filter((g) => g > 33.4).length };
+  return { blocks: n, mount, oneBlock, liveStep, keys, nodes, heapMiB: mib, scroll, found, jump, jumped: Boolean(jumpButton), atEnd };
+}
+
 async function run() {
   const root = createRoot(document.getElementById('root')!);
+  const only = new URLSearchParams(location.search).get('only');
+  if (only === 'large') return { large: await thread_case(root, 5_000) };
   const text = reply_text();
   const size = Math.ceil(text.length / STEPS);
 
@@ -59,42 +160,29 @@ async function run() {
     if (prefix.length === text.length) break;
   }
 
-  // the view: one render per step, drawn before the next
+  // the view: one render per step, its time alone and to the painted frame
   const steps: number[] = [];
+  const renders: number[] = [];
   for (let n = size; ; n += size) {
     const prefix = text.slice(0, Math.min(n, text.length));
     const t0 = performance.now();
-    flushSync(() => root.render(<MarkdownView text={prefix} streaming chat />));
+    flushSync(() => root.render(<div style={{ overflowY: 'auto', height: '100%', width: '100%' }}><MarkdownView text={prefix} streaming chat /></div>));
+    renders.push(performance.now() - t0);
+    await painted();
     steps.push(performance.now() - t0);
     if (prefix.length === text.length) break;
   }
-  root.render(null);
+  flushSync(() => root.render(null));
+  if (only === 'reply') return { reply: { chars: text.length, steps: STEPS, render: stats(renders), ...stats(steps), lexed, summed } };
 
-  const store = new VantrelStore(fake_client());
-  const blocks = blocks_of(BLOCKS);
-  const T = task({ id: 't1' });
-  const turn = (bs: ThreadBlock[]): Turn => ({ task: T, blocks: bs, steps: [], subagents: [], memoryArtifactId: null });
-  const none = new Set<string>();
-  const view = (t: Turn) => (
-    <StoreProvider store={store}>
-      <ThreadView turns={[t]} runningSteps={none} />
-    </StoreProvider>
-  );
-  let t0 = performance.now();
-  flushSync(() => root.render(view(turn(blocks))));
-  const mount = performance.now() - t0;
-  const grown = [...blocks, { kind: 'note', key: 'new', at: '2025-01-01T10:00:00.000Z', text: 'one more' } as ThreadBlock];
-  t0 = performance.now();
-  flushSync(() => root.render(view(turn(grown))));
-  const oneBlock = performance.now() - t0;
-  const last = grown.length - 1;
-  const live = [...grown.slice(0, last), { kind: 'assistant', key: 'live', at: '2025-01-01T10:00:00.000Z', stepId: 's1', text: 'Growing **reply** te', streaming: true } as ThreadBlock];
-  flushSync(() => root.render(view(turn(live))));
-  const liveNext = [...live.slice(0, last), { ...live[last]!, text: 'Growing **reply** text that goes on' } as ThreadBlock];
-  t0 = performance.now();
-  flushSync(() => root.render(view(turn(liveNext))));
-  const liveStep = performance.now() - t0;
-  return { reply: { chars: text.length, steps: STEPS, ...stats(steps), lexed, summed }, thread: { blocks: BLOCKS, mount, oneBlock, liveStep } };
+  flushSync(() => root.render(<div style={{ display: 'flex', flexDirection: 'column', justifyContent: 'flex-end', height: '100%', width: '100%' }}><Box /></div>));
+  const bareKeys = stats(await type_keys(40));
+  flushSync(() => root.render(null));
+  const small = await thread_case(root, 10);
+  // ten blocks do not scroll: the jump and the scroll frames compare with a hundred
+  const scrolling = await thread_case(root, 100);
+  const large = await thread_case(root, 5_000);
+  return { reply: { chars: text.length, steps: STEPS, render: stats(renders), ...stats(steps), lexed, summed }, bareKeys, small, scrolling, large };
 }
 
 (window as unknown as { __bench: Promise<unknown> }).__bench = run();

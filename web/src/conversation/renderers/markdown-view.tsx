@@ -178,16 +178,30 @@ const BlockToken = memo(function BlockToken({ token, loadImage, live }: { token:
   }
 });
 
+/** Final tokens go in runs of this many, so a long reply's step compares a run, not each token. */
+const RUN = 64;
+
+const same_tokens = (a: readonly Token[], b: readonly Token[]) => a.length === b.length && a.every((t, i) => t === b[i]);
+
+const StableRun = memo(
+  function StableRun({ tokens, loadImage }: { tokens: readonly Token[]; loadImage: LoadImage }): ReactNode {
+    return tokens.map((t, i) => <BlockToken key={i} token={t} loadImage={loadImage} live={false} />);
+  },
+  (a, b) => a.loadImage === b.loadImage && same_tokens(a.tokens, b.tokens),
+);
+
 /** Markdown drawn from lexer tokens; the library's own HTML output is never used. */
 export function MarkdownView({ text, loadImage, streaming = false, chat = false }: MarkdownViewProps) {
   const held = useRef<MarkdownDoc | null>(null);
   const doc = lex_markdown(text, { streaming, previous: held.current });
   held.current = doc;
-  return (
-    <div className={chat ? 'md md--chat' : 'md'}>
-      {doc.tokens.map((t, i) => (
-        <BlockToken key={i} token={t} loadImage={loadImage} live={streaming && i >= doc.stableCount} />
-      ))}
-    </div>
-  );
+  const out: ReactNode[] = [];
+  let i = 0;
+  if (streaming) {
+    for (; i + RUN <= doc.stableCount; i += RUN) out.push(<StableRun key={`run${i}`} tokens={doc.tokens.slice(i, i + RUN)} loadImage={loadImage} />);
+  }
+  for (; i < doc.tokens.length; i += 1) {
+    out.push(<BlockToken key={i} token={doc.tokens[i]!} loadImage={loadImage} live={streaming && i >= doc.stableCount} />);
+  }
+  return <div className={chat ? 'md md--chat' : 'md'}>{out}</div>;
 }

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { follow_step, type FollowEvent, type FollowState } from '../../model/thread-follow';
 import { motion_allowed } from '../renderers/appearance';
+import { reveal_step } from './thread-window';
 
 export type ScrollMove = { top: number; behavior: 'smooth' | 'instant' };
 
@@ -32,8 +33,10 @@ export function useFollowScroll(ref: RefObject<HTMLElement | null>, resetKey: st
       const el = ref.current;
       if (!el) return;
       const { state: next, move } = follow_scroll(state.current, ev, el, motion_allowed());
+      const was = state.current.following;
       state.current = next;
-      setFollowing(next.following);
+      // most scroll events change nothing; a state update would still draw the thread again
+      if (next.following !== was) setFollowing(next.following);
       if (move) {
         if (typeof el.scrollTo === 'function') el.scrollTo({ top: move.top, behavior: move.behavior });
         else el.scrollTop = move.top;
@@ -74,6 +77,8 @@ export async function scroll_to_step(stepId: string, fallbackIds: readonly strin
       setTimeout(() => el.classList.remove('is-focused'), 1_600);
       return true;
     }
+    // a long thread draws only the rows near its view
+    reveal_step([stepId, ...fallbackIds]);
     await new Promise((r) => setTimeout(r, gapMs));
   }
   return false;

@@ -6,6 +6,7 @@ import { useFollowScroll } from './follow-scroll';
 import { ChatLayoutProvider } from './slots';
 import { content_key } from './texts';
 import { TurnView, type LiveActivity, type Turn } from './turn-view';
+import { useThreadWindow } from './use-thread-window';
 import { visible_text } from '../../model/text/visible-text';
 import { read_app_prefs } from '../../ui/theme';
 
@@ -37,6 +38,7 @@ export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPendin
   let key = `${turns.length}`;
   for (const t of turns) key += `|${content_key(t.blocks, 0)}`;
   const { following, jump } = useFollowScroll(scroller, firstTask, `${key}|${waiting}`);
+  const windows = useThreadWindow(scroller, turns, { quiet, chat, showThinking }, following);
 
   // a new turn of the same session shows its start at once
   const turnCount = useRef({ task: firstTask, n: turns.length });
@@ -50,10 +52,12 @@ export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPendin
   const measure = useCallback(() => {
     const box = scroller.current;
     const el = needsRef.current;
-    if (!box || !el || waiting <= 0) return setNeedsAt('visible');
+    // the same answer leaves the thread undrawn
+    if (!box || !el || waiting <= 0) return setNeedsAt((p) => (p === 'visible' ? p : 'visible'));
     const b = box.getBoundingClientRect();
     const r = el.getBoundingClientRect();
-    setNeedsAt(item_position({ top: r.top, bottom: r.bottom }, { top: b.top, bottom: b.bottom }));
+    const at = item_position({ top: r.top, bottom: r.bottom }, { top: b.top, bottom: b.bottom });
+    setNeedsAt((p) => (p === at ? p : at));
   }, [waiting]);
   useEffect(() => {
     measure();
@@ -94,6 +98,7 @@ export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPendin
               quiet={quiet}
               chat={chat}
               showThinking={showThinking}
+              shown={windows[i]}
             />
           ))}
           {footer}

@@ -41,6 +41,19 @@ export interface TurnViewProps {
   quiet: boolean;
   chat: boolean;
   showThinking: boolean;
+  /** in a long thread, the rows to draw; the rest stand in as placeholders of their height */
+  shown?: TurnWindow | undefined;
+}
+
+export interface TurnWindow {
+  rows: readonly TurnRow[];
+  from: number;
+  to: number;
+  /** stands in for the rows from `from` to `to`, which are not drawn */
+  gap: (from: number, to: number) => ReactNode;
+  /** measures a drawn row */
+  rowRef: (el: HTMLDivElement | null) => void | (() => void);
+  rowId: (row: TurnRow) => string;
 }
 
 /** The rows a turn shows: hidden blocks left out, artifact runs folded, and in chat layout tool runs gathered. */
@@ -147,14 +160,20 @@ function FilesRow({ blocks }: { blocks: BlockOf<'artifact'>[] }) {
   );
 }
 
-export const TurnView = memo(function TurnView({ turn, index, newest, live, runningSteps, onReview, onRewind, dockPending, quiet, chat, showThinking }: TurnViewProps) {
+export const TurnView = memo(function TurnView({ turn, index, newest, live, runningSteps, onReview, onRewind, dockPending, quiet, chat, showThinking, shown }: TurnViewProps) {
   const slots = useThreadSlots();
+  const given = shown?.rows;
   const rows = useMemo(
-    () => turn_rows(turn.blocks, turn.steps, { quiet, chat, showThinking }, turn.subagents),
-    [turn.blocks, turn.steps, quiet, chat, showThinking, turn.subagents],
+    () => given ?? turn_rows(turn.blocks, turn.steps, { quiet, chat, showThinking }, turn.subagents),
+    [given, turn.blocks, turn.steps, quiet, chat, showThinking, turn.subagents],
   );
+  const from = shown ? Math.max(0, shown.from) : 0;
+  const to = shown ? Math.min(rows.length, shown.to) : rows.length;
   const n = index + 1;
-  const lastThinking = newest ? [...turn.blocks].reverse().find((b) => b.kind === 'thinking')?.key : undefined;
+  let lastThinking: string | undefined;
+  for (let i = turn.blocks.length - 1; newest && i >= 0 && lastThinking === undefined; i -= 1) {
+    if (turn.blocks[i]!.kind === 'thinking') lastThinking = turn.blocks[i]!.key;
+  }
   const item = (b: ThreadBlock) => (
     <BlockItem
       key={b.key}
@@ -167,8 +186,11 @@ export const TurnView = memo(function TurnView({ turn, index, newest, live, runn
     />
   );
   const out: ReactNode[] = [];
-  for (const r of rows) {
+  if (shown && from > 0) out.push(shown.gap(0, from));
+  for (let i = from; i < to; i += 1) {
+    const r = rows[i]!;
     const key = r.kind === 'block' ? r.block.key : r.key;
+    const at = out.length;
     if (newest && live?.plan && live.plan.beforeKey === key) {
       out.push(<p key={`plan:${key}`} className="plan-note"><span aria-hidden>◇</span> {live.plan.text}</p>);
     }
@@ -197,10 +219,18 @@ export const TurnView = memo(function TurnView({ turn, index, newest, live, runn
     if (r.kind === 'block' && r.block.kind === 'prompt' && turn.memoryArtifactId) {
       out.push(<MemoryChip key="memory" id={turn.memoryArtifactId} />);
     }
+    // one box per row, so the row can be measured and stood in for by its height
+    const parts = out.splice(at);
+    out.push(
+      <div key={`row:${key}`} className="thread__row" data-row={shown?.rowId(r)} ref={shown?.rowRef}>
+        {parts}
+      </div>,
+    );
   }
+  if (shown && to < rows.length) out.push(shown.gap(to, rows.length));
   const ask = turn.task.mode === 'ask';
   return (
-    <section className="turn" aria-label={`Turn ${n}`}>
+    <section className="turn" aria-label={`Turn ${n}`} data-turn={index}>
       {onRewind ? (
         <header className="turn__head">
           <span>{`Turn ${n}${ask ? ' · question' : ''}`}</span>

@@ -1,0 +1,337 @@
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { turn_rows, type Turn, type TurnRow, type TurnWindow } from './turn-view';
+import { add_revealer, covers, GUESS_PX, PIECE_ROWS, pieces, row_ends, row_id, row_text, row_top, rows_between, type RowRange } from './thread-window';
+
+/** A thread of up to this many rows is drawn whole: windowing pays off only for long ones. */
+const DRAW_ALL_UNDER = 300;
+
+interface RowOpts {
+  quiet: boolean;
+  chat: boolean;
+  showThinking: boolean;
+}
+
+const rowCache = new WeakMap<Turn, RowOpts & { rows: readonly TurnRow[] }>();
+interface RowFacts {
+  ids: string[];
+  texts: string[];
+  index: Map<string, number>;
+}
+const idCache = new WeakMap<readonly TurnRow[], RowFacts>();
+
+/** Each row's height key and find text, once per row list. */
+function facts_of(taskId: string, rows: readonly TurnRow[]): RowFacts {
+  let held = idCache.get(rows);
+  if (!held) {
+    const ids = rows.map((r) => row_id(taskId, r));
+    held = { ids, texts: rows.map(row_text), index: new Map(ids.map((id, i) => [id, i])) };
+    idCache.set(rows, held);
+  }
+  return held;
+}
+
+/** A turn's rows, worked out once per turn object and options. */
+function rows_of(turn: Turn, o: RowOpts): readonly TurnRow[] {
+  const held = rowCache.get(turn);
+  if (held && held.quiet === o.quiet && held.chat === o.chat && held.showThinking === o.showThinking) return held.rows;
+  const rows = turn_rows(turn.blocks, turn.steps, o, turn.subagents);
+  rowCache.set(turn, { ...o, rows });
+  return rows;
+}
+
+const same = (a: ArrayLike<unknown>, b: ArrayLike<unknown>) => {
+  if (a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+  return true;
+};
+
+/**
+ * Rows out of view: a box of their height holding their text, hidden until the browser's find
+ * reaches it (each row's text at its own height, so the match lands where the row will be drawn).
+ */
+const RowGap = memo(
+  function RowGap({ first, height, sizes, texts, onFound }: { first: number; height: number; sizes: ArrayLike<number>; texts: readonly string[]; onFound: () => void }) {
+    const ref = useRef<HTMLDivElement>(null);
+    useLayoutEffect(() => {
+      const el = ref.current;
+      if (!el) return;
+      // React writes `hidden` as a plain flag
+      el.setAttribute('hidden', 'until-found');
+      el.addEventListener('beforematch', onFound);
+      return () => el.removeEventListener('beforematch', onFound);
+    }, [onFound]);
+    const rows: ReactNode[] = [];
+    for (let i = 0; i < texts.length; i += 1) {
+      rows.push(<div key={first + i} className="thread__held" style={{ height: sizes[i] }}>{texts[i]}</div>);
+    }
+    return (
+      <div className="thread__gap" style={{ height: Math.max(0, height) }}>
+        <div ref={ref}>{rows}</div>
+      </div>
+    );
+  },
+  (a, b) => a.first === b.first && a.height === b.height && a.onFound === b.onFound && same(a.sizes, b.sizes) && same(a.texts, b.texts),
+);
+
+/** From the end backwards, the rows that fill `need` pixels. */
+function tail_ranges(ends: readonly Float64Array[], need: number): RowRange[] {
+  const out: RowRange[] = ends.map(() => ({ from: 0, to: 0 }));
+  for (let t = ends.length - 1; t >= 0 && need > 0; t -= 1) {
+    const e = ends[t]!;
+    const total = e.length ? e[e.length - 1]! : 0;
+    out[t] = { from: total > need ? rows_between(e, total - need, total).from : 0, to: e.length };
+    need -= total;
+  }
+  return out;
+}
+
+/**
+ * Draws only the rows of the thread near its view. Heights are measured once drawn and kept per
+ * row; until then a row counts as the mean so far. While the user reads above the end, the row at
+ * the top of the view stays where it is when heights above it settle.
+ */
+export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turns: readonly Turn[], opts: RowOpts, following: boolean): (TurnWindow | undefined)[] {
+  const sizes = useRef(new Map<string, number>());
+  // the height of rows not measured yet: set once from the first rows measured, so placeholders
+  // far away keep their height while more rows are measured
+  const guessPx = useRef<number | null>(null);
+  const gapPx = useRef<number | null>(null);
+  const band = useRef<({ top: number; bottom: number } | null)[] | null>(null);
+  const drawn = useRef<RowRange[]>([]);
+  const ends = useRef<Float64Array[]>([]);
+  const anchor = useRef<{ el: HTMLElement; top: number } | null>(null);
+  const followingNow = useRef(following);
+  followingNow.current = following;
+  // Without a layout engine (tests) every row is drawn; a browser starts from the window's height.
+  const [viewH, setViewH] = useState(() => (typeof ResizeObserver === 'function' ? window.innerHeight : 0));
+  const [, setVersion] = useState(0);
+  // bumped when a measured height changes, so the offsets are worked out again
+  const version = useRef(0);
+  const layouts = useRef(new WeakMap<object, { version: number; guess: number; sz: Float64Array; ends: Float64Array }>());
+  // rows measured, with the version that measured them
+  const changes = useRef(new Map<string, number>());
+  const viewNow = useRef(viewH);
+  viewNow.current = viewH;
+  const frame = useRef(0);
+  const observer = useRef<ResizeObserver | null>(null);
+
+  const { quiet, chat, showThinking } = opts;
+  const rows = turns.map((t) => rows_of(t, { quiet, chat, showThinking }));
+  const guess = guessPx.current ?? GUESS_PX;
+  const facts = rows.map((rs, t) => facts_of(turns[t]!.task.id, rs));
+  const laid = facts.map((f) => {
+    const held = layouts.current.get(f);
+    if (held && held.guess === guess) {
+      if (held.version === version.current) return held;
+      // only the rows measured since: a long thread has thousands of rows
+      for (const [id, v] of changes.current) if (v > held.version) {
+        const i = f.index.get(id);
+        if (i !== undefined) held.sz[i] = sizes.current.get(id)!;
+      }
+      held.ends = row_ends(held.sz);
+      held.version = version.current;
+      return held;
+    }
+    const sz = new Float64Array(f.ids.length);
+    for (let i = 0; i < f.ids.length; i += 1) sz[i] = sizes.current.get(f.ids[i]!) ?? guess;
+    const next = { version: version.current, guess, sz, ends: row_ends(sz) };
+    layouts.current.set(f, next);
+    return next;
+  });
+  if (changes.current.size > 4096) changes.current.clear();
+  const turnSizes = laid.map((l) => l.sz);
+  const turnEnds = laid.map((l) => l.ends);
+  if (following) band.current = null;
+  let ranges: RowRange[];
+  let total = 0;
+  for (const rs of rows) total += rs.length;
+  if (viewH <= 0 || total <= DRAW_ALL_UNDER) ranges = rows.map((rs) => ({ from: 0, to: rs.length }));
+  else if (!band.current) ranges = tail_ranges(turnEnds, viewH * 2);
+  else {
+    const b = band.current;
+    ranges = turnEnds.map((e, t) => (b[t] ? rows_between(e, b[t]!.top, b[t]!.bottom) : { from: 0, to: 0 }));
+  }
+  drawn.current = ranges;
+  ends.current = turnEnds;
+
+  const keepAnchor = useCallback(() => {
+    const box = scroller.current;
+    const a = anchor.current;
+    if (!box || !a || followingNow.current || !a.el.isConnected) return;
+    const delta = a.el.getBoundingClientRect().top - box.getBoundingClientRect().top - a.top;
+    if (Math.abs(delta) >= 1) box.scrollTop += delta;
+  }, [scroller]);
+
+  const redraw = useCallback(() => {
+    if (frame.current) return;
+    frame.current = requestAnimationFrame(() => {
+      frame.current = 0;
+      setVersion((v) => v + 1);
+    });
+  }, []);
+
+  const rowRef = useCallback(
+    (el: HTMLDivElement | null) => {
+      if (!el || typeof ResizeObserver !== 'function') return;
+      observer.current ??= new ResizeObserver((entries) => {
+        const gap = gapPx.current ?? 0;
+        let changed = false;
+        let sum = 0;
+        let count = 0;
+        for (const e of entries) {
+          const target = e.target as HTMLElement;
+          const id = target.dataset.row;
+          if (!id || !target.isConnected) continue;
+          const h = e.borderBoxSize?.[0]?.blockSize ?? target.getBoundingClientRect().height;
+          const u = h + gap;
+          const old = sizes.current.get(id);
+          if (old !== undefined && Math.abs(old - u) < 0.5) continue;
+          sum += u;
+          count += 1;
+          sizes.current.set(id, u);
+          changes.current.set(id, version.current + 1);
+          changed = true;
+        }
+        if (guessPx.current === null && count >= 8) guessPx.current = sum / count;
+        if (changed) {
+          version.current += 1;
+          keepAnchor();
+          // away from the end, drawn rows stay as they are; the next view change reads the heights
+          if (followingNow.current) redraw();
+        }
+      });
+      const ro = observer.current;
+      ro.observe(el);
+      return () => ro.unobserve(el);
+    },
+    [keepAnchor, redraw],
+  );
+
+  /** Where each turn's rows begin, relative to the top of the view. */
+  const rowTops = useCallback((box: HTMLElement): (number | null)[] => {
+    const top = box.getBoundingClientRect().top;
+    return [...box.querySelectorAll<HTMLElement>('section.turn[data-turn]')].map((s) => {
+      const first = s.querySelector(':scope > .thread__row, :scope > .thread__gap');
+      return first ? first.getBoundingClientRect().top - top : null;
+    });
+  }, []);
+
+  const update = useCallback(() => {
+    const box = scroller.current;
+    if (!box) return;
+    const h = box.clientHeight;
+    // a hidden view keeps what it drew
+    if (h <= 0) return;
+    if (h !== viewNow.current) setViewH(h);
+    const top = box.getBoundingClientRect().top;
+    const first = [...box.querySelectorAll<HTMLElement>('.thread__row[data-row]')].find((el) => { const r = el.getBoundingClientRect(); return r.bottom > top && r.top < top + h; });
+    anchor.current = first ? { el: first, top: first.getBoundingClientRect().top - top } : null;
+    const tops = rowTops(box);
+    let covered = band.current !== null || followingNow.current;
+    const next = tops.map((t0, t) => {
+      const e = ends.current[t];
+      if (t0 === null || !e) return null;
+      const need = rows_between(e, -t0 - h / 2, -t0 + h + h / 2);
+      if (!covers(drawn.current[t] ?? { from: 0, to: 0 }, need)) covered = false;
+      return { top: -t0 - 2 * h, bottom: -t0 + 3 * h };
+    });
+    if (covered) return;
+    band.current = next;
+    setVersion((v) => v + 1);
+  }, [scroller, rowTops]);
+
+  const later = useRef(0);
+  const updateSoon = useCallback(() => {
+    cancelAnimationFrame(later.current);
+    later.current = requestAnimationFrame(update);
+  }, [update]);
+  // find scrolls to its match in a held row: holding the old top row in place would scroll away from it
+  const onFound = useCallback(() => {
+    anchor.current = null;
+    updateSoon();
+  }, [updateSoon]);
+
+  useLayoutEffect(() => {
+    const box = scroller.current;
+    if (!box) return;
+    if (gapPx.current === null) {
+      const s = box.querySelector('section.turn');
+      if (s) gapPx.current = parseFloat(getComputedStyle(s).rowGap) || 0;
+    }
+    if (box.clientHeight > 0 && box.clientHeight !== viewH) setViewH(box.clientHeight);
+    keepAnchor();
+  });
+
+  useEffect(() => {
+    const box = scroller.current;
+    if (!box) return;
+    box.addEventListener('scroll', updateSoon, { passive: true });
+    const ro = typeof ResizeObserver === 'function' ? new ResizeObserver(updateSoon) : null;
+    ro?.observe(box);
+    return () => {
+      box.removeEventListener('scroll', updateSoon);
+      ro?.disconnect();
+      cancelAnimationFrame(later.current);
+      cancelAnimationFrame(frame.current);
+      frame.current = 0;
+    };
+  }, [scroller, updateSoon]);
+  useEffect(() => () => observer.current?.disconnect(), []);
+
+  // scroll_to_step: scroll to where the step's row will be; drawing follows the view
+  const now = useRef({ rows, turns });
+  now.current = { rows, turns };
+  useEffect(
+    () =>
+      add_revealer((stepIds) => {
+        const box = scroller.current;
+        if (!box || box.clientHeight <= 0) return false;
+        const ids = new Set(stepIds);
+        const { rows: rs, turns: ts } = now.current;
+        for (let t = 0; t < rs.length; t += 1) {
+          const byKey = new Map(ts[t]!.blocks.map((b) => [b.key, b]));
+          const i = rs[t]!.findIndex((r) => {
+            if (r.kind === 'block') return r.block.kind === 'step' && ids.has(r.block.step.id);
+            if (r.kind === 'group') return r.group.replaces.some((k) => { const b = byKey.get(k); return b?.kind === 'step' && ids.has(b.step.id); });
+            return false;
+          });
+          const t0 = rowTops(box)[t];
+          const e = ends.current[t];
+          if (i < 0 || t0 === null || t0 === undefined || !e) continue;
+          box.scrollTop += t0 + row_top(e, i) - box.clientHeight / 2;
+          updateSoon();
+          return true;
+        }
+        return false;
+      }),
+    [scroller, rowTops, updateSoon],
+  );
+
+  const gap = gapPx.current ?? 0;
+  return turns.map((turn, t) => {
+    const rs = rows[t]!;
+    const sz = turnSizes[t]!;
+    const e = turnEnds[t]!;
+    const r = ranges[t]!;
+    const id = turn.task.id;
+    const texts = facts[t]!.texts;
+    return {
+      rows: rs,
+      from: r.from,
+      to: r.to,
+      rowRef,
+      rowId: (row: TurnRow) => row_id(id, row),
+      gap: (a: number, b: number) =>
+        pieces(a, b).map((p) => (
+          <RowGap
+            key={`gap:${Math.floor(p.from / PIECE_ROWS)}`}
+            first={p.from}
+            height={row_top(e, p.to) - row_top(e, p.from) - gap}
+            sizes={sz.subarray(p.from, p.to)}
+            texts={texts.slice(p.from, p.to)}
+            onFound={onFound}
+          />
+        )),
+    };
+  });
+}
