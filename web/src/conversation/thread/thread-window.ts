@@ -69,7 +69,7 @@ const texts = new WeakMap<ThreadBlock, string>();
 function block_text(b: ThreadBlock): string {
   const held = texts.get(b);
   if (held !== undefined) return held;
-  let t = '';
+  let t: string;
   switch (b.kind) {
     case 'prompt':
       t = `${b.task.title}\n${b.task.prompt}`;

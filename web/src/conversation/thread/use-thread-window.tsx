@@ -50,7 +50,7 @@ const same = (a: ArrayLike<unknown>, b: ArrayLike<unknown>) => {
  * reaches it (each row's text at its own height, so the match lands where the row will be drawn).
  */
 const RowGap = memo(
-  function RowGap({ first, height, sizes, texts, onFound }: { first: number; height: number; sizes: ArrayLike<number>; texts: readonly string[]; onFound: () => void }) {
+  function RowGap({ first, height, sizes, texts, ids, onFound }: { first: number; height: number; sizes: ArrayLike<number>; texts: readonly string[]; ids: readonly string[]; onFound: () => void }) {
     const ref = useRef<HTMLDivElement>(null);
     useLayoutEffect(() => {
       const el = ref.current;
@@ -62,7 +62,7 @@ const RowGap = memo(
     }, [onFound]);
     const rows: ReactNode[] = [];
     for (let i = 0; i < texts.length; i += 1) {
-      rows.push(<div key={first + i} className="thread__held" style={{ height: sizes[i] }}>{texts[i]}</div>);
+      rows.push(<div key={first + i} className="thread__held" data-held={ids[i]} style={{ height: sizes[i] }}>{texts[i]}</div>);
     }
     return (
       <div className="thread__gap" style={{ height: Math.max(0, height) }}>
@@ -246,11 +246,21 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     later.current = requestAnimationFrame(update);
   }, [update]);
   // find scrolls to its match in a held row: holding the old top row in place would scroll away from it
+  const found = useRef<string | null>(null);
   const onFound = useCallback(() => {
     anchor.current = null;
     updateSoon();
+    // once find has selected its match, the row it is in is brought into view when drawn
+    requestAnimationFrame(() => {
+      const node = window.getSelection()?.anchorNode ?? null;
+      const held = (node instanceof Element ? node : node?.parentElement)?.closest('[data-held]');
+      if (held) found.current = held.getAttribute('data-held');
+      updateSoon();
+    });
   }, [updateSoon]);
 
+  // after every render: the row at the top stays put while heights settle (viewH is set only when it changed)
+  // eslint-disable-next-line react-hooks/exhaustive-deps -- runs after every render on purpose
   useLayoutEffect(() => {
     const box = scroller.current;
     if (!box) return;
@@ -260,6 +270,13 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     }
     if (box.clientHeight > 0 && box.clientHeight !== viewH) setViewH(box.clientHeight);
     keepAnchor();
+    if (found.current !== null) {
+      const row = [...box.querySelectorAll<HTMLElement>('.thread__row[data-row]')].find((el) => el.dataset.row === found.current);
+      if (row) {
+        found.current = null;
+        row.scrollIntoView({ block: 'center' });
+      }
+    }
   });
 
   useEffect(() => {
@@ -329,6 +346,7 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
             height={row_top(e, p.to) - row_top(e, p.from) - gap}
             sizes={sz.subarray(p.from, p.to)}
             texts={texts.slice(p.from, p.to)}
+            ids={rs.slice(p.from, p.to).map((row) => row_id(id, row))}
             onFound={onFound}
           />
         )),
