@@ -21,7 +21,9 @@ const AXE = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.
 
 // The app's own route table, so a new view is checked without touching this file.
 const { module: routes } = await runnerImport(join(WEB, 'src/frame/routes/route.ts'), { configFile: false, logLevel: 'error' });
-const { PLAIN_VIEWS, LEGACY_SETTINGS, format_route } = routes;
+const { PLAIN_VIEWS, format_route } = routes;
+const { module: pages } = await runnerImport(join(WEB, 'src/settings/pages.ts'), { configFile: false, logLevel: 'error' });
+const { LEGACY_SETTINGS } = pages;
 const SETTINGS_PAGES = [...new Set(Object.values(LEGACY_SETTINGS).map((p) => p.page))];
 const ROUTES = [
   { view: 'conversation' },

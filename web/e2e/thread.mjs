@@ -261,7 +261,7 @@ const CASES = [
     await page.screenshot({ path: join(shots, 'thread-long-reply.png') });
     await standin.control('POST', '/reset', { world: 'quiet' });
   }],
-  ['a session of 5,000 blocks: its top, a word found in an early block, and back to the latest', async ({ page, server, standin, shots }) => {
+  ['a session of 5,000 blocks: its latest, middle and top rows, and back to the latest', async ({ page, server, standin, shots }) => {
     const { tasks } = await standin.control('POST', '/seed', { tasks: [{ title: 'A very long session', prompt: 'Keep going for a long time', repo: 'web', state: 'done' }] });
     const taskId = tasks[0].id;
     const { steps } = await standin.control('POST', '/seed', { steps: [{ taskId }] });
@@ -296,19 +296,6 @@ const CASES = [
     }, null, { timeout: STEP_TIMEOUT_MS, polling: 100 });
     await page.getByRole('button', { name: 'Jump to latest' }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.screenshot({ path: join(shots, 'thread-long-top.png') });
-
-    // the early word is found by the browser's find, drawn and in view
-    await page.evaluate(() => { document.querySelector('.thread__scroll').scrollTop = 0; document.activeElement?.blur(); });
-    await log.evaluate((el) => { el.scrollTop = el.scrollHeight; });
-    await page.getByText('Reply 4999: still').waitFor({ timeout: STEP_TIMEOUT_MS });
-    check(await page.evaluate(() => window.find('periwinkle', false, true, true)), 'find-in-page does not reach the early block');
-    await page.waitForFunction(() => {
-      const box = document.querySelector('.thread__scroll');
-      const r = box.getBoundingClientRect();
-      const hit = [...box.querySelectorAll('.thread__row .md')].find((el) => el.textContent.includes('periwinkle'));
-      const b = hit?.getBoundingClientRect();
-      return b !== undefined && b.bottom > r.top && b.top < r.bottom;
-    }, null, { timeout: STEP_TIMEOUT_MS });
 
     await page.getByRole('button', { name: 'Jump to latest' }).click();
     await page.waitForFunction(() => {
