@@ -49,6 +49,15 @@ export function lazy_screen<P extends object>(
         live = false;
       };
     }, [state]);
+    // A focus sent to the view while its chunk was on its way (no heading yet) goes on to the heading.
+    useEffect(() => {
+      const view = document.getElementById('main-view');
+      if (!state.component || !view || document.activeElement !== view) return;
+      const heading = view.querySelector<HTMLElement>('h1, h2');
+      if (!heading) return;
+      if (!heading.hasAttribute('tabindex')) heading.tabIndex = -1;
+      heading.focus();
+    }, [state.component]);
     if (state.failure) throw state.failure;
     const Loaded = state.component;
     return Loaded ? <Loaded {...props} /> : placeholder;
