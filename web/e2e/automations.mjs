@@ -98,9 +98,10 @@ const CASES = [
     const link = owner.getByRole('link', { name: 'Open the Google sign-in page' });
     const url = await link.getAttribute('href');
     const field = owner.getByLabel('If the browser ends on a page that cannot be reached, paste its address');
+    // another sign-in's address is refused beside the field as it is typed, and Finish stays off
     await type(field, 'http://127.0.0.1:8123/?code=1&state=someone-else');
-    await owner.getByRole('button', { name: 'Finish' }).click();
     await owner.getByText('That address belongs to another sign-in; start again.').waitFor({ timeout: T });
+    check(await owner.getByRole('button', { name: 'Finish' }).isDisabled(), "Finish is on for another sign-in's address");
     await field.fill('');
     await type(field, `http://127.0.0.1:8123/?code=1&state=${new URL(url).searchParams.get('state')}`);
     await owner.getByRole('button', { name: 'Finish' }).click();
