@@ -156,7 +156,7 @@ describe('reactions', () => {
     ['task.created', ['listTasks', 'getTask'], { task: t1 }],
     ['task.state_changed', ['listTasks', 'getTask', 'listWorkers'], { taskId: 't1', from: 'inbox', to: 'triaged', reason: null }],
     ['step.started', ['getTask'], { step: step({ id: 's' }) }],
-    ['approval.requested', ['listApprovals', 'getTask'], { approval: approval({ id: 'a' }) }],
+    ['approval.requested', ['getTask'], { approval: approval({ id: 'a' }) }],
     ['window.changed', ['listWindows'], { window: { endpoint: 'claude' } }],
     ['endpoint.removed', ['listEndpoints', 'listQualifications'], { endpoint: 'box' }],
     ['session.archived', ['listTasks'], { sessionId: 's' }],
@@ -199,5 +199,45 @@ describe('reactions', () => {
     const s = store.getState();
     expect([s.tasks, s.details, s.events, s.followUps, s.inboxDismissals]).toEqual([[], {}, {}, {}, []]);
     expect(s.approvals.map((a) => a.id)).toEqual(['b']);
+  });
+});
+
+describe('approval events', () => {
+  const at = (s: number) => ({ createdAt: iso(s) });
+  const held = [approval({ id: 'b', ...at(2) }), approval({ id: 'x', status: 'approved', decidedAt: iso(3), ...at(1) })];
+  const requested = (seq: number, id: string, s: number) => ev(seq, 'approval.requested', { approval: approval({ id, ...at(s) }) });
+  const decided = (seq: number, id: string, s: number, status: 'approved' | 'rejected') =>
+    ev(seq, 'approval.decided', { approval: approval({ id, status, decidedAt: iso(seq), ...at(s) }) });
+
+  // each: the events, the list after them (id and status), and whether approvals were listed again
+  it.each<[string, SupervisorEvent[], string[], boolean]>([
+    ['a request goes in newest first', [requested(10, 'c', 3), requested(11, 'a', 0)], ['c:pending', 'b:pending', 'x:approved', 'a:pending'], false],
+    ['a decision replaces the pending record', [decided(10, 'b', 2, 'rejected')], ['b:rejected', 'x:approved'], false],
+    ['a request replayed after its decision leaves it decided', [requested(10, 'x', 1)], ['b:pending', 'x:approved'], false],
+    ['missed events list them again', [requested(12, 'c', 3)], ['c:pending', 'b:pending', 'x:approved'], true],
+    ['a gap before another event lists them again', [ev(12, 'ticket.changed', {})], ['c:pending', 'b:pending', 'x:approved'], true],
+  ])('%s', async (_, events, expected, listed) => {
+    push(ev(9, 'ticket.changed', {}));
+    store.set({ approvals: held });
+    await settle();
+    const before = client.count('listApprovals');
+    // what the Supervisor holds: one the missed events carried
+    client.on('listApprovals', () => ({ approvals: [approval({ id: 'c', ...at(3) }), ...held] }));
+    push(...events);
+    const shown = (s: StoreState) => s.approvals.map((a) => `${a.id}:${a.status}`);
+    if (!listed) expect(shown(store.getState())).toEqual(expected);
+    await settle();
+    expect(client.count('listApprovals') - before).toBe(listed ? 1 : 0);
+    expect(shown(store.getState())).toEqual(expected);
+  });
+
+  it('lists them again when the numbering starts over', async () => {
+    push(ev(50, 'ticket.changed', {}));
+    client.last().fail();
+    await vi.advanceTimersByTimeAsync(0);
+    const before = client.count('listApprovals');
+    client.last().event(requested(1, 'c', 3));
+    await settle();
+    expect(client.count('listApprovals')).toBe(before + 1);
   });
 });

@@ -1,4 +1,4 @@
-import type { Task } from '../model/records';
+import type { Approval, Task } from '../model/records';
 import type { AutomationRun, Qualification, StoreState } from './state';
 
 /** Whether ISO time a is strictly after b (texts with and without fractions compare wrongly). */
@@ -35,6 +35,22 @@ export function replace_by<T>(list: readonly T[], item: T, same: (a: T) => boole
   const next = list.slice();
   next[at] = item;
   return next;
+}
+
+/**
+ * An approval's record from its event. A decided one is final: a request replayed after it (the
+ * stream replays from where it was asked to) leaves it as it is. A new one goes in newest first.
+ */
+export function apply_approval(list: readonly Approval[], approval: Approval): readonly Approval[] {
+  const at = list.findIndex((a) => a.id === approval.id);
+  if (at >= 0) {
+    if (list[at]!.status !== 'pending' && approval.status === 'pending') return list;
+    const next = list.slice();
+    next[at] = approval;
+    return next;
+  }
+  const before = list.findIndex((a) => later(approval.createdAt, a.createdAt));
+  return before < 0 ? [...list, approval] : [...list.slice(0, before), approval, ...list.slice(before)];
 }
 
 export function insert_qualification(list: readonly Qualification[], q: Qualification): readonly Qualification[] {

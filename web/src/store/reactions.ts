@@ -1,6 +1,6 @@
 import type { EventOf } from '../api/events/event';
 import type { SupervisorEvent, Task } from '../model/records';
-import { insert_qualification, insert_run, later } from './merge';
+import { apply_approval, insert_qualification, insert_run, later } from './merge';
 import type { Automation, StoreState } from './state';
 
 export type RefreshKey = 'tasks' | 'approvals' | 'workers' | 'windows' | 'endpoints' | 'automations' | 'inbox';
@@ -90,7 +90,8 @@ export function react(host: ReactionHost, ev: SupervisorEvent, taskId: string | 
       return;
     case 'approval.requested':
     case 'approval.decided':
-      host.refresh('approvals');
+      // an event that did not read never gets here: its number is missing, and a gap refetches
+      host.set({ approvals: apply_approval(host.getState().approvals, ev.data.approval) });
       detail();
       return;
     case 'window.changed': {

@@ -243,7 +243,7 @@ export class StoreCore implements ReactionHost {
     this.supervisorVersion = version;
     if (restarted) {
       // Another Supervisor numbers its events afresh.
-      this.lastSeq = 0;
+      this.startOver();
       this.openStream();
     }
     const images = this.state.images;
@@ -321,16 +321,25 @@ export class StoreCore implements ReactionHost {
     if (this.streamFresh) {
       this.streamFresh = false;
       // The stream starts at or below where we asked: the Supervisor's numbering restarted.
-      if (this.streamSince > 0 && ev.seq <= this.streamSince) this.lastSeq = 0;
+      if (this.streamSince > 0 && ev.seq <= this.streamSince) this.startOver();
     }
     this.streamCount++;
     if (ev.seq > this.lastSeq) {
+      // events were missed (a replay that no longer reaches back, one that did not read): the
+      // records applied from events may be stale
+      if (this.lastSeq > 0 && ev.seq > this.lastSeq + 1) this.refresh('approvals');
       this.lastSeq = ev.seq;
       const taskId = event_task_id(ev) ?? null;
       if (taskId) this.batch.addEvent(taskId, ev);
       react(this, ev, taskId);
     }
     if (this.streamCount >= EVENTS_PER_STREAM && this.stream) this.openStream();
+  }
+
+  /** The numbering restarted: events are taken from the first again, and what they applied is read afresh. */
+  private startOver(): void {
+    this.lastSeq = 0;
+    this.refresh('approvals');
   }
 
   private keepsEvents(taskId: string): boolean {

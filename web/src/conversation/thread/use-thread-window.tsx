@@ -1,3 +1,4 @@
+import { flushSync } from 'react-dom';
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { turn_rows, type Turn, type TurnRow, type TurnWindow } from './turn-view';
 import { add_revealer, covers, GUESS_PX, PIECE_ROWS, pieces, row_ends, row_id, row_text, row_top, rows_between, type RowRange } from './thread-window';
@@ -85,6 +86,111 @@ function tail_ranges(ends: readonly Float64Array[], need: number): RowRange[] {
   return out;
 }
 
+interface FoundMatch {
+  /** the row's height key */
+  id: string;
+  /** the matched text (empty when find did not select it), and which of its occurrences in the row's text it is */
+  text: string;
+  nth: number;
+  /** where find showed the match (else the row's top), from the top of the view */
+  at: number;
+}
+
+const lower = (s: string) => s.toLowerCase();
+
+function count_of(hay: string, needle: string): number {
+  let n = 0;
+  for (let i = hay.indexOf(needle); i >= 0; i = hay.indexOf(needle, i + needle.length)) n += 1;
+  return n;
+}
+
+/** The selection find made in a held row, if it is in one. */
+function selected_match(box: HTMLElement): FoundMatch | null {
+  const sel = window.getSelection();
+  if (!sel || sel.rangeCount === 0) return null;
+  const range = sel.getRangeAt(0);
+  const node = range.startContainer;
+  const held = (node instanceof Element ? node : node.parentElement)?.closest<HTMLElement>('[data-held]');
+  const id = held?.dataset.held;
+  const text = lower(range.toString());
+  if (!held || id === undefined || !text || !box.contains(held)) return null;
+  // a held row holds one text node, so the offset counts from the row's start
+  const before = node.nodeType === Node.TEXT_NODE ? lower((node.textContent ?? '').slice(0, range.startOffset)) : '';
+  const view = box.getBoundingClientRect();
+  const top = range.getBoundingClientRect().top - view.top;
+  return { id, text, nth: count_of(before, text), at: top >= 0 && top < view.height ? top : view.height / 2 };
+}
+
+/**
+ * Find's match in a held row. A find bar marks its match without selecting it, but scrolls it to
+ * the middle of the view: then the match is in the revealed row there.
+ */
+function held_match(box: HTMLElement): FoundMatch | null {
+  const picked = selected_match(box);
+  if (picked) return picked;
+  const view = box.getBoundingClientRect();
+  const mid = view.top + view.height / 2;
+  let best: { id: string; top: number; off: number } | null = null;
+  for (const el of box.querySelectorAll<HTMLElement>('.thread__gap > div:not([hidden]) > [data-held]')) {
+    const r = el.getBoundingClientRect();
+    const off = r.top > mid ? r.top - mid : r.bottom < mid ? mid - r.bottom : 0;
+    if (el.dataset.held !== undefined && (!best || off < best.off)) best = { id: el.dataset.held, top: r.top - view.top, off };
+  }
+  return best ? { id: best.id, text: '', nth: 0, at: best.top } : null;
+}
+
+const drawn_row = (box: HTMLElement, id: string) =>
+  [...box.querySelectorAll<HTMLElement>('.thread__row[data-row]')].find((el) => el.dataset.row === id) ?? null;
+
+/** The nth occurrence of `text` (lower case) in the element's text, else its first, as a range. */
+function text_range(el: HTMLElement, text: string, nth: number): Range | null {
+  const nodes: Text[] = [];
+  const starts: number[] = [];
+  let all = '';
+  const walk = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+  for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+    nodes.push(n as Text);
+    starts.push(all.length);
+    all += lower(n.textContent ?? '');
+  }
+  let at = -1;
+  for (let k = 0, i = all.indexOf(text); i >= 0; k += 1, i = all.indexOf(text, i + text.length)) {
+    if (k === 0) at = i;
+    if (k === nth) {
+      at = i;
+      break;
+    }
+  }
+  if (at < 0) return null;
+  const point = (off: number): [Text, number] => {
+    let k = nodes.length - 1;
+    while (k > 0 && starts[k]! > off) k -= 1;
+    return [nodes[k]!, Math.min(off - starts[k]!, nodes[k]!.length)];
+  };
+  const range = document.createRange();
+  range.setStart(...point(at));
+  range.setEnd(...point(at + text.length));
+  return range;
+}
+
+/**
+ * Puts the match in its drawn row where find showed it (without a selected match, the row where
+ * its held text was), selects it there (find goes on from the selection) and hides again the held
+ * pieces find opened. Gives the row as the view's anchor.
+ */
+function place_match(box: HTMLElement, row: HTMLElement, f: FoundMatch): { el: HTMLElement; top: number } {
+  const range = f.text ? text_range(row, f.text, f.nth) : null;
+  const view = box.getBoundingClientRect();
+  box.scrollTop += (range ?? row).getBoundingClientRect().top - view.top - f.at;
+  if (range) {
+    const sel = window.getSelection();
+    sel?.removeAllRanges();
+    sel?.addRange(range);
+  }
+  for (const el of box.querySelectorAll('.thread__gap > div:not([hidden])')) el.setAttribute('hidden', 'until-found');
+  return { el: row, top: row.getBoundingClientRect().top - box.getBoundingClientRect().top };
+}
+
 /**
  * Draws only the rows of the thread near its view. Heights are measured once drawn and kept per
  * row; until then a row counts as the mean so far. While the user reads above the end, the row at
@@ -100,6 +206,8 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
   const drawn = useRef<RowRange[]>([]);
   const ends = useRef<Float64Array[]>([]);
   const anchor = useRef<{ el: HTMLElement; top: number } | null>(null);
+  // a match find revealed in a held row, until its row is drawn
+  const found = useRef<FoundMatch | null>(null);
   const followingNow = useRef(following);
   followingNow.current = following;
   // Without a layout engine (tests) every row is drawn; a browser starts from the window's height.
@@ -141,7 +249,8 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
   if (changes.current.size > 4096) changes.current.clear();
   const turnSizes = laid.map((l) => l.sz);
   const turnEnds = laid.map((l) => l.ends);
-  if (following) band.current = null;
+  // a match being placed keeps its band, though the scroll that left the end is not drawn yet
+  if (following && !found.current) band.current = null;
   let ranges: RowRange[];
   let total = 0;
   for (const rs of rows) total += rs.length;
@@ -235,7 +344,7 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
       if (!covers(drawn.current[t] ?? { from: 0, to: 0 }, need)) covered = false;
       return { top: -t0 - 2 * h, bottom: -t0 + 3 * h };
     });
-    if (covered) return;
+    if (covered && !found.current) return;
     band.current = next;
     setVersion((v) => v + 1);
   }, [scroller, rowTops]);
@@ -245,19 +354,33 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     cancelAnimationFrame(later.current);
     later.current = requestAnimationFrame(update);
   }, [update]);
-  // find scrolls to its match in a held row: holding the old top row in place would scroll away from it
-  const found = useRef<string | null>(null);
+
+  // Find's match in a held row. Drawing the row moves the match (measured heights replace guessed
+  // ones, Markdown replaces the plain text), so the row is drawn in the same frame and the match
+  // put back where find showed it, with the selection moved onto the drawn text.
   const onFound = useCallback(() => {
     anchor.current = null;
-    updateSoon();
-    // once find has selected its match, the row it is in is brought into view when drawn
+    // find has selected its match and scrolled to it by the next frame
     requestAnimationFrame(() => {
-      const node = window.getSelection()?.anchorNode ?? null;
-      const held = (node instanceof Element ? node : node?.parentElement)?.closest('[data-held]');
-      if (held) found.current = held.getAttribute('data-held');
-      updateSoon();
+      const box = scroller.current;
+      const match = box ? held_match(box) : null;
+      if (!box || !match) return updateSoon();
+      found.current = match;
+      flushSync(update);
+      if (found.current && !drawn_row(box, match.id)) {
+        // the view's band missed the row (heights were guessed): draw around the row itself
+        const h = box.clientHeight;
+        band.current = now.current.facts.map((f, t) => {
+          const i = f.index.get(match.id);
+          const e = ends.current[t];
+          if (i === undefined || !e) return null;
+          const top = row_top(e, i);
+          return { top: top - 2 * h, bottom: top + 3 * h };
+        });
+        flushSync(() => setVersion((v) => v + 1));
+      }
     });
-  }, [updateSoon]);
+  }, [scroller, update, updateSoon]);
 
   // after every render: the row at the top stays put while heights settle (viewH is set only when it changed)
   // eslint-disable-next-line react-hooks/exhaustive-deps -- runs after every render on purpose
@@ -270,12 +393,11 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     }
     if (box.clientHeight > 0 && box.clientHeight !== viewH) setViewH(box.clientHeight);
     keepAnchor();
-    if (found.current !== null) {
-      const row = [...box.querySelectorAll<HTMLElement>('.thread__row[data-row]')].find((el) => el.dataset.row === found.current);
-      if (row) {
-        found.current = null;
-        row.scrollIntoView({ block: 'center' });
-      }
+    const f = found.current;
+    const row = f ? drawn_row(box, f.id) : null;
+    if (f && row) {
+      found.current = null;
+      anchor.current = place_match(box, row, f);
     }
   });
 
@@ -296,8 +418,8 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
   useEffect(() => () => observer.current?.disconnect(), []);
 
   // scroll_to_step: scroll to where the step's row will be; drawing follows the view
-  const now = useRef({ rows, turns });
-  now.current = { rows, turns };
+  const now = useRef({ rows, turns, facts });
+  now.current = { rows, turns, facts };
   useEffect(
     () =>
       add_revealer((stepIds) => {
