@@ -313,7 +313,7 @@ export function Composer({
         setBusy(false);
       }
     },
-    [busy, online, goTo, sendPrompt, store, session, repo, mode, remember, onCreated, onRewind],
+    [busy, checks, online, goTo, sendPrompt, store, session, repo, mode, remember, onCreated, onRewind],
   );
 
   // A held prompt goes once the store is online; a failure puts it back before what was typed since.
