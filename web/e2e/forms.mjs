@@ -289,6 +289,41 @@ const CASES = [
     check_standin_log(standin);
   }],
 
+  ['long words: endpoint names and addresses and guest names wrap or clip at 1280 and 1024 px', async ({ page, server, standin, shots }) => {
+    const host = `h${'o'.repeat(300)}st.example.invalid`;
+    const name = 'e'.padEnd(64, 'x');
+    await standin.api('POST', '/endpoints', { name, url: `http://${host}/v1`, models: [] });
+    await standin.api('POST', '/guests', { name: 'g'.padEnd(64, 'x') });
+    const routes = ['#/models', '#/settings/models', '#/guests', '#/activity', '#/routing', '#/usage'];
+    const faults = [];
+    for (const width of [1280, 1024]) {
+      await page.setViewportSize({ width, height: 760 });
+      for (const route of routes) {
+        await openApp(page, server, route);
+        await page.locator('main').first().waitFor(T);
+        await page.waitForTimeout(1_500);
+        const found = await page.evaluate(() => {
+          const out = [];
+          const wide = document.documentElement.scrollWidth - window.innerWidth;
+          if (wide > 0) out.push(`the page is ${wide} px wider than the window`);
+          const main = document.querySelector('main');
+          if (main && main.scrollWidth - main.clientWidth > 1) out.push(`the main column scrolls sideways by ${main.scrollWidth - main.clientWidth} px`);
+          for (const el of document.querySelectorAll('main button, main a[href], main input, main select, main textarea')) {
+            const r = el.getBoundingClientRect();
+            if (r.width === 0 || r.height === 0) continue;
+            if (r.right > window.innerWidth + 1) out.push(`"${(el.textContent || el.getAttribute('aria-label') || el.tagName).trim().slice(0, 40)}" ends at ${Math.round(r.right)} px`);
+          }
+          return out.slice(0, 5);
+        });
+        const where = `${route} at ${width} px`;
+        if (found.length > 0) await page.screenshot({ path: join(shots, `long-words-${route.replace(/\W+/g, '-')}-${width}.png`) });
+        if (found.length > 0) faults.push(`${where}: ${found.join('; ')}`);
+      }
+    }
+    check(faults.length === 0, faults.join('\n'));
+    check_standin_log(standin);
+  }],
+
   ['guests: an invite refuses a name over 64 characters and keeps it', async ({ page, server, standin, shots }) => {
     await openApp(page, server, '#/guests');
     await page.getByRole('button', { name: 'Invite a friend' }).first().click();
