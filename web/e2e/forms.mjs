@@ -308,10 +308,21 @@ const CASES = [
           if (wide > 0) out.push(`the page is ${wide} px wider than the window`);
           const main = document.querySelector('main');
           if (main && main.scrollWidth - main.clientWidth > 1) out.push(`the main column scrolls sideways by ${main.scrollWidth - main.clientWidth} px`);
-          for (const el of document.querySelectorAll('main button, main a[href], main input, main select, main textarea')) {
+          // inside a box made to scroll sideways (a wide table's) a user can reach it; past the edge of the
+          // screen's own scroller (it scrolls up and down) it is cut off
+          const held = (el) => {
+            for (let e = el.parentElement; e && e.tagName !== 'MAIN'; e = e.parentElement) {
+              const sideways = ['auto', 'scroll'].includes(getComputedStyle(e).overflowX) && e.scrollHeight <= e.clientHeight + 1;
+              if (sideways && e.getBoundingClientRect().right <= window.innerWidth + 1) return true;
+            }
+            return false;
+          };
+          for (const el of document.querySelectorAll('main *')) {
+            const own = [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '');
+            if (!own && !el.matches('button, a[href], input, select, textarea')) continue;
             const r = el.getBoundingClientRect();
-            if (r.width === 0 || r.height === 0) continue;
-            if (r.right > window.innerWidth + 1) out.push(`"${(el.textContent || el.getAttribute('aria-label') || el.tagName).trim().slice(0, 40)}" ends at ${Math.round(r.right)} px`);
+            if (r.width === 0 || r.height === 0 || r.right <= window.innerWidth + 1 || held(el)) continue;
+            out.push(`"${(el.textContent || el.getAttribute('aria-label') || el.tagName).trim().slice(0, 40)}" ends at ${Math.round(r.right)} px`);
           }
           return out.slice(0, 5);
         });
