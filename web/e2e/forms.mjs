@@ -1,6 +1,6 @@
 // Browser test of forms given bad input, against the stand-in's demo world in
 // Debian's Chromium: one table per family of forms (settings, business,
-// content, tickets, guests, models and endpoints). Each row types a bad value, waits for the
+// content, tickets, guests, automations, models and endpoints). Each row types a bad value, waits for the
 // refusal beside the field, checks the submit is off and the typed value
 // kept, puts the field back, and at the end reads the stand-in back to see
 // that nothing was stored.
@@ -28,8 +28,28 @@ async function openApp(page, server, hash) {
   await page.reload({ waitUntil: 'load' });
 }
 
+// Above this a value is set in the page and announced as one input, as a paste
+// does: typing or filling 10 MB through the driver takes minutes.
+const SET_DIRECTLY = 100_000;
+
+/** Sets a field's value as a paste would: the native setter, then one input event. */
+async function paste_into(field, text) {
+  await field.evaluate((el, value) => {
+    const proto = el instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(proto, 'value').set.call(el, value);
+    el.dispatchEvent(new Event('input', { bubbles: true }));
+  }, text);
+}
+
+/** Whether the field still holds the text (a huge one is compared in the page). */
+async function holds(field, text) {
+  if (text.length <= SET_DIRECTLY) return (await field.inputValue()) === text;
+  return field.evaluate((el, [n, head, tail]) => el.value.length === n && el.value.startsWith(head) && el.value.endsWith(tail), [text.length, text.slice(0, 64), text.slice(-64)]);
+}
+
 /** Replaces a field's text by typing, as a user would. */
 async function retype(field, text) {
+  if (text.length > SET_DIRECTLY) return paste_into(field, text);
   // a date and time field takes its value whole, and so does a text too long to type
   if ((await field.getAttribute('type')) === 'datetime-local' || text.length > 2_000) return field.fill(text);
   await field.fill('');
@@ -53,7 +73,7 @@ async function refuse_all(page, standin, { open, stored, rows, shot, shots }) {
     await retype(field, text);
     await form.getByText(refusal, { exact: true }).waitFor(T);
     if (button) check(await button(form).isDisabled(), `${what}: the submit stays on beside "${refusal}"`);
-    check((await field.inputValue()) === text, `${what}: the typed text was not kept`);
+    check(await holds(field, text), `${what}: the typed text was not kept`);
     check((await field.getAttribute('aria-invalid')) === 'true', `${what}: the field is not marked invalid`);
     if (shot === what) await form.screenshot({ path: join(shots, `refused-${what.replace(/\W+/g, '-')}.png`) });
     // nor does Enter in a one-line field send it, nor leaving a field that sends on blur
@@ -269,6 +289,52 @@ const CASES = [
     check_standin_log(standin);
   }],
 
+  ['long words: endpoint names and addresses and guest names wrap or clip at 1280 and 1024 px', async ({ page, server, standin, shots }) => {
+    const host = `h${'o'.repeat(300)}st.example.invalid`;
+    const name = 'e'.padEnd(64, 'x');
+    await standin.api('POST', '/endpoints', { name, url: `http://${host}/v1`, models: [] });
+    await standin.api('POST', '/guests', { name: 'g'.padEnd(64, 'x') });
+    const routes = ['#/models', '#/settings/models', '#/guests', '#/activity', '#/routing', '#/usage'];
+    const faults = [];
+    for (const width of [1280, 1024]) {
+      await page.setViewportSize({ width, height: 760 });
+      for (const route of routes) {
+        await openApp(page, server, route);
+        await page.locator('main').first().waitFor(T);
+        await page.waitForTimeout(1_500);
+        const found = await page.evaluate(() => {
+          const out = [];
+          const wide = document.documentElement.scrollWidth - window.innerWidth;
+          if (wide > 0) out.push(`the page is ${wide} px wider than the window`);
+          const main = document.querySelector('main');
+          if (main && main.scrollWidth - main.clientWidth > 1) out.push(`the main column scrolls sideways by ${main.scrollWidth - main.clientWidth} px`);
+          // inside a box made to scroll sideways (a wide table's) a user can reach it; past the edge of the
+          // screen's own scroller (it scrolls up and down) it is cut off
+          const held = (el) => {
+            for (let e = el.parentElement; e && e.tagName !== 'MAIN'; e = e.parentElement) {
+              const sideways = ['auto', 'scroll'].includes(getComputedStyle(e).overflowX) && e.scrollHeight <= e.clientHeight + 1;
+              if (sideways && e.getBoundingClientRect().right <= window.innerWidth + 1) return true;
+            }
+            return false;
+          };
+          for (const el of document.querySelectorAll('main *')) {
+            const own = [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '');
+            if (!own && !el.matches('button, a[href], input, select, textarea')) continue;
+            const r = el.getBoundingClientRect();
+            if (r.width === 0 || r.height === 0 || r.right <= window.innerWidth + 1 || held(el)) continue;
+            out.push(`"${(el.textContent || el.getAttribute('aria-label') || el.tagName).trim().slice(0, 40)}" ends at ${Math.round(r.right)} px`);
+          }
+          return out.slice(0, 5);
+        });
+        const where = `${route} at ${width} px`;
+        if (found.length > 0) await page.screenshot({ path: join(shots, `long-words-${route.replace(/\W+/g, '-')}-${width}.png`) });
+        if (found.length > 0) faults.push(`${where}: ${found.join('; ')}`);
+      }
+    }
+    check(faults.length === 0, faults.join('\n'));
+    check_standin_log(standin);
+  }],
+
   ['guests: an invite refuses a name over 64 characters and keeps it', async ({ page, server, standin, shots }) => {
     await openApp(page, server, '#/guests');
     await page.getByRole('button', { name: 'Invite a friend' }).first().click();
@@ -280,6 +346,40 @@ const CASES = [
       rows: [
         ['a name of 65 characters', (f) => f.getByLabel('Their name'), 'g'.repeat(65), 'The name is 1 character over the limit of 64.'],
         ['65 flags', (f) => f.getByLabel('Their name'), '🇩🇪'.repeat(65), 'The name is 1 character over the limit of 64.'],
+      ],
+    });
+    check_standin_log(standin);
+  }],
+
+  ['automations: a pasted email over 10 MB and a sign-in address not its own are refused', async ({ page, server, standin, shots }) => {
+    await openApp(page, server, '#/automations/invoices');
+    await page.getByRole('button', { name: 'Test' }).click();
+    await page.getByLabel('A pasted email').check();
+    const email = 'From: ops@suppliers.example.invalid\nSubject: invoice\n\n';
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'an email of 10 MB and a byte',
+      stored: async (s) => (await s.api('GET', '/automations/runs')).runs?.length ?? null,
+      open: async (p) => ({ form: p.getByRole('region', { name: 'Test' }), submit: (f) => f.getByRole('button', { name: 'Run the test' }) }),
+      rows: [
+        ['an email of 10 MB and a byte', (f) => f.getByLabel(/The raw email, headers included/), email + 'x'.repeat(10_485_761 - email.length), 'That email is larger than 10 MB.'],
+        ['an email of 10 MB in two-byte letters', (f) => f.getByLabel(/The raw email, headers included/), email + 'é'.repeat(Math.ceil((10_485_761 - email.length) / 2)), 'That email is larger than 10 MB.'],
+      ],
+    });
+
+    await openApp(page, server, '#/automations');
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a script for the address',
+      stored: async (s) => (await s.api('GET', '/mailboxes')).mailboxes.map((m) => [m.name, m.connected]),
+      open: async (p) => {
+        const form = p.locator('.auto-signin[data-mailbox="owner"]');
+        await form.getByRole('button', { name: 'Sign in with Google' }).click();
+        return { form, submit: (f) => f.getByRole('button', { name: 'Finish' }) };
+      },
+      rows: [
+        ['a script for the address', (f) => f.getByLabel('If the browser ends on a page that cannot be reached, paste its address'), 'javascript:alert(1)', 'Enter an http or https address.'],
+        ['another sign-in\'s address', (f) => f.getByLabel('If the browser ends on a page that cannot be reached, paste its address'), 'http://127.0.0.1:8123/?code=1&state=someone-else', 'That address belongs to another sign-in; start again.'],
       ],
     });
     check_standin_log(standin);

@@ -374,7 +374,11 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       const seeded = seededActivity(world);
       if (seeded) return seeded;
       const { workers } = agent.workers();
-      const queued = Object.entries(agent.runs).filter(([, run]) => !run.slot && !run.paused).map(([taskId]) => taskId);
+      // The queue is the world's queued tasks (a run waiting for approval is not queued), so Activity and Agents agree.
+      const queued = world.data.tasks
+        .filter((t) => (t.state === 'inbox' || t.state === 'waiting_for_window') && !t.pausedAt && !agent.runs[t.id]?.slot)
+        .sort((x, y) => x.priority - y.priority || (x.createdAt < y.createdAt ? -1 : x.createdAt > y.createdAt ? 1 : 0))
+        .map((t) => t.id);
       return {
         at: world.now(),
         slots: workers.map((w) => ({ ...w, guestId: null })),

@@ -62,3 +62,23 @@ describe('the agents world', () => {
     assert.deepEqual(t.notices, []);
   });
 });
+
+describe('what the activity reply queues', () => {
+  // Agents counts the store's queued tasks and Activity the reply's queue: both must be the same tasks.
+  for (const world of ['demo', 'agents']) {
+    test(`holds every queued task of the ${world} world, in queue order`, () => {
+      const w = openWorld(contract, world);
+      try {
+        const tasks = w.call('listTasks').json.tasks;
+        const queued = tasks
+          .filter((t) => (t.state === 'inbox' || t.state === 'waiting_for_window') && !t.pausedAt)
+          .sort((a, b) => a.priority - b.priority || (a.createdAt < b.createdAt ? -1 : 1))
+          .map((t) => t.id);
+        assert.ok(queued.length > 0, 'the world queues nothing');
+        assert.deepEqual(w.call('getActivity').json.queue.map((q) => q.taskId), queued);
+      } finally {
+        w.close();
+      }
+    });
+  }
+});

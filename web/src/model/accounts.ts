@@ -242,6 +242,15 @@ export function accept_login_code(pasted: string): string | null {
   return code && !/[\r\n]/.test(code) && code.includes('#') ? code : null;
 }
 
+/** Why a pasted login code is refused, as the user reads it; null when it is accepted or not typed yet. */
+export function login_code_refusal(pasted: string): string | null {
+  const code = pasted.trim();
+  if (!code) return null;
+  if (/[\r\n]/.test(code)) return 'Paste the code as one line: it has no line breaks.';
+  if (!code.includes('#')) return 'This is not the whole code: it has a “#” in the middle. Copy all of it.';
+  return null;
+}
+
 export function normalize_account_name(typed: string): string {
   return typed.trim().toLowerCase().replace(/ +/g, '-');
 }

@@ -1,7 +1,8 @@
 import type { Activity as ActivityReply } from '../api/records/workers';
 import type { Task } from './records';
 import { elapsed_text } from './run-activity';
-import { queue, session_status } from './task-states';
+import { is_running_or_paused, queued_text, running_text } from './figures';
+import { queue } from './task-states';
 
 // What runs and waits right now: running tasks, the queue with why each task
 // waits, and who holds or waits for each model server's slots.
@@ -51,10 +52,7 @@ const is_guest = (t: Pick<Task, 'guestId'>) => t.guestId != null;
 function compute_activity(reply: ActivityReply | null | undefined, tasks: readonly Task[]): ActivityModel {
   const byId = new Map(tasks.map((t) => [t.id, t]));
   const running = tasks
-    .filter((t) => {
-      const s = session_status(t);
-      return s === 'running' || s === 'paused';
-    })
+    .filter(is_running_or_paused)
     .map((t, i) => ({ t, i }))
     .sort((a, b) => Number(is_guest(a.t)) - Number(is_guest(b.t)) || Date.parse(a.t.updatedAt) - Date.parse(b.t.updatedAt) || a.i - b.i)
     .map((x) => x.t);
@@ -121,7 +119,7 @@ export const endpoint_aria = (e: EndpointUse) => `${e.endpoint}: ${e.active.leng
 
 export function activity_meta(m: ActivityModel): string {
   const servers = m.endpoints.length > 0 ? ` · ${m.endpoints.length} model servers` : '';
-  return `${m.running.length} running · ${m.queue.length} queued${servers}`;
+  return `${running_text(m.running.length)} · ${queued_text(m.queue.length)}${servers}`;
 }
 
 /** A slot user: what holds the slot and for how long. */

@@ -5,6 +5,7 @@ import { approval, artifact, step, task } from './fixtures';
 import { at_ms, CREW, cut, is, SCRIPTED, seq_of } from './recorded-runs.fixture';
 import type { SupervisorEvent } from './records';
 import {
+  activity_chip,
   current_stage,
   fold_stages,
   general_tool_phrase,
@@ -360,4 +361,18 @@ describe('browser frames', () => {
     [f('s1', 'a.png'), f('s2', null), f('s2', null)],
     [f('s1', 'a.png'), f('s1', 'b.png'), f('s1', 'b.png')],
   ])('after %j, %j shows %j', (prev, next, shown) => expect(next_browser_frame(prev, next)).toEqual(shown));
+});
+
+describe('the state word beside an agent', () => {
+  it.each([
+    [null, 'Idle', 'neutral'],
+    ['approval', 'Waiting for you', 'warning'],
+    ['queued', 'Queued', 'neutral'],
+    ['paused', 'Paused', 'neutral'],
+    ['pausing', 'Pausing', 'info'],
+    ['checks', 'Working', 'info'],
+    ['thinking', 'Working', 'info'],
+  ] as const)('%s reads %s', (state, text, tone) => {
+    expect(activity_chip(state ? { state } : null)).toEqual({ text, tone });
+  });
 });

@@ -1012,3 +1012,20 @@ export const BROWSER_POLL_MS = 1000;
 export function next_browser_frame<F extends { source: string; frame: string | null }>(prev: F | null, next: F): F {
   return next.frame === null && prev !== null && prev.source === next.source && prev.frame !== null ? prev : next;
 }
+
+/** The one-word state beside an agent: the same state its "doing" line says. */
+export function activity_chip(a: Pick<Activity, 'state'> | null): { text: string; tone: 'info' | 'warning' | 'neutral' } {
+  if (!a) return { text: 'Idle', tone: 'neutral' };
+  switch (a.state) {
+    case 'approval':
+      return { text: 'Waiting for you', tone: 'warning' };
+    case 'queued':
+      return { text: 'Queued', tone: 'neutral' };
+    case 'paused':
+      return { text: 'Paused', tone: 'neutral' };
+    case 'pausing':
+      return { text: 'Pausing', tone: 'info' };
+    default:
+      return { text: 'Working', tone: 'info' };
+  }
+}

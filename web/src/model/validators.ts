@@ -104,3 +104,21 @@ export function check_email(text: string): Refusal {
   if (t === '') return null;
   return email.safeParse(t).success ? null : 'Enter an e-mail address, like ana@example.com.';
 }
+
+export const PROMPT_MAX = 20_000;
+export const CHECKS_MAX = 10;
+export const CHECK_MAX = 2_000;
+
+/** The prompt as typed; a longer text goes in as an attached file. */
+export function check_prompt(text: string): Refusal {
+  const r = check_length(text.trim(), PROMPT_MAX, 'message');
+  return r && `${r} Attach a long text as a file instead.`;
+}
+
+/** Acceptance checks, one command a line: the lines that are not blank count. */
+export function check_acceptance_checks(text: string): Refusal {
+  const lines = text.split('\n').map((l) => l.trim()).filter((l) => l !== '');
+  if (lines.length > CHECKS_MAX) return `A task takes up to ${CHECKS_MAX} checks; remove ${lines.length - CHECKS_MAX}.`;
+  const long = lines.findIndex((l) => l.length > CHECK_MAX);
+  return long < 0 ? null : `Check ${long + 1} is longer than ${CHECK_MAX.toLocaleString('en')} characters.`;
+}

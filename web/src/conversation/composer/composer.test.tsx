@@ -344,3 +344,28 @@ describe('ModeMenu', () => {
     expect(document.activeElement).toBe(select);
   });
 });
+
+describe('Composer refusals', () => {
+  const many = Array.from({ length: 11 }, (_, i) => `npm run check-${i}`).join('\n');
+  it.each([
+    ['a prompt over the limit', 'x'.repeat(20_001), '', 'The message is 1 character over the limit of 20,000. Attach a long text as a file instead.'],
+    ['eleven checks', 'fix it', many, 'A task takes up to 10 checks; remove 1.'],
+    ['a check too long', 'fix it', `npm test\n${'y'.repeat(2_001)}`, 'Check 2 is longer than 2,000 characters.'],
+  ])('refuses %s beside its field, with Send off and the text kept', async (_what, prompt, checks, refusal) => {
+    const { box, client } = await show();
+    if (checks) {
+      fireEvent.click(screen.getByRole('button', { name: 'Project, priority and checks' }));
+      fireEvent.click(await screen.findByRole('button', { name: '+ Checks' }));
+      fireEvent.change(screen.getByRole('textbox', { name: 'Acceptance checks' }), { target: { value: checks } });
+    }
+    typeIn(box, prompt);
+    const shown = await screen.findByText(refusal);
+    const field = checks ? screen.getByRole('textbox', { name: 'Acceptance checks' }) : box;
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+    expect(field.getAttribute('aria-describedby')).toBe(shown.id);
+    expect((screen.getByRole('button', { name: 'Send' }) as HTMLButtonElement).disabled).toBe(true);
+    await act(async () => fireEvent.keyDown(box, { key: 'Enter' }));
+    expect(client.count('createTask')).toBe(0);
+    expect(box.value).toBe(prompt);
+  });
+});

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
+import { useCallback, useEffect, useId, useMemo, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 
 import { task_session_id, type Task } from '../../api/records/task';
 import type { StartMode } from '../../api/records/projects';
@@ -8,7 +8,8 @@ import type { TaskMode } from '../../model/records';
 import { task_kind_label } from '../../model/work-texts';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
-import { Button, Icon } from '../../ui';
+import { check_acceptance_checks, check_prompt } from '../../model/validators';
+import { Button, FieldRefusal, Icon } from '../../ui';
 import { SLASH_COMMANDS, background_prompt, classify_input, slash_suggestions, type PlaybookRef, type SlashSuggestion } from '../input/classify';
 import { keybindings_text, KEY_ACTION_EVENT } from '../input/key-actions';
 import { parse_keybindings } from '../input/keybindings';
@@ -107,6 +108,9 @@ export function Composer({
   const historyAt = useRef(-1);
   const [checksOpen, setChecksOpen] = useState(false);
   const [checks, setChecks] = useState('');
+  const formId = useId();
+  const promptRefusal = useMemo(() => check_prompt(value), [value]);
+  const checksRefusal = check_acceptance_checks(checks);
   const [priority, setPriority] = useState(2);
   const [choice, setChoice] = useState<string | null | undefined>(undefined);
   const [model, setModel] = useState<ModelChoice | null>(null);
@@ -248,7 +252,8 @@ export function Composer({
   const send = useCallback(
     async (raw: string, background = false): Promise<boolean> => {
       const text = raw.trim();
-      if (text === '' || busy) return false;
+      // a refused text or check list stays in the box with its reason beside it
+      if (text === '' || busy || check_prompt(text) !== null || check_acceptance_checks(checks) !== null) return false;
       setNote(null);
       setError(null);
       const input = classify_input(text);
@@ -308,7 +313,7 @@ export function Composer({
         setBusy(false);
       }
     },
-    [busy, online, goTo, sendPrompt, store, session, repo, mode, remember, onCreated, onRewind],
+    [busy, checks, online, goTo, sendPrompt, store, session, repo, mode, remember, onCreated, onRewind],
   );
 
   // A held prompt goes once the store is online; a failure puts it back before what was typed since.
@@ -494,17 +499,23 @@ export function Composer({
           onClick={(e) => setCaret(e.currentTarget.selectionStart)}
           onKeyDown={onKeyDown}
           onPaste={att.onPaste}
+          aria-invalid={promptRefusal !== null}
+          aria-describedby={promptRefusal ? `${formId}-prompt-refusal` : undefined}
         />
-        {checksOpen && (
+        <FieldRefusal id={`${formId}-prompt-refusal`} text={promptRefusal} />
+        {(checksOpen || checksRefusal !== null) && (
           <textarea
             className="composer__checks"
             aria-label="Acceptance checks"
             placeholder="One command per line, like npm test"
             rows={2}
             value={checks}
+            aria-invalid={checksRefusal !== null}
+            aria-describedby={checksRefusal ? `${formId}-checks-refusal` : undefined}
             onChange={(e) => setChecks(e.target.value)}
           />
         )}
+        <FieldRefusal id={`${formId}-checks-refusal`} text={checksRefusal} />
         <div className="composer__tools">
           {hintChip}
           <Button size="sm" variant="ghost" className="composer__tool" aria-label="Attach files" title="Attach files" onClick={() => fileRef.current?.click()}>
@@ -581,7 +592,7 @@ export function Composer({
             <Icon name="mic" />
           </Button>
           <span className="composer__spacer" />
-          <Button type="submit" variant="primary" size="sm" disabled={busy || value.trim() === ''}>
+          <Button type="submit" variant="primary" size="sm" disabled={busy || value.trim() === '' || promptRefusal !== null || checksRefusal !== null}>
             {busy ? 'Sending' : 'Send'}
           </Button>
         </div>

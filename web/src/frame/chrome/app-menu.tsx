@@ -1,8 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 
-import { inbox } from '../../model/inbox';
-import { task_state_info } from '../../model/task-states';
+import { figures, running_text } from '../../model/figures';
 import { useStoreSelector } from '../../store/hooks';
 import { cx } from '../../ui';
 import type { Route, ViewId } from '../routes/route';
@@ -102,14 +101,13 @@ export function AppMenu({ route, navigate, onNewSession, onShortcuts, onProject 
     return () => document.removeEventListener('pointerdown', outside);
   }, [open]);
 
-  const running = tasks.filter((t) => task_state_info(t.state).group === 'active').length;
-  const inboxCount = inbox(tasks, approvals, dismissals).count;
+  const { running, needsYou: inboxCount } = figures(tasks, approvals, dismissals);
   const limited = (automations ?? []).filter((a) => a.paused && a.pausedBy === 'policy').length;
   const toApprove = approvals.filter((a) => a.status === 'pending' && a.action === 'helpdesk_reply').length;
   const go = (view: ViewId) => navigate({ view, taskId: route.taskId ?? null });
 
   const viewHint = (view: ViewId): Pick<MenuItem, 'hint' | 'hintTone'> => {
-    if (view === 'agents' && running > 0) return { hint: `${running} running`, hintTone: 'info' };
+    if (view === 'agents' && running > 0) return { hint: running_text(running), hintTone: 'info' };
     if (view === 'inbox' && inboxCount > 0) return { hint: String(inboxCount), hintTone: 'warning' };
     if (view === 'automations' && limited > 0) return { hint: `${limited} paused`, hintTone: 'warning' };
     if (view === 'tickets' && toApprove > 0) return { hint: `${toApprove} to approve`, hintTone: 'warning' };

@@ -8,7 +8,8 @@ import { money } from '../../model/format';
 import { mode_description, mode_glyph, mode_label, mode_shown } from '../../model/modes';
 import { ref_kind } from '../../model/model-refs';
 import type { TaskMode } from '../../model/records';
-import { cost, is_running, last_model } from '../../model/task-states';
+import { parked_text, running_count, running_text } from '../../model/figures';
+import { cost, last_model } from '../../model/task-states';
 import { task_kind_label } from '../../model/work-texts';
 import { useNow, useStoreSelector } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -42,7 +43,7 @@ export function StatusLine({ mode, taskId }: { mode: TaskMode; taskId: string | 
   const dot = live ? 'success' : status === 'offline' ? 'danger' : 'warning';
   const task = taskId ? tasks.find((t) => t.id === taskId) : undefined;
   const model = detail ? last_model(detail.steps) : null;
-  const running = tasks.filter(is_running).length;
+  const running = running_count(tasks);
   const appVersion = shell_info()?.version ?? null;
   const supervisorVersion = about.data?.version ?? null;
   const version = version_item(appVersion ?? supervisorVersion, version_mismatch(appVersion, supervisorVersion), update.status);
@@ -84,9 +85,9 @@ export function StatusLine({ mode, taskId }: { mode: TaskMode; taskId: string | 
           </Item>
         ))
       )}
-      {parked > 0 && <Item tone="warning">{parked} parked</Item>}
+      {parked > 0 && <Item tone="warning">{parked_text(parked)}</Item>}
       <span className="statusline__spacer" />
-      {running > 0 && <Item>{running} running</Item>}
+      {running > 0 && <Item>{running_text(running)}</Item>}
       {task && detail && <Item label="Session cost">{money(cost(detail.steps))}</Item>}
       {version && (
         <a className={cx('statusline__item', 'statusline__version', version.warning && 'statusline__item--warning')} href="#/settings/about" aria-label="Version" title={version.title}>

@@ -5,7 +5,7 @@ import { chat_avatar, channel_label } from '../../model/chat-texts';
 import { LEAD_COLOURS, MEMBER_COLOURS, task_worker_avatar } from '../../model/crew-identities';
 import { plan_artifact } from '../../model/crew-progress';
 import { relative_time } from '../../model/format';
-import { inbox } from '../../model/inbox';
+import { figures, needs_you_text, running_text } from '../../model/figures';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';
 import { task_activity, task_steps } from '../../model/run-activity';
 import {
@@ -661,8 +661,7 @@ function SidebarFooter({ layout, route, go, menu, onOpenFolder }: { layout: 'sta
       current = false;
     };
   }, [store, stateKey, online]);
-  const inboxCount = inbox(tasks, approvals, dismissals).count;
-  const running = tasks.filter(is_running).length;
+  const { needsYou: inboxCount, running } = figures(tasks, approvals, dismissals);
   const settingsHash = memories > 0 ? MEMORY_HASH : '#/settings';
   const place = (view: string, label: string, icon: IconName, hash: string, badge?: ReactNode, badgeLabel?: string) => (
     <li key={label}>
@@ -689,7 +688,7 @@ function SidebarFooter({ layout, route, go, menu, onOpenFolder }: { layout: 'sta
     return (
       <footer className="sb__footer sb__footer--chat">
         <ul className="sb__places">
-          {place('inbox', 'Inbox', 'inbox', '#/inbox', inboxCount > 0 ? <Badge tone="warning">{inboxCount}</Badge> : null, `${inboxCount} need you`)}
+          {place('inbox', 'Inbox', 'inbox', '#/inbox', inboxCount > 0 ? <Badge tone="warning">{inboxCount}</Badge> : null, needs_you_text(inboxCount))}
           {place('-', 'Extensions', 'puzzle', '#/settings/connections?setting=settings-card-extensions')}
         </ul>
         <div className="sb__you">
@@ -713,8 +712,8 @@ function SidebarFooter({ layout, route, go, menu, onOpenFolder }: { layout: 'sta
   return (
     <footer className="sb__footer">
       <ul className="sb__places">
-        {place('inbox', 'Inbox', 'inbox', '#/inbox', inboxCount > 0 ? <Badge tone="warning">{inboxCount}</Badge> : null, `${inboxCount} need you`)}
-        {place('agents', 'Agents', 'crew', '#/agents', running > 0 ? <Badge tone="info">{`${running} running`}</Badge> : null, `${running} running`)}
+        {place('inbox', 'Inbox', 'inbox', '#/inbox', inboxCount > 0 ? <Badge tone="warning">{inboxCount}</Badge> : null, needs_you_text(inboxCount))}
+        {place('agents', 'Agents', 'crew', '#/agents', running > 0 ? <Badge tone="info">{running_text(running)}</Badge> : null, running_text(running))}
         {place('business', 'Business', 'chart', '#/business')}
         {place('design', 'Design', 'palette', '#/design')}
         {onOpenFolder && (

@@ -1,6 +1,6 @@
 import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { relative_time } from '../../model/format';
-import { inbox } from '../../model/inbox';
+import { figures, needs_you_text, queued_text, tasks_parked_text } from '../../model/figures';
 import type { Task } from '../../model/records';
 import { known_steps } from '../../model/stages';
 import { queue, session_status, type SessionStatus } from '../../model/task-states';
@@ -58,9 +58,9 @@ export function AgentsScreen({ mascot }: AgentsScreenProps) {
       SHOWN.flatMap((status) => withStatus.filter((x) => x.s === status).map((x) => x.t)).filter((t) => fits(filter, session_status(t))),
     [withStatus, filter],
   );
-  const counts = (s: SessionStatus) => withStatus.filter((x) => x.s === s).length;
   const queued = useMemo(() => queue(tasks), [tasks]);
-  const inboxCount = useMemo(() => inbox(tasks, approvals, dismissals).count, [tasks, approvals, dismissals]);
+  const counts = useMemo(() => figures(tasks, approvals, dismissals), [tasks, approvals, dismissals]);
+  const inboxCount = counts.needsYou;
 
   // Each detail is asked for once; a failed load is not asked again.
   const asked = useRef(new Set<string>());
@@ -78,10 +78,10 @@ export function AgentsScreen({ mascot }: AgentsScreenProps) {
   const lanes = timeline_lanes({ now: timelineNow, tasks, details, events, approvals, slots, endpoints });
 
   const meta = [
-    `${counts('running')} working`,
-    `${counts('needs_you')} waiting for you`,
-    counts('paused') > 0 ? `${counts('paused')} paused` : null,
-    `${queued.length} queued`,
+    `${counts.working} working`,
+    `${counts.waitingForYou} waiting for you`,
+    counts.paused > 0 ? `${counts.paused} paused` : null,
+    queued_text(counts.queued),
     workers ? `${slots} ${slots === 1 ? 'worker' : 'workers'} + Claude` : null,
   ].filter(Boolean);
 
@@ -158,7 +158,7 @@ export function AgentsScreen({ mascot }: AgentsScreenProps) {
             ))}
           </div>
         )}
-        {parked > 0 && <p className="agents__muted">{`${parked} ${parked === 1 ? 'task' : 'tasks'} parked until the window reopens.`}</p>}
+        {parked > 0 && <p className="agents__muted">{tasks_parked_text(parked)}</p>}
       </section>
 
       <section className="agents__section" aria-label="Queue">
@@ -178,7 +178,7 @@ export function AgentsScreen({ mascot }: AgentsScreenProps) {
           </ul>
         )}
         {inboxCount > 0 && (
-          <Button onClick={() => (window.location.hash = '#/inbox')}>{`Inbox · ${inboxCount} ${inboxCount === 1 ? 'needs you' : 'need you'}`}</Button>
+          <Button onClick={() => (window.location.hash = '#/inbox')}>{`Inbox · ${needs_you_text(inboxCount)}`}</Button>
         )}
       </section>
     </div>

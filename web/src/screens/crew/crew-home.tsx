@@ -3,6 +3,8 @@ import { command_label } from '../../conversation/composer/keys';
 import { useChatLayout } from '../../conversation/renderers/appearance';
 import { crew_role_label, crew_roster, DEFAULT_CREW_ROLES, member_of_roster_worker, pick_several } from '../../model/crew-identities';
 import { group_sessions, sessions_of_tab, type SessionEntry } from '../../model/sidebar';
+import { needs_you_among, needs_you_text } from '../../model/figures';
+import { tab_of_task } from '../../model/crew-progress';
 import { useStoreSelector } from '../../store/hooks';
 import { useCrewPlan } from '../../store/screen-hooks';
 import { Kbd, MemberAvatar } from '../../ui';
@@ -28,7 +30,8 @@ export function CrewHome({ lead, prompt, onExample, onSolo, onOpen, onInbox }: C
     }
     return ordered.filter((e) => e.status === 'running' || e.status === 'needs_you').slice(0, AT_WORK);
   }, [tasks, approvals]);
-  const needing = atWork.filter((e) => e.status === 'needs_you').length;
+  const dismissals = useStoreSelector((s) => s.inboxDismissals);
+  const needing = useMemo(() => needs_you_among(tasks, approvals, dismissals, (t) => tab_of_task(t, tasks) === 'crew'), [tasks, approvals, dismissals]);
   const showWork = chat && atWork.length > 0;
 
   return (
@@ -56,7 +59,7 @@ export function CrewHome({ lead, prompt, onExample, onSolo, onOpen, onInbox }: C
             <h3 className="crew-home__subtitle">Helpers at work</h3>
             {needing > 0 && (
               <button type="button" className="crew-link" onClick={onInbox} disabled={!onInbox}>
-                {`${needing} need you`}
+                {needs_you_text(needing)}
               </button>
             )}
           </div>

@@ -5,7 +5,7 @@ import { crew_role_label } from '../../model/crew-identities';
 import { crew_board, type Lane, type LaneState } from '../../model/crew-progress';
 
 import type { SupervisorEvent, Task } from '../../model/records';
-import { throughput_text } from '../../model/run-activity';
+import { activity_chip, throughput_text } from '../../model/run-activity';
 import type { BlockOf, ThreadBlock } from '../../model/thread-block';
 import { bash_call, call_edit, tool_name } from '../../model/tool-calls';
 import { useNow, useStoreSelector } from '../../store/hooks';
@@ -98,6 +98,7 @@ export function RunPanel({ task, turns, plan, lead, onAllDetails, onClose, navig
   const screen = screen_lines(blocks);
   const busyLane = board?.lanes.find((l) => l.state === 'working' || l.state === 'thinking');
   const name = busyLane?.helper.name ?? activity?.name ?? lead;
+  const chip = activity_chip(activity);
   const chips = so_far(blocks, turns.flatMap((t) => t.steps));
   const routines = (schedules.data ?? []).slice(0, ROUTINES_SHOWN);
   return (
@@ -153,7 +154,7 @@ export function RunPanel({ task, turns, plan, lead, onAllDetails, onClose, navig
               {activity?.role ? ` · ${activity.role}` : ''}
             </strong>
             <span className="muted">{activity?.doing ?? 'Not working right now'}</span>
-            <span className={`chip chip--${activity ? 'info' : 'neutral'}`}>{activity ? 'Working' : 'Idle'}</span>
+            <span className={`chip chip--${chip.tone}`}>{chip.text}</span>
           </div>
         </section>
       )}

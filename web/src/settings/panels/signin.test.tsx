@@ -4,7 +4,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { AppStep } from '../../model/signin-report';
 import {
   BrowserCodeSignIn,
-  CODE_HINT,
   DEVICE_FAILED,
   DEVICE_POLL_MS,
   DeviceCodeSignIn,
@@ -38,20 +37,27 @@ afterEach(() => vi.useRealTimers());
 
 describe('browser sign-in with a pasted code', () => {
   it.each([
-    ['a line break', 'abc#def\nmore'],
-    ['no “#”', 'abcdef'],
-    ['only spaces', '   '],
-  ])('refuses a code with %s and shows the hint', async (_what, code) => {
+    ['a line break', 'abc#def\nmore', 'Paste the code as one line: it has no line breaks.'],
+    ['no “#”', 'abcdef', 'This is not the whole code: it has a “#” in the middle. Copy all of it.'],
+    ['only spaces', '   ', null],
+  ])('refuses a code with %s beside the field, with Finish off and the text kept', async (_what, code, refusal) => {
     const ops = browser_ops();
     render(<BrowserCodeSignIn account={null} ops={ops} />);
     await flush();
     fireEvent.click(screen.getByRole('button', { name: 'Log in' }));
     await flush();
-    fireEvent.change(screen.getByLabelText('Paste the code the page shows'), { target: { value: code } });
-    fireEvent.click(screen.getByRole('button', { name: 'Finish' }));
+    const field = screen.getByLabelText('Paste the code the page shows') as HTMLTextAreaElement;
+    fireEvent.change(field, { target: { value: code } });
+    const finish = screen.getByRole('button', { name: 'Finish' }) as HTMLButtonElement;
+    expect(finish.disabled).toBe(true);
+    fireEvent.keyDown(field, { key: 'Enter' });
     await flush();
     expect(ops.submit).not.toHaveBeenCalled();
-    expect(screen.getByText(CODE_HINT)).toBeTruthy();
+    expect(field.value).toBe(code);
+    if (refusal) {
+      expect(screen.getByText(refusal).id).toBe(field.getAttribute('aria-describedby'));
+      expect(field.getAttribute('aria-invalid')).toBe('true');
+    } else expect(field.getAttribute('aria-invalid')).toBe('false');
   });
 
   it('sends a trimmed code with “#” and logs the code only by its length', async () => {

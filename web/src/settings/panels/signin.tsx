@@ -1,11 +1,11 @@
 import { useCallback, useEffect, useId, useRef, useState } from 'react';
 
 import { safe_external_url } from '../../api/safe-url';
-import { accept_login_code, type LoginStatus } from '../../model/accounts';
+import { accept_login_code, login_code_refusal, type LoginStatus } from '../../model/accounts';
 import { clock_time } from '../../model/format';
 import { type AppStep, with_time_limit } from '../../model/signin-report';
 import { error_message } from '../../store/hooks';
-import { Button, Spinner } from '../../ui';
+import { Button, FieldRefusal, Spinner } from '../../ui';
 
 /** A sign-in page address as a link only when it is http(s) on another origin; anything else stays text. */
 export function signin_href(url: string, origin: string = window.location.origin): string | null {
@@ -88,6 +88,7 @@ export function BrowserCodeSignIn({
   const [phase, setPhase] = useState<Phase>('checking');
   const [login, setLogin] = useState<BrowserLogin | null>(null);
   const [code, setCode] = useState('');
+  const refusal = login_code_refusal(code);
   const [hint, setHint] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [expired, setExpired] = useState(false);
@@ -277,6 +278,8 @@ export function BrowserCodeSignIn({
               autoComplete="off"
               spellCheck={false}
               value={code}
+              aria-invalid={refusal !== null}
+              aria-describedby={refusal ? `${codeId}-refusal` : undefined}
               disabled={phase === 'verifying'}
               onChange={(e) => {
                 setCode(e.target.value);
@@ -285,14 +288,15 @@ export function BrowserCodeSignIn({
               onKeyDown={(e) => {
                 if (e.key === 'Enter') {
                   e.preventDefault();
-                  void finish();
+                  if (refusal === null) void finish();
                 }
               }}
             />
+            <FieldRefusal id={`${codeId}-refusal`} text={refusal} />
           </div>
-          {hint && <p className="settings-panel__muted">{CODE_HINT}</p>}
+          {hint && !refusal && <p className="settings-panel__muted">{CODE_HINT}</p>}
           <div className="settings-panel__row">
-            <Button variant="primary" disabled={phase === 'verifying'} onClick={() => void finish()}>
+            <Button variant="primary" disabled={phase === 'verifying' || refusal !== null || !code.trim()} onClick={() => void finish()}>
               {phase === 'verifying' ? (extra ? 'Finishing…' : 'Checking…') : extra ? 'Finish login' : 'Finish'}
             </Button>
             <Button onClick={cancel}>Cancel</Button>
