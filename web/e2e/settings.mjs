@@ -146,6 +146,11 @@ const DIRECT = [
     const done = card(page, 'git').getByText('GitHub: acme/shop as repo shop. The token is in the vault as github-token.');
     await done.waitFor(T);
     await card(page, 'git').getByText('Token: vault secret github-token').waitFor(T);
+    // the line that asks for a restart offers one
+    const restart = card(page, 'git').getByRole('status').filter({ hasText: 'Restart the Supervisor to start watching it.' });
+    await restart.getByRole('button', { name: 'Restart now' }).waitFor(T);
+    await restart.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, 'git-connected-restart.png') });
     const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }) + location.href);
     check(!stored.includes('ghp_marker'), 'the token reached the page storage or address');
     check(!standin.output().includes('ghp_marker'), 'the token reached the stand-in log');
