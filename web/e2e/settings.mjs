@@ -75,6 +75,32 @@ const DIRECT = [
     check(await page.getByText('Saved. Restart the Supervisor to apply.').count() === 0, 'the banner stayed after the restart');
   }],
 
+  ['the Git panel opens a local folder, and the crew, chat and connections panels carry their headings', async ({ page, server, shots }) => {
+    await openApp(page, server, '#/settings/connections');
+    const git = page.locator('#settings-git');
+    const local = git.getByRole('region', { name: 'Local projects' });
+    await local.waitFor(T);
+    for (const name of ['Git hosts', 'Repos', 'Local projects', 'Add a repo']) await git.getByRole('heading', { name, exact: true }).waitFor(T);
+    await page.locator('#settings-extensions').getByRole('heading', { name: 'Extensions', exact: true }).waitFor(T);
+    await local.getByRole('button', { name: 'Clone…' }).waitFor(T);
+    await local.getByRole('button', { name: 'Open folder…' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Open folder' });
+    await dialog.getByLabel('Folder by path').pressSequentially('/home/owner/code/tools', { delay: 10 });
+    await dialog.getByRole('button', { name: 'Open folder' }).click();
+    await dialog.getByRole('button', { name: 'Add project' }).click();
+    await dialog.getByRole('status').filter({ hasText: /^Added tools/ }).waitFor(T);
+    await page.screenshot({ path: join(shots, 'settings-git-local.png') });
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await local.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, 'settings-git-local-panel.png') });
+    await openApp(page, server, '#/settings/crew');
+    await page.locator('#settings-workers').getByRole('heading', { name: 'Workers', exact: true }).waitFor(T);
+    await page.locator('#settings-memory').getByRole('heading', { name: 'Memory', exact: true }).waitFor(T);
+    await openApp(page, server, '#/settings/phone');
+    await page.locator('#settings-channels').getByRole('heading', { name: 'Channels', exact: true }).waitFor(T);
+    await page.screenshot({ path: join(shots, 'settings-phone-headings.png') });
+  }],
+
   ['Claude: a mode saved with a restart, then the browser sign-in with a pasted code', async ({ page, server, shots, standin }) => {
     await standin.api('POST', '/claude/logout');
     await openApp(page, server, '#/settings/models');
@@ -120,6 +146,11 @@ const DIRECT = [
     const done = card(page, 'git').getByText('GitHub: acme/shop as repo shop. The token is in the vault as github-token.');
     await done.waitFor(T);
     await card(page, 'git').getByText('Token: vault secret github-token').waitFor(T);
+    // the line that asks for a restart offers one
+    const restart = card(page, 'git').getByRole('status').filter({ hasText: 'Restart the Supervisor to start watching it.' });
+    await restart.getByRole('button', { name: 'Restart now' }).waitFor(T);
+    await restart.scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(shots, 'git-connected-restart.png') });
     const stored = await page.evaluate(() => JSON.stringify({ ...localStorage }) + location.href);
     check(!stored.includes('ghp_marker'), 'the token reached the page storage or address');
     check(!standin.output().includes('ghp_marker'), 'the token reached the stand-in log');
@@ -342,6 +373,70 @@ const FIRST_RUN = [
   }],
 ];
 
+// The guide from a new installation to its end, as a Claude user with a folder of their own.
+const FIRST_RUN_CLAUDE = [
+  ['the guide runs to its end with Claude signed in at step 3 and a local folder opened at step 6', async ({ page, server, shots, standin }) => {
+    await openApp(page, server, '#/', { setupDone: false });
+    await page.waitForFunction(() => location.hash === '#/setup', null, T);
+    await page.getByText('Waiting for a container runtime').waitFor(T);
+    await standin.control('POST', '/runtime');
+    await page.getByRole('heading', { name: 'Cloud models', level: 2 }).waitFor({ timeout: 30_000 });
+    await page.getByRole('radio', { name: /^Sign in with Claude/ }).click();
+    // the choice is saved at once: the panel follows it, with no access radios of its own
+    await page.getByRole('button', { name: 'Log in' }).waitFor({ timeout: 30_000 });
+    check(await page.getByRole('radio', { name: /^Off/ }).count() === 0, 'the Claude panel shows a second mode choice');
+    check(await page.getByRole('button', { name: 'Continue' }).isDisabled(), 'Continue is on before the sign-in');
+    await page.getByText('Log in above to go on.').waitFor(T);
+    await page.getByRole('button', { name: 'Log in' }).click();
+    await page.getByLabel('Paste the code the page shows').pressSequentially('abc#def123', { delay: 15 });
+    await page.getByRole('button', { name: 'Finish' }).click();
+    await page.getByText(/^Logged in/).first().waitFor(T);
+    await page.getByRole('status').filter({ hasText: /^✓ / }).waitFor(T);
+    await page.screenshot({ path: join(shots, 'setup-claude-signed-in.png') });
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByRole('heading', { name: 'ChatGPT and Codex', level: 2 }).waitFor(T);
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByRole('heading', { name: 'Local model', level: 2 }).waitFor(T);
+    await page.getByRole('button', { name: 'Skip for now' }).click();
+    await page.getByRole('heading', { name: 'Projects', level: 2 }).waitFor(T);
+    await page.getByRole('form', { name: 'Connect a git host' }).waitFor(T);
+    await page.getByRole('button', { name: 'New local project…' }).waitFor(T);
+    await page.getByRole('button', { name: 'Open a local folder…' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Open folder' });
+    await dialog.getByLabel('Folder by path').pressSequentially('/home/owner/code/shop', { delay: 10 });
+    await dialog.getByRole('button', { name: 'Open folder' }).click();
+    await dialog.getByText(/^Pushes to origin/).waitFor(T);
+    await page.screenshot({ path: join(shots, 'setup-projects-dialog.png') });
+    await dialog.getByRole('button', { name: 'Add project' }).click();
+    await dialog.getByRole('button', { name: 'Close' }).click();
+    await page.getByRole('status').filter({ hasText: 'Added shop.' }).waitFor(T);
+    check(await fits_window(page, '.setup'), 'the projects step is wider than the window');
+    await page.screenshot({ path: join(shots, 'setup-projects.png') });
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByRole('heading', { name: 'Who does what', level: 2 }).waitFor(T);
+    const summary = page.getByRole('region', { name: 'Who does what now' });
+    await summary.waitFor(T);
+    check((await summary.innerText()).includes('Vantrel chose these from what you connected'), 'the roles summary lacks its sentence');
+    await page.getByRole('button', { name: 'Save', exact: true }).click();
+    await page.getByText('It applies when the Supervisor restarts.').waitFor(T);
+    await page.screenshot({ path: join(shots, 'setup-preset.png') });
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByRole('heading', { name: 'Phone', level: 2 }).waitFor(T);
+    await page.getByRole('button', { name: 'Continue' }).click();
+    await page.getByRole('heading', { name: 'Demo task', level: 2 }).waitFor(T);
+    await page.getByRole('button', { name: 'Run the demo task' }).click();
+    const allow = page.getByRole('button', { name: 'Allow', exact: true });
+    const finish = page.getByRole('button', { name: 'Finish setup' });
+    await allow.or(finish).first().waitFor({ timeout: 60_000 });
+    if (await allow.count() > 0) await allow.click();
+    await finish.click();
+    await page.waitForFunction(() => location.hash === '#/', null, T);
+    const steps = await page.evaluate(() => JSON.parse(localStorage.getItem('vantrel.setup.v1')).steps);
+    check(steps.claude === 'done' && steps.git === 'done' && steps.endpoint === 'skipped' && steps.demo === 'done', `the steps read ${JSON.stringify(steps)}`);
+    check_standin_log(standin);
+  }],
+];
+
 const only = process.env.SETTINGS_ONLY;
 const pick = (cases) => (only ? cases.filter(([name]) => name.includes(only)) : cases);
 
@@ -359,6 +454,7 @@ const RUNS = [
     },
   }],
   [FIRST_RUN, { env: { VANTREL_STANDIN_WORLD: 'first-run' } }],
+  [FIRST_RUN_CLAUDE, { env: { VANTREL_STANDIN_WORLD: 'first-run' } }],
 ];
 
 exit_with(async () => {

@@ -87,7 +87,7 @@ export function SettingsPage({ section, setting }: { section: string | null; set
         </a>
       </header>
       {loaded.view?.restartRequired && (
-        <div role="status" className="settings-hub__restart">
+        <div className="settings-hub__restart">
           <span aria-hidden>↻</span>
           <RestartNotice
             className="settings-hub__restart-notice"

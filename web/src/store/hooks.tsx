@@ -67,3 +67,14 @@ export function useStoreAction(run: (store: VantrelStore) => Promise<unknown>, k
   const reload = useCallback(() => setRound((r) => r + 1), []);
   return { error: id === null ? null : state.error, loading: id !== null && state.done !== id, reload };
 }
+
+/** The client's restart call, when this Supervisor offers it: what a "Restart now" button runs. */
+export function useSupervisorRestart(): (() => Promise<unknown>) | undefined {
+  const store = useVantrelStore();
+  try {
+    const call = store.screenApi('restartSupervisor');
+    return () => call();
+  } catch {
+    return undefined;
+  }
+}

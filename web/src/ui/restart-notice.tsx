@@ -9,14 +9,16 @@ export interface RestartNoticeProps {
   /** What was saved; the config.toml sentence by default. */
   text?: ReactNode;
   /** Present when the client can restart the Supervisor. */
-  restart?: (() => Promise<unknown>) | undefined;
+  restart?: (() => Promise<unknown>) | undefined | null;
+  /** Said instead of the button when there is no restart from here. */
+  without?: ReactNode;
   className?: string;
 }
 
 type Phase = { at: 'idle' } | { at: 'busy' } | { at: 'done' } | { at: 'failed'; message: string };
 
 /** Shown after a change that takes effect only once the Supervisor restarts. */
-export function RestartNotice({ text = RESTART_TEXTS.saved, restart, className }: RestartNoticeProps) {
+export function RestartNotice({ text = RESTART_TEXTS.saved, restart, without, className }: RestartNoticeProps) {
   const [phase, setPhase] = useState<Phase>({ at: 'idle' });
   const run = async () => {
     if (!restart) return;
@@ -30,14 +32,18 @@ export function RestartNotice({ text = RESTART_TEXTS.saved, restart, className }
   };
   const outcome = phase.at === 'done' ? RESTART_TEXTS.done : phase.at === 'failed' ? RESTART_TEXTS.failed(phase.message) : null;
   return (
-    <div className={cx('v-restart-notice', className)}>
-      <p>{text}</p>
+    // One live region: the outcome line below is announced as it changes.
+    <div role="status" className={cx('v-restart-notice', className)}>
+      <p>
+        {text}
+        {!restart && without && <> {without}</>}
+      </p>
       {restart && phase.at !== 'done' && (
         <Button size="sm" disabled={phase.at === 'busy'} onClick={() => void run()}>
           {phase.at === 'busy' ? RESTART_TEXTS.busy : RESTART_TEXTS.button}
         </Button>
       )}
-      <p role="status" className={cx('v-restart-notice__outcome', phase.at === 'failed' && 'v-restart-notice__outcome--failed')}>
+      <p className={cx('v-restart-notice__outcome', phase.at === 'failed' && 'v-restart-notice__outcome--failed')}>
         {outcome}
       </p>
     </div>

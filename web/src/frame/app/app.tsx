@@ -36,7 +36,6 @@ import { useUserKeybindings } from './user-keybindings';
 import { read_tab, session_order, setup_settled, should_redirect_to_setup, tab_for_route, write_tab } from './tab';
 
 // Parts of the frame that not every window shows load as chunks of their own.
-const AgentsChrome = lazy_screen(() => import('../chrome/agents-chrome').then((m) => m.AgentsChrome), null);
 const FullWindowViewer = lazy_screen(() => import('../../screens/files/full-window-viewer').then((m) => m.FullWindowViewer), null);
 const SearchPaletteHost = lazy_screen(() => import('../search/palette-host').then((m) => m.SearchPaletteHost), null);
 const PetLayer = lazy_screen(() => import('../../pets/layer/pet-layer').then((m) => m.PetLayer), null);
@@ -302,11 +301,6 @@ function Frame() {
             <ScreenBoundary name={`screen ${route.view}`} resetKey={format_route(route)}>
               <Screen route={route} tab={tab} mode={mode} />
             </ScreenBoundary>
-            {route.view === 'agents' && (
-              <FramePart name="agents chrome">
-                <AgentsChrome />
-              </FramePart>
-            )}
           </fieldset>
         </main>
       </div>

@@ -20,6 +20,8 @@ const ChatScreen = lazy_screen(() => import('../../screens/chat/chat-screen').th
 const ReviewScreen = lazy_screen(() => import('../../screens/review/review-screen').then((m) => m.ReviewScreen));
 const InboxScreen = lazy_screen(() => import('../../screens/inbox/inbox-screen').then((m) => m.InboxScreen));
 const AgentsScreen = lazy_screen(() => import('../../screens/agents/agents-screen').then((m) => m.AgentsScreen));
+// The agents screen's workers section: the app chrome's controls and workers panel.
+const AgentsChrome = lazy_screen(() => import('../chrome/agents-chrome').then((m) => m.AgentsChrome), null);
 const ActivityScreen = lazy_screen(() => import('../../screens/activity/activity-screen').then((m) => m.ActivityScreen));
 const RoutingScreen = lazy_screen(() => import('../../screens/routing/routing-screen').then((m) => m.RoutingScreen));
 const ModelsScreen = lazy_screen(() => import('../../screens/models/models-screen').then((m) => m.ModelsScreen));
@@ -143,7 +145,7 @@ export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: 
           <InboxScreen taskId={taskId} mascot={<Mascot mood="done" size={48} />} />
         </ThreadSlotsProvider>
       );
-    case 'agents': return <AgentsScreen taskId={taskId} />;
+    case 'agents': return <AgentsScreen taskId={taskId} workersPanel={<AgentsChrome />} />;
     case 'activity': return <ActivityScreen taskId={taskId} />;
     case 'routing': return <RoutingScreen session={route.session ?? null} role={route.role ?? null} />;
     case 'models': return <ModelsScreen taskId={taskId} />;

@@ -32,9 +32,11 @@ export interface AgentsScreenProps {
   taskId?: string | null;
   /** The mascot, drawn in the empty state when the app shows it. */
   mascot?: (mood: 'needsYou' | 'idle') => ReactNode;
+  /** The workers panel, which belongs to the app's frame. */
+  workersPanel?: ReactNode;
 }
 
-export function AgentsScreen({ mascot }: AgentsScreenProps) {
+export function AgentsScreen({ mascot, workersPanel }: AgentsScreenProps) {
   const store = useVantrelStore();
   const now = useNow(1000);
   const timelineNow = useNow(30_000);
@@ -135,6 +137,13 @@ export function AgentsScreen({ mascot }: AgentsScreenProps) {
       )}
 
       <TimelineView lanes={lanes} />
+
+      {workersPanel && (
+        <div className="agents__section agents__workers">
+          <h2>Workers</h2>
+          {workersPanel}
+        </div>
+      )}
 
       <section className="agents__section" aria-label="Claude">
         <h2>Claude</h2>

@@ -8,7 +8,7 @@ import { error_message, useStoreSelector, useVantrelStore } from '../../store/ho
 import { Button, FieldRefusal, SecretField, useSecret } from '../../ui';
 import { HardwareAdvice } from './hardware-advice';
 import { SERVER_KINDS } from './model-texts';
-import { OpenAIKeyForm } from './openai-key-form';
+import { OpenAIKeyForm, RestartLine } from './openai-key-form';
 import { probe_with_key } from './vault-probe';
 
 export interface FoundServer {
@@ -275,9 +275,6 @@ function EndpointForm({ server, endpoints, secret, onAdded }: {
   );
 }
 
-export function restart_line(restartRequired: boolean) {
-  return restartRequired ? 'Restart the Supervisor to start using it.' : 'In use now; no restart needed.';
-}
 
 function AddedNote({ added }: { added: Added }) {
   const refs = added.qualifications.map((q) => q.ref);
@@ -295,7 +292,7 @@ function AddedNote({ added }: { added: Added }) {
           {added.claudeCode}.
         </p>
       )}
-      <p>{restart_line(added.restartRequired)}</p>
+      <RestartLine restartRequired={added.restartRequired} />
       {added.warnings.map((w) => (
         <p key={w} className="models-warning">{w}</p>
       ))}

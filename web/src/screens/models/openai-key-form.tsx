@@ -2,8 +2,8 @@ import { useState } from 'react';
 
 import type { Endpoint } from '../../api/records/models';
 import { openai_chat_models, openai_defaults } from '../../model/model-servers';
-import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
-import { Button, SecretField, useSecret } from '../../ui';
+import { error_message, useStoreSelector, useSupervisorRestart, useVantrelStore } from '../../store/hooks';
+import { Button, RestartNotice, SecretField, useSecret } from '../../ui';
 import { probe_with_key } from './vault-probe';
 
 export const OPENAI_URL = 'https://api.openai.com/v1';
@@ -146,6 +146,12 @@ function CheckKey({ onConnected }: { onConnected: (c: Connected) => void }) {
   );
 }
 
+/** Whether a new model is in use, with a way to restart when it waits for one. */
+export function RestartLine({ restartRequired }: { restartRequired: boolean }) {
+  const restart = useSupervisorRestart();
+  return restartRequired ? <RestartNotice text="Restart the Supervisor to start using it." restart={restart} /> : <p>In use now; no restart needed.</p>;
+}
+
 function ConnectedNote({ c }: { c: Connected }) {
   return (
     <div className="models-added" role="status">
@@ -164,7 +170,7 @@ function ConnectedNote({ c }: { c: Connected }) {
       {c.warnings.map((w) => (
         <p key={w} className="models-warning">{w}</p>
       ))}
-      <p>{c.restartRequired ? 'Restart the Supervisor to start using it.' : 'In use now; no restart needed.'}</p>
+      <RestartLine restartRequired={c.restartRequired} />
       <p className="models-muted models-small">
         OpenAI bills this key per use, at the list prices Vantrel knows; steps show their cost and count against your dollar budgets
         (Settings › Approvals, budgets & limits).

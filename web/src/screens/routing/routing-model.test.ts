@@ -90,6 +90,12 @@ describe('summary sentence', () => {
       text: 'qwen plans, codes, tests and reviews. No Claude or Codex is connected, so local models do it all.',
     },
     {
+      name: 'a table silent about the clouds adds no sentence about them',
+      roles: [row('planner', 'claude'), row('coder', 'ollama:qwen'), row('tester', 'ollama:qwen'), row('final_reviewer', 'claude')],
+      cloud: undefined,
+      text: 'Claude plans and reviews. qwen codes and tests.',
+    },
+    {
       name: 'no model at all',
       roles: [row('planner', null), row('coder', null)],
       cloud: { connected: [], main: null } as never,

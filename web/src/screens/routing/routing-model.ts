@@ -110,8 +110,8 @@ export function summary_sentence(table: Pick<RoleTable, 'roles' | 'cloud'>): str
   for (const [name, verbs] of groups) sentences.push(`${name} ${join_and(verbs)}.`);
   if (subSentence) sentences.push(subSentence);
   if (idle.length > 0) sentences.push(`Nothing ${join_and(idle, ' or ')} yet.`);
-  const connected = table.cloud?.connected ?? [];
-  if (connected.length === 0) sentences.push(LOCAL_ONLY);
+  // A table that does not say which clouds are connected makes no claim about them.
+  if (table.cloud && table.cloud.connected.length === 0) sentences.push(LOCAL_ONLY);
   return sentences.join(' ');
 }
 

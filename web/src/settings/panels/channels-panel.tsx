@@ -51,6 +51,7 @@ export function ChannelsPanel() {
   const chatExtensions = new Set<string>(CHAT_CHANNELS.map((c) => c.extension));
   return (
     <div className="settings-stack">
+      <h4 className="settings-panel__heading">Channels</h4>
       <p className="settings-panel__muted">
         Message your agent from a chat app. Only people you pair with a one-time code are heard; everyone else gets one polite refusal. Approvals stay in the app or on your
         phone unless you allow a person to approve everyday steps from a direct chat, and never high-risk ones.

@@ -27,7 +27,16 @@ export function running_mode_line(current: string, next: string, label: (m: stri
   return parts.join(' · ');
 }
 
-export function ClaudePanel({ onConfig, onLogin }: { onConfig?: (c: ClaudeConfig) => void; onLogin?: (s: LoginStatus) => void } = {}) {
+export function ClaudePanel({
+  onConfig,
+  onLogin,
+  chooseMode = true,
+}: {
+  onConfig?: (c: ClaudeConfig) => void;
+  onLogin?: (s: LoginStatus) => void;
+  /** false where the page asks for the mode itself (the setup guide): one choice on screen, not two */
+  chooseMode?: boolean;
+} = {}) {
   const { call, has } = usePanelApi();
   const read = usePanelRead<ClaudeConfig>(() => call('getClaude'));
   const [config, setConfig] = useState<ClaudeConfig | null>(null);
@@ -74,22 +83,24 @@ export function ClaudePanel({ onConfig, onLogin }: { onConfig?: (c: ClaudeConfig
             <legend id={groupId} className="settings-panel__heading">
               Claude access
             </legend>
-            <div role="radiogroup" aria-labelledby={groupId} className="settings-stack">
-              {CLAUDE_MODES.map((m) => (
-                <label key={m.value} className="settings-check">
-                  <input
-                    type="radio"
-                    name={`${groupId}-mode`}
-                    checked={shown.next.mode === m.value}
-                    onChange={() => void save({ mode: m.value })}
-                  />
-                  <span>
-                    <span className="settings-check__label">{m.label}</span>
-                    <span className="settings-check__help">{m.description}</span>
-                  </span>
-                </label>
-              ))}
-            </div>
+            {chooseMode && (
+              <div role="radiogroup" aria-labelledby={groupId} className="settings-stack">
+                {CLAUDE_MODES.map((m) => (
+                  <label key={m.value} className="settings-check">
+                    <input
+                      type="radio"
+                      name={`${groupId}-mode`}
+                      checked={shown.next.mode === m.value}
+                      onChange={() => void save({ mode: m.value })}
+                    />
+                    <span>
+                      <span className="settings-check__label">{m.label}</span>
+                      <span className="settings-check__help">{m.description}</span>
+                    </span>
+                  </label>
+                ))}
+              </div>
+            )}
             <p className="settings-panel__muted">
               {running_mode_line(shown.current.mode, shown.next.mode, claude_mode_label, is_selectable_claude_mode)}
             </p>

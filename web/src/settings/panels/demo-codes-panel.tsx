@@ -1,8 +1,8 @@
 import { useEffect, useId, useRef, useState } from 'react';
 
 import type { DemoCode, DemoProxy, DemoStatus } from '../../api/records/sharing';
-import { useNow, useStoreSelector } from '../../store/hooks';
-import { Badge, Button, ConfirmDialog, SecretField, useSecret } from '../../ui';
+import { useNow, useStoreSelector, useSupervisorRestart } from '../../store/hooks';
+import { Badge, Button, ConfirmDialog, RestartNotice, SecretField, useSecret } from '../../ui';
 import {
   ask_for_new_code,
   CLAUDE_TIERS,
@@ -41,6 +41,7 @@ export function DemoJoinForm({ onJoined }: { onJoined?: () => void }) {
   const [joined, setJoined] = useState<Joined | null>(null);
   const [status, setStatus] = useState<DemoStatus | null>(null);
   const busy = useBusy();
+  const restart = useSupervisorRestart();
   const urlId = useId();
   const headingId = useId();
   if (!has('joinDemo')) return null;
@@ -148,7 +149,7 @@ export function DemoJoinForm({ onJoined }: { onJoined?: () => void }) {
               {w}
             </p>
           ))}
-          {joined.restart && <p>Restart Vantrel to use everything the code allows.</p>}
+          {joined.restart && <RestartNotice text="Restart Vantrel to use everything the code allows." restart={restart} />}
         </div>
       )}
       {status && status.state !== 'none' && (

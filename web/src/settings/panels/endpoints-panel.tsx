@@ -5,8 +5,8 @@ import { relative_time } from '../../model/format';
 import { is_local_address } from '../../model/model-refs';
 import { AddModelForm } from '../../screens/models/add-model-form';
 import { HardwareAdvice } from '../../screens/models/hardware-advice';
-import { useNow, useStoreSelector } from '../../store/hooks';
-import { Badge, Button, ConfirmDialog } from '../../ui';
+import { useNow, useStoreSelector, useSupervisorRestart } from '../../store/hooks';
+import { Badge, Button, ConfirmDialog, RestartNotice } from '../../ui';
 import { check_limits, limits_form, limits_line, type LimitInput, type LimitsForm } from './limits';
 import { PanelError, useBusy, usePanelApi } from './panel-frame';
 import { DemoJoinForm } from './demo-codes-panel';
@@ -37,6 +37,7 @@ export function EndpointsPanel() {
   const [editing, setEditing] = useState<string | null>(null);
   const [removing, setRemoving] = useState<Endpoint | null>(null);
   const [removed, setRemoved] = useState<string[]>([]);
+  const restart = useSupervisorRestart();
   const [adding, setAdding] = useState(true);
   const busy = useBusy();
   return (
@@ -64,7 +65,7 @@ export function EndpointsPanel() {
                 <span className="settings-panel__muted">{health_line(e, now)}</span>
                 {e.limits && <span className="settings-panel__muted">{limits_line(e.limits)}</span>}
                 {billing_note(e) && <span className="settings-panel__muted">{billing_note(e)}</span>}
-                {gone && <span className="settings-panel__muted">Commented out of config.toml. Restart the Supervisor to stop using {e.name}</span>}
+                {gone && <RestartNotice text={`Commented out of config.toml. Restart the Supervisor to stop using ${e.name}`} restart={restart} />}
                 {editing === e.name ? (
                   <LimitsEditor endpoint={e} onDone={() => setEditing(null)} />
                 ) : (

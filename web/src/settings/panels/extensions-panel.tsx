@@ -118,6 +118,7 @@ export function ExtensionsPanel() {
   };
   return (
     <div className="settings-stack">
+      <h4 className="settings-panel__heading">Extensions</h4>
       <p className="settings-panel__muted">
         Tools, skills, commands, MCP servers, notifiers and more. Each one asks for what it may reach before it is installed, and runs with only that.
       </p>

@@ -1,8 +1,10 @@
 import { useId, useState } from 'react';
 
 import type { GitSetup } from '../../api/records/access';
-import { Badge, Button, ConfirmDialog } from '../../ui';
+import { useSupervisorRestart } from '../../store/hooks';
+import { Badge, Button, ConfirmDialog, RestartNotice } from '../../ui';
 import { SecretField, useSecret } from '../../ui/secret-field';
+import { LocalProjects } from './local-projects';
 import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
 
 const HOSTS = {
@@ -43,13 +45,14 @@ export function GitConnectForm({ onConnected, onContinue }: { onConnected: () =>
   const [done, setDone] = useState<Connected | null>(null);
   const busy = useBusy();
   const hostId = useId();
+  const restart = useSupervisorRestart();
   if (done) {
     return (
-      <div className="settings-stack" role="status">
-        <p>
+      <div className="settings-stack">
+        <p role="status">
           <Badge tone="success">Connected</Badge> {HOSTS[done.host].label}: {done.remote} as repo {done.name}. The token is in the vault as {done.host}-token.
         </p>
-        <p className="settings-panel__muted">Restart the Supervisor to start watching it.</p>
+        <RestartNotice text="Restart the Supervisor to start watching it." restart={restart} />
         <p className="settings-panel__muted">Added to config.toml</p>
         <pre className="settings-panel__pre">{done.appended}</pre>
         {onContinue && (
@@ -115,10 +118,11 @@ function ReplaceToken({ host }: { host: GitSetup['hosts'][number] }) {
   const [saved, setSaved] = useState(false);
   const token = useSecret();
   const busy = useBusy();
+  const restart = useSupervisorRestart();
   if (!open) {
     return (
       <>
-        {saved && <span role="status">Token saved in the vault; it applies on restart.</span>}
+        {saved && <RestartNotice text="Token saved in the vault; it applies on restart." restart={restart} />}
         <Button size="sm" onClick={() => setOpen(true)}>
           Replace token
         </Button>
@@ -280,6 +284,7 @@ export function GitPanel() {
               ))}
             </ul>
           )}
+          <LocalProjects onAdded={() => void read.reload()} />
           <AddRepoForm hosts={setup.hosts} onAdded={() => void read.reload()} />
         </section>
       )}

@@ -69,6 +69,7 @@ export function MemoryPanel() {
   const searchId = useId();
   return (
     <div className="settings-stack">
+      <h4 className="settings-panel__heading">Memory</h4>
       <div className="settings-panel__field">
         <label htmlFor={searchId}>Search notes</label>
         <input id={searchId} type="search" value={query} onChange={(e) => setQuery(e.target.value)} />

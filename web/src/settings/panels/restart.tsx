@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 
-import { error_message } from '../../store/hooks';
-import { Button, Spinner } from '../../ui';
+import { RestartNotice, Spinner } from '../../ui';
 
 export const RESTART_POLL_MS = 1000;
 export const RESTART_WAIT_MS = 60_000;
@@ -106,8 +105,6 @@ export function RestartBanner({
   /** present when the Supervisor can be restarted from here */
   restartNow?: (() => Promise<unknown>) | null;
 }) {
-  const [error, setError] = useState<string | null>(null);
-  const [busy, setBusy] = useState(false);
   if (state === 'idle') return null;
   if (state === 'restarting') {
     return (
@@ -125,30 +122,14 @@ export function RestartBanner({
     );
   }
   return (
-    <div role="status" className="settings-panel__banner">
-      <span aria-hidden>↻</span> Saved. It applies when the Supervisor restarts.{' '}
-      {restartNow ? (
-        <Button
-          size="sm"
-          disabled={busy}
-          onClick={() => {
-            setBusy(true);
-            setError(null);
-            restartNow()
-              .catch((e: unknown) => setError(error_message(e)))
-              .finally(() => setBusy(false));
-          }}
-        >
-          Restart now
-        </Button>
-      ) : (
-        <span>{yourself(panel)}</span>
-      )}
-      {error && (
-        <span role="alert" className="settings-panel__error">
-          {error}
-        </span>
-      )}
-    </div>
+    <RestartNotice
+      text={
+        <>
+          <span aria-hidden>↻</span> Saved. It applies when the Supervisor restarts.
+        </>
+      }
+      restart={restartNow}
+      without={yourself(panel)}
+    />
   );
 }

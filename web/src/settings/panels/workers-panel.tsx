@@ -187,6 +187,7 @@ export function WorkersPanel() {
   const roster = read.data;
   return (
     <div className="settings-stack">
+      <h4 className="settings-panel__heading">Workers</h4>
       <p className="settings-panel__muted">
         Named workers take the tasks their type is for (a CI fixer, a reviewer, a docs writer…), each with its own models, projects and instructions.
       </p>

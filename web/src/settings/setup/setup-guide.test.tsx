@@ -93,6 +93,52 @@ describe('setup guide', () => {
     expect(client.calls.filter(([n]) => n === 'saveClaude').map(([, a]) => a[0])).toEqual([{ mode: 'off', restart: true }]);
     expect(go).toBeEnabled();
     expect(screen.queryByText(/Loading the Claude settings|Saving your choice/)).toBeNull();
+    // the Claude panel under the choice follows it and offers no mode choice of its own
+    expect(screen.getAllByRole('radio')).toHaveLength(5);
+  });
+
+  it('the preset step builds the roles sentence when the role table brings none', async () => {
+    localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'preset' }));
+    const row = (role: string, primary: string) => ({ role, label: role, primary, fallback: [], source: 'auto', pinned: false });
+    mount({
+      systemChecks: () => CHECKS(true),
+      getSettings: () => ({ current: {}, saved: {}, restartRequired: false }),
+      getRoleTable: () => ({
+        roles: [row('planner', 'claude'), row('coder', 'ollama:qwen'), row('tester', 'ollama:qwen'), row('final_reviewer', 'claude')],
+        options: [],
+        cloud: { connected: ['claude'], main: 'claude' },
+      }),
+    });
+    await act(async () => {});
+    await act(async () => {});
+    expect(screen.getByRole('region', { name: 'Who does what now' }).textContent).toContain('Claude plans and reviews. qwen codes and tests.');
+  });
+
+  it('the projects step opens the project dialog and goes on once a folder is added', async () => {
+    localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'git' }));
+    const folder = { path: '/home/me/shop', exists: true, isDirectory: true, empty: false, git: 'repo', repoRoot: null, hasCommits: true, branch: 'main',
+      remotes: [], push: null, addedAs: null, suggestedName: 'shop', nameTaken: false, gitMissing: null };
+    const { client } = mount({
+      systemChecks: () => CHECKS(true),
+      listRepos: () => ({ repos: [] }),
+      inspectFolder: () => folder,
+      openFolder: () => ({ name: 'shop', path: folder.path, initialized: false, committed: false, alreadyAdded: false, appended: true }),
+      createProject: pending,
+    });
+    await act(async () => {});
+    expect(screen.getByRole('form', { name: 'Connect a git host' })).toBeTruthy();
+    expect(screen.queryByRole('button', { name: 'Continue' })).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: 'Open a local folder…' }));
+    const dialog = screen.getByRole('dialog', { name: 'Open folder' });
+    fireEvent.change(within(dialog).getByLabelText('Folder by path'), { target: { value: folder.path } });
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Open folder' })));
+    await act(async () => fireEvent.click(within(dialog).getByRole('button', { name: 'Add project' })));
+    expect(client.count('openFolder')).toBe(1);
+    fireEvent.click(within(dialog).getByRole('button', { name: 'Close' }));
+    expect(screen.getByText('Added shop.')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+    expect(setup_progress().steps.git).toBe('done');
+    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Who does what');
   });
 
   it('"Skip and finish" on the last step closes the guide; Close dismisses it for good', async () => {

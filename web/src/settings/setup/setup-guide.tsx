@@ -3,15 +3,19 @@ import { useEffect, useId, useRef, useState } from 'react';
 import type { CodexConfig } from '../../api/records/accounts';
 import type { Device, Relay } from '../../api/records/devices';
 import type { ClaudeConfig } from '../../api/records/models';
+import type { RoleTable } from '../../api/records/routing-models';
 import { login_state, type LoginStatus } from '../../model/accounts';
 import { preset_options } from '../../model/model-refs';
 import { AddModelForm } from '../../screens/models/add-model-form';
 import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
-import { error_message, useStoreSelector } from '../../store/hooks';
-import { Button, EmptyState, Spinner } from '../../ui';
+import { summary_sentence } from '../../screens/routing/routing-model';
+import { error_message, useStoreSelector, useSupervisorRestart } from '../../store/hooks';
+import { Button, EmptyState, RestartNotice, Spinner } from '../../ui';
 import { ChatGptPanel } from '../panels/chatgpt-panel';
 import { ClaudePanel } from '../panels/claude-panel';
 import { DemoJoinForm } from '../panels/demo-codes-panel';
+import { GitConnectForm } from '../panels/git-panel';
+import { GUIDE_LABELS, LocalProjectButtons } from '../panels/local-projects';
 import { ReadState, usePanelApi, usePanelRead } from '../panels/panel-frame';
 import { useApplyWithRestart } from '../panels/restart';
 import { PhonePairing } from '../panels/phone-pairing';
@@ -179,18 +183,7 @@ function StepContent({
     case 'endpoint':
       return <EndpointStep onDone={() => done()} />;
     case 'git':
-      return (
-        <div className="settings-stack">
-          <p className="settings-panel__muted">
-            The bundled demo project works as it is. Git hosts are connected in <a href="#/settings/git">Settings › Connections › Git hosts and repos</a>.
-          </p>
-          <div className="settings-panel__row">
-            <Button variant="primary" onClick={() => done()}>
-              Continue
-            </Button>
-          </div>
-        </div>
-      );
+      return <ProjectsStep onDone={() => done()} />;
     case 'preset':
       return <PresetStep onDone={() => done()} />;
     case 'phone':
@@ -301,7 +294,7 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
           {chooseError}
         </p>
       )}
-      {choice && choice !== 'chatgpt' && <ClaudePanel key={`${choice}:${panelRound}`} onConfig={setConfig} onLogin={setLogin} />}
+      {choice && choice !== 'chatgpt' && <ClaudePanel key={`${choice}:${panelRound}`} chooseMode={false} onConfig={setConfig} onLogin={setLogin} />}
       {usable && mode !== 'off' && (
         <div className="settings-stack">
           {test.state === 'testing' && (
@@ -370,6 +363,24 @@ function EndpointStep({ onDone }: { onDone: () => void }) {
   );
 }
 
+function ProjectsStep({ onDone }: { onDone: () => void }) {
+  const [added, setAdded] = useState<string[]>([]);
+  return (
+    <div className="settings-stack">
+      <LocalProjectButtons labels={GUIDE_LABELS} onAdded={(name) => setAdded((a) => (a.includes(name) ? a : [...a, name]))} />
+      {added.length > 0 && (
+        <div className="settings-panel__row">
+          <span role="status">{`Added ${added.join(', ')}.`}</span>
+          <Button variant="primary" onClick={onDone}>
+            Continue
+          </Button>
+        </div>
+      )}
+      <GitConnectForm onConnected={() => {}} onContinue={onDone} />
+    </div>
+  );
+}
+
 function PhoneStep({ onDone }: { onDone: () => void }) {
   const { call, has } = usePanelApi();
   const hasRelay = has('getRelay');
@@ -410,6 +421,7 @@ function PresetStep({ onDone }: { onDone: () => void }) {
   const [saved, setSaved] = useState(false);
   const [saving, setSaving] = useState(false);
   const [saveError, setSaveError] = useState<string | null>(null);
+  const restart = useSupervisorRestart();
   const groupId = useId();
   const sliderId = useId();
   useEffect(() => {
@@ -420,7 +432,8 @@ function PresetStep({ onDone }: { onDone: () => void }) {
     );
     if (has('getRoleTable')) {
       call('getRoleTable').then(
-        (t: { summary?: string }) => live && setSummary(t.summary ?? null),
+        // the sentence is built from the roles when the table brings none
+        (t: RoleTable) => live && setSummary(t.summary || summary_sentence(t)),
         () => {},
       );
     }
@@ -529,12 +542,10 @@ function PresetStep({ onDone }: { onDone: () => void }) {
         </Button>
         {saved && (
           <>
-            <span role="status">
-              Saved<span className="settings-panel__muted"> It applies when the Supervisor restarts.</span>
-            </span>
             <Button variant="primary" onClick={onDone}>
               Continue
             </Button>
+            <RestartNotice text={<><strong>Saved</strong> It applies when the Supervisor restarts.</>} restart={restart} />
           </>
         )}
       </div>
