@@ -55,7 +55,7 @@ describe('figures', () => {
     await mount(
       <>
         <StatusLine mode="auto_edit" taskId={null} />
-        <AppMenu route={{ view: 'home', taskId: null }} navigate={vi.fn()} onNewSession={vi.fn()} onShortcuts={vi.fn()} />
+        <AppMenu route={{ view: 'conversation', taskId: null }} navigate={vi.fn()} onNewSession={vi.fn()} onShortcuts={vi.fn()} />
         <AgentsScreen />
         <ActivityScreen />
         <InboxScreen />
