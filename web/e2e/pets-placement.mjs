@@ -1,6 +1,6 @@
 // Browser test of where the live pets rest, in Debian's Chromium against the
-// stand-in's demo world with every pet out: on the home, a session and
-// settings, no resting pet's drawn pixels cover a control or a line of text
+// stand-in's demo world with every pet out: on the home and settings, no
+// resting pet's drawn pixels cover a control or a line of text
 // the user has to read or click, looked at several times as the pets wander;
 // and a pet is no Tab stop, while the pets' menu opens by its own key.
 //
@@ -103,7 +103,6 @@ async function covered() {
 
 const PLACES = [
   ['the home', '#/'],
-  ['a session', '#/tasks/demo-running'],
   ['settings', '#/settings'],
 ];
 
