@@ -57,16 +57,23 @@ function press(css, name, within) {
 const click = (s, css, name, within = null) =>
   until(`${css} named ${name}`, () => s.run(press, css, name, within), STEP_MS);
 
-// In the page: whether a dialog is open whose text holds `text`.
+// In the page: whether a dialog is open whose name or text holds `text`.
 function dialog_open(text) {
+  const name = (d) => d.getAttribute('aria-label') ?? document.getElementById(d.getAttribute('aria-labelledby'))?.textContent ?? '';
   return [...document.querySelectorAll('[role="dialog"], [role="alertdialog"]')]
-    .some((d) => d.getClientRects().length > 0 && d.innerText.includes(text));
+    .some((d) => d.getClientRects().length > 0 && `${name(d)} ${d.innerText}`.includes(text));
+}
+
+// The frame's keys, with the focus in the page as a user's would be.
+async function frame_key(s, key) {
+  await s.run(() => document.getElementById('main-view').focus());
+  await s.chord(key);
 }
 
 // Each opens its dialog from the route; the text names what the open dialog shows.
 const DIALOGS = [
-  ['search palette', { view: 'conversation' }, 'Search', (s) => s.chord('k')],
-  ['keyboard shortcuts', { view: 'conversation' }, 'Keyboard shortcuts', (s) => s.chord('/')],
+  ['search palette', { view: 'conversation' }, 'Search', (s) => frame_key(s, 'k')],
+  ['keyboard shortcuts', { view: 'conversation' }, 'Keyboard shortcuts', (s) => frame_key(s, '/')],
   ['settings: remove an endpoint', { view: 'settings', section: 'models' }, 'Remove',
     (s) => click(s, 'button', '^Remove$', '#main-view')],
   ['open folder (new project)', { view: 'conversation' }, 'Open folder', (s) => click(s, 'button', '^Open folder…$')],
@@ -121,7 +128,10 @@ async function main() {
       if (prompt) route.taskId = await s.run(task_with, prompt);
       await show(s, route);
       await open(s);
-      await until(`the ${name} dialog`, () => s.run(dialog_open, text), STEP_MS);
+      await until(`the ${name} dialog`, () => s.run(dialog_open, text), STEP_MS).catch(async (error) => {
+        await shot(s, `failure-${theme}-${name}`).catch(() => {});
+        throw error;
+      });
       if (theme === 'light') await shot(s, `dialog-${name}`);
       await note(`${theme} ${name}`);
     }
