@@ -35,7 +35,13 @@ async function show(page, route) {
 
 /** The serious and critical findings on the page as it is, one line each. */
 async function serious(page, where) {
-  const found = await page.evaluate(axe_serious);
+  let found = await page.evaluate(axe_serious);
+  for (let i = 0; found === null && i < 3; i++) {
+    console.log(`     ${where}: the page lost the engine during the check; once it is back, again`);
+    await page.waitForFunction(() => document.querySelector('#main-view fieldset.app__needs-supervisor:not([disabled])'), null, T);
+    found = await page.evaluate(axe_serious);
+  }
+  if (found === null) throw new Error(`${where}: the page kept losing the engine`);
   return found.map((f) => `${where}: ${f}`);
 }
 

@@ -80,7 +80,7 @@ const DIALOGS = [
   ['guest invite', { view: 'guests' }, 'Invite a friend', (s) => click(s, 'button', '^Invite a friend$')],
   ['rewind', { view: 'conversation', taskId: 'task-13' }, 'Rewind', async (s) => {
     await click(s, 'button', 'Checkpoint · Rewind');
-    await until('a rewind point', () => s.run(() => Boolean(document.querySelector('[role="dialog"] [role="radio"]'))), STEP_MS);
+    await until('a rewind point', () => s.run(() => Boolean(document.querySelector('[role="dialog"] :is([role="radio"], input[type="radio"])'))), STEP_MS);
   }],
   ['approval card: allow all web', { view: 'conversation', prompt: 'Fix the login redirect loop' }, 'Allow all web for this task?',
     (s) => click(s, 'button', '^Allow all web for this task…$')],
@@ -108,7 +108,13 @@ async function main() {
   const base = `${landed.origin}/`;
   await s.setWindowRect({ width: 1280, height: 900 });
   const note = async (where) => {
-    const found = await s.run(axe_serious);
+    let found = await s.run(axe_serious);
+    for (let i = 0; found === null && i < 3; i++) {
+      console.log(`     ${where}: the page lost the engine during the check; once it is back, again`);
+      await until('the page to be online', () => s.run(() => Boolean(document.querySelector('#main-view fieldset.app__needs-supervisor:not([disabled])'))), STEP_MS);
+      found = await s.run(axe_serious);
+    }
+    if (found === null) throw new Error(`${where}: the page kept losing the engine`);
     if (found.length > 0) await shot(s, `finding-${where}`).catch(() => {});
     for (const f of found) console.log(`FAIL ${where}: ${f}`);
     if (found.length === 0) console.log(`ok   ${where}`);
@@ -127,7 +133,10 @@ async function main() {
       await start(s, base, theme);
       if (prompt) route.taskId = await s.run(task_with, prompt);
       await show(s, route);
-      await open(s);
+      await open(s).catch(async (error) => {
+        await shot(s, `failure-${theme}-${name}`).catch(() => {});
+        throw error;
+      });
       await until(`the ${name} dialog`, () => s.run(dialog_open, text), STEP_MS).catch(async (error) => {
         await shot(s, `failure-${theme}-${name}`).catch(() => {});
         throw error;

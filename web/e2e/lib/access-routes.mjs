@@ -40,9 +40,19 @@ export function screen_ready(view) {
   return ![...main.querySelectorAll('*')].some((el) => (el.children.length === 0 && loading(el.textContent)) || loading(el.getAttribute('aria-label')));
 }
 
-/** In the page (axe loaded): the serious and critical findings, one line each. */
+/**
+ * In the page (axe loaded): the serious and critical findings, one line each; null when the
+ * page lost the engine during the run (the whole view is then disabled, as it should be
+ * offline, and axe would report that moment instead of the screen).
+ */
 export async function axe_serious() {
+  const offline = () => document.querySelector('#main-view fieldset.app__needs-supervisor')?.disabled === true;
+  let lost = offline();
+  const watch = new MutationObserver(() => { lost ||= offline(); });
+  watch.observe(document.body, { subtree: true, attributes: true, attributeFilter: ['disabled'] });
   const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
+  watch.disconnect();
+  if (lost || offline()) return null;
   return violations
     .filter((v) => v.impact === 'serious' || v.impact === 'critical')
     .map((v) => `${v.id} (${v.impact}) at ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`);
