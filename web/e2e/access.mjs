@@ -7,36 +7,12 @@
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
 //   VANTREL_SHOTS=/some/dir  also keep the screenshots there
 
-import { readFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import { join } from 'node:path';
-import { runnerImport } from 'vite';
 
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
-import { WEB } from './lib/browser.mjs';
+import { AXE, ROUTES, THEMES, axe_serious, format_route, screen_ready } from './lib/access-routes.mjs';
 
 const T = { timeout: 20_000 };
-const THEMES = ['dark', 'light'];
-const AXE = await readFile(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
-
-// The app's own route table, so a new view is checked without touching this file.
-const { module: routes } = await runnerImport(join(WEB, 'src/frame/routes/route.ts'), { configFile: false, logLevel: 'error' });
-const { PLAIN_VIEWS, format_route } = routes;
-const { module: pages } = await runnerImport(join(WEB, 'src/settings/pages.ts'), { configFile: false, logLevel: 'error' });
-const { LEGACY_SETTINGS } = pages;
-const SETTINGS_PAGES = [...new Set(Object.values(LEGACY_SETTINGS).map((p) => p.page))];
-const ROUTES = [
-  { view: 'conversation' },
-  { view: 'conversation', taskId: 'demo-running' },
-  { view: 'conversation', taskId: 'task-13' },
-  ...PLAIN_VIEWS.map((view) => ({ view })),
-  ...SETTINGS_PAGES.map((section) => ({ view: 'settings', section })),
-  { view: 'routing' },
-  { view: 'design' },
-  { view: 'tickets' },
-  { view: 'automations' },
-  { view: 'code' },
-];
 
 async function openApp(page, server, appearance) {
   await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
@@ -53,24 +29,19 @@ async function openApp(page, server, appearance) {
 async function show(page, route) {
   const hash = format_route(route);
   await page.evaluate((h) => { location.hash = h; }, hash);
-  await page.waitForFunction((view) => {
-    const root = document.querySelector('.app');
-    const main = document.querySelector('#main-view fieldset.app__needs-supervisor:not([disabled])');
-    if (root?.getAttribute('data-view') !== view || !main) return false;
-    const loading = (t) => /^Loading\b/.test((t ?? '').trim());
-    return ![...main.querySelectorAll('*')].some((el) => (el.children.length === 0 && loading(el.textContent)) || loading(el.getAttribute('aria-label')));
-  }, route.view, T);
+  await page.waitForFunction(screen_ready, route.view, T);
   return hash;
 }
 
 /** The serious and critical findings on the page as it is, one line each. */
 async function serious(page, where) {
-  const found = await page.evaluate(async () => {
-    const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
-    return violations
-      .filter((v) => v.impact === 'serious' || v.impact === 'critical')
-      .map((v) => `${v.id} (${v.impact}) at ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`);
-  });
+  let found = await page.evaluate(axe_serious);
+  for (let i = 0; found === null && i < 3; i++) {
+    console.log(`     ${where}: the page lost the engine during the check; once it is back, again`);
+    await page.waitForFunction(() => document.querySelector('#main-view fieldset.app__needs-supervisor:not([disabled])'), null, T);
+    found = await page.evaluate(axe_serious);
+  }
+  if (found === null) throw new Error(`${where}: the page kept losing the engine`);
   return found.map((f) => `${where}: ${f}`);
 }
 

@@ -74,7 +74,7 @@ const CASES = [
     await runMenuItem(page, /^Keyboard shortcuts/);
     const dialog = page.getByRole('dialog', { name: 'Keyboard shortcuts' });
     await dialog.waitFor(T);
-    check((await dialog.getByRole('row').count()) === 19, 'nineteen shortcuts');
+    check((await dialog.getByRole('row').count()) === 20, 'twenty shortcuts');
     await page.screenshot({ path: join(shots, 'shortcuts.png') });
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached', ...T });

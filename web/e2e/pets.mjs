@@ -224,12 +224,8 @@ async function removedPerchDrops({ context, server }) {
 async function keyboardPath({ context, server }) {
   const page = await openApp(context, server, { vantrels: 'one' });
   await restingOn(page, 'the main pet lands', 'prompt');
-  let reached = false;
-  for (let i = 0; i < 120 && !reached; i++) {
-    await page.keyboard.press('Tab');
-    reached = await page.evaluate(() => document.activeElement?.classList.contains('pet') ?? false);
-  }
-  check(reached, 'Tab reaches the pet');
+  // No Tab stop (pets-placement.mjs checks that): focused as a screen reader or a click would.
+  await mainPet(page).focus();
   await page.keyboard.press('Enter');
   await page.keyboard.press('p');
   await until(page, 'P pets it', (s) => document.querySelector(s)?.dataset.mood === 'petted', MAIN);

@@ -7,6 +7,8 @@ driver, so the driver runs with the test desktop's private folders.
 
   screens          the WebDriver test build: every screen and the main
                    journeys (web/e2e/webkit.mjs)
+  access           the WebDriver test build: axe-core over every route in
+                   both themes and the main dialogs (web/e2e/webkit-access.mjs)
   default_refuses  the shipped vantrel-desktop: no session can drive it
 """
 
@@ -111,6 +113,22 @@ def screens(desktop):
         end_shells(desktop, binary)
 
 
+def access(desktop):
+    binary = os.environ["VANTREL_DESKTOP_WEBDRIVER"]
+    driver = Driver(desktop, VANTREL_STANDIN_WORLD="demo")
+    try:
+        os.makedirs(harness.ARTIFACTS, exist_ok=True)
+        env = dict(os.environ, VANTREL_WEBDRIVER_URL=driver.url, VANTREL_SHELL_BINARY=binary,
+                   VANTREL_SHOTS=harness.ARTIFACTS)
+        result = subprocess.run([os.environ["VANTREL_NODE"], "e2e/webkit-access.mjs"], cwd=WEB_DIR,
+                                env=env, timeout=780)
+        if result.returncode != 0:
+            sys.stderr.write(driver.log()[-20000:])
+            raise AssertionError("axe found something serious in WebKitGTK")
+    finally:
+        end_shells(desktop, binary)
+
+
 def default_refuses(desktop):
     """WebKitWebDriver waits for a session the shipped program never grants:
     the request ends at its deadline or with an error, never with a session,
@@ -133,7 +151,7 @@ def default_refuses(desktop):
         end_shells(desktop, binary)
 
 
-SCENARIOS = {"screens": screens, "default_refuses": default_refuses}
+SCENARIOS = {"screens": screens, "access": access, "default_refuses": default_refuses}
 
 
 def main():

@@ -154,7 +154,8 @@ describe('ShortcutsDialog', () => {
     const { unmount } = render(<ShortcutsDialog onClose={onClose} />);
     const dialog = screen.getByRole('dialog', { name: 'Keyboard shortcuts' });
     const rows = within(dialog).getAllByRole('row');
-    expect(rows).toHaveLength(19);
+    expect(rows).toHaveLength(20);
+    expect(rows[19]).toHaveTextContent('Shift+F10The pets’ menu');
     expect(rows[3]).toHaveTextContent('Ctrl+Shift+LGo to the card waiting for you');
     expect(rows[14]).toHaveTextContent('Ctrl+Shift+.Stop all agents');
     expect(rows[10]).toHaveTextContent('Alt+EnterQueue a follow-up');

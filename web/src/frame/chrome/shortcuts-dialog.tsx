@@ -30,6 +30,7 @@ export const SHORTCUT_ROWS: readonly (readonly [Keys, string])[] = [
   ['j / k', 'Next or previous session'],
   ['↑ / ↓', 'Prompt history'],
   ['Esc', 'Back to the session from any other screen'],
+  [[['shift'], 'F10'], 'The pets’ menu, with the focus on no field or control'],
 ];
 
 const keys_text = (keys: Keys) => (typeof keys === 'string' ? keys : hint(keys[0], keys[1]));

@@ -478,7 +478,8 @@ function SessionRow({ entry, actions }: { entry: SessionEntry; actions: RowActio
           }}
           {...open}
         >
-          <span className="sb-row__avatar">
+          {/* A pet standing on the row below would hide this avatar's status dot. */}
+          <span className="sb-row__avatar" data-vantrel-avoid="">
             <ChatAvatar look={look_from_id(task.id, avatar.colour, null, avatar.colour)} size={chat ? 40 : 32} perch={`avatar:${task.id}`} />
             {!chat && <span className={`sb-row__status-dot sb-row__status-dot--${tone}`} aria-hidden="true" />}
           </span>

@@ -25,6 +25,8 @@ import { route_task_id } from './route-task';
 import './pets.css';
 
 const FIELD = 'input, textarea, [contenteditable=""], [contenteditable="true"]';
+// Focused elements whose menu key is their own, and places the pets' menu must not open over.
+const OWN_MENU_KEY = `${FIELD}, select, a[href], button, summary, [role="button"], [role="link"], [role^="menuitem"], [role="option"], [role="tab"], [role="treeitem"], [role="row"], [role="gridcell"], [role="dialog"] *, [role="alertdialog"] *, [role="menu"] *`;
 
 function last_reply_at(state: StoreState, taskId: string): number | null {
   let at: number | null = null;
@@ -197,6 +199,27 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
       document.removeEventListener('visibilitychange', visibility);
     };
   }, [on, compute, hopOuts, hub]);
+
+  // The pets are no Tab stops: Shift+F10 or the menu key, with the focus on no field or
+  // control (those keys are theirs), opens the main pet's menu; Escape brings the focus back.
+  const petsRef = useRef(pets);
+  petsRef.current = pets;
+  useEffect(() => {
+    if (!on) return;
+    const keys = (e: KeyboardEvent) => {
+      if (e.defaultPrevented || !(e.key === 'ContextMenu' || (e.key === 'F10' && e.shiftKey && !e.ctrlKey && !e.altKey && !e.metaKey))) return;
+      const at = document.activeElement;
+      if (at instanceof HTMLElement && at !== document.body && at.matches(OWN_MENU_KEY)) return;
+      const main = petsRef.current.find((p) => p.kind === 'main');
+      const el = layerRef.current?.querySelector<HTMLElement>(':scope > .pet:first-child[data-placed="true"] .pet__canvas');
+      if (!main || !el || petsRef.current[0] !== main) return;
+      e.preventDefault();
+      const r = el.getBoundingClientRect();
+      setMenu({ pet: main, x: r.left + r.width / 2, y: r.top + r.height / 2, opener: at instanceof HTMLElement ? at : null });
+    };
+    document.addEventListener('keydown', keys);
+    return () => document.removeEventListener('keydown', keys);
+  }, [on]);
 
   // Typing in the prompt makes the main pet listen.
   useEffect(() => {

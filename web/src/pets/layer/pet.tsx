@@ -419,7 +419,8 @@ export function Pet(props: PetProps) {
       ref={rootRef}
       className="pet"
       role="button"
-      tabIndex={0}
+      // Out of the Tab order (a row of stops between the view and the sidebar); the pets' menu has its own key.
+      tabIndex={-1}
       aria-label={pet_label(name, status ?? MOOD_STATUS[mood])}
       aria-describedby={hintId}
       data-mood={mood}

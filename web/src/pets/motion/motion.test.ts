@@ -264,5 +264,7 @@ describe('the measured world', () => {
     expect(free_spot(s, 200, [200])).toBe(156);
     expect(free_spot({ id: 'n', left: 0, right: 20, top: 0 }, 10, [])).toBe(14);
     expect(spot_near(s, 95, [], 14)).toBe(86);
+    // No room left in the clear part: closer to the other pet, never on the text.
+    expect(free_spot({ id: 'c', left: 0, right: 300, top: 100, blocked: [[60, 300]] }, 200, [30])).toBe(14);
   });
 });

@@ -76,7 +76,7 @@ describe('reading the page into surfaces', () => {
     const { surfaces, width } = reader.measure(3);
     expect(width).toBe(1000);
     expect(surfaces).toEqual([
-      { id: 'prompt', left: 100, right: 600, top: 400, blocked: [[540, 590]] },
+      { id: 'prompt', left: 100, right: 600, top: 400, blocked: [[534, 596]] }, // the button, widened by the big pet's reach past the clearance
       { id: 'floor', left: 0, right: 1000, top: 699, floor: true },
     ]);
   });
@@ -112,8 +112,8 @@ describe('reading the page into surfaces', () => {
     expect(header.id).toBe('header');
     // The button above the perch, and the line of text (however long) beside it.
     expect(header.blocked).toEqual([
-      [300, 360],
-      [620, 880],
+      [294, 366],
+      [614, 886],
     ]);
   });
 
@@ -154,10 +154,10 @@ describe('reading the page into surfaces', () => {
     delete LINES.para;
     try {
       expect(reader.measure(3, false).surfaces[0]!.blocked).toEqual([
-        [350, 410],
-        [670, 930],
+        [344, 416],
+        [664, 936],
       ]);
-      expect(reader.measure(3).surfaces[0]!.blocked).toEqual([[300, 360]]);
+      expect(reader.measure(3).surfaces[0]!.blocked).toEqual([[294, 366]]);
     } finally {
       BOXES.header = [100, 100, 900, 140];
       LINES.para = [{ left: 620, top: 78, right: 880, bottom: 96 }];

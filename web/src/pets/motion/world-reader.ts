@@ -181,8 +181,41 @@ export class WorldReader {
       if (!has_clear_point(box.left, box.right, blocked)) continue;
       surfaces.push({ id, left: box.left, right: box.right, top: box.top, blocked });
     }
-    surfaces.push(floor ?? { id: 'floor', left: 0, right: layer.width, top: layer.height - 1, floor: true });
+    const ground = floor ?? { id: 'floor', left: 0, right: layer.width, top: layer.height - 1, floor: true };
+    if (fresh || !this.floorBlocked) this.floorBlocked = this.floor_blocked(ground, box_of, unit);
+    surfaces.push(this.floorBlocked.length ? { ...ground, blocked: this.floorBlocked } : ground);
     return { surfaces, width: layer.width, height: layer.height };
+  }
+
+  private floorBlocked: Range[] | null = null;
+
+  /** What a pet on the floor would cover, found as for the band above a perch. */
+  private floor_blocked(ground: Surface, box_of: (r: Box) => Box, unit: number): Range[] {
+    const base = this.layer.getBoundingClientRect();
+    const way = this.shown_above(ground.left + base.left, ground.right + base.left, ground.top + base.top, unit);
+    return blocked_ranges({ left: ground.left, right: ground.right, top: ground.top, bottom: ground.top + 1 }, way.controls.map(box_of), unit, way.lines.map(box_of));
+  }
+
+  /**
+   * The controls and text lines shown in the band a pet's body takes above `top`, in page
+   * pixels, looked at every few pixels: what is drawn there need not come just before the
+   * perch in the page (a banner above a thread, the sidebar's foot above the floor).
+   */
+  private shown_above(left: number, right: number, top: number, unit: number): { controls: Box[]; lines: Box[] } {
+    if (typeof document.elementFromPoint !== 'function') return { controls: [], lines: [] };
+    const controls = new Set<Element>();
+    const texts = new Set<Text>();
+    for (const dy of [2, 5 * unit, 10 * unit]) {
+      for (let x = left + 2; x < right; x += BAND_STEP) {
+        const hit = document.elementFromPoint(x, top - dy);
+        if (!hit || this.layer.contains(hit)) continue;
+        const control = hit.closest(CONTROLS);
+        if (control) controls.add(control);
+        for (const n of hit.childNodes) if (n.nodeType === Node.TEXT_NODE && n.textContent?.trim()) texts.add(n as Text);
+      }
+    }
+    const box = (r: Box): Box => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
+    return { controls: [...controls].map((c) => box(c.getBoundingClientRect())), lines: [...texts].flatMap((t) => this.hooks.lines(t)) };
   }
 
   /**
@@ -230,12 +263,16 @@ export class WorldReader {
         }
       }
     }
+    const shown = this.shown_above(rect.left, rect.right, rect.top, unit);
+    controls.push(...shown.controls);
+    lines.push(...shown.lines);
     return { controls, lines };
   }
 }
 
 /** How far the reader looks around a perch. */
 const TEXT_NODES = 40;
+const BAND_STEP = 10;
 const ANCESTORS = 4;
 const SIBLINGS = 3;
 

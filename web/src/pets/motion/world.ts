@@ -44,10 +44,12 @@ export const floor_of = (world: PetWorld): Surface => world.surfaces.filter((s) 
 export function blocked_ranges(perch: Box, controls: readonly Box[], unit: number, lines: readonly Box[] = []): Range[] {
   const width = perch.right - perch.left;
   const band: Range = [perch.top - 12 * unit, perch.top + 10];
+  const pad = Math.max(0, 7 * unit - CLEARANCE);
   const ranges = [...controls.filter((c) => c.right - c.left <= 0.6 * width), ...lines]
     .filter((c) => c.right > c.left && c.bottom > c.top)
     .filter((c) => c.bottom >= band[0] && c.top <= band[1])
-    .map((c): [number, number] => [c.left, c.right])
+    // A pet's body reaches 7u from where it stands: past the clearance for the larger pets.
+    .map((c): [number, number] => [c.left - pad, c.right + pad])
     .sort((a, b) => a[0] - b[0]);
   const merged: [number, number][] = [];
   for (const r of ranges) {
@@ -103,7 +105,9 @@ export function free_spot(s: Surface, x: number, taken: readonly number[]): numb
   if (best !== null) return best;
   let far = at;
   let farGap = -1;
+  // A crowded surface: stand closer to the other pets rather than on what the page shows.
   for (let p = lo; p <= hi; p += 4) {
+    if (clearable && !clear_of(p, blocked, CLEARANCE)) continue;
     const gap = taken.length ? Math.min(...taken.map((t) => Math.abs(p - t))) : Infinity;
     if (gap > farGap) {
       far = p;
