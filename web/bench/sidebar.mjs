@@ -92,7 +92,7 @@ async function once(browser, origin, standin) {
     await page.waitForTimeout(1500);
 
     // draw: Crew, then Solo again, timed from the click on Solo
-    await page.getByRole('tab', { name: /^Crew/ }).click();
+    await click_to_paint(page, '.sb__tab:nth-child(1)');
     await page.waitForTimeout(300);
     const draw = await click_to_paint(page, '.sb__tab:nth-child(2)');
     await page.waitForTimeout(300);
