@@ -205,8 +205,7 @@ export function WindowedList<T>(props: WindowedListProps<T>) {
   }, [windowed, update, updateSoon]);
   useEffect(() => () => observer.current?.disconnect(), []);
 
-  // after every render: measure the drawn rows, hold the top row in place, and draw more if the view needs it
-  // eslint-disable-next-line react-hooks/exhaustive-deps -- runs after every render on purpose
+  // after every render (no dependency list, on purpose): measure the drawn rows, hold the top row in place, and draw more if the view needs it
   useLayoutEffect(() => {
     const list = box.current;
     if (!list || !windowed) return;
