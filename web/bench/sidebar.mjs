@@ -156,7 +156,11 @@ try {
   for (const n of names) await once(browser, origins[n].origin, origins[n].standin);
   const runs = Object.fromEntries(names.map((n) => [n, []]));
   for (let i = 0; i < ROUNDS; i += 1) {
-    for (const n of i % 2 ? [...names].reverse() : names) runs[n].push(await once(browser, origins[n].origin, origins[n].standin));
+    for (const n of i % 2 ? [...names].reverse() : names) {
+      const r = await once(browser, origins[n].origin, origins[n].standin);
+      runs[n].push(r);
+      console.log(`round ${i + 1} ${n}: boot ${ms(r.boot)}, draw ${ms(r.draw)}, unfold ${ms(r.unfold)}, scroll longest ${ms(r.scroll.max)}, ${r.scroll.over33} of ${r.scroll.frames} over 33 ms`);
+    }
   }
   const med = (n, f) => median(runs[n].map(f));
   const fig = {};
