@@ -17,6 +17,8 @@ import { waitFor } from './lib/standin.mjs';
 const STEP_TIMEOUT_MS = 20_000;
 const SESSION = 'demo-done-6';
 const TITLE = 'Cache the avatar images';
+const LONG = 2_000;
+const FAR = 1_900;
 
 async function openApp(page, server, layout, hash = '#/') {
   await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
@@ -172,6 +174,87 @@ const CASES = [
     await dialog.getByRole('status').filter({ hasText: /^Some results are missing: / }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await dialog.getByRole('option', { name: /Old notes about the bundler/ }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.screenshot({ path: join(shots, 'palette-failed.png') });
+  }],
+  // last: it leaves 2,000 more sessions in the world
+  ['a sidebar of 2,000 more sessions draws the rows near its view; a row far down is reached by search and by keys, archived and brought back', async ({ page, server, standin, shots }) => {
+    const at = (i) => new Date(Date.UTC(2025, 0, 1) - i * 60_000).toISOString();
+    const tasks = Array.from({ length: LONG }, (_, i) => ({
+      title: `Long list session ${i + 1}`, prompt: i === FAR ? 'Find the zephyrine row' : `Long list session ${i + 1}`,
+      repo: 'bulk', state: 'done', createdAt: at(i), updatedAt: at(i),
+    }));
+    const seeded = [];
+    for (let i = 0; i < LONG; i += 250) seeded.push(...(await standin.control('POST', '/seed', { tasks: tasks.slice(i, i + 250) })).tasks);
+    const far = seeded[FAR];
+    await openApp(page, server, 'standard');
+    const group = page.getByRole('region', { name: 'bulk' });
+    await group.locator('.sb-row').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+    const drawn = await group.locator('.sb-row').count();
+    check(drawn > 0 && drawn < 300, `the long group drew ${drawn} of ${LONG} rows`);
+    await page.screenshot({ path: join(shots, 'sidebar-long.png') });
+
+    const body = page.locator('.sb__body');
+    const inView = (key) => page.evaluate((k) => {
+      const r = document.querySelector(`.sb-row[data-session="${k}"]`)?.getBoundingClientRect();
+      const v = document.querySelector('.sb__body').getBoundingClientRect();
+      return !!r && r.height > 0 && r.top >= v.top - 1 && r.bottom <= v.bottom + 1;
+    }, key);
+
+    // scrolled on to the end (the rows drawn there may be taller than the guess), the last row is drawn in view
+    await page.waitForFunction((k) => {
+      const body = document.querySelector('.sb__body');
+      const r = document.querySelector(`.sb-row[data-session="${k}"]`)?.getBoundingClientRect();
+      const v = body.getBoundingClientRect();
+      if (r && r.bottom <= v.bottom + 1 && r.bottom > v.top) return true;
+      body.scrollTop = body.scrollHeight;
+      return false;
+    }, seeded[LONG - 1].id, { timeout: STEP_TIMEOUT_MS, polling: 100 });
+    await page.screenshot({ path: join(shots, 'sidebar-long-end.png') });
+    await body.evaluate((el) => { el.scrollTop = 0; });
+
+    // the sidebar's search finds the far row; opening it draws its row, current and in view
+    await page.getByRole('button', { name: 'Search', exact: true }).click();
+    const dialog = page.getByRole('dialog', { name: 'Search' });
+    await dialog.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.type('zephyrine');
+    await dialog.getByRole('option', { name: new RegExp(far.title) }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction((id) => location.hash === `#/tasks/${id}`, far.id, { timeout: STEP_TIMEOUT_MS });
+    await row(page, far.id).locator('a[aria-current="page"]').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.waitForFunction((k) => {
+      const r = document.querySelector(`.sb-row[data-session="${k}"]`)?.getBoundingClientRect();
+      const v = document.querySelector('.sb__body').getBoundingClientRect();
+      return !!r && r.top >= v.top - 1 && r.bottom <= v.bottom + 1;
+    }, far.id, { timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'sidebar-long-found.png') });
+
+    // by keys: from its row, ArrowDown opens the next session down, whose row is drawn in view
+    await row(page, far.id).locator('a.sb-row__link').focus();
+    await page.keyboard.press('ArrowDown');
+    const next = seeded[FAR + 1];
+    await page.waitForFunction((id) => location.hash === `#/tasks/${id}`, next.id, { timeout: STEP_TIMEOUT_MS });
+    await row(page, next.id).locator('a[aria-current="page"]').waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.waitForFunction((k) => {
+      const r = document.querySelector(`.sb-row[data-session="${k}"]`)?.getBoundingClientRect();
+      const v = document.querySelector('.sb__body').getBoundingClientRect();
+      return !!r && r.top >= v.top - 1 && r.bottom <= v.bottom + 1;
+    }, next.id, { timeout: STEP_TIMEOUT_MS });
+
+    // archive it by keys from its menu; Undo from the bar brings the row back with the focus on it
+    const menu = row(page, next.id).getByRole('button', { name: `Menu for ${next.title}` });
+    await menu.focus();
+    await page.keyboard.press('Enter');
+    await page.getByRole('menuitem', { name: 'Archive' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.press('ArrowDown');
+    await page.keyboard.press('Enter');
+    const bar = page.getByRole('status').filter({ hasText: `Archived “${next.title}”` });
+    await bar.waitFor({ timeout: STEP_TIMEOUT_MS });
+    await row(page, next.id).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
+    await page.waitForFunction(() => document.activeElement?.closest('.sb__undo') != null, null, { timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.press('Enter');
+    await row(page, next.id).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.waitForFunction((k) => document.activeElement?.closest('.sb-row')?.getAttribute('data-session') === k, next.id, { timeout: STEP_TIMEOUT_MS });
+    check(await inView(next.id), 'the restored row is not in view');
+    await page.screenshot({ path: join(shots, 'sidebar-long-undo.png') });
   }],
 ];
 

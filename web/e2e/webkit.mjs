@@ -318,7 +318,48 @@ const JOURNEYS = [
     await shows(s, 'On #cta \u201cGet started\u201d');
     await shot(s, 'journey-design-picked');
   }],
+  // last: it leaves 2,000 more sessions in the world
+  ['a sidebar of 2,000 more sessions: a far row by search and by keys, archived and brought back', async (s, base, api) => {
+    const at = (i) => new Date(Date.UTC(2025, 0, 1) - i * 60_000).toISOString();
+    const seeded = [];
+    for (let i = 0; i < 2000; i += 250) {
+      const tasks = Array.from({ length: 250 }, (_, j) => ({ title: `Long list session ${i + j + 1}`, prompt: i + j === 1900 ? 'Find the zephyrine row' : `Long list session ${i + j + 1}`, repo: 'bulk', state: 'done', createdAt: at(i + j), updatedAt: at(i + j) }));
+      seeded.push(...(await api('POST', '/__standin/seed', { tasks })).tasks);
+    }
+    const [far, next] = [seeded[1900], seeded[1901]];
+    await start_at(s, base, '#/', 'solo');
+    await element(s, 'section[aria-label="bulk"] .sb-row');
+    const drawn = await s.run(() => document.querySelectorAll('section[aria-label="bulk"] .sb-row').length);
+    check(drawn > 0 && drawn < 300, `the long group drew ${drawn} of 2000 rows`);
+    await s.click((await element(s, 'button[aria-label="Search"]')).ref);
+    await s.type((await element(s, '[role="dialog"] input')).ref, 'zephyrine');
+    await element(s, '[role="option"]', far.title);
+    await s.keys(KEY.enter);
+    await hash_matches(s, new RegExp(`^#/tasks/${far.id}$`));
+    await until('the far row drawn in view', () => s.run(sidebar_row_in_view, far.id));
+    await s.run((k) => document.querySelector(`.sb-row[data-session="${k}"] a.sb-row__link`).focus(), far.id);
+    await s.keys('\uE015'); // ArrowDown: the next session down
+    await hash_matches(s, new RegExp(`^#/tasks/${next.id}$`));
+    await until('the next row drawn in view', () => s.run(sidebar_row_in_view, next.id));
+    await s.run((k) => document.querySelector(`.sb-row[data-session="${k}"] .sb-menu__button`).focus(), next.id);
+    await s.keys(KEY.enter);
+    await element(s, '[role="menuitem"]', 'Archive');
+    await s.keys('\uE015', KEY.enter);
+    await shows(s, `Archived “${next.title}”`);
+    await until('the focus on Undo', () => s.run(() => document.activeElement?.closest('.sb__undo') != null));
+    await s.keys(KEY.enter);
+    await until('the restored row focused', () => s.run((k) => document.activeElement?.closest('.sb-row')?.getAttribute('data-session') === k, next.id));
+    check(await s.run(sidebar_row_in_view, next.id), 'the restored row is not in view');
+    await shot(s, 'journey-long-sidebar');
+  }],
 ];
+
+// Whether the sidebar draws that session's row, whole, inside its scrolled view.
+function sidebar_row_in_view(key) {
+  const r = document.querySelector(`.sb-row[data-session="${key}"]`)?.getBoundingClientRect();
+  const v = document.querySelector('.sb__body')?.getBoundingClientRect();
+  return !!r && !!v && r.height > 0 && r.top >= v.top - 1 && r.bottom <= v.bottom + 1;
+}
 
 function check(condition, message) {
   if (!condition) throw new Error(message);

@@ -47,7 +47,15 @@ export function session_entries(tasks: readonly Task[], approvals: readonly Appr
 /** The sessions of a tab (the same rule as the frame's tab); the chat tab lists chats instead. */
 export function sessions_of_tab(tasks: readonly Task[], tab: CrewTab, approvals: readonly Approval[] = []): SessionEntry[] {
   if (tab === 'chat') return [];
-  return session_entries(tasks, approvals).filter((e) => tab_of_task(e.task, tasks) === tab);
+  // each session's tab read from its own turns: over all tasks it costs the square of their number
+  const bySession = new Map<string, Task[]>();
+  for (const t of tasks) {
+    const id = session_id(t);
+    const list = bySession.get(id);
+    if (list) list.push(t);
+    else bySession.set(id, [t]);
+  }
+  return session_entries(tasks, approvals).filter((e) => tab_of_task(e.task, bySession.get(session_id(e.task)) ?? []) === tab);
 }
 
 export interface SessionGroup {

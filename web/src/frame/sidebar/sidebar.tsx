@@ -30,6 +30,7 @@ import { is_running } from '../../model/task-states';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Badge, Button, Dot, Icon, cx, type IconName } from '../../ui';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
+import { WindowedList } from '../../ui/windowed-list';
 import { MemberAvatar } from '../../ui/member-avatar';
 import { ChatAvatar } from '../../pets/sprites/chat-avatar';
 import { TaskHelperFaces } from '../../screens/crew/crew-seams';
@@ -179,6 +180,7 @@ export function Sidebar(props: SidebarProps) {
     },
     errors: rowErrors,
     clearError: (key) => setRowErrors(({ [key]: _, ...rest }) => rest),
+    pinned: [selectedKey, refocusKey],
   };
 
   const showTabs = props.showTabs ?? true;
@@ -288,6 +290,25 @@ interface RowActions {
   remove: (entry: SessionEntry) => void;
   errors: Readonly<Record<string, string>>;
   clearError: (key: string) => void;
+  /** rows drawn wherever the list is scrolled: the selected one, one about to take the focus */
+  pinned: readonly (string | null)[];
+}
+
+const entry_key = (e: SessionEntry) => e.key;
+const entry_text = (e: SessionEntry) => visible_text(e.task.title);
+
+/** A list of session rows; a long one draws only the rows near the view. */
+function SessionList({ entries, actions }: { entries: readonly SessionEntry[]; actions: RowActions }) {
+  return (
+    <WindowedList
+      className="sb__list"
+      items={entries}
+      keyOf={entry_key}
+      heldText={entry_text}
+      pinned={actions.pinned}
+      render={(e) => <SessionRow key={e.key} entry={e} actions={actions} />}
+    />
+  );
 }
 
 function FlatList({ entries, tab, actions }: { entries: SessionEntry[]; tab: Tab; actions: RowActions }) {
@@ -304,22 +325,14 @@ function FlatList({ entries, tab, actions }: { entries: SessionEntry[]; tab: Tab
   if (flat.length === 0) return <p className="sb__empty">{empty_text(tab)}</p>;
   return (
     <>
-      <ul className="sb__list">
-        {open.map((e) => (
-          <SessionRow key={e.key} entry={e} actions={actions} />
-        ))}
-      </ul>
+      <SessionList entries={open} actions={actions} />
       {finished.length > 0 && (
         <section className="sb__fold">
           <button type="button" className="sb__fold-toggle" aria-expanded={foldOpen} aria-label={finished_label_of(finished.length)} onClick={toggle}>
             <span aria-hidden="true">{foldOpen ? '▾' : '▸'}</span> {`Finished · ${finished.length}`}
           </button>
           {foldOpen && (
-            <ul className="sb__list">
-              {finished.map((e) => (
-                <SessionRow key={e.key} entry={e} actions={actions} />
-              ))}
-            </ul>
+            <SessionList entries={finished} actions={actions} />
           )}
         </section>
       )}
@@ -344,11 +357,7 @@ function GroupedList({ entries, tab, actions }: { entries: SessionEntry[]; tab: 
               <h3 className="sb__group-head">
                 {g.label} <Badge tone="warning">{g.sessions.length}</Badge>
               </h3>
-              <ul className="sb__list">
-                {g.sessions.map((e) => (
-                  <SessionRow key={e.key} entry={e} actions={actions} />
-                ))}
-              </ul>
+              <SessionList entries={g.sessions} actions={actions} />
             </section>
           );
         }
@@ -356,11 +365,7 @@ function GroupedList({ entries, tab, actions }: { entries: SessionEntry[]; tab: 
         const fold = () => setPrefs({ collapsed: folded ? prefs.collapsed.filter((n) => n !== g.label) : [...prefs.collapsed, g.label] });
         return (
           <ProjectGroup key={g.id} label={g.label} count={g.sessions.length} folded={folded} onFold={fold} canRemove={canRemove && g.id !== 'repo:'}>
-            <ul className="sb__list">
-              {g.sessions.map((e) => (
-                <SessionRow key={e.key} entry={e} actions={actions} />
-              ))}
-            </ul>
+            <SessionList entries={g.sessions} actions={actions} />
           </ProjectGroup>
         );
       })}
@@ -572,6 +577,9 @@ function ArchivedSection({ round, onRestored, onOpen, onDelete }: { round: numbe
   );
 }
 
+const chat_key = (c: Chat) => c.id;
+const chat_text = (c: Chat) => c.title;
+
 function ChatList({ route, go }: { route: Route; go: (hash: string) => void }) {
   const chats = useChats();
   const [showArchived, setShowArchived] = useState(false);
@@ -581,11 +589,14 @@ function ChatList({ route, go }: { route: Route; go: (hash: string) => void }) {
     <>
       {chats.error && <p className="sb__error" role="alert">{chats.error}</p>}
       {chats.data && chats.data.length === 0 && <p className="sb__empty">No chats yet.</p>}
-      <ul className="sb__list">
-        {(chats.data ?? []).map((c) => (
-          <ChatRow key={c.id} chat={c} now={now} current={route.view === 'conversation' && route.chat === c.id} go={go} />
-        ))}
-      </ul>
+      <WindowedList
+        className="sb__list"
+        items={chats.data ?? []}
+        keyOf={chat_key}
+        heldText={chat_text}
+        pinned={[route.view === 'conversation' ? route.chat : null]}
+        render={(c) => <ChatRow key={c.id} chat={c} now={now} current={route.view === 'conversation' && route.chat === c.id} go={go} />}
+      />
       <section className="sb__archived">
         <button type="button" className="sb__fold-toggle" aria-expanded={showArchived} onClick={() => setShowArchived((o) => !o)}>
           <span aria-hidden="true">{showArchived ? '▾' : '▸'}</span> Archived chats

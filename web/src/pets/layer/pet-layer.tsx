@@ -54,8 +54,16 @@ interface Session {
 function sessions_of(state: StoreState, now: number): Session[] {
   if (state.status !== 'online') return [];
   const roster = state.roster?.workers ?? [];
+  // the turns of each session, gathered once: looked up per task they cost the square of the tasks
+  const bySession = new Map<string, Task[]>();
+  for (const t of state.tasks) {
+    const id = session_id(t);
+    const list = bySession.get(id);
+    if (list) list.push(t);
+    else bySession.set(id, [t]);
+  }
   return latest_turns(state.tasks).map((task) => {
-    const status = session_status_of_turns(turns_of_session(state.tasks, task));
+    const status = session_status_of_turns(turns_of_session(bySession.get(session_id(task)) ?? [], task));
     let activity: string | null = null;
     if (status === 'running') {
       const detail = state.details[task.id] ?? null;

@@ -8,14 +8,19 @@ import {
   queue_entry_text,
   slot_pips,
   slot_user_text,
+  type QueueEntry,
   type SlotUser,
 } from '../../model/activity';
 import type { Task } from '../../model/records';
 import { useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Badge, EmptyState, cx } from '../../ui';
+import { WindowedList } from '../../ui/windowed-list';
 import { AgentGraph } from '../agents/agent-graph-view';
 import './activity.css';
+
+const queue_key = (q: QueueEntry) => q.task.id;
+const queue_text = (q: QueueEntry) => q.task.title;
 
 const NO_EVENTS: readonly never[] = [];
 const BUCKET_MS = 2000;
@@ -102,8 +107,13 @@ export function ActivityScreen(_props: { taskId?: string | null; onOpenTask?: (t
         {model.queue.length === 0 ? (
           <p className="activity__muted">Nothing is waiting to start.</p>
         ) : (
-          <ol className="activity__queue">
-            {model.queue.map((q) => (
+          <WindowedList
+            as="ol"
+            className="activity__queue"
+            items={model.queue}
+            keyOf={queue_key}
+            heldText={queue_text}
+            render={(q) => (
               <li key={q.task.id}>
                 <button type="button" className="activity__entry" onClick={() => onOpen(q.task)}>
                   <span className="activity__position">{q.position}</span>
@@ -112,8 +122,8 @@ export function ActivityScreen(_props: { taskId?: string | null; onOpenTask?: (t
                   <span className="activity__muted">{queue_entry_text(q)}</span>
                 </button>
               </li>
-            ))}
-          </ol>
+            )}
+          />
         )}
       </section>
 

@@ -1,4 +1,6 @@
 import './inbox.css';
+
+const entry_key = (e: InboxEntry) => e.key;
 import { useState, type ReactNode } from 'react';
 import { ApprovalCard } from '../../conversation/cards/approval-card';
 import { RaiseBudgetForm } from '../../conversation/cards/raise-budget-form';
@@ -10,6 +12,7 @@ import type { Task } from '../../model/records';
 import { task_state_info } from '../../model/task-states';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Button, Dot, EmptyState } from '../../ui';
+import { WindowedList } from '../../ui/windowed-list';
 import { ClearInboxDialog, type ClearWhat } from './clear-inbox-dialog';
 import { MentionsSection } from './mentions-section';
 
@@ -214,11 +217,12 @@ export function InboxScreen({ onOpenTask = open_session, mascot }: InboxScreenPr
             art={mascot}
           />
         ) : (
-          <ul className="inbox__entries">
-            {box.entries.map((e) => (
-              <Entry key={e.key} entry={e} tasks={tasks} now={now} onOpen={onOpenTask} onError={setError} />
-            ))}
-          </ul>
+          <WindowedList
+            className="inbox__entries"
+            items={box.entries}
+            keyOf={entry_key}
+            render={(e) => <Entry key={e.key} entry={e} tasks={tasks} now={now} onOpen={onOpenTask} onError={setError} />}
+          />
         )}
         <MentionsSection />
         <Cleared hidden={box.hidden} tasks={tasks} onError={setError} />

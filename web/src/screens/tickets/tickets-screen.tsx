@@ -2,6 +2,7 @@ import { type FormEvent, useEffect, useState } from 'react';
 
 import type { Ticket, TicketMessage, TicketThread } from '../../api/records/helpdesk';
 import { Badge, Button, EmptyState, FieldRefusal, Spinner } from '../../ui';
+import { WindowedList } from '../../ui/windowed-list';
 import { relative_time } from '../../model/format';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -24,6 +25,9 @@ import {
 import { composer_refusal, new_ticket_ready, new_ticket_refusals, reply_text_refusal, tags_refusal } from './ticket-refusals';
 import '../automations/screen-common.css';
 import './tickets.css';
+
+const ticket_key = (t: Ticket) => t.id;
+const ticket_text = (t: Ticket) => `${ticket_ref(t)} ${t.subject}`;
 
 const open_ticket = (id: string | null) => {
   window.location.hash = id === null ? '#/tickets' : `#/tickets/${encodeURIComponent(id)}`;
@@ -113,8 +117,12 @@ function TicketList() {
       )}
       {data && desks.length > 0 && data.tickets.length === 0 && <EmptyState title="Nothing here" body="No tickets match these filters." />}
       {data && data.tickets.length > 0 && (
-        <ul className="tk-list">
-          {data.tickets.map((t) => {
+        <WindowedList
+          className="tk-list"
+          items={data.tickets}
+          keyOf={ticket_key}
+          heldText={ticket_text}
+          render={(t) => {
             const [sl, st] = STATUSES[t.status];
             const [pl, pt] = PRIORITIES[t.priority];
             return (
@@ -132,8 +140,8 @@ function TicketList() {
                 </div>
               </li>
             );
-          })}
-        </ul>
+          }}
+        />
       )}
     </div>
   );
