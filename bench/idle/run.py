@@ -170,24 +170,33 @@ def store_page_prefs(desktop, webdriver_binary, items):
             if time.monotonic() > deadline:
                 raise SystemExit("the page did not take the stored preferences")
             time.sleep(0.5)
-        try:
-            call("DELETE", f"/session/{sid}")
-        except urllib.error.HTTPError:
-            pass  # the session may already have ended with its window
     finally:
+        # The test build first, in order (SIGTERM, so its storage is written and its engine
+        # stopped), then the driver: the driver's own end would kill it outright.
+        for pid in test_builds_of(desktop, webdriver_binary):
+            os.kill(pid, signal.SIGTERM)
+        deadline = time.monotonic() + 120
+        while test_builds_of(desktop, webdriver_binary) and time.monotonic() < deadline:
+            time.sleep(0.2)
         driver.terminate()
         driver.wait(timeout=30)
-        # The test build, if the driver left it running: an orderly end, so its storage is written.
-        for entry in os.listdir("/proc"):
-            try:
-                if entry.isdigit() and os.path.realpath(f"/proc/{entry}/exe") == os.path.realpath(webdriver_binary):
-                    with open(f"/proc/{entry}/environ", "rb") as f:
-                        if b"VANTREL_HOME=" + os.fsencode(desktop.home) in f.read().split(b"\0"):
-                            os.kill(int(entry), signal.SIGTERM)
-                            while os.path.exists(f"/proc/{entry}") and stat_fields(entry)[0] != "Z":
-                                time.sleep(0.2)
-            except OSError:
+
+
+def test_builds_of(desktop, binary):
+    """Pids of the running test builds on this desktop's home."""
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            if not entry.isdigit() or os.path.realpath(f"/proc/{entry}/exe") != os.path.realpath(binary):
                 continue
+            if stat_fields(entry)[0] == "Z":
+                continue
+            with open(f"/proc/{entry}/environ", "rb") as f:
+                if b"VANTREL_HOME=" + os.fsencode(desktop.home) in f.read().split(b"\0"):
+                    found.append(int(entry))
+        except OSError:
+            continue
+    return found
 
 
 def start_shell(desktop, binary, scenario):
