@@ -50,15 +50,16 @@ export default defineConfig({
   test: {
     // A busy machine (CI runs every suite at once) stretches the slower component tests.
     testTimeout: 20000,
-    // Each file in a fresh module graph. Forked processes, not threads: jsdom
-    // loading its ES modules in a worker thread crashes Node 20.
+    // Each file in a fresh module graph (isolate). Forked processes for jsdom:
+    // jsdom loading its ES modules in a worker thread crashes Node 20.
     pool: 'forks',
     isolate: true,
     // Plain logic runs in Node; only what needs a document pays for jsdom.
     projects: [
       {
         extends: true,
-        test: { name: 'node', environment: 'node', include: ['src/**/*.test.ts'], exclude: dom_tests },
+        // A worker thread per file costs less than a process per file.
+        test: { name: 'node', environment: 'node', pool: 'threads', include: ['src/**/*.test.ts'], exclude: dom_tests },
       },
       {
         extends: true,

@@ -11,17 +11,14 @@ import { join } from 'node:path';
 
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { AXE, ROUTES, THEMES, axe_serious, format_route, screen_ready } from './lib/access-routes.mjs';
+import { openApp as open_app } from './lib/open-app.mjs';
 
 const T = { timeout: 20_000 };
 
 async function openApp(page, server, appearance) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate((a) => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: a, followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    localStorage.setItem('vantrel.tab', 'solo');
-  }, appearance);
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, '#/', { storage: {
+    'vantrel.appearance': { layout: 'standard', appearance, followSystem: false }, 'vantrel.layout-chosen': '1', 'vantrel.tab': 'solo',
+  } });
   await page.evaluate(AXE);
 }
 

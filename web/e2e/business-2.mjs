@@ -12,17 +12,12 @@ import { join } from 'node:path';
 
 import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
 const T = { timeout: 20_000 };
 
 async function openApp(page, server, hash, ready) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-  });
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, hash, { storage: LAYOUT_CHOSEN });
   await ready.waitFor(T);
 }
 

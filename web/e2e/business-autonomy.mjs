@@ -12,18 +12,13 @@ import { join } from 'node:path';
 
 import { check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
 const T = { timeout: 30_000 };
 const DAY = 24 * 60 * 60 * 1000;
 
 async function openAutonomy(page, server) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-  });
-  await page.goto(`${server.origin}/#/autonomy`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, '#/autonomy', { storage: LAYOUT_CHOSEN });
   await page.getByRole('heading', { name: 'Business', level: 1 }).waitFor(T);
 }
 

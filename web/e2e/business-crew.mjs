@@ -14,18 +14,13 @@ import { join } from 'node:path';
 
 import { check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
 // The screen reloads its crews every 5 s: states are waited for well past that.
 const T = { timeout: 30_000 };
 
 async function openCrews(page, server) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-  });
-  await page.goto(`${server.origin}/#/business-crews`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, '#/business-crews', { storage: LAYOUT_CHOSEN });
   await page.getByRole('heading', { name: 'Business crews', level: 1 }).waitFor(T);
 }
 

@@ -14,6 +14,7 @@ import { join } from 'node:path';
 import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
+import { openApp as open_app } from './lib/open-app.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 
@@ -29,15 +30,7 @@ async function approvalsOf(standin, taskId) {
 }
 
 async function openSession(page, server, task, layout = 'standard') {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate((l) => {
-    const key = 'vantrel.appearance';
-    const prefs = JSON.parse(localStorage.getItem(key) ?? '{}');
-    localStorage.setItem(key, JSON.stringify({ ...prefs, layout: l }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-  }, layout);
-  await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(task.id)}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, `#/tasks/${encodeURIComponent(task.id)}`, { storage: { 'vantrel.layout-chosen': '1' }, merge: { 'vantrel.appearance': { layout } } });
   const needs = page.getByRole('region', { name: 'Waiting for you' });
   return needs;
 }

@@ -14,21 +14,11 @@ import { join } from 'node:path';
 import { check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
+import { openApp } from './lib/open-app.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 const T = { timeout: STEP_TIMEOUT_MS };
 const OFFSITE = 'demo-chat-offsite';
-
-async function openApp(page, server, hash) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
-  });
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
-}
 
 const hashMatches = (page, pattern) => page.waitForFunction((p) => new RegExp(p).test(location.hash), pattern.source, T);
 const composer = (page) => page.getByRole('textbox', { name: /^(Message|New chat)$/ });

@@ -15,19 +15,13 @@ import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { updateStatus } from './lib/test-server.mjs';
+import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 const T = { timeout: STEP_TIMEOUT_MS };
 
 async function openApp(page, server, hash = '#/') {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.setItem('vantrel.shell', JSON.stringify({ statusBar: true }));
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-  });
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, hash, { storage: { 'vantrel.shell': { statusBar: true }, ...LAYOUT_CHOSEN } });
   await page.getByRole('contentinfo', { name: 'Status line' }).getByText('connected', { exact: true }).waitFor(T);
 }
 

@@ -13,19 +13,14 @@ import { join } from 'node:path';
 import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
+import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 // Drawing the cut log's 29,000 lines takes far longer on a loaded machine.
 const CUT_LOG_TIMEOUT_MS = 90_000;
 
 async function openApp(page, server, hash) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-  });
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, hash, { storage: LAYOUT_CHOSEN });
   await page.getByRole('region', { name: 'Code' }).waitFor({ timeout: STEP_TIMEOUT_MS });
 }
 

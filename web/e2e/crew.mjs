@@ -13,21 +13,14 @@ import { join } from 'node:path';
 import { check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
+import { openApp as open_app } from './lib/open-app.mjs';
 
 const STEP_TIMEOUT_MS = 30_000;
 const PROMPT = 'Add a settings page, with approval before the tests';
 
 // The app in one layout, the details pane closed: the board sits at the session's side in the standard layout.
 async function appIn(page, server, layout, hash = '#/') {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate((l) => {
-    const prefs = JSON.parse(localStorage.getItem('vantrel.appearance') ?? '{}');
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ ...prefs, layout: l }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    localStorage.setItem('vantrel.workspace', 'closed');
-  }, layout);
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, hash, { storage: { 'vantrel.layout-chosen': '1', 'vantrel.workspace': 'closed' }, merge: { 'vantrel.appearance': { layout } } });
 }
 
 const openCrew = (page, server, taskId) => appIn(page, server, 'standard', `#/tasks/${encodeURIComponent(taskId)}`);

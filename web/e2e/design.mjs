@@ -13,20 +13,10 @@ import { join } from 'node:path';
 import { check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
+import { openApp } from './lib/open-app.mjs';
 
 const T = { timeout: 20_000 };
 const CANVAS = 'iframe[title="Design canvas, Desktop 1440×900"]';
-
-async function openApp(page, server, hash) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
-  });
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
-}
 
 const tools = (page) => page.getByRole('region', { name: 'Design tools' });
 const panel = (page, name) => tools(page).getByRole('group', { name: 'Panel' }).getByRole('button', { name }).click();

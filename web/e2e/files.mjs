@@ -15,6 +15,7 @@ import { join } from 'node:path';
 import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
+import { openApp as open_app } from './lib/open-app.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 const T = { timeout: STEP_TIMEOUT_MS };
@@ -28,13 +29,7 @@ async function filesTask(standin) {
 }
 
 async function openApp(page, server) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
-  });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server);
   await page.locator('#root').waitFor(T);
 }
 

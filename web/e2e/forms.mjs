@@ -13,19 +13,12 @@ import { join } from 'node:path';
 
 import { check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+import { openApp as open_app } from './lib/open-app.mjs';
 
 const T = { timeout: 20_000 };
 
 async function openApp(page, server, hash) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.clear();
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
-  });
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, hash, { clear: true });
 }
 
 // Above this a value is set in the page and announced as one input, as a paste

@@ -11,6 +11,7 @@ import { join } from 'node:path';
 
 import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
+import { openApp as open_app } from './lib/open-app.mjs';
 
 const T = { timeout: 20_000 };
 
@@ -49,13 +50,7 @@ const SPOOF = 'report\u202egnp.exe';
 const LONG = `${'very-long-name-'.repeat(26)}end.txt`;
 
 async function openApp(page, server, hash = '#/') {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
-  });
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, hash, { storage: { 'vantrel.layout-chosen': '1', 'vantrel.setup.v1': { dismissed: true } } });
 }
 
 /** A finished task whose walkthrough is `markdown`, plus files of the given names. */

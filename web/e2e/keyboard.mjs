@@ -10,20 +10,12 @@
 import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
+import { APP_PREFS, openApp as open_app } from './lib/open-app.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 
 async function openApp(page, server, hash) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.clear();
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
-    localStorage.setItem('vantrel.tab', 'solo');
-  });
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, hash, { clear: true, storage: { ...APP_PREFS, 'vantrel.tab': 'solo' } });
   await page.locator('#main-view fieldset.app__needs-supervisor:not([disabled])').waitFor({ timeout: STEP_TIMEOUT_MS });
   // Keys are pressed once the screen shows what a person would act on.
   if (hash.startsWith('#/tasks/')) await page.locator('[data-vantrel-pending-card]').first().waitFor({ timeout: STEP_TIMEOUT_MS });

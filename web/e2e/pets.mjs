@@ -7,7 +7,7 @@
 //
 //   VANTREL_DIST_DIR=/path/to/dist node e2e/pets.mjs
 
-import { mkdir, mkdtemp, rm } from 'node:fs/promises';
+import { mkdir } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -493,19 +493,17 @@ const CASES = ONLY ? CASES_ALL.filter(([name]) => name.includes(ONLY)) : CASES_A
 async function main() {
   const shots = process.env.VANTREL_SHOTS ?? join(tmpdir(), 'vantrel-e2e-pets');
   await mkdir(shots, { recursive: true });
-  const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-e2e-browser-'));
   const probe = await buildProbe();
   const standin = await startStandin({ VANTREL_STANDIN_STEP_MS: '200' });
   const server = await startTestServer({
     mode: 'direct', distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
   });
-  const context = await chromium.launchPersistentContext(browserDir, {
-    executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, timeout: 30_000, viewport: { width: 1200, height: 800 },
-  });
+  // One browser: the cases' context and the contexts some cases open of their own.
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, timeout: 30_000 });
+  const context = await browser.newContext({ viewport: { width: 1200, height: 800 } });
   await context.addInitScript((connection) => {
     window.__VANTREL_CONNECTION__ = connection;
   }, { baseUrl: standin.url, token: standin.token });
-  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
   const failures = [];
   try {
     for (const [name, run] of CASES) {
@@ -526,11 +524,10 @@ async function main() {
       }
     }
   } finally {
-    await browser.close().catch(() => {});
     await context.close().catch(() => {});
+    await browser.close().catch(() => {});
     await server.close();
     await standin.stop();
-    await rm(browserDir, { recursive: true, force: true });
   }
   console.log(`screenshots in ${shots}`);
   console.log(`${CASES.length - failures.length} passed, ${failures.length} failed`);

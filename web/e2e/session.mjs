@@ -15,6 +15,7 @@ import { join } from 'node:path';
 import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
+import { openApp as open_app } from './lib/open-app.mjs';
 
 const STEP_TIMEOUT_MS = 30_000;
 
@@ -26,16 +27,7 @@ async function finish(standin, taskId) {
 }
 
 async function open(page, server, taskId, { layout = 'standard', pane = 'open' } = {}) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(([l, p]) => {
-    const key = 'vantrel.appearance';
-    const prefs = JSON.parse(localStorage.getItem(key) ?? '{}');
-    localStorage.setItem(key, JSON.stringify({ ...prefs, layout: l }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    localStorage.setItem('vantrel.workspace', p);
-  }, [layout, pane]);
-  await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(taskId)}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, `#/tasks/${encodeURIComponent(taskId)}`, { storage: { 'vantrel.layout-chosen': '1', 'vantrel.workspace': pane }, merge: { 'vantrel.appearance': { layout } } });
   // the pets wander over the page and would take the clicks meant for the panels
   await page.addStyleTag({ content: '[data-vantrel-layer] { display: none !important; }' });
   await page.getByRole('region', { name: 'Session' }).waitFor({ timeout: STEP_TIMEOUT_MS });

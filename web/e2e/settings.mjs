@@ -16,6 +16,7 @@ import { join } from 'node:path';
 import { check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { updateStatus } from './lib/test-server.mjs';
+import { APP_PREFS, LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
 // The password in the stand-in's proxy address; no report may show it.
 const PROXY_PASSWORD = 'pr0xy-Secret-77';
@@ -23,15 +24,7 @@ const PROXY_PASSWORD = 'pr0xy-Secret-77';
 const T = { timeout: 20_000 };
 
 async function openApp(page, server, hash, { setupDone = true } = {}) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate((done) => {
-    localStorage.clear();
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    if (done) localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
-  }, setupDone);
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, hash, { clear: true, storage: setupDone ? APP_PREFS : LAYOUT_CHOSEN });
 }
 
 const card = (page, id) => page.locator(`#settings-card-${id}`);

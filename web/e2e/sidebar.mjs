@@ -13,6 +13,7 @@ import { join } from 'node:path';
 import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
+import { openApp as open_app } from './lib/open-app.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 const SESSION = 'demo-done-6';
@@ -21,14 +22,9 @@ const LONG = 2_000;
 const FAR = 1_900;
 
 async function openApp(page, server, layout, hash = '#/') {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate((l) => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: l, appearance: 'dark', followSystem: false }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    localStorage.setItem('vantrel.tab', 'solo');
-  }, layout);
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
+  await open_app(page, server, hash, { storage: {
+    'vantrel.appearance': { layout, appearance: 'dark', followSystem: false }, 'vantrel.layout-chosen': '1', 'vantrel.tab': 'solo',
+  } });
   await page.getByRole('navigation', { name: 'Sessions' }).waitFor({ timeout: STEP_TIMEOUT_MS });
   await row(page, 'demo-running').waitFor({ timeout: STEP_TIMEOUT_MS });
 }

@@ -1,12 +1,53 @@
 // The life of a browser test of the built app: a stand-in, the page's server,
-// one Chromium profile for every case, then the cases and a summary.
-import { mkdir, mkdtemp, rm, stat } from 'node:fs/promises';
+// a fresh browser context for every run of cases, then the cases and a summary.
+// One browser serves every run of a test file, and runs with the same
+// stand-in knobs share one stand-in, reset to its seeded world between them.
+import { mkdir, mkdtemp, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, run_cases } from './browser.mjs';
 import { startStandin } from './standin.mjs';
 import { startTestServer } from './test-server.mjs';
+
+let browser = null;
+const standins = new Map();
+
+async function shared_browser() {
+  browser ??= await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, timeout: 30_000 });
+  return browser;
+}
+
+/**
+ * The stand-in for `env`: started on first use; on a later use the same one
+ * back in its seeded world, with no faults, hold or recorded requests, at the
+ * beat it started with, and its log read from there on.
+ */
+async function standin_for(env) {
+  const key = JSON.stringify(Object.entries(env).sort());
+  const known = standins.get(key);
+  if (!known) {
+    const standin = await startStandin(env);
+    standins.set(key, standin);
+    return standin;
+  }
+  await known.control('POST', '/reset', { world: env.VANTREL_STANDIN_WORLD ?? 'quiet' });
+  await known.control('DELETE', '/faults');
+  await known.control('DELETE', '/requests');
+  await known.control('POST', '/hold', { held: false });
+  await known.control('POST', '/pace', { stepMs: Number(env.VANTREL_STANDIN_STEP_MS ?? process.env.VANTREL_STANDIN_STEP_MS ?? 150) });
+  const mark = known.output().length;
+  return { ...known, output: () => known.output().slice(mark) };
+}
+
+/** Closes the shared browser and stops the stand-ins. */
+export async function close_shared() {
+  const closing = browser;
+  browser = null;
+  await closing?.close().catch(() => {});
+  for (const standin of standins.values()) await standin.stop();
+  standins.clear();
+}
 
 /** Outside the shell the page finds the stand-in through the connection it is handed. */
 async function hand_connection(context, standin) {
@@ -27,14 +68,11 @@ export async function run_app_cases(cases, { env = {}, mode = 'direct', viewport
   });
   const shots = process.env.VANTREL_SHOTS ?? (await mkdtemp(join(tmpdir(), 'vantrel-e2e-shots-')));
   await mkdir(shots, { recursive: true });
-  const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-e2e-browser-'));
-  const standin = await startStandin(env);
+  const standin = await standin_for(env);
   const server = await startTestServer({
     mode, distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
   });
-  const context = await chromium.launchPersistentContext(browserDir, {
-    executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS, timeout: 30_000, viewport,
-  });
+  const context = await (await shared_browser()).newContext({ viewport });
   const failures = [];
   try {
     await init(context, standin);
@@ -43,8 +81,6 @@ export async function run_app_cases(cases, { env = {}, mode = 'direct', viewport
   } finally {
     await context.close().catch(() => {});
     await server.close();
-    await standin.stop();
-    await rm(browserDir, { recursive: true, force: true });
   }
   console.log(`screenshots in ${shots}`);
   console.log(`${cases.length - failures.length} passed, ${failures.length} failed`);
@@ -54,9 +90,13 @@ export async function run_app_cases(cases, { env = {}, mode = 'direct', viewport
 /** The script's exit: 1 on a failed case or a throw. */
 export function exit_with(run) {
   run().then(
-    (failures) => process.exit(failures.length > 0 ? 1 : 0),
-    (error) => {
+    async (failures) => {
+      await close_shared();
+      process.exit(failures.length > 0 ? 1 : 0);
+    },
+    async (error) => {
       console.error(error);
+      await close_shared();
       process.exit(1);
     },
   );

@@ -30,6 +30,10 @@ const HOP_BY_HOP = new Set(['connection', 'keep-alive', 'proxy-connection', 'tra
 const COOKIE = 'vantrel_session';
 
 export const PROBE_PAGE = '/__e2e/store.html';
+// A page of the app's origin that runs nothing: its local storage is set
+// there before the app boots (lib/open-app.mjs).
+export const BLANK_PAGE = '/__e2e/blank.html';
+const BLANK_HTML = '<!doctype html><html lang="en"><head><meta charset="utf-8"><title>Blank</title></head><body></body></html>\n';
 const PROBE_SCRIPT = '/__e2e/store-probe.js';
 const PROBE_HTML = `<!doctype html>
 <html lang="en"><head><meta charset="utf-8"><title>Store probe</title></head>
@@ -349,6 +353,11 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
             message: 'No Vantrel Supervisor is running. Start it from the app, or run: vantrel serve' });
         }
         return proxy(req, res, upstream);
+      }
+      if (path === BLANK_PAGE) {
+        const body = Buffer.from(BLANK_HTML);
+        res.writeHead(200, pageHeaders(MIME_TYPES['.html'], body.length));
+        return res.end(body);
       }
       if (path === PROBE_PAGE || path === PROBE_SCRIPT) {
         const body = Buffer.from(path === PROBE_PAGE ? PROBE_HTML : probeScript);

@@ -1,0 +1,40 @@
+// Opening the built app on a case's page with the local storage it boots
+// with: the storage is written on a blank page of the app's origin, so the
+// app boots once, at the given route, already reading it.
+import { BLANK_PAGE } from './test-server.mjs';
+
+const READY_TIMEOUT_MS = 20_000;
+
+/** A dark standard layout, already chosen. */
+export const LAYOUT_CHOSEN = {
+  'vantrel.appearance': { layout: 'standard', appearance: 'dark', followSystem: false },
+  'vantrel.layout-chosen': '1',
+};
+/** What most cases boot with: the layout above and the setup guide dismissed. */
+export const APP_PREFS = { ...LAYOUT_CHOSEN, 'vantrel.setup.v1': { dismissed: true } };
+
+/**
+ * Opens `hash` on the app at `server` after writing `storage` (a key to a
+ * string, or to a value stored as JSON) into the origin's local storage;
+ * `clear` empties it first, `merge` (a key to an object) is merged over the
+ * stored JSON object of that key. Resolves once the app has booted and
+ * reached the Supervisor.
+ */
+export async function openApp(page, server, hash = '#/', { storage = APP_PREFS, clear = false, merge = {} } = {}) {
+  const text = (value) => (typeof value === 'string' ? value : JSON.stringify(value));
+  await page.goto(`${server.origin}${BLANK_PAGE}`, { waitUntil: 'load' });
+  await page.evaluate(([wipe, entries, merged]) => {
+    if (wipe) localStorage.clear();
+    for (const [key, value] of entries) localStorage.setItem(key, value);
+    for (const [key, value] of merged) {
+      const stored = JSON.parse(localStorage.getItem(key) ?? '{}');
+      localStorage.setItem(key, JSON.stringify({ ...stored, ...value }));
+    }
+  }, [clear, Object.entries(storage).map(([key, value]) => [key, text(value)]), Object.entries(merge)]);
+  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
+  await page.waitForSelector('html[data-vantrel-boot="ready"]', { state: 'attached', timeout: READY_TIMEOUT_MS });
+  // Controls that need the Supervisor stay off until the page has reached it;
+  // a case that keeps it away goes on after the wait.
+  await page.waitForFunction(() => !document.querySelector('fieldset.app__needs-supervisor')?.disabled, null, { timeout: READY_TIMEOUT_MS })
+    .catch(() => {});
+}
