@@ -109,8 +109,9 @@ const DIRECT = [
     check((await link.getAttribute('href'))?.startsWith('https://claude.example.invalid/'), 'the sign-in page is not a link');
     const code = panel.getByLabel('Paste the code the page shows');
     await code.pressSequentially('no-hash-here', { delay: 15 });
-    await panel.getByRole('button', { name: 'Finish' }).click();
+    // refused as typed: the hint beside the field, Finish off
     await panel.getByText('The code usually has a “#” in the middle: copy all of it.').waitFor(T);
+    check(await panel.getByRole('button', { name: 'Finish' }).isDisabled(), 'Finish is off for a code without its “#”');
     await code.fill('');
     await code.pressSequentially('abc#def123', { delay: 15 });
     await page.screenshot({ path: join(shots, 'claude-signin.png') });

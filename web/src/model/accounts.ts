@@ -242,13 +242,14 @@ export function accept_login_code(pasted: string): string | null {
   return code && !/[\r\n]/.test(code) && code.includes('#') ? code : null;
 }
 
+/** The one hint for a login code that is not one line with a "#" in it. */
+export const LOGIN_CODE_HINT = 'The code usually has a “#” in the middle: copy all of it.';
+
 /** Why a pasted login code is refused, as the user reads it; null when it is accepted or not typed yet. */
 export function login_code_refusal(pasted: string): string | null {
   const code = pasted.trim();
   if (!code) return null;
-  if (/[\r\n]/.test(code)) return 'Paste the code as one line: it has no line breaks.';
-  if (!code.includes('#')) return 'This is not the whole code: it has a “#” in the middle. Copy all of it.';
-  return null;
+  return /[\r\n]/.test(code) || !code.includes('#') ? LOGIN_CODE_HINT : null;
 }
 
 export function normalize_account_name(typed: string): string {

@@ -37,8 +37,8 @@ afterEach(() => vi.useRealTimers());
 
 describe('browser sign-in with a pasted code', () => {
   it.each([
-    ['a line break', 'abc#def\nmore', 'Paste the code as one line: it has no line breaks.'],
-    ['no “#”', 'abcdef', 'This is not the whole code: it has a “#” in the middle. Copy all of it.'],
+    ['a line break', 'abc#def\nmore', 'The code usually has a “#” in the middle: copy all of it.'],
+    ['no “#”', 'abcdef', 'The code usually has a “#” in the middle: copy all of it.'],
     ['only spaces', '   ', null],
   ])('refuses a code with %s beside the field, with Finish off and the text kept', async (_what, code, refusal) => {
     const ops = browser_ops();

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useId, useRef, useState } from 'react';
 
 import { safe_external_url } from '../../api/safe-url';
-import { accept_login_code, login_code_refusal, type LoginStatus } from '../../model/accounts';
+import { accept_login_code, LOGIN_CODE_HINT, login_code_refusal, type LoginStatus } from '../../model/accounts';
 import { clock_time } from '../../model/format';
 import { type AppStep, with_time_limit } from '../../model/signin-report';
 import { error_message } from '../../store/hooks';
@@ -37,7 +37,7 @@ export const LOG_SIZE = 40;
 export const time_limit_text = (step: keyof typeof STEP_LIMITS_MS) =>
   `No answer from the Supervisor ${STEP_LIMITS_MS[step] / 1000} s after ${STEP_WHAT[step]}. It may still be working: press Check again in a moment, or use Copy diagnostics and send the report.`;
 
-export const CODE_HINT = 'The code usually has a “#” in the middle: copy all of it.';
+export const CODE_HINT = LOGIN_CODE_HINT;
 export const STILL_LOGGED_OUT =
   'The sign-in finished, but the account still reads as not logged in. Start the login again; if it fails the same way, use Copy diagnostics and send the report.';
 
