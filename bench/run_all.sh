@@ -7,7 +7,8 @@
 # (uptime, printed first and last) with the figures.
 #   bench/run_all.sh <build dir> [seconds per proxy run, default 5] [rounds, default 5]
 # BEFORE=<an earlier build's bench/vantrel_proxy_bench_server> measures that
-# build alongside, as "before". Start-up needs xvfb-run, dbus-run-session and
+# build alongside, as "before"; BEFORE_SHELL=<an earlier vantrel-desktop> does
+# the same for start-up and memory. Start-up needs xvfb-run, dbus-run-session and
 # openbox; it is skipped when any is missing.
 set -euo pipefail
 build=$(cd "${1:?build dir}" && pwd)

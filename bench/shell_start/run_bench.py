@@ -12,6 +12,8 @@ shares each library page among the processes that map it) of the program
 and of each of its WebKit helper processes. The floor is a minimal GTK +
 WebKitGTK program loading the same built page from a local static server.
 Prints min / median / max of each figure and the ratio of the medians.
+BEFORE_SHELL=<an earlier build's vantrel-desktop> runs that program alongside, in
+the same alternated rounds, as "before".
 """
 
 import os
@@ -110,17 +112,22 @@ def spread(values, scale, unit):
 
 def report(results, runs):
     print(f"runs: {runs} each, alternated; figures are min / median / max")
+    contestants = [name for name in results if name != "floor"]
     rows = [("first load", lambda s: s[0], 1000.0, "ms")]
-    kinds = sorted({k for s in results["shell"] + results["floor"] for k in s[1]} - {"all"},
+    kinds = sorted({k for samples in results.values() for s in samples for k in s[1]} - {"all"},
                    key=lambda k: (k != "program", k))
     for kind in kinds + ["all"]:
         label = "Pss " + ("with web processes" if kind == "all" else kind)
         rows.append((label, lambda s, k=kind: s[1].get(k, 0), 1 / 1024, "MiB"))
     for label, pick, scale, unit in rows:
-        shell, shell_median = spread([pick(s) for s in results["shell"]], scale, unit)
         floor, floor_median = spread([pick(s) for s in results["floor"]], scale, unit)
-        ratio = f"{shell_median / floor_median:.2f}" if floor_median else "-"
-        print(f"{label}: shell {shell}; floor {floor}; ratio of medians {ratio}")
+        parts = []
+        for name in contestants:
+            figures, median = spread([pick(s) for s in results[name]], scale, unit)
+            ratio = f"{median / floor_median:.2f}" if floor_median else "-"
+            over = median - floor_median
+            parts.append(f"{name} {figures} (x{ratio}, {over:+.1f} {unit})")
+        print(f"{label}: " + "; ".join(parts) + f"; floor {floor}")
 
 
 def main():
@@ -137,21 +144,26 @@ def main():
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     port = int(server.stdout.readline().split("port ")[1].split()[0])
     time.sleep(1)
-    results = {"shell": [], "floor": []}
+    programs = {"shell": os.path.join(build, "vantrel-desktop")}
+    if os.environ.get("BEFORE_SHELL"):
+        programs["before"] = os.environ["BEFORE_SHELL"]
+    results = {name: [] for name in programs}
+    results["floor"] = []
+    order = list(results)
     try:
         for i in range(runs):
-            for name in ("floor", "shell") if i % 2 else ("shell", "floor"):
+            for name in order[i % len(order):] + order[:i % len(order)]:
                 private = {var: os.path.join(root, f"{var.lower()}-{name}-{i}")
                            for var in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME",
                                        "XDG_CACHE_HOME", "XDG_RUNTIME_DIR", "TMPDIR")}
                 for path in private.values():
                     os.makedirs(path, mode=0o700)
                 run_env = dict(os.environ, NO_AT_BRIDGE="1", **private)
-                if name == "shell":
-                    run_env.update(VANTREL_HOME=os.path.join(root, f"home-{i}"),
+                if name in programs:
+                    run_env.update(VANTREL_HOME=os.path.join(root, f"home-{name}-{i}"),
                                    VANTREL_DESKTOP_DEBUG="1")
                     run_env.pop("VANTREL_REPO_ROOT", None)
-                    sample = measure([os.path.join(build, "vantrel-desktop")], run_env,
+                    sample = measure([programs[name]], run_env,
                                      "main window: first page loaded")
                 else:
                     sample = measure([floor, f"http://127.0.0.1:{port}/"], run_env, "loaded")

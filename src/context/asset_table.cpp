@@ -2,40 +2,119 @@
 
 #include <brotli/decode.h>
 
+#include <sys/mman.h>
+
 #include <array>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 
 #include "context/asset_hash.hpp"
 #include "util/utf8.hpp"
 
 namespace vantrel {
 
-std::optional<std::string> asset_table_get(const AssetTable& table, std::string_view key) {
-  if (table.rows.empty() || table.displacements.empty()) return std::nullopt;
+namespace {
+
+// The decoder's own blocks: the big ones (its window, its tables) are
+// mapped and unmapped directly, the small ones come from malloc. Each block
+// carries its size in front.
+constexpr size_t k_block_header = 16;
+constexpr size_t k_map_from = 64 * 1024;
+
+void* decoder_alloc(void*, size_t size) {
+  const size_t total = size + k_block_header;
+  void* base;
+  if (total >= k_map_from) {
+    base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) return nullptr;
+  } else {
+    base = std::malloc(total);
+    if (base == nullptr) return nullptr;
+  }
+  std::memcpy(base, &total, sizeof total);
+  return static_cast<char*>(base) + k_block_header;
+}
+
+void decoder_free(void*, void* block) {
+  if (block == nullptr) return;
+  char* base = static_cast<char*>(block) - k_block_header;
+  size_t total;
+  std::memcpy(&total, base, sizeof total);
+  if (total >= k_map_from)
+    munmap(base, total);
+  else
+    std::free(base);
+}
+
+const AssetRow* find_row(const AssetTable& table, std::string_view key) {
+  if (table.rows.empty() || table.displacements.empty()) return nullptr;
   AssetHash h = asset_hash(key, table.hash_key);
   const AssetDisplacement& d = table.displacements[h.g % table.displacements.size()];
   const AssetRow& row =
       table.rows[asset_slot(h, d.d1, d.d2, static_cast<uint32_t>(table.rows.size()))];
-  if (row.key.size() != key.size() || row.key != key) return std::nullopt;
+  if (row.key.size() != key.size() || row.key != key) return nullptr;
+  return &row;
+}
 
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (state == nullptr) return std::nullopt;
-  std::string out;
-  out.reserve(static_cast<size_t>(row.length));
-  const uint8_t* next_in = table.blob + row.offset;
-  size_t avail_in = static_cast<size_t>(row.length);
-  std::array<uint8_t, 4096> chunk;
-  BrotliDecoderResult result;
-  do {
-    uint8_t* next_out = chunk.data();
-    size_t avail_out = chunk.size();
-    result = BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out,
+std::string_view stored_bytes(const AssetTable& table, const AssetRow& row) {
+  return {reinterpret_cast<const char*>(table.blob + row.offset), static_cast<size_t>(row.length)};
+}
+
+}  // namespace
+
+AssetDecoder::AssetDecoder(std::string_view stored)
+    : m_state(BrotliDecoderCreateInstance(decoder_alloc, decoder_free, nullptr)),
+      m_next(reinterpret_cast<const uint8_t*>(stored.data())),
+      m_avail(stored.size()) {}
+
+AssetDecoder::~AssetDecoder() {
+  if (m_state != nullptr) BrotliDecoderDestroyInstance(m_state);
+}
+
+std::optional<size_t> AssetDecoder::read(std::span<char> into) {
+  if (m_state == nullptr) return std::nullopt;
+  if (m_done || into.empty()) return size_t{0};
+  uint8_t* next_out = reinterpret_cast<uint8_t*>(into.data());
+  size_t avail_out = into.size();
+  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
+  // Loop until something came out: a call may consume input alone.
+  while (avail_out == into.size()) {
+    result = BrotliDecoderDecompressStream(m_state, &m_avail, &m_next, &avail_out, &next_out,
                                            nullptr);
-    out.append(reinterpret_cast<const char*>(chunk.data()), chunk.size() - avail_out);
-  } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
-  BrotliDecoderDestroyInstance(state);
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0) return std::nullopt;
+    if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) break;
+  }
+  if (result == BROTLI_DECODER_RESULT_SUCCESS) {
+    if (m_avail != 0) return std::nullopt;
+    m_done = true;
+  } else if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+    return std::nullopt;
+  }
+  return into.size() - avail_out;
+}
+
+std::optional<std::string> decode_asset(std::string_view stored, uint64_t plain_length) {
+  AssetDecoder decoder(stored);
+  std::string out(static_cast<size_t>(plain_length), '\0');
+  size_t filled = 0;
+  while (true) {
+    std::optional<size_t> got = decoder.read(std::span<char>(out).subspan(filled));
+    if (!got) return std::nullopt;
+    if (*got == 0) break;
+    filled += *got;
+  }
+  // The body ended short, or had more than its recorded length.
+  if (filled != out.size()) return std::nullopt;
+  char extra;
+  std::optional<size_t> more = decoder.read(std::span<char>(&extra, 1));
+  if (!more || *more != 0) return std::nullopt;
   return out;
+}
+
+std::optional<std::string> asset_table_get(const AssetTable& table, std::string_view key) {
+  const AssetRow* row = find_row(table, key);
+  if (row == nullptr) return std::nullopt;
+  return decode_asset(stored_bytes(table, *row), row->plain_length);
 }
 
 std::string percent_decode_lossy(std::string_view path) {
@@ -140,6 +219,9 @@ std::string asset_mime_type(std::string_view bytes, std::string_view path) {
   return "text/html";
 }
 
+// Enough for every signature, after leading white space of any sensible length.
+constexpr size_t k_sniff_bytes = 512;
+
 std::optional<Asset> resolve_asset(const AssetTable& table, std::string_view request_path) {
   std::string_view trimmed = request_path;
   if (!trimmed.empty() && trimmed.back() == '/') trimmed.remove_suffix(1);
@@ -154,10 +236,26 @@ std::optional<Asset> resolve_asset(const AssetTable& table, std::string_view req
   const std::string candidates[] = {path, path + ".html", path + "/index.html", "index.html"};
   for (const auto& candidate : candidates) {
     std::string key = candidate.starts_with('/') ? candidate : "/" + candidate;
-    if (auto bytes = asset_table_get(table, key)) {
-      std::string mime = asset_mime_type(*bytes, typed_path);
-      return Asset{std::move(*bytes), std::move(mime)};
+    const AssetRow* row = find_row(table, key);
+    if (row == nullptr) continue;
+    // The type needs only the first bytes; the rest is decoded as it is sent.
+    std::string_view stored = stored_bytes(table, *row);
+    AssetDecoder decoder(stored);
+    std::array<char, k_sniff_bytes> head;
+    size_t filled = 0;
+    bool malformed = false;
+    while (filled < head.size()) {
+      std::optional<size_t> got = decoder.read(std::span<char>(head).subspan(filled));
+      if (!got) {
+        malformed = true;
+        break;
+      }
+      if (*got == 0) break;
+      filled += *got;
     }
+    if (malformed || (filled < head.size() && filled != row->plain_length)) continue;
+    std::string mime = asset_mime_type(std::string_view(head.data(), filled), typed_path);
+    return Asset{{}, std::move(mime), stored, row->plain_length};
   }
   return std::nullopt;
 }

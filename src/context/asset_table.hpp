@@ -4,11 +4,14 @@
 // by URL path ("/index.html", "/assets/index-1a2b3c4d.js"). Lookups share
 // only constant data and may run on any thread.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+
+struct BrotliDecoderStateStruct;
 
 namespace vantrel {
 
@@ -34,16 +37,46 @@ struct AssetTable {
 // The table generated from the web build, linked into the program.
 const AssetTable& embedded_asset_table();
 
-// Exact key match, then decompression into a fresh buffer; nothing for an
+// Exact key match, then decompression of the whole body; nothing for an
 // unknown key or a malformed body.
 std::optional<std::string> asset_table_get(const AssetTable& table, std::string_view key);
 
-struct Asset {
-  std::string bytes;
-  std::string mime_type;
+// Decodes one stored body piece by piece, so that no whole plain copy is
+// held: a reply is decoded as it is written. The decoder's window (up to
+// 4 MiB) is mapped for the decoder alone and unmapped with it, since a
+// freed block that size would stay with the worker thread's malloc arena.
+class AssetDecoder {
+ public:
+  explicit AssetDecoder(std::string_view stored);
+  ~AssetDecoder();
+  AssetDecoder(const AssetDecoder&) = delete;
+  AssetDecoder& operator=(const AssetDecoder&) = delete;
+
+  // Fills the front of `into`: the count written, 0 once the body is whole
+  // (and every stored byte used), nothing when the body is malformed.
+  std::optional<size_t> read(std::span<char> into);
+
+ private:
+  ::BrotliDecoderStateStruct* m_state;
+  const uint8_t* m_next;
+  size_t m_avail;
+  bool m_done = false;
 };
 
-// Request path (no query, no fragment) to asset: the path, path + ".html",
+// The whole plain body; nothing when malformed or not `plain_length` long.
+std::optional<std::string> decode_asset(std::string_view stored, uint64_t plain_length);
+
+struct Asset {
+  std::string bytes;  // the plain bytes, when held (a source other than the table)
+  std::string mime_type;
+  // Else the table's stored body, decoded as the reply is written; it is
+  // constant data of the program and outlives every reply.
+  std::string_view stored{};
+  uint64_t stored_plain_length = 0;
+};
+
+// Request path (no query, no fragment) to asset (its stored body, typed by
+// its first bytes): the path, path + ".html",
 // path + "/index.html", then "index.html", so unknown paths get the page
 // and the page's hash router picks the screen.
 std::optional<Asset> resolve_asset(const AssetTable& table, std::string_view request_path);

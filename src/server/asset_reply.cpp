@@ -22,7 +22,10 @@ Reply asset_reply(const ServerState& state, boost::beast::http::verb method,
     reply.add_header("cache-control", "no-store");
     reply.add_header("content-security-policy", state.csp);
   }
-  reply.body = std::move(asset->bytes);
+  if (asset->stored.empty())
+    reply.body = std::move(asset->bytes);
+  else
+    reply.stored = StoredBody{asset->stored, asset->stored_plain_length};
   return reply;
 }
 

@@ -17,8 +17,11 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <span>
 #include <string>
 
+#include "context/asset_table.hpp"
 #include "server/router.hpp"
 
 namespace vantrel::server {
@@ -165,6 +168,30 @@ bool says_close(const Reply& reply) {
   return connection && beast::iequals(*connection, "close");
 }
 
+// The head and the first piece go out in one write; each later piece is
+// decoded into the same buffer once the one before it is sent.
+asio::awaitable<error_code> write_stored(const std::shared_ptr<Wire>& wire,
+                                         http::response_header<> header, const StoredBody& stored) {
+  constexpr size_t k_piece = 64 * 1024;
+  http::response<http::buffer_body> message(std::move(header));
+  http::response_serializer<http::buffer_body> serializer(message);
+  AssetDecoder decoder(stored.brotli);
+  std::unique_ptr<char[]> piece(new char[k_piece]);
+  uint64_t sent = 0;
+  while (true) {
+    std::optional<size_t> got = decoder.read(std::span<char>(piece.get(), k_piece));
+    // The length is promised in the head: a body that breaks it ends the connection.
+    if (!got || (sent += *got) > stored.plain_length || (*got == 0 && sent != stored.plain_length))
+      co_return make_error_code(boost::system::errc::bad_message);
+    message.body().data = *got ? piece.get() : nullptr;
+    message.body().size = *got;
+    message.body().more = *got != 0;
+    auto [ec, n] = co_await http::async_write(wire->socket, serializer, use_tuple);
+    if (ec == http::error::need_buffer) continue;
+    if (ec || serializer.is_done()) co_return ec;
+  }
+}
+
 // A reply to HEAD goes out without its body, with the length GET would have.
 asio::awaitable<bool> write_reply(const std::shared_ptr<Wire>& wire, Reply& reply, bool head_only,
                                   bool keep_alive, const Limits& limits) {
@@ -173,13 +200,16 @@ asio::awaitable<bool> write_reply(const std::shared_ptr<Wire>& wire, Reply& repl
   header.result(reply.status);
   for (const Header& h : reply.headers) header.insert(h.name, h.value);
   if (!keep_alive && !says_close(reply)) header.insert(http::field::connection, "close");
-  header.insert(http::field::content_length, std::to_string(reply.body.size()));
+  header.insert(http::field::content_length,
+                std::to_string(reply.stored ? reply.stored->plain_length : reply.body.size()));
 
   arm(wire, limits.write_timeout);
   error_code ec;
   if (head_only) {
     http::response<http::empty_body> message(std::move(header));
     std::tie(ec, std::ignore) = co_await http::async_write(wire->socket, message, use_tuple);
+  } else if (reply.stored) {
+    ec = co_await write_stored(wire, std::move(header), *reply.stored);
   } else {
     http::response<http::string_body> message(std::move(header), std::move(reply.body));
     std::tie(ec, std::ignore) = co_await http::async_write(wire->socket, message, use_tuple);

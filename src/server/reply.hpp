@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,10 +49,18 @@ struct Header {
   std::string value;
 };
 
+// A body that is constant data of the program, stored brotli-compressed:
+// decoded piece by piece as it is written, so no whole copy is made.
+struct StoredBody {
+  std::string_view brotli;
+  uint64_t plain_length = 0;
+};
+
 struct Reply {
   unsigned status = 200;
   std::vector<Header> headers;  // sent in this order
   std::string body;
+  std::optional<StoredBody> stored;  // when set, sent in place of `body`
   ReplyWire wire = ReplyWire::pending;
 
   // For values the server builds: one that is not header text is left out,

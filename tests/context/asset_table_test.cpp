@@ -30,6 +30,27 @@ TEST(AssetTableGet, RefusesAMalformedBody) {
   EXPECT_EQ(asset_table_get(broken, "/index.html"), std::nullopt);
 }
 
+TEST(AssetDecoder, HandsOutTheBodyInPiecesOfAnySizeAndRefusesWhatIsCut) {
+  const auto& table = fixture_asset_table();
+  auto asset = resolve_asset(table, "/");
+  ASSERT_TRUE(asset.has_value());
+  for (size_t piece : {size_t{1}, size_t{7}, size_t{4096}}) {
+    AssetDecoder decoder(asset->stored);
+    std::string out, buffer(piece, '\0');
+    while (auto got = decoder.read(buffer)) {
+      if (*got == 0) break;
+      out.append(buffer, 0, *got);
+    }
+    EXPECT_EQ(out, k_page) << piece;
+  }
+  // A body cut short never reads as whole, nor does one with bytes after its end.
+  std::string_view cut = asset->stored.substr(0, asset->stored.size() - 1);
+  EXPECT_EQ(decode_asset(cut, asset->stored_plain_length), std::nullopt);
+  std::string longer = std::string(asset->stored) + "x";
+  EXPECT_EQ(decode_asset(longer, asset->stored_plain_length), std::nullopt);
+  EXPECT_EQ(decode_asset(asset->stored, asset->stored_plain_length - 1), std::nullopt);
+}
+
 struct Resolve {
   const char* path;
   const char* body_prefix;  // start of the delivered bytes
@@ -61,7 +82,9 @@ TEST(ResolveAsset, FollowsTheCandidateOrderAndTypesByContentThenPath) {
   for (const auto& c : cases) {
     auto asset = resolve_asset(fixture_asset_table(), c.path);
     ASSERT_TRUE(asset.has_value()) << c.path;
-    EXPECT_TRUE(asset->bytes.starts_with(c.body_prefix)) << c.path << ": " << asset->bytes.substr(0, 20);
+    auto bytes = decode_asset(asset->stored, asset->stored_plain_length);
+    ASSERT_TRUE(bytes.has_value()) << c.path;
+    EXPECT_TRUE(bytes->starts_with(c.body_prefix)) << c.path << ": " << bytes->substr(0, 20);
     EXPECT_EQ(asset->mime_type, c.mime) << c.path;
   }
   EXPECT_EQ(resolve_asset(AssetTable{}, "/"), std::nullopt);

@@ -3,6 +3,7 @@
 // and the limits.
 
 #include <fcntl.h>
+#include <brotli/encode.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -152,6 +153,51 @@ TEST(Connection, AnswersPipelinedRequestsInOrderAndHeadWithoutABody) {
   EXPECT_EQ(head->headers, page->headers);
   EXPECT_TRUE(page->body.starts_with("<!doctype html>"));
   EXPECT_TRUE(client.silent_for(50)) << "the connection stays open";
+}
+
+// One stored body for every path, compressed here, with the plain length it claims.
+class StoredAssets final : public AssetSource {
+ public:
+  StoredAssets(const std::string& plain, uint64_t claimed) : m_claimed(claimed) {
+    size_t size = BrotliEncoderMaxCompressedSize(plain.size());
+    m_stored.resize(size);
+    BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, plain.size(),
+                          reinterpret_cast<const uint8_t*>(plain.data()), &size,
+                          reinterpret_cast<uint8_t*>(m_stored.data()));
+    m_stored.resize(size);
+  }
+  std::optional<Asset> get(std::string_view) override {
+    return Asset{{}, "text/javascript", m_stored, m_claimed};
+  }
+
+ private:
+  std::string m_stored;
+  uint64_t m_claimed;
+};
+
+TEST(Connection, SendsAStoredBodyDecodedPieceByPieceAndEndsOneThatBreaksItsLength) {
+  // Several pieces of the writer's buffer, and text that does not repeat.
+  std::string plain;
+  for (int i = 0; plain.size() < 300 * 1024; ++i) plain += "line " + std::to_string(i * 7919) + ";\n";
+  {
+    TestServer server({}, std::make_shared<StoredAssets>(plain, plain.size()));
+    RawClient client(server.port());
+    client.send(with_cookie(server, "GET /assets/a.js HTTP/1.1") +
+                with_cookie(server, "HEAD /assets/a.js HTTP/1.1"));
+    auto reply = client.read_response();
+    auto head = client.read_response(true);
+    ASSERT_TRUE(reply && head);
+    EXPECT_EQ(header_of(*reply, "content-length"), std::to_string(plain.size()));
+    EXPECT_TRUE(reply->body == plain) << "sent " << reply->body.size() << " of " << plain.size();
+    EXPECT_EQ(head->headers, reply->headers);
+  }
+  // A body longer or shorter than it claims is never passed off as whole.
+  for (uint64_t claimed : {plain.size() - 1, plain.size() + 1}) {
+    TestServer server({}, std::make_shared<StoredAssets>(plain, claimed));
+    RawClient client(server.port());
+    client.send(with_cookie(server, "GET /assets/a.js HTTP/1.1"));
+    EXPECT_FALSE(client.read_response()) << claimed;
+  }
 }
 
 TEST(Connection, ClosesAfterAReplySentBeforeTheBodyWasRead) {

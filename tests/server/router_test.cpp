@@ -63,7 +63,10 @@ TEST_F(RouterAssets, ServesTheFixtureBuildWithTypesFromContentAndName) {
     EXPECT_EQ(reply.status, 200u) << c.target;
     ASSERT_TRUE(reply.header("content-type")) << c.target;
     EXPECT_EQ(*reply.header("content-type"), c.mime) << c.target;
-    EXPECT_TRUE(reply.body.starts_with(c.body_start)) << c.target << ": " << reply.body;
+    ASSERT_TRUE(reply.stored) << c.target;
+    auto body = decode_asset(reply.stored->brotli, reply.stored->plain_length);
+    ASSERT_TRUE(body) << c.target;
+    EXPECT_TRUE(body->starts_with(c.body_start)) << c.target << ": " << *body;
   }
 }
 

@@ -28,13 +28,13 @@ namespace vantrel::server::testing {
 
 class TestServer {
  public:
-  explicit TestServer(Limits limits = {}) {
+  explicit TestServer(Limits limits = {}, std::shared_ptr<AssetSource> assets = nullptr) {
     Result<Listener> listener = Listener::bind(0);
     if (!listener.ok()) throw std::runtime_error(listener.error());
     m_port = listener->port();
     m_listen_fd = listener->fd();
-    m_state = fake_state(m_port, std::make_shared<EmbeddedAssetSource>(server_fixture_asset_table()),
-                         m_updates);
+    if (!assets) assets = std::make_shared<EmbeddedAssetSource>(server_fixture_asset_table());
+    m_state = fake_state(m_port, std::move(assets), m_updates);
     boost::asio::co_spawn(m_loops.loop(0),
                           run_server(std::move(*listener), m_state, m_pool.get_executor(), m_loops, limits),
                           boost::asio::detached);

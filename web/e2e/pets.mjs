@@ -1,7 +1,8 @@
 // Browser test of the live pets against the stand-in, in Debian's Chromium:
 // the main pet's perch and moods, drag and throw, a boop reaching the control
 // beneath, the pet menu and its keys, a removed perch, reduced motion, a
-// hidden page, the pixels of the drawing at two device pixel ratios, and the
+// hidden page, a resting pet that sleeps between drawings, the pixels of the
+// drawing at two device pixel ratios, and the
 // main pet of an offline page.
 //
 //   VANTREL_DIST_DIR=/path/to/dist node e2e/pets.mjs
@@ -317,6 +318,42 @@ async function hiddenPageSleeps({ context, server, standin }) {
   await page.close();
 }
 
+// A pet at rest sleeps until its drawing changes: under reduced motion only its blinks and
+// glances change it, so its loop's wake-ups are about as few as its drawings.
+async function restingPetSleeps({ context, server }) {
+  const page = await context.newPage();
+  await page.addInitScript(prefsScript, { vantrels: 'one', reduceMotion: true });
+  await page.addInitScript(() => {
+    const counts = (window.__counts = { wakes: 0, draws: 0, on: false });
+    const original = window.setTimeout.bind(window);
+    window.setTimeout = (cb, ms, ...rest) => {
+      const source = typeof cb === 'function' ? String(cb) : '';
+      const loop = /requestAnimationFrame/.test(source) && !/getState\(\)/.test(source);
+      return original((...a) => {
+        if (counts.on && loop) counts.wakes++;
+        return cb(...a);
+      }, ms, ...rest);
+    };
+    const proto = CanvasRenderingContext2D.prototype;
+    const clear = proto.clearRect;
+    proto.clearRect = function (...args) {
+      if (counts.on && this.canvas.classList.contains('pet__canvas')) counts.draws++;
+      return clear.apply(this, args);
+    };
+  });
+  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
+  await promptPerch(page);
+  await restingOn(page, 'the main pet lands', 'prompt');
+  await page.waitForTimeout(1500);
+  await page.evaluate(() => (window.__counts.on = true));
+  await page.waitForTimeout(6000);
+  const counts = await page.evaluate(() => window.__counts);
+  // A timer on the mood's beat would wake 4 times a second, 24 in all; the look-ahead wakes for
+  // each changed drawing and once per 2 s without one.
+  check(counts.wakes <= counts.draws + 4, `a resting pet woke ${counts.wakes} times for ${counts.draws} drawings in 6 s`);
+  await page.close();
+}
+
 async function themeRedraw({ context, server }) {
   const page = await openApp(context, server, { vantrels: 'one', reduceMotion: true });
   await restingOn(page, 'the main pet lands', 'prompt');
@@ -448,6 +485,7 @@ const CASES_ALL = [
   ['a theme change redraws', themeRedraw],
   ['pixels at device scale 1 and 1.5', pixels],
   ['a hop-out leaves its avatar and comes home', hopOut],
+  ['a resting pet sleeps between drawings', restingPetSleeps],
   ['offline leaves the main pet idle', offlineIdle],
 ];
 const CASES = ONLY ? CASES_ALL.filter(([name]) => name.includes(ONLY)) : CASES_ALL;

@@ -395,7 +395,15 @@ async function main() {
     const base = `${landed.origin}/`;
     const label = await s.run(() => window.__VANTREL_WINDOW__);
     if (label !== 'main') failures.push(`the driven window is "${label}", not the main window`);
-    const api = standin();
+    // The page can land before the stand-in the shell started has written where it listens.
+    const api = await until('the stand-in\'s discovery files', () => {
+      try {
+        return standin();
+      } catch (error) {
+        if (error.code === 'ENOENT') return null;
+        throw error;
+      }
+    }, 60_000);
     if (process.env.VANTREL_WEBKIT_SWEEP !== 'off') for (const size of SIZES) await sweep(s, base, size, failures, known);
     await fit(s, SIZES[0]);
     await journeys(s, base, api, failures);

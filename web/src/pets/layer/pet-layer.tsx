@@ -51,7 +51,14 @@ interface Session {
   sessionId: string;
 }
 
-function sessions_of(state: StoreState, now: number): Session[] {
+/** A running task's activity, kept while the store parts it was read from stay the same. */
+interface ActivityRead {
+  parts: readonly unknown[];
+  activity: string | null;
+}
+export type ActivityCache = Map<string, ActivityRead>;
+
+function sessions_of(state: StoreState, now: number, cache: ActivityCache): Session[] {
   if (state.status !== 'online') return [];
   const roster = state.roster?.workers ?? [];
   // the turns of each session, gathered once: looked up per task they cost the square of the tasks
@@ -62,20 +69,33 @@ function sessions_of(state: StoreState, now: number): Session[] {
     if (list) list.push(t);
     else bySession.set(id, [t]);
   }
-  return latest_turns(state.tasks).map((task) => {
+  const running = new Set<string>();
+  const sessions = latest_turns(state.tasks).map((task) => {
     const status = session_status_of_turns(turns_of_session(bySession.get(session_id(task)) ?? [], task));
     let activity: string | null = null;
     if (status === 'running') {
+      // Building the thread is the costly part of the mood check, which runs every second:
+      // an unchanged task reads as before.
       const detail = state.details[task.id] ?? null;
       const events = state.events[task.id] ?? [];
-      const blocks = build_thread({ task, detail, events, live: state.live[task.id] });
-      activity = task_activity({ task, detail, events, roster, blocks })?.state ?? null;
+      const live = state.live[task.id];
+      const parts = [task, detail, state.events[task.id], live, state.roster];
+      const held = cache.get(task.id);
+      if (held && held.parts.every((p, i) => p === parts[i])) activity = held.activity;
+      else {
+        const blocks = build_thread({ task, detail, events, live });
+        activity = task_activity({ task, detail, events, roster, blocks })?.state ?? null;
+        cache.set(task.id, { parts, activity });
+      }
+      running.add(task.id);
     }
     const mood = pet_mood_of_task(task, { activity, lastReplyAt: last_reply_at(state, task.id) }, now, status);
     const lead = task_lead(task, roster);
     const sid = session_id(task);
     return { task, status, mood, name: lead.name, look: look_from_id(sid, lead.colour, lead.look), sessionId: sid };
   });
+  for (const id of cache.keys()) if (!running.has(id)) cache.delete(id);
+  return sessions;
 }
 
 const route_task = () => route_task_id(window.location.hash);
@@ -109,6 +129,7 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
   const layerRef = useRef<HTMLDivElement>(null);
   const store = useVantrelStore();
   const typing = useMemo(() => new TypingClock(), []);
+  const activities = useMemo<ActivityCache>(() => new Map(), []);
   const [pets, setPets] = useState<LivePet[]>([]);
   const [menu, setMenu] = useState<{ pet: LivePet; x: number; y: number; opener: HTMLElement | null } | null>(null);
   const [hopOuts, setHopOuts] = useState<HopOut[]>([]);
@@ -137,7 +158,7 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
   const compute = useCallback(() => {
     const state = store.getState();
     const now = Date.now();
-    const sessions = sessions_of(state, now);
+    const sessions = sessions_of(state, now, activities);
     const pending = state.status === 'online' ? state.approvals.filter((a) => a.status === 'pending').length : 0;
     const mood = main_pet_mood(sessions, { pendingApprovals: pending, typing: typing.typing(now), now });
     const byTask = new Map(sessions.map((s) => [s.task.id, s]));
@@ -175,7 +196,7 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
       now,
     });
     setPets((prev) => (JSON.stringify(prev) === JSON.stringify(next) ? prev : next));
-  }, [store, prefs.vantrels, prefs.layout, prefs.hop, prefs.lively, prefs.petName, prefs.petSkin, prefs.petAccessory, motion, typing, crewTask, crewPlan]);
+  }, [store, prefs.vantrels, prefs.layout, prefs.hop, prefs.lively, prefs.petName, prefs.petSkin, prefs.petAccessory, motion, typing, activities, crewTask, crewPlan]);
 
   useEffect(() => {
     if (!on) {

@@ -3,13 +3,15 @@ import { useEffect, useId, useLayoutEffect, useRef } from 'react';
 import { PetBody } from '../motion/body';
 import { seeded_random } from '../motion/random';
 import { ORIGIN, animate_pet, pet_frame_rate, resolve_pet_mood, with_crowd, type PetMood } from '../sprites/animate';
-import { DEFAULT_PALETTE, draw_key, draw_pet, type DrawInput, type Palette } from '../sprites/draw';
+import { DEFAULT_PALETTE, draw_key, draw_pet, pet_context, type DrawInput, type Palette } from '../sprites/draw';
 import type { PetLook } from '../sprites/looks';
 import { watch_document_attributes } from '../sprites/page-look';
 import { MOOD_STATUS, pet_hint, pet_label } from '../moods/moods';
 import type { PetHub } from './hub';
 
 const PRESS_PET_MS = 450;
+/** How far ahead a resting pet looks for its next change, in seconds. */
+const LOOK_AHEAD_S = 2;
 const GRAB_PX = 3;
 const CLICK_PX = 5;
 const WANDER_MOODS: ReadonlySet<PetMood> = new Set(['idle', 'working', 'happy', 'talking']);
@@ -196,19 +198,30 @@ export function Pet(props: PetProps) {
       else rest(rate);
     };
 
-    // A pet at rest asks for no frames: its timer works out what it would draw and asks for
-    // a frame only when that differs, its mood turns, or it may set off on a wander.
+    // A pet at rest asks for no frames and sleeps until what it shows would change: it looks
+    // ahead on its mood's beat for the first drawing that differs, the turn of its mood (falling
+    // asleep) or the time it may set off on a wander, and wakes then (or after the look-ahead,
+    // to look again). The drawings come at the same beats as a timer at the mood's rate would give.
     const rest = (rate: number) => {
+      const now = performance.now() / 1000;
+      const beat = 1 / rate;
+      const crowd = hub.troupe.pose(body.id);
+      let wakeAt = now + LOOK_AHEAD_S;
+      if (crowd.busy || !body.atRest) wakeAt = now + beat;
+      else {
+        for (let t = now + beat; t < now + LOOK_AHEAD_S; t += beat) {
+          const shown = shown_at(t);
+          const wanders = WANDER_MOODS.has(shown) && body.wander && !body.reduced && !body.pressed && t >= body.nextWander;
+          if (shown !== shownMood || wanders || draw_key(drawing_at(t, shown, crowd)) !== key) {
+            wakeAt = t;
+            break;
+          }
+        }
+      }
       timer = window.setTimeout(() => {
         timer = 0;
-        if (document.hidden) return;
-        const now = performance.now() / 1000;
-        const shown = shown_at(now);
-        const wanders = WANDER_MOODS.has(shown) && body.wander && !body.reduced && !body.pressed && now >= body.nextWander;
-        const crowd = hub.troupe.pose(body.id);
-        if (shown !== shownMood || wanders || crowd.busy || !body.atRest || draw_key(drawing_at(now, shown, crowd)) !== key) raf = requestAnimationFrame(tick);
-        else rest(rate);
-      }, Math.max(0, 1000 / rate - 8));
+        if (!document.hidden) raf = requestAnimationFrame(tick);
+      }, Math.max(0, 1000 * (wakeAt - now) - 8));
     };
 
     const wake = () => {
@@ -245,13 +258,12 @@ export function Pet(props: PetProps) {
     });
 
     // Only opaque pixels take the pointer.
-    const ctx = () => canvas.getContext('2d', { willReadFrequently: true });
     const opaque_at = (x: number, y: number) => {
       const r = canvas.getBoundingClientRect();
       if (x < r.left || x >= r.right || y < r.top || y >= r.bottom || !canvas.width) return false;
       const px = Math.floor(((x - r.left) * canvas.width) / r.width);
       const py = Math.floor(((y - r.top) * canvas.height) / r.height);
-      const c = ctx();
+      const c = pet_context(canvas);
       return !!c && c.getImageData(px, py, 1, 1).data[3]! >= 40;
     };
     let lastAside = -Infinity;

@@ -85,6 +85,13 @@ function sprite_canvas(look: PetLook, pose: PetFrame['pose'], dark: boolean): HT
   return c;
 }
 
+/**
+ * The live canvas's context. Kept in memory, not on the GPU: the canvas is tiny and its pixels
+ * are read back on every pointer move, and under a software GL each upload of a drawing costs
+ * the page more than drawing it. The first call decides, so every caller asks the same way.
+ */
+export const pet_context = (canvas: HTMLCanvasElement) => canvas.getContext('2d', { willReadFrequently: true });
+
 /** Draws the pet unless the key is unchanged; returns the key drawn (or kept). */
 export function draw_pet(canvas: HTMLCanvasElement, input: DrawInput, lastKey: string | null): string {
   const key = draw_key(input);
@@ -97,7 +104,7 @@ export function draw_pet(canvas: HTMLCanvasElement, input: DrawInput, lastKey: s
   if (canvas.height !== height) canvas.height = height;
   canvas.style.width = `${CANVAS_UNITS.width * a}px`;
   canvas.style.height = `${CANVAS_UNITS.height * a}px`;
-  const ctx = canvas.getContext('2d');
+  const ctx = pet_context(canvas);
   if (!ctx) return key;
   ctx.setTransform(1, 0, 0, 1, 0, 0);
   ctx.clearRect(0, 0, width, height);
