@@ -1,8 +1,8 @@
 // Browser test of where the live pets rest, in Debian's Chromium against the
-// stand-in's demo world with every pet out: on the home and settings, no
+// stand-in's demo world with every pet out: on the home, a session and settings, no
 // resting pet's drawn pixels cover a control or a line of text
 // the user has to read or click, looked at several times as the pets wander;
-// and a pet is no Tab stop, while the pets' menu opens by its own key.
+// no pet shows over a modal dialog; and a pet is no Tab stop, while the pets' menu opens by its own key.
 //
 //   node e2e/pets-placement.mjs
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
@@ -38,7 +38,7 @@ async function covered() {
   const before = place();
   await new Promise((r) => setTimeout(r, 400));
   const after = place();
-  const CONTROLS = 'button, a[href], input, select, textarea, summary, label, [role="button"], [role="link"], [role="menuitem"], [role="checkbox"], [role="switch"], [role="tab"], [role="radio"], .v-badge, .badge, .count, .counter';
+  const CONTROLS = 'button, a[href], input, select, textarea, summary, label, [role="button"], [role="link"], [role="menuitem"], [role="checkbox"], [role="switch"], [role="tab"], [role="radio"], [role="meter"], [role="progressbar"], meter, progress, .v-badge, .badge, .count, .counter';
   const boxes = [];
   pets.forEach((pet, i) => {
     if (before[i] !== after[i] || pet.dataset.held) return;
@@ -103,8 +103,25 @@ async function covered() {
 
 const PLACES = [
   ['the home', '#/'],
+  ['a session', '#/tasks/demo-running'],
   ['settings', '#/settings'],
 ];
+
+// Modal dialogs over each place: one drawn inside the view (under the pets' layer in the page's
+// stacking) and one drawn at the page's top.
+const MODALS = [
+  ['the rewind dialog of a session', '#/tasks/demo-merge-3', async (page) => {
+    await page.getByRole('button', { name: /Checkpoint · Rewind/ }).first().click(T);
+    return page.getByRole('dialog', { name: 'Rewind' });
+  }],
+  ['the keyboard shortcuts on the home', '#/', async (page) => {
+    await page.keyboard.press('Control+/');
+    return page.getByRole('dialog', { name: 'Keyboard shortcuts' });
+  }],
+];
+
+/** How many pets are drawn where the user can see them. */
+const pets_shown = () => [...document.querySelectorAll('.pet-layer .pet[data-placed="true"]')].filter((p) => p.checkVisibility({ visibilityProperty: true, opacityProperty: true })).length;
 
 const CASES = [
   ...PLACES.map(([name, hash]) => [`no resting pet covers a control or a line of text on ${name}`, async ({ page, server, shots }) => {
@@ -121,6 +138,18 @@ const CASES = [
     console.log(`     ${name}: up to ${resting} pets at rest`);
     check(resting > 0, `no pet came to rest on ${name}`);
     check(found.size === 0, `on ${name}:\n  ${[...found].join('\n  ')}`);
+  }]),
+  ...MODALS.map(([name, hash, open]) => [`no pet shows over ${name}`, async ({ page, server, shots }) => {
+    await openApp(page, server, hash);
+    check((await page.evaluate(pets_shown)) > 0, `no pet shows on ${hash} before the dialog opens`);
+    const dialog = await open(page);
+    await dialog.waitFor(T);
+    await page.waitForTimeout(300);
+    await page.screenshot({ path: join(shots, `pets-modal-${name.replace(/\W+/g, '-')}.png`) });
+    check((await page.evaluate(pets_shown)) === 0, `pets show over ${name}`);
+    await page.keyboard.press('Escape');
+    await dialog.waitFor({ state: 'hidden', ...T });
+    await page.waitForFunction(pets_shown, null, T);
   }]),
   ['a pet is no Tab stop; Shift+F10 away from the controls opens the pets\u2019 menu', async ({ page, server }) => {
     await openApp(page, server, '#/');

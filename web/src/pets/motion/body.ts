@@ -1,6 +1,6 @@
 import { NEUTRAL_POSE, type CrowdPose } from '../sprites/animate';
 import type { Random } from './random';
-import { floor_of, free_spot, make_world, spot_near, spot_of, x_of_spot, type PetWorld, type Surface } from './world';
+import { CLEARANCE, floor_of, free_spot, make_world, spot_near, spot_of, x_of_spot, type PetWorld, type Surface } from './world';
 
 // One pet's motion: standing, walking, wandering, falling, bouncing and the springy settle after a landing.
 
@@ -266,6 +266,18 @@ export class PetBody {
       this.spot = spot_of(s, this.feet.x);
     } else this.feet.x = x_of_spot(s, this.spot);
     this.feet.y = s.top;
+    // Something drawn later (a banner loading above, a control) may now stand where it rests or heads.
+    const x = this.walkTarget ?? this.feet.x;
+    if (this.blockedAt(s, x)) {
+      const to = this.spotOn(s, x);
+      if (to !== x && !this.blockedAt(s, to)) {
+        if (this.reduced) {
+          this.feet.x = to;
+          this.spot = spot_of(s, to);
+          this.walkTarget = null;
+        } else this.walkTarget = to;
+      }
+    }
     if (Math.abs(moved) > 8 && now - this.lastScrollAt > 0.4) this.crowd?.nudge(this.id, Math.sign(moved));
   }
 
@@ -283,9 +295,21 @@ export class PetBody {
     this.placed = true;
   }
 
-  private standOn(s: Surface, x: number, settle: boolean) {
+  /** Where on a surface, near x, this pet would stand: clear of other pets and of what the page shows. */
+  private spotOn(s: Surface, x: number, within = Infinity) {
     const taken = this.perchTaken(s.id);
-    const at = s.floor ? free_spot(s, x, taken) : spot_near(s, x, taken, this.half, s.blocked?.length ? 120 : Infinity);
+    return s.floor ? free_spot(s, x, taken) : spot_near(s, x, taken, this.half, within);
+  }
+
+  /** Whether standing at x would cover a blocked range: the body itself on a perch, its clearance on the floor. */
+  private blockedAt(s: Surface, x: number) {
+    const blocked = s.blocked ?? [];
+    const reach = s.floor ? CLEARANCE : this.half;
+    return blocked.some(([l, r]) => x + reach > l && x - reach < r);
+  }
+
+  private standOn(s: Surface, x: number, settle: boolean) {
+    const at = this.spotOn(s, x, s.blocked?.length ? 120 : Infinity);
     if (settle && !this.reduced) {
       this.springX.x = x - at;
       this.squishAt = this.now;

@@ -130,6 +130,39 @@ describe('falling and hopping', () => {
     expect(c.mode).toBe('fall');
     expect(c.feet.y).toBeCloseTo(c.world!.ceiling);
   });
+  // A banner or control drawn after the pet came to rest covers its spot: it moves off, whether it
+  // rests on a perch (its whole body clear) or on the floor (its clearance), at once under reduced motion.
+  it.each([
+    ['a perch', false, 'prompt'],
+    ['a perch under reduced motion', true, 'prompt'],
+    ['the floor', false, 'floor'],
+  ])('moves off a spot that became blocked on %s', (_name, reduced, on) => {
+    const b = body('a', { reduced });
+    b.setWorld(measured(shelf));
+    if (on === 'prompt') b.enter('prompt', 0.7);
+    else b.launch(150, 600, 0, 0);
+    run(b, 60, 3);
+    expect(b.perch).toBe(on);
+    const x = b.feet.x;
+    const reach = on === 'floor' ? 15 : b.half;
+    const block: [number, number] = [x - 40, x + 40];
+    const blocked = (s: Surface): Surface => ({ ...s, blocked: [block] });
+    b.setWorld({ surfaces: on === 'floor' ? [shelf, blocked(floor)] : [blocked(shelf), floor], width: LAYER.width });
+    run(b, 60, 4);
+    expect([b.perch, b.mode, b.walkTarget]).toEqual([on, 'rest', null]);
+    expect(b.feet.x + reach <= block[0] || b.feet.x - reach >= block[1]).toBe(true);
+    // Near where it was, not across the page.
+    expect(Math.abs(b.feet.x - x)).toBeLessThan(40 + reach + 20);
+  });
+
+  it('stays put when what appeared is clear of it', () => {
+    const b = body('a');
+    b.setWorld(measured(shelf));
+    b.enter('prompt', 0.7);
+    const x = b.feet.x;
+    b.setWorld(measured({ ...shelf, blocked: [[300, x - b.half - 1]] }));
+    expect([b.feet.x, b.walkTarget]).toEqual([x, null]);
+  });
 });
 
 describe('the crowd', () => {

@@ -13,7 +13,7 @@ export interface Measured {
 export const PERCH_ATTR = 'data-vantrel-perch';
 export const AVOID_ATTR = 'data-vantrel-avoid';
 const CONTROLS =
-  'button, a[href], input, select, textarea, summary, label, [contenteditable=""], [contenteditable="true"], [role="button"], [role="link"], [role="menuitem"], [role="checkbox"], [role="switch"], [role="tab"], [role="radio"], [tabindex]:not([tabindex="-1"]), .v-badge, .badge, .count, .counter, [' +
+  'button, a[href], input, select, textarea, summary, label, [contenteditable=""], [contenteditable="true"], [role="button"], [role="link"], [role="menuitem"], [role="checkbox"], [role="switch"], [role="tab"], [role="radio"], [role="meter"], [role="progressbar"], meter, progress, [tabindex]:not([tabindex="-1"]), .v-badge, .badge, .count, .counter, [' +
   AVOID_ATTR +
   ']';
 const SELECTOR = `[${PERCH_ATTR}]`;
