@@ -100,8 +100,8 @@ async function restingOn(page, what, perch, selector = MAIN) {
 async function landsOnPrompt({ context, server, shots }) {
   const page = await openApp(context, server, { vantrels: 'one' });
   await restingOn(page, 'the main pet lands on the prompt', 'prompt');
-  const label = await mainPet(page).getAttribute('aria-label');
-  check(label === 'Vantrel, idle', `the main pet is labelled "${label}"`);
+  // A task of the world that ended just before the page came keeps the pet happy for a few seconds.
+  await until(page, 'the main pet is labelled "Vantrel, idle" once the world is quiet', (s) => document.querySelector(s)?.getAttribute('aria-label') === 'Vantrel, idle', MAIN);
   const hint = await page.evaluate((s) => document.getElementById(document.querySelector(s).getAttribute('aria-describedby'))?.textContent, MAIN);
   check(hint === 'Enter to boop, P to pet, drag to move, context menu for options', `its hint reads "${hint}"`);
   // Typing in the prompt makes it listen; a blank prompt ends that at once.
@@ -183,7 +183,12 @@ async function boopReachesButton({ context, server }) {
   await restingOn(page, 'the pet lands on the floor', 'floor');
   await page.waitForTimeout(800);
   const on = await opaquePoint(page);
+  // A resting pet keeps off controls, so one passing in front of a link is made here: a link to
+  // settings slid under the pet where it stands.
   const beneath = await page.evaluate(({ x, y }) => {
+    const a = Object.assign(document.createElement('a'), { href: '#/settings', textContent: 'Settings' });
+    Object.assign(a.style, { position: 'fixed', left: `${x - 20}px`, top: `${y - 20}px`, width: '40px', height: '40px', zIndex: '1' });
+    document.body.append(a);
     const el = document.elementsFromPoint(x, y).find((e) => !e.closest('.pet-layer'));
     return el?.closest('a, button')?.textContent?.trim() ?? null;
   }, on);

@@ -24,7 +24,27 @@ function hand_on(after: HTMLElement | null): void {
   if (a && a !== document.body) return;
   if (after?.isConnected && after.matches(PENDING)) return void after.focus();
   if (focus_pending_card()) return;
-  document.querySelector<HTMLElement>('[data-vantrel-prompt]')?.focus();
+  focus_prompt(performance.now() + PROMPT_WATCH_MS);
+}
+
+// How long a prompt box that was handed the focus is watched for being swapped out.
+const PROMPT_WATCH_MS = 1000;
+
+/**
+ * Focuses the prompt box. Deciding a session's last card moves the session on, and its prompt box
+ * is then replaced by another (or is briefly off): until the deadline, a focus that fell to the
+ * page body that way goes to the box that is there now. Any other focus means the user moved on.
+ */
+function focus_prompt(deadline: number): void {
+  const box = document.querySelector<HTMLElement>('[data-vantrel-prompt]');
+  box?.focus();
+  const watch = () => {
+    if (performance.now() > deadline) return;
+    const a = document.activeElement;
+    if (box && a === box && box.isConnected) return void requestAnimationFrame(watch);
+    if (!a || a === document.body) focus_prompt(deadline);
+  };
+  requestAnimationFrame(watch);
 }
 
 /**
