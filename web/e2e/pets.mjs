@@ -97,11 +97,15 @@ async function restingOn(page, what, perch, selector = MAIN) {
 
 // --- the cases ---
 
-async function landsOnPrompt({ context, server, shots }) {
+async function landsOnPrompt({ context, server, shots, standin }) {
   const page = await openApp(context, server, { vantrels: 'one' });
   await restingOn(page, 'the main pet lands on the prompt', 'prompt');
-  // A task of the world that ended just before the page came keeps the pet happy for a few seconds.
-  await until(page, 'the main pet is labelled "Vantrel, idle" once the world is quiet', (s) => document.querySelector(s)?.getAttribute('aria-label') === 'Vantrel, idle', MAIN);
+  // The world's tasks were written as the stand-in started, and a task that ended in the last six
+  // seconds keeps the main pet happy (the page shows idle only before it has read them): wait those out.
+  const { tasks } = await standin.api('GET', '/tasks');
+  const newest = Math.max(0, ...tasks.map((t) => Date.parse(t.updatedAt)));
+  await page.waitForTimeout(Math.max(0, newest + 6_500 - Date.now()));
+  await until(page, 'the main pet is labelled "Vantrel, idle"', (s) => document.querySelector(s)?.getAttribute('aria-label') === 'Vantrel, idle', MAIN);
   const hint = await page.evaluate((s) => document.getElementById(document.querySelector(s).getAttribute('aria-describedby'))?.textContent, MAIN);
   check(hint === 'Enter to boop, P to pet, drag to move, context menu for options', `its hint reads "${hint}"`);
   // Typing in the prompt makes it listen; a blank prompt ends that at once.
