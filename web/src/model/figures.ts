@@ -43,6 +43,8 @@ export const running_count = (tasks: readonly Task[]) => tasks.filter(is_running
 const count = (n: number, one: string, many: string) => `${n} ${n === 1 ? one : many}`;
 
 export const needs_you_text = (n: number) => count(n, 'needs you', 'need you');
+/** The inbox's own count, as the inbox header, the sidebar and the crew home write it (one form). */
+export const need_you_text = (n: number) => `${n} need you`;
 export const running_text = (n: number) => `${n} running`;
 export const queued_text = (n: number) => `${n} queued`;
 export const parked_text = (n: number) => `${n} parked`;

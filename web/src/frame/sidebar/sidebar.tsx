@@ -5,7 +5,7 @@ import { chat_avatar, channel_label } from '../../model/chat-texts';
 import { LEAD_COLOURS, MEMBER_COLOURS, task_worker_avatar } from '../../model/crew-identities';
 import { plan_artifact } from '../../model/crew-progress';
 import { relative_time } from '../../model/format';
-import { figures, needs_you_text, running_text } from '../../model/figures';
+import { figures, need_you_text, running_text } from '../../model/figures';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';
 import { task_activity, task_steps } from '../../model/run-activity';
 import {
@@ -700,7 +700,7 @@ function SidebarFooter({ layout, route, go, menu, onOpenFolder }: { layout: 'sta
     return (
       <footer className="sb__footer sb__footer--chat">
         <ul className="sb__places">
-          {place('inbox', 'Inbox', 'inbox', '#/inbox', inboxCount > 0 ? <Badge tone="warning">{inboxCount}</Badge> : null, needs_you_text(inboxCount))}
+          {place('inbox', 'Inbox', 'inbox', '#/inbox', inboxCount > 0 ? <Badge tone="warning">{inboxCount}</Badge> : null, need_you_text(inboxCount))}
           {place('-', 'Extensions', 'puzzle', '#/settings/connections?setting=settings-card-extensions')}
         </ul>
         <div className="sb__you">
@@ -724,7 +724,7 @@ function SidebarFooter({ layout, route, go, menu, onOpenFolder }: { layout: 'sta
   return (
     <footer className="sb__footer">
       <ul className="sb__places">
-        {place('inbox', 'Inbox', 'inbox', '#/inbox', inboxCount > 0 ? <Badge tone="warning">{inboxCount}</Badge> : null, needs_you_text(inboxCount))}
+        {place('inbox', 'Inbox', 'inbox', '#/inbox', inboxCount > 0 ? <Badge tone="warning">{inboxCount}</Badge> : null, need_you_text(inboxCount))}
         {place('agents', 'Agents', 'crew', '#/agents', running > 0 ? <Badge tone="info">{running_text(running)}</Badge> : null, running_text(running))}
         {place('business', 'Business', 'chart', '#/business')}
         {place('design', 'Design', 'palette', '#/design')}

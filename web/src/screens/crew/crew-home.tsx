@@ -3,8 +3,7 @@ import { command_label } from '../../conversation/composer/keys';
 import { useChatLayout } from '../../conversation/renderers/appearance';
 import { crew_role_label, crew_roster, DEFAULT_CREW_ROLES, member_of_roster_worker, pick_several } from '../../model/crew-identities';
 import { group_sessions, sessions_of_tab, type SessionEntry } from '../../model/sidebar';
-import { needs_you_among, needs_you_text } from '../../model/figures';
-import { tab_of_task } from '../../model/crew-progress';
+import { need_you_text } from '../../model/figures';
 import { useStoreSelector } from '../../store/hooks';
 import { useCrewPlan } from '../../store/screen-hooks';
 import { Kbd, MemberAvatar } from '../../ui';
@@ -28,10 +27,10 @@ export function CrewHome({ lead, prompt, onExample, onSolo, onOpen, onInbox }: C
     for (const g of group_sessions(sessions_of_tab(tasks, 'crew', approvals))) {
       for (const e of g.sessions) if (!seen.has(e.key) && (seen.add(e.key), true)) ordered.push(e);
     }
-    return ordered.filter((e) => e.status === 'running' || e.status === 'needs_you').slice(0, AT_WORK);
+    return ordered.filter((e) => e.status === 'running' || e.status === 'needs_you');
   }, [tasks, approvals]);
-  const dismissals = useStoreSelector((s) => s.inboxDismissals);
-  const needing = useMemo(() => needs_you_among(tasks, approvals, dismissals, (t) => tab_of_task(t, tasks) === 'crew'), [tasks, approvals, dismissals]);
+  // Every crew session that needs the user, not only the ones drawn, by the status its card shows.
+  const needing = atWork.filter((e) => e.status === 'needs_you').length;
   const showWork = chat && atWork.length > 0;
 
   return (
@@ -59,12 +58,12 @@ export function CrewHome({ lead, prompt, onExample, onSolo, onOpen, onInbox }: C
             <h3 className="crew-home__subtitle">Helpers at work</h3>
             {needing > 0 && (
               <button type="button" className="crew-link" onClick={onInbox} disabled={!onInbox}>
-                {needs_you_text(needing)}
+                {need_you_text(needing)}
               </button>
             )}
           </div>
           <ul className="crew-home__sessions">
-            {atWork.map((e) => (
+            {atWork.slice(0, AT_WORK).map((e) => (
               <li key={e.key}>
                 <AtWork entry={e} onOpen={onOpen} />
               </li>

@@ -479,7 +479,7 @@ describe('CrewHome', () => {
     expect(cards.map((b) => b.getAttribute('aria-label'))).toEqual(['Flint, needs you: Fix the tests', 'Juno, working: Add a page']);
     fireEvent.click(cards[1]!);
     expect(h.onOpen).toHaveBeenCalledWith('a');
-    fireEvent.click(within(work).getByRole('button', { name: '1 needs you' }));
+    fireEvent.click(within(work).getByRole('button', { name: '1 need you' }));
     expect(h.onInbox).toHaveBeenCalled();
     expect(screen.queryByRole('heading', { name: 'The crew' })).toBeNull();
   });

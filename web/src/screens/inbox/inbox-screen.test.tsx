@@ -46,7 +46,7 @@ describe('InboxScreen', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Dismiss failures' }));
     await waitFor(() => expect(dismissed(client)).toEqual([[{ taskId: 't1' }]]));
     expect(screen.queryByRole('alertdialog')).toBeNull();
-    expect(await screen.findByText('1 needs you')).toBeTruthy();
+    expect(await screen.findByText('1 need you')).toBeTruthy();
   });
 
   it('asks first with two failures, on the failures only', async () => {

@@ -6,7 +6,7 @@ import { ApprovalCard } from '../../conversation/cards/approval-card';
 import { RaiseBudgetForm } from '../../conversation/cards/raise-budget-form';
 import { useThreadSlots } from '../../conversation/thread/slots';
 import { clip, relative_time } from '../../model/format';
-import { needs_you_text } from '../../model/figures';
+import { need_you_text } from '../../model/figures';
 import { entry_action, entry_ref, inbox, type InboxEntry, type InboxKind } from '../../model/inbox';
 import type { Task } from '../../model/records';
 import { task_state_info } from '../../model/task-states';
@@ -197,7 +197,7 @@ export function InboxScreen({ onOpenTask = open_session, mascot }: InboxScreenPr
     <section className="inbox" aria-label="Inbox">
       <header className="inbox__head" data-vantrel-perch="header">
         <h1 className="inbox__title">Inbox</h1>
-        <span className="inbox__count">{box.count === 0 ? 'Nothing needs you' : needs_you_text(box.count)}</span>
+        <span className="inbox__count">{box.count === 0 ? 'Nothing needs you' : need_you_text(box.count)}</span>
         {box.count > 0 && (
           <div className="inbox__actions">
             {failures.length > 0 && (
