@@ -1,53 +1,15 @@
 // Which rows of a long thread are drawn: the ones near the view, from cached heights.
 import type { ThreadBlock } from '../../model/thread-block';
 import type { TurnRow } from './turn-view';
+import type { Span as RowRange } from '../../ui/windowed-list';
 
 /** Height of a row never drawn, until some rows of the thread were measured. */
 export const GUESS_PX = 56;
 /** Rows out of view are held in pieces of this many, so a piece far away never redraws. */
 export const PIECE_ROWS = 50;
 
-export interface RowRange {
-  from: number;
-  to: number;
-}
-
-/** Bottom of each row, from the top of the first, given each row's height with its gap. */
-export function row_ends(sizes: ArrayLike<number>): Float64Array {
-  const ends = new Float64Array(sizes.length);
-  let at = 0;
-  for (let i = 0; i < sizes.length; i += 1) {
-    at += sizes[i]!;
-    ends[i] = at;
-  }
-  return ends;
-}
-
-/** Top of row i. */
-export const row_top = (ends: ArrayLike<number>, i: number) => (i <= 0 ? 0 : ends[Math.min(i, ends.length) - 1]!);
-
-/** The rows that meet the band from `top` to `bottom` (in the rows' own offsets). */
-export function rows_between(ends: ArrayLike<number>, top: number, bottom: number): RowRange {
-  const n = ends.length;
-  if (n === 0 || bottom <= 0 || top >= ends[n - 1]!) return { from: 0, to: 0 };
-  // first row whose bottom lies below top
-  let lo = 0;
-  let hi = n;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (ends[mid]! <= top) lo = mid + 1;
-    else hi = mid;
-  }
-  const from = lo;
-  hi = n;
-  // first row whose top lies at or below bottom
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (row_top(ends, mid) < bottom) lo = mid + 1;
-    else hi = mid;
-  }
-  return { from, to: Math.max(from, lo) };
-}
+// The row arithmetic is the windowed list's own.
+export { ends_of as row_ends, span_between as rows_between, top_of as row_top, type Span as RowRange } from '../../ui/windowed-list';
 
 /** Whether `inner` lies within `outer`; an empty range lies anywhere. */
 export const covers = (outer: RowRange, inner: RowRange) => inner.from >= inner.to || (inner.from >= outer.from && inner.to <= outer.to);
