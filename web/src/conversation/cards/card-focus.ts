@@ -36,15 +36,25 @@ const PROMPT_WATCH_MS = 1000;
  * page body that way goes to the box that is there now. Any other focus means the user moved on.
  */
 function focus_prompt(deadline: number): void {
+  stop_watching();
   const box = document.querySelector<HTMLElement>('[data-vantrel-prompt]');
   box?.focus();
   const watch = () => {
+    watching = 0;
     if (performance.now() > deadline) return;
     const a = document.activeElement;
-    if (box && a === box && box.isConnected) return void requestAnimationFrame(watch);
+    if (box && a === box && box.isConnected) return void (watching = requestAnimationFrame(watch));
     if (!a || a === document.body) focus_prompt(deadline);
   };
-  requestAnimationFrame(watch);
+  watching = requestAnimationFrame(watch);
+}
+
+// The watch of the last prompt box handed the focus; a card leaving with the focus ends it.
+let watching = 0;
+
+function stop_watching(): void {
+  if (watching) cancelAnimationFrame(watching);
+  watching = 0;
 }
 
 /**
@@ -58,6 +68,7 @@ export function useHandOnFocus(card: RefObject<HTMLElement | null>): void {
     return () => {
       // Runs before the card's element is removed, so it can still tell where the focus is.
       if (!el.contains(document.activeElement)) return;
+      stop_watching();
       const cards = pending_cards();
       const after = cards.find((c) => c !== el && el.compareDocumentPosition(c) & Node.DOCUMENT_POSITION_FOLLOWING) ?? null;
       setTimeout(() => hand_on(after), 0);
