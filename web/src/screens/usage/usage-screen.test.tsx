@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { UsageBucketTotals, UsageSeries } from '../../api/records/usage';
 import { fake_client, type FakeClient } from '../../store/fake-client';
@@ -43,6 +43,13 @@ function mount(client: FakeClient, opened: string[] = []) {
 }
 
 describe('UsageScreen', () => {
+  // The screen's "today" comes from the clock: pin it to the day the cases name.
+  beforeEach(() => {
+    vi.useFakeTimers({ toFake: ['Date'] });
+    vi.setSystemTime(new Date('2026-12-16T12:00:00Z'));
+  });
+  afterEach(() => vi.useRealTimers());
+
   it('keeps the last data through a failed reload, and shows a first failure', async () => {
     let fail = false;
     const client = fake_client({ getUsageSeries: (q: Query) => { if (fail) throw new Error('ledger busy'); return series(q); } });
