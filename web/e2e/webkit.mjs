@@ -151,9 +151,11 @@ async function sweep(s, base, size, failures, known) {
 }
 
 // The first shown element matching `css` whose text (or label, or value)
-// holds `text`, waited for, since a screen arrives as its own chunk. A script
-// chooses it and marks it; WebDriver's look-up by CSS then hands over the
-// reference. Gives the reference and the mark's selector, for scripts.
+// holds `text`, waited for, since a screen arrives as its own chunk, and held
+// still over two looks, as a user aims: a dock that grows under a thread moves
+// its cards up, and a click at the old place lands on the next button. A
+// script chooses it and marks it; WebDriver's look-up by CSS then hands over
+// the reference. Gives the reference and the mark's selector, for scripts.
 let marks = 0;
 async function element(s, css, text = null, deadline = STEP_MS) {
   marks += 1;
@@ -164,8 +166,13 @@ async function element(s, css, text = null, deadline = STEP_MS) {
       const said = `${el.innerText ?? ''} ${el.getAttribute('aria-label') ?? ''} ${el.value ?? ''}`;
       return t === null || said.includes(t);
     });
-    found?.setAttribute('data-wk-mark', String(n));
-    return Boolean(found);
+    if (!found) return false;
+    const r = found.getBoundingClientRect();
+    const place = `${r.x},${r.y},${r.width},${r.height}`;
+    const still = found.getAttribute('data-wk-place') === place;
+    found.setAttribute('data-wk-place', place);
+    if (still) found.setAttribute('data-wk-mark', String(n));
+    return still;
   }, css, text, marks), deadline);
   return { ref: await s.find(mark), mark };
 }
