@@ -44,13 +44,17 @@ const SHELL_CASES = [
     await model.focus();
     await page.keyboard.press('Enter');
     const list = page.getByRole('listbox', { name: 'Models' });
+    // Keys go on once the list holds the focus, as they would for a person who sees it open.
+    const focusInList = () => page.waitForFunction(() => document.activeElement?.closest('[role="listbox"]'), null, T);
     await list.waitFor(T);
+    await focusInList();
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
     await page.getByRole('button', { name: 'Model: Codex. Change' }).waitFor(T);
     check(await page.getByRole('button', { name: 'Thinking: Normal' }).isDisabled(), 'a model with one thinking level offers a choice');
     await page.keyboard.press('Enter');
     await list.waitFor(T);
+    await focusInList();
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('Enter');
     await page.getByRole('button', { name: 'Model: Claude Sonnet. Change' }).waitFor(T);
