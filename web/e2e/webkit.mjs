@@ -188,14 +188,14 @@ const hash_matches = (s, pattern) =>
 
 // A fresh load at `hash` with the standard layout, the setup guide put away
 // and the pets kept out of the way of clicks; resolves once the store is online.
-async function start_at(s, base, hash, tab = 'crew') {
+async function start_at(s, base, hash, tab = 'crew', layout = 'standard') {
   await s.navigate(base);
-  await s.run((t) => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
+  await s.run((t, l) => {
+    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: l, appearance: 'dark', followSystem: false }));
     localStorage.setItem('vantrel.layout-chosen', '1');
     localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
     localStorage.setItem('vantrel.tab', t);
-  }, tab);
+  }, tab, layout);
   await s.navigate(`${base}${hash}`);
   await s.cmd('POST', '/refresh', {});
   await s.run(install_watch);
@@ -302,6 +302,25 @@ const JOURNEYS = [
     await s.click((await element(s, 'form[aria-label="Your crew settings"] button', 'Save 1 change')).ref);
     await shows(s, 'Saved. Restart the Supervisor to apply.');
     await shot(s, 'journey-setting-saved');
+  }],
+
+  ['the app menu opens inside the window, in either layout', async (s, base) => {
+    for (const layout of ['chat', 'standard']) {
+      await start_at(s, base, '#/', 'crew', layout);
+      const button = await element(s, 'button[aria-label="Menu"][aria-haspopup="menu"]');
+      await s.click(button.ref);
+      const menu = await until(`the menu (${layout} layout)`, () => s.run(() => {
+        const m = document.querySelector('[role="menu"][aria-label="Menu"]');
+        const r = m?.getBoundingClientRect();
+        return r && r.height > 0 ? { top: r.top, bottom: r.bottom, left: r.left, right: r.right, width: innerWidth, height: innerHeight, focus: document.activeElement?.textContent ?? '' } : null;
+      }));
+      await shot(s, `journey-menu-${layout}`);
+      check(menu.top >= 0 && menu.left >= 0 && menu.bottom <= menu.height && menu.right <= menu.width, `${layout}: the menu lies outside the window: ${JSON.stringify(menu)}`);
+      check(menu.focus.startsWith('New session'), `${layout}: the focus is on "${menu.focus}", not the first item`);
+      await s.keys(KEY.escape);
+      await until(`the menu to close (${layout} layout)`, () => s.run(() => !document.querySelector('[role="menu"][aria-label="Menu"]')
+        && document.activeElement?.getAttribute('aria-label') === 'Menu'));
+    }
   }],
 
   ['pick an element in a design', async (s, base) => {
