@@ -1,7 +1,6 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { estimate_text, lineup_text, minutes_text, one_agent_text } from '../../model/crew-progress';
 import { money } from '../../model/format';
-import { PENDING_CARD } from '../../conversation/cards';
 import { useChatLayout } from '../../conversation/renderers/appearance';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Badge, Button, MemberAvatar } from '../../ui';
@@ -153,8 +152,7 @@ function PlanBody({ plan, task, lead, waiting, onSolo }: CrewPlanProps) {
       {waiting && (
         <div className="crew-plan__go">
           <div className="crew-plan__buttons">
-            {/* The plan waiting for the go is the session's pending card: the jump key lands on its go. */}
-            <Button variant="primary" disabled={busy} onClick={() => void call({ action: 'start' })} {...PENDING_CARD}>
+            <Button variant="primary" disabled={busy} onClick={() => void call({ action: 'start' })}>
               Start the crew
             </Button>
             <button ref={changeButton} type="button" className="v-btn v-btn--secondary" disabled={busy} aria-expanded={changing} onClick={() => setChanging(!changing)}>

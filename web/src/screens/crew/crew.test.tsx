@@ -6,7 +6,6 @@ import type { CrewPlanRecord } from '../../api/records/crew';
 import type { Lane, LaneState } from '../../model/crew-progress';
 import { task as taskOf } from '../../model/fixtures';
 import { CREW, cut, is, seq_of } from '../../model/recorded-runs.fixture';
-import { focus_pending_card } from '../../conversation/cards';
 import type { SupervisorEvent, Task } from '../../model/records';
 import { fake_client, type FakeClient } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
@@ -89,9 +88,6 @@ describe('CrewPlan', () => {
     expect(within(plan).getByText('Merge and check')).toBeInTheDocument();
     expect(within(plan).getByText('Budget for this run: $2.00 · est. $0.42 (Claude review)')).toBeInTheDocument();
     expect(within(plan).getByText('Waiting for your go: it changes two places at once.')).toBeInTheDocument();
-    // The jump key to the pending card lands on the go.
-    expect(focus_pending_card()).toBe(true);
-    expect(document.activeElement).toHaveAccessibleName('Start the crew');
 
     fireEvent.click(screen.getByRole('button', { name: 'Change the plan' }));
     const box = screen.getByRole('textbox', { name: 'What should change in the plan' });
