@@ -58,8 +58,8 @@ http {
   }
 }
 CONF
-nginx -p "$work" -c "$work/upstream.conf"
-nginx -p "$work" -c "$work/proxy.conf"
+"${on_servers[@]}" nginx -p "$work" -c "$work/upstream.conf"
+"${on_servers[@]}" nginx -p "$work" -c "$work/proxy.conf"
 sleep 0.3
 write_discovery "$work/home" "$upstream" "$(cat "$work/upstream.pid")"
 start_shell shell "$work/home" "$loops"
@@ -94,7 +94,7 @@ run() {  # name connections -> "rps p99ms cpu_us_per_request"
   before=$(cpu_ticks $(pids_of "$1"))
   local cookie=$shell_cookie
   [ "$1" = before ] && cookie=$before_cookie
-  out=$(wrk -t"$threads" -c"$2" -d"${seconds}s" --latency -H "Cookie: $cookie" "$(url_of "$1")")
+  out=$("${on_clients[@]}" wrk -t"$threads" -c"$2" -d"${seconds}s" --latency -H "Cookie: $cookie" "$(url_of "$1")")
   after=$(cpu_ticks $(pids_of "$1"))
   local rps p99 requests
   rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
@@ -149,7 +149,7 @@ for name in "${contestants[@]}"; do
   cookie=$shell_cookie
   [ "$name" = before ] && cookie=$before_cookie
   # wrk stops sending at the count but waits out its duration.
-  done_requests=$(wrk -t1 -c1 -d10s -s "$work/count.lua" -H "Cookie: $cookie" "$(url_of "$name")" |
+  done_requests=$("${on_clients[@]}" wrk -t1 -c1 -d10s -s "$work/count.lua" -H "Cookie: $cookie" "$(url_of "$name")" |
                   awk '/requests in/ {print $1}')
   sleep 0.3
   kill -INT "$tracer"; wait "$tracer" 2>/dev/null || true

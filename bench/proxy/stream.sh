@@ -50,9 +50,9 @@ http {
   }
 }
 CONF
-nginx -p "$work" -c "$work/nginx.conf"
+"${on_servers[@]}" nginx -p "$work" -c "$work/nginx.conf"
 
-"$node" "$here/ws_echo.js" server "$ws_upstream" > "$work/ws.out" &
+"${on_servers[@]}" "$node" "$here/ws_echo.js" server "$ws_upstream" > "$work/ws.out" &
 ws_server=$!
 for _ in $(seq 50); do grep -q ready "$work/ws.out" 2>/dev/null && break; sleep 0.1; done
 sleep 0.2
@@ -73,7 +73,7 @@ mem() { awk -v k="$2:" '$1==k {print $2 " " $3}' "/proc/$1/status"; }
 
 download() {  # name url -> bytes/s
   local out code size speed
-  out=$(curl -s -o /dev/null --max-time 300 -w '%{http_code} %{size_download} %{speed_download}' \
+  out=$("${on_clients[@]}" curl -s -o /dev/null --max-time 300 -w '%{http_code} %{size_download} %{speed_download}' \
         -H "Cookie: $3" "$2")
   read -r code size speed <<<"$out"
   if [ "$code" != 200 ] || [ "$size" != 1073741824 ]; then
@@ -111,9 +111,9 @@ for window in 1 64; do
   for r in $(seq 0 $(( rounds - 1 ))); do
     for name in $(rotate "$r" "${bridges[@]}"); do
       case "$name" in
-        direct) out=$("$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_upstream/api/v1/events" "$messages" "$window") ;;
-        shell) out=$("$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_port/api/v1/events" "$messages" "$window" "$ws_cookie") ;;
-        before) out=$("$node" "$here/ws_echo.js" client "ws://127.0.0.1:$wsbefore_port/api/v1/events" "$messages" "$window" "$wsbefore_cookie") ;;
+        direct) out=$("${on_clients[@]}" "$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_upstream/api/v1/events" "$messages" "$window") ;;
+        shell) out=$("${on_clients[@]}" "$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_port/api/v1/events" "$messages" "$window" "$ws_cookie") ;;
+        before) out=$("${on_clients[@]}" "$node" "$here/ws_echo.js" client "ws://127.0.0.1:$wsbefore_port/api/v1/events" "$messages" "$window" "$wsbefore_cookie") ;;
       esac
       read -r _ sec rate <<<"$out"
       printf 'in flight %-3s round %s %-7s %8d msg/s\n' "$window" "$r" "$name" "$rate"
