@@ -24,6 +24,7 @@
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/write.hpp>
 #include <cerrno>
+#include <charconv>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -234,7 +235,11 @@ std::string request_head_text(const http::request<http::buffer_body>& up) {
 std::string response_head_text(const http::response_header<>& head) {
   std::string text;
   text.reserve(1024);
-  text += fmt::format("HTTP/1.1 {} ", head.result_int());
+  char status[4] = {};
+  std::to_chars(status, status + 3, head.result_int() % 1000);
+  text += "HTTP/1.1 ";
+  text += status;
+  text += ' ';
   text += head.reason();
   text += "\r\n";
   append_fields(text, head);
