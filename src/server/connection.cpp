@@ -309,6 +309,8 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
   // Requests in a row that were already waiting when the reply before them
   // went out: a peer that waits for its replies keeps this at zero.
   size_t pipelined = 0;
+  bool came_early = true;  // the last request had arrived before it was read
+  unsigned left_to_asio = 0;
   wire->head_since = Wire::Clock::now();
   for (;;) {
     if (first || buffer.size() == 0) {
@@ -322,9 +324,13 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
       slot->set_phase(first ? ConnectionPhase::head : ConnectionPhase::idle);
       // The next request has often come by the time the reply before it is
       // out: it is read straight, since a read that Asio completes at once
-      // costs the loop a round of its own. Only an empty socket waits.
-      const ssize_t got = read_now(wire->socket, buffer.prepare(4096));
-      if (got == 0) break;
+      // costs the loop a round of its own. A peer whose request was not
+      // there the last time is left to Asio, whose own first try would
+      // only repeat the miss; every 16th request tries again.
+      const bool try_now = came_early || ++left_to_asio % 16 == 0;
+      const ssize_t got = try_now ? read_now(wire->socket, buffer.prepare(4096)) : -1;
+      came_early = got > 0;
+      if (got == 0 || slot->evicted()) break;
       if (got > 0) {
         buffer.commit(static_cast<size_t>(got));
       } else {
