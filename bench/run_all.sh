@@ -9,7 +9,10 @@
 # BEFORE=<an earlier build's bench/vantrel_proxy_bench_server> measures that
 # build alongside, as "before"; BEFORE_SHELL=<an earlier vantrel-desktop> does
 # the same for start-up and memory. Start-up needs xvfb-run, dbus-run-session and
-# openbox; it is skipped when any is missing.
+# openbox; it is skipped when any is missing. SERVER_CPUS and CLIENT_CPUS
+# (taskset lists) pin the proxy and stream contestants and their load; the
+# proxy part also counts user-space instructions per request under callgrind
+# (NO_CALLGRIND=1 skips it).
 set -euo pipefail
 build=$(cd "${1:?build dir}" && pwd)
 seconds=${2:-5}

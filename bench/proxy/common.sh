@@ -13,6 +13,15 @@ need_tools() {  # installs what the benchmark needs from Debian when missing
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# SERVER_CPUS=<taskset list> pins the servers (nginx, the shell, the echo
+# upstream), CLIENT_CPUS the load (wrk, curl, the echo client): fewer
+# migrations on a shared machine. Unset: no pinning. Prefixes, not
+# functions, so that $! is the server's own pid.
+on_servers=()
+on_clients=()
+[ -n "${SERVER_CPUS:-}" ] && on_servers=(taskset -c "$SERVER_CPUS")
+[ -n "${CLIENT_CPUS:-}" ] && on_clients=(taskset -c "$CLIENT_CPUS")
+
 # home directory upstream-port pid-that-lives: the discovery files the shell
 # reads on every proxied request.
 write_discovery() {
@@ -24,7 +33,7 @@ write_discovery() {
 # BEFORE=<an earlier vantrel_proxy_bench_server> adds that build as one more
 # contestant, "before", so that before and after are measured in one run.
 start_shell() {  # name home loops [binary] -> sets <name>_port, <name>_cookie, <name>_pid
-  "${4:-$build/bench/vantrel_proxy_bench_server}" "$2" "$3" > "$work/$1.out" &
+  "${on_servers[@]}" "${4:-$build/bench/vantrel_proxy_bench_server}" "$2" "$3" > "$work/$1.out" &
   local pid=$!
   for _ in $(seq 50); do grep -q port= "$work/$1.out" 2>/dev/null && break; sleep 0.1; done
   local port_field cookie_field

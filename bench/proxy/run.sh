@@ -58,8 +58,8 @@ http {
   }
 }
 CONF
-nginx -p "$work" -c "$work/upstream.conf"
-nginx -p "$work" -c "$work/proxy.conf"
+"${on_servers[@]}" nginx -p "$work" -c "$work/upstream.conf"
+"${on_servers[@]}" nginx -p "$work" -c "$work/proxy.conf"
 sleep 0.3
 write_discovery "$work/home" "$upstream" "$(cat "$work/upstream.pid")"
 start_shell shell "$work/home" "$loops"
@@ -94,7 +94,7 @@ run() {  # name connections -> "rps p99ms cpu_us_per_request"
   before=$(cpu_ticks $(pids_of "$1"))
   local cookie=$shell_cookie
   [ "$1" = before ] && cookie=$before_cookie
-  out=$(wrk -t"$threads" -c"$2" -d"${seconds}s" --latency -H "Cookie: $cookie" "$(url_of "$1")")
+  out=$("${on_clients[@]}" wrk -t"$threads" -c"$2" -d"${seconds}s" --latency -H "Cookie: $cookie" "$(url_of "$1")")
   after=$(cpu_ticks $(pids_of "$1"))
   local rps p99 requests
   rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
@@ -149,7 +149,7 @@ for name in "${contestants[@]}"; do
   cookie=$shell_cookie
   [ "$name" = before ] && cookie=$before_cookie
   # wrk stops sending at the count but waits out its duration.
-  done_requests=$(wrk -t1 -c1 -d10s -s "$work/count.lua" -H "Cookie: $cookie" "$(url_of "$name")" |
+  done_requests=$("${on_clients[@]}" wrk -t1 -c1 -d10s -s "$work/count.lua" -H "Cookie: $cookie" "$(url_of "$name")" |
                   awk '/requests in/ {print $1}')
   sleep 0.3
   kill -INT "$tracer"; wait "$tracer" 2>/dev/null || true
@@ -159,3 +159,70 @@ for name in "${contestants[@]}"; do
     'BEGIN { printf "  %-7s %6.1f syscalls/request  %5.2f wake-ups/request (%d requests)\n", n, c / r, w / r, r }'
   if [ -n "${VERBOSE:-}" ]; then head -25 "$work/strace.$name"; fi
 done
+
+# Instructions are what wall time is too noisy to show on a shared machine.
+# This machine's CPUs give no hardware counters to perf, so valgrind counts
+# the user-space instructions of one request path: each contestant alone in
+# a process of its own (nginx with one process, the shell with one loop),
+# zeroed after a warm-up, CALLGRIND_REQUESTS requests at one connection.
+# The kernel's share is not in it (see the syscall counts above).
+if command -v valgrind >/dev/null && command -v callgrind_control >/dev/null && [ -z "${NO_CALLGRIND:-}" ]; then
+  echo
+  echo "== user-space instructions per request (callgrind, ${CALLGRIND_REQUESTS:=2000} requests at one connection)"
+  cat > "$work/count_cg.lua" <<LUA
+local n = 0
+function response() n = n + 1; if n >= $CALLGRIND_REQUESTS then wrk.thread:stop() end end
+LUA
+  cg_nginx=18183
+  cat > "$work/cg-nginx.conf" <<CONF
+master_process off;
+daemon off;
+worker_processes 1;
+pid $work/cg-nginx.pid;
+error_log $work/logs/cg-nginx.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  server {
+    listen 127.0.0.1:$cg_nginx;
+    location / {
+      proxy_http_version 1.1;
+      proxy_set_header Host 127.0.0.1:$upstream;
+      proxy_set_header Authorization "Bearer bench-token";
+      proxy_set_header Cookie "";
+      proxy_buffering off;
+      proxy_pass http://127.0.0.1:$upstream;
+    }
+  }
+}
+CONF
+  cg_names=(nginx shell)
+  [ -n "${BEFORE:-}" ] && cg_names+=(before)
+  for name in "${cg_names[@]}"; do
+    out="$work/cg.$name"
+    case "$name" in
+      nginx) valgrind --tool=callgrind --callgrind-out-file="$out.%p" nginx -p "$work" -c "$work/cg-nginx.conf" \
+               2>"$work/cg.$name.log" &
+             cg_url="http://127.0.0.1:$cg_nginx/api/v1/tasks"; cg_cookie="" ;;
+      *) bin=$build/bench/vantrel_proxy_bench_server
+         [ "$name" = before ] && bin=$BEFORE
+         valgrind --tool=callgrind --callgrind-out-file="$out.%p" "$bin" "$work/home" 1 > "$work/cg.$name.out" \
+           2>"$work/cg.$name.log" &
+         for _ in $(seq 300); do grep -q port= "$work/cg.$name.out" 2>/dev/null && break; sleep 0.1; done
+         read -r port_field cookie_field < "$work/cg.$name.out"
+         cg_url="http://127.0.0.1:${port_field#port=}/api/v1/tasks"; cg_cookie=${cookie_field#cookie=} ;;
+    esac
+    grinder=$!
+    for _ in $(seq 300); do curl -s -o /dev/null -H "Cookie: $cg_cookie" "$cg_url" && break; sleep 0.1; done
+    wrk -t1 -c1 -d2s -H "Cookie: $cg_cookie" "$cg_url" >/dev/null  # warm-up
+    callgrind_control -z "$grinder" >/dev/null 2>&1
+    done_requests=$(wrk -t1 -c1 -d30s -s "$work/count_cg.lua" -H "Cookie: $cg_cookie" "$cg_url" |
+                    awk '/requests in/ {print $1}')
+    callgrind_control -d "$grinder" >/dev/null 2>&1
+    kill "$grinder"; wait "$grinder" 2>/dev/null || true
+    # The first dump part holds what came after the zeroing.
+    dump=$(ls -1 "$out".*.1 2>/dev/null | head -1)
+    awk -v n="$name" -v r="$done_requests" '/^summary:|^totals:/ { t = $2 }
+      END { printf "  %-7s %8.0f instructions/request (%d requests)\n", n, t / r, r }' "$dump"
+  done
+fi

@@ -50,9 +50,9 @@ http {
   }
 }
 CONF
-nginx -p "$work" -c "$work/nginx.conf"
+"${on_servers[@]}" nginx -p "$work" -c "$work/nginx.conf"
 
-"$node" "$here/ws_echo.js" server "$ws_upstream" > "$work/ws.out" &
+"${on_servers[@]}" "$node" "$here/ws_echo.js" server "$ws_upstream" > "$work/ws.out" &
 ws_server=$!
 for _ in $(seq 50); do grep -q ready "$work/ws.out" 2>/dev/null && break; sleep 0.1; done
 sleep 0.2
@@ -73,7 +73,7 @@ mem() { awk -v k="$2:" '$1==k {print $2 " " $3}' "/proc/$1/status"; }
 
 download() {  # name url -> bytes/s
   local out code size speed
-  out=$(curl -s -o /dev/null --max-time 300 -w '%{http_code} %{size_download} %{speed_download}' \
+  out=$("${on_clients[@]}" curl -s -o /dev/null --max-time 300 -w '%{http_code} %{size_download} %{speed_download}' \
         -H "Cookie: $3" "$2")
   read -r code size speed <<<"$out"
   if [ "$code" != 200 ] || [ "$size" != 1073741824 ]; then
@@ -111,9 +111,9 @@ for window in 1 64; do
   for r in $(seq 0 $(( rounds - 1 ))); do
     for name in $(rotate "$r" "${bridges[@]}"); do
       case "$name" in
-        direct) out=$("$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_upstream/api/v1/events" "$messages" "$window") ;;
-        shell) out=$("$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_port/api/v1/events" "$messages" "$window" "$ws_cookie") ;;
-        before) out=$("$node" "$here/ws_echo.js" client "ws://127.0.0.1:$wsbefore_port/api/v1/events" "$messages" "$window" "$wsbefore_cookie") ;;
+        direct) out=$("${on_clients[@]}" "$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_upstream/api/v1/events" "$messages" "$window") ;;
+        shell) out=$("${on_clients[@]}" "$node" "$here/ws_echo.js" client "ws://127.0.0.1:$ws_port/api/v1/events" "$messages" "$window" "$ws_cookie") ;;
+        before) out=$("${on_clients[@]}" "$node" "$here/ws_echo.js" client "ws://127.0.0.1:$wsbefore_port/api/v1/events" "$messages" "$window" "$wsbefore_cookie") ;;
       esac
       read -r _ sec rate <<<"$out"
       printf 'in flight %-3s round %s %-7s %8d msg/s\n' "$window" "$r" "$name" "$rate"
@@ -128,3 +128,39 @@ for window in 1 64; do
     "$work/ws" | spread
 done
 echo "shell (bridge) VmHWM: $(mem "$ws_pid" VmHWM)"
+
+# What the bridge costs per message, free of the machine's noise: syscalls
+# and loop wake-ups (epoll_wait) of the shell process while messages are
+# echoed one in flight (each message crosses the bridge twice), and for the
+# download the syscalls per MiB.
+if command -v strace >/dev/null; then
+  echo "== syscalls per echoed message (strace -c -f, ${TRACE_MESSAGES:=2000} messages, one in flight)"
+  bridge_names=(shell)
+  [ -n "${BEFORE:-}" ] && bridge_names+=(before)
+  for name in "${bridge_names[@]}"; do
+    pid=$ws_pid; port=$ws_port; cookie=$ws_cookie
+    [ "$name" = before ] && { pid=$wsbefore_pid; port=$wsbefore_port; cookie=$wsbefore_cookie; }
+    strace -c -f -o "$work/strace.ws.$name" -p "$pid" 2>/dev/null &
+    tracer=$!
+    sleep 0.5
+    "${on_clients[@]}" "$node" "$here/ws_echo.js" client "ws://127.0.0.1:$port/api/v1/events" "$TRACE_MESSAGES" 1 \
+      "$cookie" >/dev/null
+    sleep 0.3
+    kill -INT "$tracer"; wait "$tracer" 2>/dev/null || true
+    awk -v n="$name" -v m="$TRACE_MESSAGES" '$NF == "total" { t = $4 } $NF == "epoll_wait" { w = $4 }
+      END { printf "  %-7s %5.1f syscalls/message  %4.2f wake-ups/message\n", n, t / m, w / m }' "$work/strace.ws.$name"
+  done
+  echo "== syscalls per MiB of the 1 GiB download (strace -c -f)"
+  for name in shell "${bridge_names[@]:1}"; do
+    pid=$blob_pid; port=$blob_port; cookie=$blob_cookie
+    [ "$name" = before ] && { pid=$blobbefore_pid; port=$blobbefore_port; cookie=$blobbefore_cookie; }
+    strace -c -f -o "$work/strace.blob.$name" -p "$pid" 2>/dev/null &
+    tracer=$!
+    sleep 0.5
+    download "$name" "http://127.0.0.1:$port/api/v1/blob" "$cookie" >/dev/null
+    sleep 0.3
+    kill -INT "$tracer"; wait "$tracer" 2>/dev/null || true
+    awk -v n="$name" '$NF == "total" { t = $4 } $NF == "epoll_wait" { w = $4 }
+      END { printf "  %-7s %6.2f syscalls/MiB  %5.2f wake-ups/MiB\n", n, t / 1024, w / 1024 }' "$work/strace.blob.$name"
+  done
+fi

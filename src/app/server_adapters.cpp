@@ -42,10 +42,11 @@ class DiscoverySource final : public server::UpstreamSource {
  public:
   explicit DiscoverySource(std::filesystem::path home) : m_files(std::move(home)) {}
   std::optional<server::SupervisorConnection> current() override {
-    auto found = m_files.current();
+    uint64_t reading = 0;
+    auto found = m_files.current(&reading);
     if (!found) return std::nullopt;
     return server::SupervisorConnection{std::move(found->host), found->port,
-                                        std::move(found->token)};
+                                        std::move(found->token), reading};
   }
 
  private:

@@ -15,6 +15,7 @@
 #include "app/tray_seam.hpp"
 #include "app/updater_wiring.hpp"
 #include "platform/app.hpp"
+#include "platform/main_thread.hpp"
 #include "platform/runtime.hpp"
 #include "server/session.hpp"
 #include "supervisor/health.hpp"
@@ -57,6 +58,14 @@ void restore_after_main_loads(std::function<void()> restore) {
       });
 }
 
+void bring_up_tray(const std::filesystem::path& home) {
+  if (auto tray = start_tray(home); !tray) {
+    log_fmt("no tray item: {}", tray.error());
+  } else {
+    set_tray_ready();
+  }
+}
+
 }  // namespace
 
 std::string loopback_base_url(uint16_t port) { return fmt::format("http://127.0.0.1:{}/", port); }
@@ -78,12 +87,6 @@ Status setup_app(SetupInputs& in) {
   std::string base_url = loopback_base_url(*port);
   if (!boost::urls::parse_uri(base_url)) return fail("the base URL does not parse");
 
-  if (auto tray = start_tray(in.home); !tray) {
-    log_fmt("no tray item: {}", tray.error());
-  } else {
-    set_tray_ready();
-  }
-
   std::thread(heartbeat_thread, in.home).detach();
   std::thread(remove_stale_leftovers, in.home).detach();
 
@@ -99,10 +102,13 @@ Status setup_app(SetupInputs& in) {
   restore_after_main_loads(std::move(in.restore_windows));
   if (automation_door_open()) {
     hand_main_window_to_automation(std::move(options));
-    return {};
+  } else {
+    auto window = platform::App::get().create_window(std::move(options));
+    if (!window) return std::move(window).take_error();
   }
-  auto window = platform::App::get().create_window(std::move(options));
-  if (!window) return std::move(window).take_error();
+  // The tray asks the session bus for its host: a round trip the first
+  // load need not wait for, so it comes a turn after the window.
+  platform::post_to_main([home = in.home] { bring_up_tray(home); });
   return {};
 }
 

@@ -46,6 +46,9 @@ struct SupervisorConnection {
   std::string host;
   uint16_t port = 0;
   std::string token;
+  // Which reading of the discovery files gave it: a connection opened ahead
+  // for one reading is not used for another.
+  uint64_t reading = 0;
 };
 
 // Asked for every use, so a Supervisor that restarted on another port or

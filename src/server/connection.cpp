@@ -15,7 +15,10 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <memory>
 #include <span>
@@ -267,6 +270,17 @@ std::optional<Reply> framing_refusal(const RequestHead& head) {
   return std::nullopt;
 }
 
+// What a non-blocking read gives at once: the bytes read, 0 at the peer's
+// end, -1 when nothing is there yet (or the read failed: the wait that
+// follows then fails too).
+ssize_t read_now(tcp::socket& socket, asio::mutable_buffer into) {
+  ssize_t n;
+  do {
+    n = ::recv(socket.native_handle(), into.data(), into.size(), MSG_DONTWAIT);
+  } while (n < 0 && errno == EINTR);
+  return n;
+}
+
 // Ends the connection's place among the open ones however the task ends.
 struct SlotRelease {
   ConnectionSlot& slot;
@@ -295,6 +309,8 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
   // Requests in a row that were already waiting when the reply before them
   // went out: a peer that waits for its replies keeps this at zero.
   size_t pipelined = 0;
+  bool came_early = true;  // the last request had arrived before it was read
+  unsigned left_to_asio = 0;
   wire->head_since = Wire::Clock::now();
   for (;;) {
     if (first || buffer.size() == 0) {
@@ -306,11 +322,24 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
         pipelined >= limits.max_pipelined ? ConnectionPhase::flooding : ConnectionPhase::busy;
     if (buffer.size() == 0) {
       slot->set_phase(first ? ConnectionPhase::head : ConnectionPhase::idle);
-      arm(wire, first ? limits.head_timeout : limits.idle_timeout);
-      auto [ec, n] = co_await wire->socket.async_read_some(buffer.prepare(4096), use_tuple);
-      disarm(*wire);
-      if (ec || slot->evicted()) break;
-      buffer.commit(n);
+      // The next request has often come by the time the reply before it is
+      // out: it is read straight, since a read that Asio completes at once
+      // costs the loop a round of its own. A peer whose request was not
+      // there the last time is left to Asio, whose own first try would
+      // only repeat the miss; every 16th request tries again.
+      const bool try_now = came_early || ++left_to_asio % 16 == 0;
+      const ssize_t got = try_now ? read_now(wire->socket, buffer.prepare(4096)) : -1;
+      came_early = got > 0;
+      if (got == 0 || slot->evicted()) break;
+      if (got > 0) {
+        buffer.commit(static_cast<size_t>(got));
+      } else {
+        arm(wire, first ? limits.head_timeout : limits.idle_timeout);
+        auto [ec, n] = co_await wire->socket.async_read_some(buffer.prepare(4096), use_tuple);
+        disarm(*wire);
+        if (ec || slot->evicted()) break;
+        buffer.commit(n);
+      }
     }
     if (!first) wire->head_since = Wire::Clock::now();
     first = false;

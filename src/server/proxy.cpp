@@ -9,6 +9,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -23,6 +24,7 @@
 #include <boost/beast/http/status.hpp>
 #include <boost/beast/http/write.hpp>
 #include <cerrno>
+#include <charconv>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -31,6 +33,7 @@
 #include "server/bridge.hpp"
 #include "server/upstream_connect.hpp"
 #include "server/upstream_headers.hpp"
+#include "server/upstream_spare.hpp"
 #include "util/log.hpp"
 
 namespace vantrel::server {
@@ -151,6 +154,8 @@ struct Exchange {
   BridgeTicket bridge{};  // an event stream's place, held until its bridge ends
   bool upload_done = false;
   bool client_read_failed = false;
+  // A spare's wait for its first readable moment, already asked of the loop.
+  std::shared_ptr<FirstReadable> first_readable;
 };
 
 // Streams the request up. Ends when the body has gone, when the Supervisor
@@ -230,7 +235,11 @@ std::string request_head_text(const http::request<http::buffer_body>& up) {
 std::string response_head_text(const http::response_header<>& head) {
   std::string text;
   text.reserve(1024);
-  text += fmt::format("HTTP/1.1 {} ", head.result_int());
+  char status[4] = {};
+  std::to_chars(status, status + 3, head.result_int() % 1000);
+  text += "HTTP/1.1 ";
+  text += status;
+  text += ' ';
   text += head.reason();
   text += "\r\n";
   append_fields(text, head);
@@ -401,7 +410,12 @@ asio::awaitable<error_code> read_final_head(Exchange& ex, beast::flat_buffer& bu
         if (parser->is_header_done()) break;
       }
       if (!readable) {
-        auto [ec] = co_await ex.upstream.async_wait(tcp::socket::wait_read, use_tuple);
+        error_code ec;
+        if (ex.first_readable) {
+          ec = co_await std::exchange(ex.first_readable, nullptr)->wait();
+        } else {
+          std::tie(ec) = co_await ex.upstream.async_wait(tcp::socket::wait_read, use_tuple);
+        }
         if (ec) co_return ec;
         readable = true;
       }
@@ -514,8 +528,15 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
     }
   }
   const bool has_body = !event_stream && !request.body.complete();
-  Result<tcp::socket> socket =
-      co_await connect_upstream(*address, has_body || event_stream, has_body);
+  // A request that goes up in one write takes the loop's spare connection.
+  std::optional<Spare> spare;
+  if (!has_body && !event_stream)
+    spare = take_spare(co_await asio::this_coro::executor, *address, connection->reading);
+  Result<tcp::socket> socket = fail("no connection yet");
+  if (spare)
+    socket = std::move(spare->socket);
+  else
+    socket = co_await connect_upstream(*address, has_body || event_stream, has_body);
   if (!socket.ok()) {
     log_proxied(target, 503);
     co_return supervisor_unavailable_reply(event_stream);
@@ -534,14 +555,16 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
   up.version(11);
   if (has_body && request_is_chunked(request.head)) up.chunked(true);
 
-  Exchange ex{std::move(*socket), request, target, event_stream};
+  Exchange ex{std::move(*socket), request, target, event_stream, {}, false, false, nullptr};
   if (bridge) ex.bridge = std::move(*bridge);
+  if (spare) ex.first_readable = std::move(spare->readable);
   if (!has_body) {
     // The request goes up whole before the answer is awaited.
     if (!co_await send_head(ex, request_head_text(up))) {
       log_proxied(target, 503);
       co_return supervisor_unavailable_reply(event_stream);
     }
+    if (!event_stream) open_spare(ex.upstream.get_executor());
     co_return co_await receive(ex);
   }
   // Up and down at once, so a Supervisor that answers before it has read

@@ -109,6 +109,24 @@ asio::awaitable<Status> settle_connect(tcp::socket& socket) {
   co_return Status{};
 }
 
+Result<tcp::socket> start_upstream_connect(const asio::any_io_executor& executor,
+                                           const tcp::endpoint& endpoint, bool no_delay) {
+  Started started = start_connect(endpoint, no_delay, false);
+  if (started.fd < 0) return fail(system_error_code(started.error).message());
+  if (started.error != 0) {
+    ::close(started.fd);
+    return fail(system_error_code(started.error).message());
+  }
+  tcp::socket socket(executor);
+  boost::system::error_code ec;
+  socket.assign(endpoint.protocol(), started.fd, ec);
+  if (ec) {
+    ::close(started.fd);
+    return fail(ec.message());
+  }
+  return socket;
+}
+
 asio::awaitable<Result<tcp::socket>> connect_upstream(const UpstreamAddress& address, bool no_delay,
                                                       bool settle) {
   asio::any_io_executor executor = co_await asio::this_coro::executor;

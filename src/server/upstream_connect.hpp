@@ -25,6 +25,12 @@ inline constexpr std::chrono::seconds k_upstream_connect_timeout{5};
 boost::asio::awaitable<Result<boost::asio::ip::tcp::socket>> connect_upstream(
     const UpstreamAddress& address, bool no_delay = true, bool settle = true);
 
+// A connect to an IP literal, only started (the socket's first write tells
+// how it went). Any thread that may touch the executor's reactor.
+Result<boost::asio::ip::tcp::socket> start_upstream_connect(
+    const boost::asio::any_io_executor& executor, const boost::asio::ip::tcp::endpoint& endpoint,
+    bool no_delay);
+
 // Waits, within the connect timeout, for a started connect to finish.
 boost::asio::awaitable<Status> settle_connect(boost::asio::ip::tcp::socket& socket);
 

@@ -1,9 +1,9 @@
 #include "server/upstream_headers.hpp"
 
 #include <boost/beast/core/string.hpp>
-#include <fmt/format.h>
 
 #include <array>
+#include <charconv>
 
 #include "server/reply.hpp"
 
@@ -20,6 +20,41 @@ bool is_one_of(std::string_view name, auto const& names) {
   for (std::string_view n : names)
     if (boost::beast::iequals(name, n)) return true;
   return false;
+}
+
+namespace http = boost::beast::http;
+
+// The parser has already told most names apart: its field code decides
+// without comparing text; a name it does not know is compared.
+bool is_hop_by_hop(const http::fields::value_type& field) {
+  switch (field.name()) {
+    case http::field::connection:
+    case http::field::keep_alive:
+    case http::field::proxy_connection:
+    case http::field::transfer_encoding:
+    case http::field::te:
+    case http::field::trailer:
+    case http::field::upgrade:
+      return true;
+    case http::field::unknown:
+      return is_one_of(field.name_string(), k_hop_by_hop);
+    default:
+      return false;
+  }
+}
+
+bool is_replaced(const http::fields::value_type& field) {
+  switch (field.name()) {
+    case http::field::host:
+    case http::field::cookie:
+    case http::field::authorization:
+    case http::field::sec_websocket_protocol:
+      return true;
+    case http::field::unknown:
+      return is_one_of(field.name_string(), k_replaced);
+    default:
+      return false;
+  }
 }
 
 std::string_view trim(std::string_view text) {
@@ -47,7 +82,10 @@ std::optional<UpstreamAddress> upstream_address(const SupervisorConnection& conn
   if (address.host.size() >= 2 && address.host.front() == '[' && address.host.back() == ']')
     address.host = address.host.substr(1, address.host.size() - 2);
   address.port = connection.port;
-  address.connect = fmt::format("{}:{}", connection.host, connection.port);
+  char port[8] = {};
+  std::to_chars(port, port + sizeof port - 1, connection.port);
+  address.connect.reserve(connection.host.size() + 6);
+  address.connect.append(connection.host).append(":").append(port);
   // The Supervisor is always reached over plain http, whose default port a
   // URL leaves out.
   address.authority = connection.port == 80 ? connection.host : address.connect;
@@ -85,9 +123,11 @@ boost::beast::http::fields upstream_headers(const RequestHead& head, std::string
                                             std::string_view token) {
   boost::beast::http::fields out;
   for (const auto& field : head)
-    if (!is_one_of(field.name_string(), k_replaced)) out.insert(field.name_string(), field.value());
+    if (!is_replaced(field)) out.insert(field.name_string(), field.value());
   if (is_valid_header_value(authority)) out.insert("host", authority);
-  const std::string bearer = fmt::format("Bearer {}", token);
+  std::string bearer;
+  bearer.reserve(7 + token.size());
+  bearer.append("Bearer ").append(token);
   if (is_valid_header_value(bearer)) out.insert("authorization", bearer);
   std::vector<std::string> items = filter_subprotocols(head);
   if (!items.empty()) {
@@ -99,7 +139,8 @@ boost::beast::http::fields upstream_headers(const RequestHead& head, std::string
 }
 
 void strip_hop_by_hop(boost::beast::http::fields& fields) {
-  for (std::string_view name : k_hop_by_hop) fields.erase(name);
+  for (auto it = fields.begin(); it != fields.end();)
+    it = is_hop_by_hop(*it) ? fields.erase(it) : std::next(it);
 }
 
 bool has_dot_segment(std::string_view request_target) {

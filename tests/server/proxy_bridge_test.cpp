@@ -126,7 +126,7 @@ TEST(EventBridge, OpenStreamsHaveACapOfTheirOwnAndARefusedOneGetsA503BeforeTheUp
   RawClient plain(server.port());
   plain.send(server.head("GET /api/v1/tasks"));
   ASSERT_TRUE(plain.read_response());
-  EXPECT_EQ(supervisor.connections(), 3u);
+  EXPECT_EQ(supervisor.heads().size(), 3u);
 
   // A stream that ends gives its place back once its bridge has closed.
   ::shutdown(first, SHUT_WR);

@@ -43,11 +43,12 @@ class Peer {
   int fd() const { return m_fd; }
   const std::string& head() const { return m_head; }
 
-  // Reads up to the end of the head; false when the shell closed first.
-  bool read_head() {
+  // Reads up to the end of the head; false when the shell closed first (or
+  // sent nothing within `wait_ms`).
+  bool read_head(int wait_ms = k_peer_safety_ms) {
     size_t end;
     while ((end = m_pending.find("\r\n\r\n")) == std::string::npos)
-      if (m_pending.size() > 64 * 1024 || !fill()) return false;
+      if (m_pending.size() > 64 * 1024 || !fill(wait_ms)) return false;
     m_head = m_pending.substr(0, end + 4);
     m_pending.erase(0, end + 4);
     return true;
@@ -105,9 +106,9 @@ class Peer {
   }
 
  private:
-  bool fill() {
+  bool fill(int wait_ms = k_peer_safety_ms) {
     pollfd p{m_fd, POLLIN, 0};
-    if (::poll(&p, 1, k_peer_safety_ms) <= 0) return false;
+    if (::poll(&p, 1, wait_ms) <= 0) return false;
     char chunk[65536];
     ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
     if (n <= 0) return false;
@@ -120,11 +121,14 @@ class Peer {
 };
 
 // Listens on 127.0.0.1; every connection runs `script` on a thread of its
-// own once its head has arrived, and is closed when the script returns.
+// own once its head has arrived, and is closed when the script returns. A
+// connection that sends no head within `head_wait_ms` is closed unused, as
+// a server ends an idle connection.
 class ScriptedSupervisor {
  public:
   using Script = std::function<void(Peer&)>;
-  explicit ScriptedSupervisor(Script script) : m_script(std::move(script)) {
+  explicit ScriptedSupervisor(Script script, int head_wait_ms = k_peer_safety_ms)
+      : m_script(std::move(script)), m_head_wait_ms(head_wait_ms) {
     m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int one = 1;
     ::setsockopt(m_listen, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -162,6 +166,17 @@ class ScriptedSupervisor {
     std::lock_guard lock(m_mutex);
     return m_fds.size();
   }
+  // Connections closed because no head came.
+  size_t closed_unused() {
+    std::lock_guard lock(m_mutex);
+    return m_closed_unused;
+  }
+  // The order in which the connection that carried each head was accepted
+  // (0 for the first), in the order the heads arrived.
+  std::vector<size_t> carriers() {
+    std::lock_guard lock(m_mutex);
+    return m_carriers;
+  }
 
  private:
   void accept_loop() {
@@ -173,13 +188,20 @@ class ScriptedSupervisor {
         return;
       }
       std::lock_guard lock(m_mutex);
+      const size_t order = m_fds.size();
       m_fds.push_back(fd);
-      m_threads.emplace_back([this, fd] {
+      m_threads.emplace_back([this, fd, order] {
         Peer peer(fd);
-        if (!peer.read_head()) return;
+        if (!peer.read_head(m_head_wait_ms)) {
+          ::shutdown(fd, SHUT_RDWR);
+          std::lock_guard inner(m_mutex);
+          ++m_closed_unused;
+          return;
+        }
         {
           std::lock_guard inner(m_mutex);
           m_heads.push_back(peer.head());
+          m_carriers.push_back(order);
         }
         m_script(peer);
         ::shutdown(fd, SHUT_WR);
@@ -187,6 +209,7 @@ class ScriptedSupervisor {
     }
   }
   Script m_script;
+  int m_head_wait_ms;
   int m_listen = -1;
   uint16_t m_port = 0;
   std::atomic<bool> m_stopping{false};
@@ -195,15 +218,26 @@ class ScriptedSupervisor {
   std::vector<int> m_fds;
   std::vector<std::thread> m_threads;
   std::vector<std::string> m_heads;
+  std::vector<size_t> m_carriers;
+  size_t m_closed_unused = 0;
 };
 
 class FixedUpstream final : public UpstreamSource {
  public:
   explicit FixedUpstream(std::optional<SupervisorConnection> connection)
       : m_connection(std::move(connection)) {}
-  std::optional<SupervisorConnection> current() override { return m_connection; }
+  std::optional<SupervisorConnection> current() override {
+    std::lock_guard lock(m_mutex);
+    return m_connection;
+  }
+  // As when the discovery files change.
+  void set(std::optional<SupervisorConnection> connection) {
+    std::lock_guard lock(m_mutex);
+    m_connection = std::move(connection);
+  }
 
  private:
+  std::mutex m_mutex;
   std::optional<SupervisorConnection> m_connection;
 };
 
@@ -216,8 +250,9 @@ class ProxyServer {
     Result<Listener> listener = Listener::bind(0);
     if (!listener.ok()) throw std::runtime_error(listener.error());
     m_port = listener->port();
+    m_upstream = std::make_shared<FixedUpstream>(std::move(upstream));
     m_state = std::make_shared<ServerState>(build_server_state(
-        m_port, std::make_shared<FixedUpstream>(std::move(upstream)), std::make_shared<NoAssets>(),
+        m_port, m_upstream, std::make_shared<NoAssets>(),
         std::make_shared<IdleDesktop>(), std::make_shared<Session>(m_port)));
     m_state->dialogs = std::move(dialogs);
     m_state->bridges = std::make_shared<BridgeSlots>(max_bridges);
@@ -233,6 +268,7 @@ class ProxyServer {
   ProxyServer& operator=(const ProxyServer&) = delete;
 
   uint16_t port() const { return m_port; }
+  FixedUpstream& upstream() { return *m_upstream; }
   // A request head as the shell's own window sends it: "METHOD target",
   // then extra header lines joined by "|".
   std::string head(std::string_view start, std::string_view extra = "") const {
@@ -246,6 +282,7 @@ class ProxyServer {
  private:
   EventLoops m_loops{2};
   boost::asio::thread_pool m_pool{2};
+  std::shared_ptr<FixedUpstream> m_upstream;
   std::shared_ptr<ServerState> m_state;
   uint16_t m_port = 0;
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 #include <future>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -482,11 +483,73 @@ TEST(Proxy, SendsEveryPlainRequestUpWithConnectionCloseOnAFreshConnection) {
     if (extra.find("close") != std::string_view::npos) break;
   }
   ASSERT_EQ(supervisor.heads().size(), 3u);
-  EXPECT_EQ(supervisor.connections(), 3u);
+  const std::vector<size_t> carriers = supervisor.carriers();
+  EXPECT_EQ(std::set<size_t>(carriers.begin(), carriers.end()).size(), 3u) << "a connection carried two";
   for (const std::string& up : supervisor.heads()) {
     EXPECT_EQ(header_in(up, "connection"), "close") << up;
     EXPECT_EQ(up.find("keep-alive"), std::string::npos) << up;
   }
+}
+
+// Waits (10 s at most) for what another thread does.
+template <class Done>
+bool soon(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+  return done();
+}
+
+// A connection may be opened ahead of the request that uses it; it still
+// carries that one request, and one opened for a Supervisor the discovery
+// files no longer name (another port, or the same one read afresh) is not
+// used.
+TEST(Proxy, AConnectionOpenedAheadCarriesOneRequestForTheSupervisorItWasOpenedFor) {
+  auto answer = [](Peer& peer) { peer.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"); };
+  ScriptedSupervisor first(answer);
+  ScriptedSupervisor second(answer);
+  ProxyServer server(scripted(first));
+  RawClient client(server.port());  // one connection, so one loop
+  auto get = [&] {
+    client.send(server.head("GET /api/v1/tasks"));
+    auto reply = client.read_response();
+    return reply ? reply->status : 0u;
+  };
+  ASSERT_EQ(get(), 200u);
+  ASSERT_EQ(get(), 200u);
+  // After each request the next connection is opened; wait until the
+  // Supervisor has it, so that it is one opened before the files change.
+  soon([&] { return first.connections() >= 3; });
+  const size_t opened_before = first.connections();
+  server.upstream().set(SupervisorConnection{"127.0.0.1", first.port(), "real-token", 7});
+  ASSERT_EQ(get(), 200u);
+  ASSERT_EQ(first.carriers().size(), 3u);
+  EXPECT_GE(first.carriers().back(), opened_before) << "went on a connection of the old reading";
+
+  server.upstream().set(scripted(second));
+  ASSERT_EQ(get(), 200u);
+  EXPECT_EQ(second.heads().size(), 1u);
+  EXPECT_EQ(first.heads().size(), 3u) << "went to the Supervisor the files no longer name";
+  const std::vector<size_t> carriers = first.carriers();
+  EXPECT_EQ(std::set<size_t>(carriers.begin(), carriers.end()).size(), carriers.size());
+}
+
+// A Supervisor may end a connection on which no request came (as an idle
+// server does): the next request then goes on a connection of its own.
+TEST(Proxy, AConnectionOpenedAheadThatTheSupervisorEndedIsNotUsed) {
+  ScriptedSupervisor supervisor(
+      [](Peer& peer) { peer.send("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok"); }, 300);
+  ProxyServer server(scripted(supervisor));
+  RawClient client(server.port());
+  for (int round = 0; round < 2; ++round) {
+    client.send(server.head("GET /api/v1/tasks"));
+    auto reply = client.read_response();
+    ASSERT_TRUE(reply) << round;
+    EXPECT_EQ(reply->status, 200u) << round;
+    EXPECT_EQ(reply->body, "ok") << round;
+    ASSERT_TRUE(soon([&] { return supervisor.closed_unused() > static_cast<size_t>(round); }))
+        << "no connection was opened ahead";
+  }
+  EXPECT_EQ(supervisor.heads().size(), 2u);
 }
 
 TEST(Proxy, NeverForwardsAPathWithDotSegments) {

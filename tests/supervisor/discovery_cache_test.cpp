@@ -75,17 +75,35 @@ TEST_F(DiscoveryCacheTest, UnchangedFilesAreNotReadAgain) {
 
 TEST_F(DiscoveryCacheTest, ARestartedSupervisorIsUsedFromTheNextCall) {
   announce(4100, "first");
+  uint64_t just_written = 0;
+  ASSERT_TRUE(m_cache.current(&just_written));
   age_files();
-  auto before = m_cache.current();
+  uint64_t first = 0;
+  auto before = m_cache.current(&first);
   ASSERT_TRUE(before);
   EXPECT_EQ(before->port, 4100);
+  // The same Supervisor, whether its files were read again or not: what
+  // was opened to it may still be used.
+  EXPECT_EQ(first, just_written);
+  uint64_t again = 0;
+  ASSERT_TRUE(m_cache.current(&again));
+  EXPECT_EQ(again, first);
 
-  announce(4200, "second");
+  // On the same port: only the reading tells the two apart.
+  announce(4100, "second");
   age_files();
-  auto after = m_cache.current();
+  uint64_t second = 0;
+  auto after = m_cache.current(&second);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(after->token, "second");
+  EXPECT_NE(second, first);
+
+  announce(4200, "third");
+  age_files();
+  after = m_cache.current();
   ASSERT_TRUE(after);
   EXPECT_EQ(after->port, 4200);
-  EXPECT_EQ(after->token, "second");
+  EXPECT_EQ(after->token, "third");
   EXPECT_EQ(after->base_url, "http://127.0.0.1:4200");
 }
 
@@ -110,6 +128,14 @@ TEST_F(DiscoveryCacheTest, ASupervisorThatEndedCountsAsGoneThoughItsFilesStay) {
   ::kill(child->pid(), SIGKILL);
   (void)child->wait();
   EXPECT_FALSE(m_cache.current());
+  EXPECT_FALSE(m_cache.current()) << "an ended Supervisor came back";
+
+  // Files naming a process that had ended before they were read.
+  announce(4200, "t2", child->pid());
+  age_files();
+  EXPECT_FALSE(m_cache.current());
+  announce(4300, "t3");
+  EXPECT_TRUE(m_cache.current());
 }
 
 // The home is watched for news of the two files; other files changing, or
