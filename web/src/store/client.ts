@@ -6,7 +6,9 @@ import { ApiError, METHOD_ALIASES, type ApiClient, type SubscribeOptions } from 
 
 export type StreamOptions = SubscribeOptions;
 
-type Methods = Omit<ApiClient, 'connection' | 'baseUrl' | 'subscribe' | 'call' | 'bytes'>;
+/** The client's named operations, one per operation the page uses, typed from the contract. */
+export type ApiMethods = Omit<ApiClient, 'connection' | 'baseUrl' | 'subscribe' | 'call' | 'bytes'>;
+type Methods = ApiMethods;
 export type MethodName = keyof Methods;
 export type StoreClient = Pick<ApiClient, 'subscribe' | 'call'> & Partial<Methods>;
 
@@ -29,6 +31,27 @@ export function operation(client: StoreClient, name: string): Operation {
   const fn = find_operation(client, name);
   if (!fn) throw new Error(`This client cannot call ${name}`);
   return fn;
+}
+
+/**
+ * The screens' road to the client: every named operation, as the client types
+ * it. One the client lacks rejects with a clear message when called, like a
+ * failed call; `has_operation` tells beforehand.
+ */
+export function client_methods(client: StoreClient): ApiMethods {
+  const made = new Map<string, Operation>();
+  return new Proxy({} as ApiMethods, {
+    get(_, name) {
+      if (typeof name !== 'string' || name === 'then') return undefined;
+      let fn = made.get(name);
+      if (!fn) {
+        // looked up at each call: a test may hand the client an operation later
+        fn = async (...args) => operation(client, name)(...args);
+        made.set(name, fn);
+      }
+      return fn;
+    },
+  });
 }
 
 /** Client methods whose operation in the contract carries another name. */

@@ -2,7 +2,7 @@ import type { Automation } from '../api/records/automations';
 import { crewPlanRecordSchema, type CrewPlanRecord } from '../api/records/crew';
 import { read_report } from '../api/records/reports';
 import type { Approval, Task } from '../model/records';
-import type { MethodName, Operation, StoreClient } from './client';
+import { client_methods, type ApiMethods, type MethodName, type Operation, type StoreClient } from './client';
 import { replace_by, replace_task } from './merge';
 import { PASS_THROUGH, type Api, type PassThroughActions } from './pass-through';
 import type { LastStateSnapshot } from './snapshot';
@@ -19,6 +19,8 @@ type Arg<K extends MethodName, N extends number> = Parameters<NonNullable<StoreC
  */
 // eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging -- the pass-throughs at the end of this file
 export class VantrelStore extends StoreCore {
+  /** The client's named operations, for the screens' own calls (those without a state effect). */
+  readonly api: ApiMethods = client_methods(this.client);
   private readonly contents = new Map<string, Promise<string>>();
   private readonly byteCache = new Map<string, Promise<Uint8Array>>();
   private readonly crewPlans = new Map<string, Promise<CrewPlanRecord | null>>();
@@ -35,6 +37,9 @@ export class VantrelStore extends StoreCore {
   screenApi(name: string): Operation {
     return this.op(name);
   }
+
+  /** Whether the client offers an operation: a screen hides what this Supervisor cannot do. */
+  readonly offers = (name: MethodName): boolean => this.has(name);
 
   call(...args: Parameters<StoreClient['call']>): ReturnType<StoreClient['call']> {
     return this.client.call(...args);
