@@ -266,7 +266,7 @@ export function check_account_name(typed: string): { name: string; error: string
 }
 
 /** What the settings save: every account but the main and the removed ones. */
-export function accounts_to_save<S>(accounts: readonly (AccountLike & { setting?: S })[]): (S | { name: string; mode: string; enabled: boolean })[] {
+export function accounts_to_save<S>(accounts: readonly (AccountLike & { setting?: S })[]): (S | { name: string; mode: AccountLike['mode']; enabled: boolean })[] {
   return accounts
     .filter((a) => a.name !== 'default' && a.status !== 'removed')
     .map((a) => (a.setting ? { ...a.setting, enabled: a.enabled } : { name: a.name, mode: a.mode, enabled: a.enabled }));
