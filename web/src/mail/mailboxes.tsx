@@ -29,7 +29,7 @@ export function MailboxSignIns({ mailboxes, reload }: { mailboxes: readonly Mail
 
 function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => void }) {
   const store = useVantrelStore();
-  const api = (name: string) => store.screenApi(name) as (...args: unknown[]) => Promise<MailboxSignIn>;
+  const api = store.api;
   const [running, setRunning] = useState<MailboxSignIn | null>(null);
   const [result, setResult] = useState<PollEnd | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
@@ -58,11 +58,11 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
     setError(null);
     setResult(null);
     try {
-      const s = await api('startMailboxSignIn')(mailbox.name, { flow });
+      const s = await api.startMailboxSignIn(mailbox.name, { flow });
       setRunning(s);
       stop.current = poll_sign_in({
         started: s,
-        get: (id) => api('getMailboxSignIn')(mailbox.name, id),
+        get: (id) => api.getMailboxSignIn(mailbox.name, id),
         onUpdate: setRunning,
         onProblem: setProblem,
         onEnd: finishWith,
@@ -82,7 +82,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
     setBusy(true);
     setError(null);
     try {
-      const s = await api('finishMailboxSignIn')(mailbox.name, running.id, { redirectUrl: address });
+      const s = await api.finishMailboxSignIn(mailbox.name, running.id, { redirectUrl: address });
       if (s.state !== 'pending') finishWith({ tone: s.state === 'signed_in' ? 'success' : 'danger', text: s.state === 'signed_in' ? (s.account ? `Signed in as ${s.account}.` : 'Signed in.') : (s.error ?? 'The sign-in failed.') });
     } catch (e) {
       setError(error_message(e));
@@ -96,7 +96,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
     setBusy(true);
     setError(null);
     try {
-      await api('cancelMailboxSignIn')(mailbox.name, running.id);
+      await api.cancelMailboxSignIn(mailbox.name, running.id);
       finishWith({ tone: 'danger', text: 'The sign-in was cancelled.' });
     } catch (e) {
       setError(error_message(e));
@@ -109,7 +109,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
     setBusy(true);
     setError(null);
     try {
-      await api('signOutMailbox')(mailbox.name);
+      await api.signOutMailbox(mailbox.name);
       setAskSignOut(false);
       reload();
     } catch (e) {
@@ -220,7 +220,7 @@ function Capability({ mailbox }: { mailbox: Mailbox }) {
     setBusy(true);
     setError(null);
     try {
-      setChecked((await store.screenApi('checkMailbox')(mailbox.name)) as Mailbox);
+      setChecked(await store.api.checkMailbox(mailbox.name));
     } catch (e) {
       setError(error_message(e));
     } finally {

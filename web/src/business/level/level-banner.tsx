@@ -27,7 +27,7 @@ export function ApprovalLevelBanner({ repo, now: nowOf = () => new Date() }: { r
     setBusy(true);
     setError(null);
     try {
-      await store.screenApi('setBusinessApprovalLevel')(repo, { level: 'ask_first' });
+      await store.api.setBusinessApprovalLevel(repo, { level: 'ask_first' });
       level.reload();
     } catch (e) {
       setError(error_message(e));
