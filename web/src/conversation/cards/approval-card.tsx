@@ -383,7 +383,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
             setConfirm(null);
             setRefocus((n) => n + 1);
             void perform(async () => {
-              await store.openWeb(approval.taskId);
+              await store.api.openWeb(approval.taskId);
               await run_call(store, approval, decide_card('approve', { approval, remember: false }));
             });
           }}

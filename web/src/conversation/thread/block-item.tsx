@@ -145,7 +145,7 @@ function BlockedItem({ block, taskId }: { block: BlockOf<'blocked'>; taskId: str
   const allow = (remember: boolean, isPrivate = false) => {
     setBusy(true);
     setError(null);
-    store.allowSite(taskId, host, remember, isPrivate ? { private: true } : {}).then(
+    store.api.allowSite(taskId, { host, remember, ...(isPrivate ? { private: true } : {}) }).then(
       () => setAllowed(remember ? 'project' : 'task'),
       (e: unknown) => setError(error_message(e)),
     ).finally(() => setBusy(false));

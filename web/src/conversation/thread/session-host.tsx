@@ -123,7 +123,7 @@ function Needs({ needs, tasks, title }: { needs: readonly Approval[]; tasks: rea
 /** Under the header of a task paused at its budget: the form that raises it, started from its known limit. */
 function BudgetHeader({ task }: { task: Task }) {
   const version = useStoreSelector((s) => s.spendVersion);
-  const ledger = useKeyedQuery(`ledger:${task.id}:${task.state}:${version}`, (store) => store.taskLedger(task.id));
+  const ledger = useKeyedQuery(`ledger:${task.id}:${task.state}:${version}`, (store) => store.api.getTaskLedger(task.id));
   if (ledger.loading && !ledger.data && !ledger.error) return null;
   return <RaiseBudgetForm key={ledger.data ? 'known' : 'unknown'} task={task} budget={ledger.data?.budget ?? null} />;
 }

@@ -23,7 +23,7 @@ const MINUTE = 60_000;
 export function PullRequestChip({ task }: { task: Task }) {
   const pr = task.pullRequest;
   const bucket = Math.floor(useNow(MINUTE) / MINUTE);
-  const state = useKeyedQuery(pr && !is_ended(task) ? `pr:${task.id}:${bucket}` : pr ? `pr:${task.id}` : null, (store) => store.taskPullRequest(task.id));
+  const state = useKeyedQuery(pr && !is_ended(task) ? `pr:${task.id}:${bucket}` : pr ? `pr:${task.id}` : null, (store) => store.api.taskPullRequest(task.id));
   if (!pr) return null;
   const chip = state.data ? pull_request_chip(state.data) : { text: `PR #${pr.number}`, tone: 'info' as const };
   const href = safe_external_url(state.data?.url ?? pr.url);
@@ -229,7 +229,7 @@ export function KindBar({ task, onOpen }: { task: Task; onOpen: (task: Task) => 
         {dialog && (
           <ProjectDialog
             kind="new"
-            api={store}
+            store={store}
             onClose={() => setDialog(false)}
             onAdded={(name) => {
               setDialog(false);
