@@ -51,7 +51,7 @@ export function AgentsScreen({ mascot, workersPanel }: AgentsScreenProps) {
   const qualifications = useStoreSelector((s) => s.qualifications);
   const dismissals = useStoreSelector((s) => s.inboxDismissals);
   const spendVersion = useStoreSelector((s) => s.spendVersion);
-  const usage = useKeyedQuery(`today:${spendVersion}`, async (s) => s.usage(1));
+  const usage = useKeyedQuery(`today:${spendVersion}`, async (s) => s.api.getUsage(1));
   const [filter, setFilter] = useState<Filter>('all');
 
   const withStatus = useMemo(() => tasks.map((t) => ({ t, s: session_status(t) })), [tasks]);

@@ -72,7 +72,7 @@ export function ChatMessages({ chat, messages, models, messageId, onChanged }: C
 
   const onMemory = useCallback(
     (noteId: string, button: 'save' | 'dismiss' | 'undo') => {
-      store.chatMemoryAction(chat.id, noteId, button).then(onChanged, () => {});
+      store.api.chatMemoryAction(chat.id, noteId, button).then(onChanged, () => {});
     },
     [store, chat.id, onChanged],
   );
@@ -80,7 +80,7 @@ export function ChatMessages({ chat, messages, models, messageId, onChanged }: C
     async (note: ChatMemoryLine) => {
       if (note.howto?.body) return note.howto.body;
       if (!note.howto?.slug) return null;
-      return (await store.getHowto(note.howto.slug)).text;
+      return (await store.api.getHowto(note.howto.slug)).text;
     },
     [store],
   );

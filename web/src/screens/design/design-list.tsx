@@ -19,7 +19,7 @@ import {
 
 export function DesignList() {
   const [round, setRound] = useState(0);
-  const list = useKeyedQuery(`designs:${round}`, (store) => store.screenApi('listDesigns')());
+  const list = useKeyedQuery(`designs:${round}`, (store) => store.api.listDesigns());
   const designs = list.data?.designs ?? null;
   return (
     <section className="design-list" aria-label="Designs">
@@ -85,7 +85,7 @@ export function NewDesignForm() {
     setError(null);
     const size: DesignSize | undefined = choice ? FIXED_CANVASES.find((c) => c.name === canvas) : undefined;
     try {
-      const design = await store.screenApi('createDesign')({
+      const design = await store.api.createDesign({
         brief,
         kind,
         network,

@@ -24,7 +24,7 @@ export function ChatPanel({ ctx, picked, clearPicked }: { ctx: WorkspaceContext;
     event?.preventDefault();
     if (blank || ctx.working) return;
     const ok = await ctx.act(async () => {
-      await store.screenApi('editDesign')(id, { instruction: text, ...(picked ? { target: picked } : {}) });
+      await store.api.editDesign(id, { instruction: text, ...(picked ? { target: picked } : {}) });
     });
     if (ok) {
       setText('');
@@ -34,7 +34,7 @@ export function ChatPanel({ ctx, picked, clearPicked }: { ctx: WorkspaceContext;
   const pin = async () => {
     if (blank) return;
     const ok = await ctx.act(async () => {
-      await store.screenApi('addDesignComment')(id, {
+      await store.api.addDesignComment(id, {
         text,
         target: picked,
         ...(ctx.shown !== null ? { version: ctx.shown } : {}),
@@ -111,7 +111,7 @@ export function CommentsPanel({ ctx, ordered, numbers }: { ctx: WorkspaceContext
           size="sm"
           variant="primary"
           disabled={openCount === 0 || ctx.working}
-          onClick={() => void ctx.act(async () => void (await store.screenApi('applyDesignComments')(id)))}
+          onClick={() => void ctx.act(async () => void (await store.api.applyDesignComments(id)))}
         >
           Apply open comments
         </Button>
@@ -136,14 +136,14 @@ export function CommentsPanel({ ctx, ordered, numbers }: { ctx: WorkspaceContext
                   <Button
                     size="sm"
                     variant="ghost"
-                    onClick={() => void ctx.act(async () => void (await store.screenApi('updateDesignComment')(id, c.id, { resolved: !c.resolved })))}
+                    onClick={() => void ctx.act(async () => void (await store.api.updateDesignComment(id, c.id, { resolved: !c.resolved })))}
                   >
                     {c.resolved ? 'Reopen' : 'Resolve'}
                   </Button>
                   <Button
                     size="sm"
                     variant="ghost"
-                    onClick={() => void ctx.act(async () => void (await store.screenApi('deleteDesignComment')(id, c.id)))}
+                    onClick={() => void ctx.act(async () => void (await store.api.deleteDesignComment(id, c.id)))}
                   >
                     Delete
                   </Button>
@@ -179,7 +179,7 @@ export function VersionsPanel({ ctx }: { ctx: WorkspaceContext }) {
     setComparison(null);
     const sized = a.shots.some((s) => s.size === ctx.size.name);
     try {
-      const r = await store.screenApi('compareDesign')(design.id, { a: a.number, b: b.number, ...(sized ? { size: ctx.size.name } : {}) });
+      const r = await store.api.compareDesign(design.id, { a: a.number, b: b.number, ...(sized ? { size: ctx.size.name } : {}) });
       setComparison({ a, b, size: r.size, ratio: r.ratio, diff: r.diffArtifactId });
     } catch (e) {
       setCompareError(error_message(e));
@@ -187,7 +187,7 @@ export function VersionsPanel({ ctx }: { ctx: WorkspaceContext }) {
   };
   const revert = (v: DesignVersion) =>
     void ctx.act(async () => {
-      await store.screenApi('revertDesign')(design.id, v.number);
+      await store.api.revertDesign(design.id, v.number);
       ctx.setShown(null);
       return `Reverted to v${v.number} as a new version`;
     });
@@ -325,7 +325,7 @@ export function ExportPanel({ ctx }: { ctx: WorkspaceContext }) {
   };
   const send = (kind: 'repo' | 'handoff') =>
     void run(async () => {
-      const task = await store.screenApi('exportDesign')(design.id, {
+      const task = await store.api.exportDesign(design.id, {
         kind,
         project: chosen,
         as,
@@ -351,7 +351,7 @@ export function ExportPanel({ ctx }: { ctx: WorkspaceContext }) {
               disabled={busy}
               onClick={() =>
                 void run(async () => {
-                  const { artifactId } = await store.screenApi('designPdf')(design.id, v.number);
+                  const { artifactId } = await store.api.designPdf(design.id, v.number);
                   return save(artifactId, `${name}-v${v.number}.pdf`)();
                 })
               }

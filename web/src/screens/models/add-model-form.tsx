@@ -78,7 +78,7 @@ function ServerForm({ advice, onAdded }: { advice: boolean; onAdded?: (() => voi
   const store = useVantrelStore();
   const endpoints = useStoreSelector((s) => s.endpoints);
   const [round, setRound] = useState(0);
-  const detected = useKeyedQuery(`detect:${round}`, async (s) => s.screenApi('detectEndpoints')());
+  const detected = useKeyedQuery(`detect:${round}`, async (s) => s.api.detectEndpoints());
   const [chosen, setChosen] = useState<FoundServer | null>(null);
   const [url, setUrl] = useState('');
   const key = useSecret();
@@ -212,8 +212,8 @@ function EndpointForm({ server, endpoints, secret, onAdded }: {
     setBusy(true);
     try {
       const vault = endpoint_vault_name(name);
-      if (typed) await secret.submit((v) => store.screenApi('setSecret')(vault, v));
-      const reply = (await store.screenApi('addEndpoint')({
+      if (typed) await secret.submit((v) => store.api.setSecret(vault, v));
+      const reply = (await store.api.addEndpoint({
         name,
         url: server.url,
         style: server.style,

@@ -29,12 +29,12 @@ export function EndpointCards({ endpoints, profiles, runs, now }: EndpointCardsP
   useEffect(() => {
     let live = true;
     // A failed read leaves the answers "not checked yet".
-    store.imageSight().then(
-      (list) => live && setSight(Object.fromEntries(list.map((s) => [s.ref, s]))),
+    store.api.listImageSight().then(
+      ({ models: list }) => live && setSight(Object.fromEntries(list.map((s) => [s.ref, s]))),
       () => {},
     );
-    store.thinkingChecks().then(
-      (list) => live && setThinking(Object.fromEntries(list.map((t) => [t.ref, t]))),
+    store.api.listThinkingChecks().then(
+      ({ models: list }) => live && setThinking(Object.fromEntries(list.map((t) => [t.ref, t]))),
       () => {},
     );
     return () => {
@@ -140,7 +140,7 @@ function EndpointModel(props: {
           {sight_text(sight)}
           {(!sight || sight.source === 'check' || sight.source === null) && (
             <Button size="sm" variant="ghost" disabled={busy === 'sight'} aria-label={`Check whether ${model} sees images`}
-              onClick={() => void run_action('sight', async () => props.onSight(await store.checkImageSight(refName)))}>
+              onClick={() => void run_action('sight', async () => props.onSight(await store.api.checkImageSight(refName)))}>
               {busy === 'sight' ? 'Checking…' : 'Check'}
             </Button>
           )}
@@ -148,7 +148,7 @@ function EndpointModel(props: {
         <span>
           {thinking_text(thinking)}
           <Button size="sm" variant="ghost" disabled={busy === 'thinking'} aria-label={`Check how ${model} thinks`}
-            onClick={() => void run_action('thinking', async () => props.onThinking(await store.checkThinking(refName)))}>
+            onClick={() => void run_action('thinking', async () => props.onThinking(await store.api.checkThinking(refName)))}>
             {busy === 'thinking' ? 'Checking…' : 'Check'}
           </Button>
         </span>

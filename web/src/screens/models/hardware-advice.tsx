@@ -57,14 +57,14 @@ export function HardwareAdvice({ compact = false, onApplied }: HardwareAdvicePro
   const [reading, setReading] = useState(false);
   const [readError, setReadError] = useState<string | null>(null);
   const [all, setAll] = useState(false);
-  const advice = useKeyedQuery(`advice:${target}`, async (s) => s.recommendations(target || undefined));
+  const advice = useKeyedQuery(`advice:${target}`, async (s) => s.api.getRecommendations(target || undefined));
   const hosts = endpoints.filter((e) => !e.name.startsWith('claude'));
 
   const detect = async () => {
     setReading(true);
     setReadError(null);
     try {
-      await store.hardware(true);
+      await store.api.getHardware(true);
       advice.reload();
     } catch (e) {
       setReadError(error_message(e));
@@ -228,7 +228,7 @@ function SuggestedRoles({ advice, onApplied }: { advice: Recommendations; onAppl
     setBusy(true);
     setError(null);
     try {
-      const a = await store.applySuggestedRoles(picks);
+      const a = await store.api.applySuggestedRoles(picks);
       const lines = [a.applied.length ? `Set ${a.applied.map((x) => role_label(x.role)).join(', ')}.` : 'Nothing changed.'];
       if (a.skipped.length) lines.push(`Left alone: ${a.skipped.map((s) => `${role_label(s.role)} ${s.reason}`).join('; ')}.`);
       if (a.restartRequired) lines.push('Restart the Supervisor to use them.');

@@ -65,7 +65,7 @@ function CheckKey({ onConnected }: { onConnected: (c: Connected) => void }) {
         return;
       }
       // Only a key that answered replaces what the vault keeps.
-      await key.submit((v) => store.screenApi('setSecret')(OPENAI_VAULT, v));
+      await key.submit((v) => store.api.setSecret(OPENAI_VAULT, v));
       setModels(chat);
       setStrong(picks.strong);
       setCheap(picks.cheap);
@@ -80,7 +80,7 @@ function CheckKey({ onConnected }: { onConnected: (c: Connected) => void }) {
     setConnecting(true);
     setError(null);
     try {
-      const reply = await store.screenApi('addEndpoint')({
+      const reply = await store.api.addEndpoint({
         name: 'openai',
         url: OPENAI_URL,
         style: 'openai-chat',
@@ -194,7 +194,7 @@ function OpenAIPresent({ endpoint }: { endpoint: Endpoint }) {
     setSaving(true);
     setError(null);
     try {
-      await key.submit((v) => store.screenApi('setSecret')(OPENAI_VAULT, v));
+      await key.submit((v) => store.api.setSecret(OPENAI_VAULT, v));
       setReplacing(false);
       setNote('Saved.');
     } catch (e) {
@@ -207,7 +207,7 @@ function OpenAIPresent({ endpoint }: { endpoint: Endpoint }) {
     setTesting(true);
     setNote(null);
     try {
-      const e = await store.screenApi('checkEndpoint')(endpoint.name);
+      const e = await store.api.checkEndpoint(endpoint.name);
       setNote(e.health?.ok ? `OpenAI answers in ${Math.round(e.health.latencyMs)} ms.` : `OpenAI did not accept the request: ${e.health?.error || 'no answer'}`);
     } catch (e) {
       setNote(`OpenAI did not accept the request: ${error_message(e) || 'no answer'}`);

@@ -113,7 +113,7 @@ export function TaskMenu({ task }: { task: Task }) {
   const askPush = async () => {
     setOpen(false);
     try {
-      const reply: PushRequest = await store.requestPush(task.id);
+      const reply: PushRequest = await store.api.requestPush(task.id, {});
       setPush({ lines: push_lines(reply) });
     } catch (e) {
       setPush({ error: error_message(e) });
@@ -451,7 +451,7 @@ export function terminal_output(r: { note: string | null; output: string; timedO
 function TerminalTab({ task, blocks }: { task: Task; blocks: readonly Turn['blocks'][number][] }) {
   const store = useVantrelStore();
   const commands = tools_of(blocks).filter(is_bash).map((b) => bash_call(b, !b.result));
-  const terminal = useKeyedQuery(`terminal:${task.id}:${task.state}`, (s) => s.taskTerminal(task.id));
+  const terminal = useKeyedQuery(`terminal:${task.id}:${task.state}`, (s) => s.api.taskTerminal(task.id));
   const [understood, setUnderstood] = useState(false);
   const [entries, setEntries] = useState<Entry[]>([]);
   const [value, setValue] = useState('');
@@ -464,7 +464,7 @@ function TerminalTab({ task, blocks }: { task: Task; blocks: readonly Turn['bloc
     setEntries((all) => [...all, { command, output: '', status: 'running' }]);
     let done: Entry;
     try {
-      const r = await store.runTerminalCommand(task.id, command);
+      const r = await store.api.runTerminalCommand(task.id, { command, acknowledged: true });
       done = { command, output: terminal_output(r), status: r.exitCode === 0 ? 'done' : 'failed' };
     } catch (e) {
       done = { command, output: error_message(e), status: 'failed' };
@@ -533,7 +533,7 @@ export function useLiveDiff(task: Task, blocks: readonly Turn['blocks'][number][
   const running = !is_ended(task);
   const edits = tools_of(blocks).filter((b) => b.result?.ok && call_edit(b.call) !== null).length;
   const bucket = Math.floor(useNow(running ? LIVE_MS : null) / LIVE_MS);
-  return useKeyedQuery(running ? `live-diff:${task.id}:${bucket}:${edits}` : null, (s) => s.taskLiveDiff(task.id));
+  return useKeyedQuery(running ? `live-diff:${task.id}:${bucket}:${edits}` : null, (s) => s.api.taskLiveDiff(task.id));
 }
 
 function DiffTab({ task, detail, blocks, onReview }: { task: Task; detail: TaskDetail | undefined; blocks: readonly Turn['blocks'][number][]; onReview?: (() => void) | undefined }) {

@@ -94,7 +94,7 @@ export function RunPanel({ task, turns, plan, lead, onAllDetails, onClose, navig
   const blocks = useMemo(() => turns.flatMap((t) => t.blocks), [turns]);
   const { activity } = useActivity(turn, null);
   const board = useMemo(() => (plan ? crew_board({ plan, task, detail, events, now, blocks: turn?.blocks }) : null), [plan, task, detail, events, now, turn?.blocks]);
-  const schedules = useKeyedQuery('schedules', async (s) => (await s.screenApi('listSchedules')()).schedules);
+  const schedules = useKeyedQuery('schedules', async (s) => (await s.api.listSchedules()).schedules);
   const screen = screen_lines(blocks);
   const busyLane = board?.lanes.find((l) => l.state === 'working' || l.state === 'thinking');
   const name = busyLane?.helper.name ?? activity?.name ?? lead;

@@ -167,13 +167,13 @@ function useRecap(sessionId: string | null, turns: readonly Task[]) {
       void (async () => {
         let enabled: boolean | undefined;
         try {
-          const settings = (await store.settings()) as { conversation?: { recap_on_return?: boolean } };
+          const settings = (await store.api.getSettings()) as { conversation?: { recap_on_return?: boolean } };
           enabled = settings.conversation?.recap_on_return;
         } catch {
           enabled = undefined;
         }
         if (!current || !should_recap_on_return({ ...base, enabled })) return;
-        const reply = await store.recapSession(sessionId, new Date(leftAt).toISOString());
+        const reply = await store.api.recapSession(sessionId, { since: new Date(leftAt).toISOString() });
         lastRecap.current = Date.now();
         if (current && reply.recap) setRecap(recap_text(reply.recap));
       })().catch(() => {});
@@ -331,7 +331,7 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
   );
 
   const historyKey = rewinding && sid && current && betweenTurns ? `history:${sid}:${sessionTasks.length}:${current.state}` : null;
-  const history = useKeyedQuery(historyKey, (s) => s.sessionHistory(sid ?? ''));
+  const history = useKeyedQuery(historyKey, (s) => s.api.sessionHistory(sid ?? ''));
   const openRewind = useCallback(() => setRewinding(true), []);
   const onRewound = (r: RewindResult) => {
     setRewinding(false);

@@ -52,7 +52,7 @@ function TicketList() {
   const q = search.trim();
   const key = ['tickets', status, desk, assignee, q, version].join('\n');
   const list = useKeyedQuery(key, (store) =>
-    store.listTickets({ status, ...(desk ? { desk } : {}), ...(assignee ? { assignee } : {}), ...(q ? { q } : {}) } as never),
+    store.api.listTickets({ status, ...(desk ? { desk } : {}), ...(assignee ? { assignee } : {}), ...(q ? { q } : {}) } as never),
   );
   const data = list.data as { tickets: Ticket[]; desks: Desk[]; assignees: Assignee[] } | null;
   const desks = data?.desks ?? [];
@@ -184,7 +184,7 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
     setError(null);
     try {
       const body = { desk: f.desk, email: f.email.trim(), subject: f.subject, text: f.text, priority: f.priority, ...(f.name.trim() ? { name: f.name.trim() } : {}) };
-      const thread = (await store.createTicket(body as never)) as TicketThread;
+      const thread = (await store.api.createTicket(body as never)) as TicketThread;
       open_ticket(thread.ticket.id);
     } catch (err) {
       setError(error_message(err));
@@ -229,8 +229,8 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
 function TicketView({ id }: { id: string }) {
   const store = useVantrelStore();
   const version = useStoreSelector((s) => s.ticketsVersion);
-  const q = useKeyedQuery(['ticket', id, version].join('\n'), (s) => s.getTicket(id) as Promise<TicketThread>);
-  const meta = useKeyedQuery(['tickets-meta', version].join('\n'), (s) => s.listTickets({ status: 'all', limit: 1 } as never));
+  const q = useKeyedQuery(['ticket', id, version].join('\n'), (s) => s.api.getTicket(id) as Promise<TicketThread>);
+  const meta = useKeyedQuery(['tickets-meta', version].join('\n'), (s) => s.api.listTickets({ status: 'all', limit: 1 } as never));
   const assignees = ((meta.data as { assignees?: Assignee[] } | null)?.assignees ?? []) as Assignee[];
   const [error, setError] = useState<string | null>(null);
   const [escalating, setEscalating] = useState(false);
@@ -249,7 +249,7 @@ function TicketView({ id }: { id: string }) {
   const update = async (body: Record<string, unknown>) => {
     setError(null);
     try {
-      await store.updateTicket(t.id, body as never);
+      await store.api.updateTicket(t.id, body as never);
       q.reload();
     } catch (e) {
       setError(error_message(e));
@@ -259,7 +259,7 @@ function TicketView({ id }: { id: string }) {
     setEscalating(true);
     setError(null);
     try {
-      const r = (await store.escalateTicket(t.id, {} as never)) as { taskId: string };
+      const r = (await store.api.escalateTicket(t.id, {} as never)) as { taskId: string };
       open_task(r.taskId);
     } catch (e) {
       setError(error_message(e));
@@ -443,7 +443,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
       ) : (
         <div className="screen-row">
           <Button disabled={busy} onClick={() => setRefusing(true)}>Don’t send…</Button>
-          <Button disabled={busy || !changed || textRefusal !== null} onClick={() => void run(() => store.editTicketReply(ticket.id, reply.id, text))}>Save changes</Button>
+          <Button disabled={busy || !changed || textRefusal !== null} onClick={() => void run(() => store.api.editTicketReply(ticket.id, reply.id, text))}>Save changes</Button>
           <Button
             variant="primary"
             disabled={busy || text.trim() === '' || textRefusal !== null}
@@ -452,7 +452,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
                 approve_reply({
                   reply,
                   text,
-                  edit: (messageId, body) => store.editTicketReply(ticket.id, messageId, body) as Promise<TicketThread>,
+                  edit: (messageId, body) => store.api.editTicketReply(ticket.id, messageId, body) as Promise<TicketThread>,
                   decide: (a) => store.decide(approval(a.id, a.taskId), { decision: 'approve' } as never),
                 }),
               )
@@ -505,7 +505,7 @@ function Composer({ ticket, hasMailbox, onDone }: { ticket: Ticket; hasMailbox: 
             <textarea rows={3} placeholder="What the team should know" value={text} onChange={(e) => setText(e.target.value)} {...field} />
             <FieldRefusal id="tk-composer-refusal" text={refusal} />
           </label>
-          <Button variant="primary" disabled={busy || t === '' || noteRefusal !== null} onClick={() => void run(() => store.addTicketNote(ticket.id, t))}>Add note</Button>
+          <Button variant="primary" disabled={busy || t === '' || noteRefusal !== null} onClick={() => void run(() => store.api.addTicketNote(ticket.id, { text: t }))}>Add note</Button>
         </>
       ) : (
         <>
@@ -515,8 +515,8 @@ function Composer({ ticket, hasMailbox, onDone }: { ticket: Ticket; hasMailbox: 
             <FieldRefusal id="tk-composer-refusal" text={refusal} />
           </label>
           <div className="screen-row">
-            <Button disabled={busy || t === '' || textRefusal !== null} onClick={() => void run(() => store.draftTicketReply(ticket.id, { text: t } as never))}>Use my text</Button>
-            <Button variant="primary" disabled={busy || instructionsRefusal !== null} onClick={() => void run(() => store.draftTicketReply(ticket.id, (t ? { instructions: t } : {}) as never))}>Draft a reply</Button>
+            <Button disabled={busy || t === '' || textRefusal !== null} onClick={() => void run(() => store.api.draftTicketReply(ticket.id, { text: t } as never))}>Use my text</Button>
+            <Button variant="primary" disabled={busy || instructionsRefusal !== null} onClick={() => void run(() => store.api.draftTicketReply(ticket.id, (t ? { instructions: t } : {}) as never))}>Draft a reply</Button>
           </div>
           <p className="tk-muted">Either way the reply waits for your approval before it goes to the customer.</p>
         </>
