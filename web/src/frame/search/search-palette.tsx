@@ -50,13 +50,13 @@ function useServerSearch(query: string): { result: ServerResult | null; pending:
   useEffect(() => {
     if (q === '') return;
     const timer = setTimeout(() => {
-      void Promise.allSettled([store.searchSessions(q), store.searchChats(q)]).then(([sessions, chats]) => {
+      void Promise.allSettled([store.api.searchSessions({ q }), store.api.searchChats({ q, limit: 12 })]).then(([sessions, chats]) => {
         if (current.current !== q) return;
         const failed = [sessions, chats].find((r) => r.status === 'rejected');
         setResult({
           query: q,
-          sessionHits: sessions.status === 'fulfilled' ? sessions.value : [],
-          chatHits: chats.status === 'fulfilled' ? chats.value : [],
+          sessionHits: sessions.status === 'fulfilled' ? sessions.value.hits : [],
+          chatHits: chats.status === 'fulfilled' ? chats.value.hits : [],
           error: failed ? error_message(failed.reason) : null,
         });
       });

@@ -345,7 +345,7 @@ const finished_label_of = (n: number) => `Finished, ${n} ${n === 1 ? 'chat' : 'c
 function GroupedList({ entries, tab, actions }: { entries: SessionEntry[]; tab: Tab; actions: RowActions }) {
   const [prefs, setPrefs] = useShellPrefs();
   const store = useVantrelStore();
-  const canRemove = has_operation(store, 'removeRepo');
+  const canRemove = store.offers('removeRepo');
   const groups = group_sessions(entries);
   if (groups.length === 0) return <p className="sb__empty">{empty_text(tab)}</p>;
   return (
@@ -373,15 +373,6 @@ function GroupedList({ entries, tab, actions }: { entries: SessionEntry[]; tab: 
   );
 }
 
-function has_operation(store: ReturnType<typeof useVantrelStore>, name: string): boolean {
-  try {
-    store.screenApi(name);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 function ProjectGroup(props: { label: string; count: number; folded: boolean; onFold: () => void; canRemove: boolean; children: ReactNode }) {
   const { label } = props;
   const store = useVantrelStore();
@@ -391,7 +382,7 @@ function ProjectGroup(props: { label: string; count: number; folded: boolean; on
   const remove = () => {
     setBusy(true);
     setError(null);
-    store.screenApi('removeRepo')(label).then(
+    store.api.removeRepo(label).then(
       () => {
         setBusy(false);
         setConfirming(false);
@@ -665,8 +656,8 @@ function SidebarFooter({ layout, route, go, menu, onOpenFolder }: { layout: 'sta
   useEffect(() => {
     if (!online) return;
     let current = true;
-    store.pendingMemories().then(
-      (list) => current && setMemories(list.length),
+    store.api.listMemory().then(
+      ({ pending }) => current && setMemories(pending.length),
       () => {}, // the last number stays
     );
     return () => {
