@@ -12,25 +12,21 @@ type Methods = ApiMethods;
 export type MethodName = keyof Methods;
 export type StoreClient = Pick<ApiClient, 'subscribe' | 'call'> & Partial<Methods>;
 
-/** An operation of an area the client does not know yet, reached by name only. */
-// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
-export type Operation = (...args: any[]) => Promise<any>;
+type Untyped = (...args: unknown[]) => Promise<unknown>;
 
-export function find_operation(client: StoreClient, name: string): Operation | null {
+function find_operation(client: StoreClient, name: string): Untyped | null {
   const fn = (client as unknown as Record<string, unknown>)[name];
-  return typeof fn === 'function' ? (fn.bind(client) as Operation) : null;
+  return typeof fn === 'function' ? (fn.bind(client) as Untyped) : null;
 }
 
-export function has_operation(client: StoreClient, name: string): boolean {
+export function has_operation(client: StoreClient, name: MethodName): boolean {
   return find_operation(client, name) !== null;
 }
 
-export function operation<K extends MethodName>(client: StoreClient, name: K): Methods[K];
-export function operation(client: StoreClient, name: string): Operation;
-export function operation(client: StoreClient, name: string): Operation {
+export function operation<K extends MethodName>(client: StoreClient, name: K): Methods[K] {
   const fn = find_operation(client, name);
   if (!fn) throw new Error(`This client cannot call ${name}`);
-  return fn;
+  return fn as unknown as Methods[K];
 }
 
 /**
@@ -39,14 +35,14 @@ export function operation(client: StoreClient, name: string): Operation {
  * failed call; `has_operation` tells beforehand.
  */
 export function client_methods(client: StoreClient): ApiMethods {
-  const made = new Map<string, Operation>();
+  const made = new Map<string, Untyped>();
   return new Proxy({} as ApiMethods, {
     get(_, name) {
       if (typeof name !== 'string' || name === 'then') return undefined;
       let fn = made.get(name);
       if (!fn) {
         // looked up at each call: a test may hand the client an operation later
-        fn = async (...args) => operation(client, name)(...args);
+        fn = async (...args) => (operation(client, name as MethodName) as unknown as Untyped)(...args);
         made.set(name, fn);
       }
       return fn;

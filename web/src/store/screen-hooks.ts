@@ -71,7 +71,7 @@ export function useSessionBypass(sessionId: string): boolean {
 export function useBusinessApprovalLevel(repo: string | null) {
   const version = useStoreSelector((s) => s.businessLevelVersion);
   return useKeyedQuery(repo === null ? null : `biz-level:${repo}:${version}`, (store) =>
-    store.screenApi('getBusinessApprovalLevel')(repo ?? ''),
+    store.api.getBusinessApprovalLevel(repo ?? ''),
   );
 }
 
