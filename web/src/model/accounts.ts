@@ -38,10 +38,6 @@ export function claude_mode_label(mode: string): string {
   return CLAUDE_MODES.find((m) => m.value === mode)?.label ?? CONFIG_ONLY_LABELS[mode] ?? 'Vertex AI';
 }
 
-export function claude_mode_description(mode: string): string {
-  return CLAUDE_MODES.find((m) => m.value === mode)?.description ?? '';
-}
-
 export const is_selectable_claude_mode = (mode: string) => CLAUDE_MODES.some((m) => m.value === mode);
 
 export const chatgpt_mode_label = (mode: string) => CHATGPT_MODES.find((m) => m.value === mode)?.label ?? mode;
@@ -162,9 +158,6 @@ export function chatgpt_preset_warning(opts: { codexMode: string; preset: string
     text: `The ${preset_name(opts.preset, customs)} preset gives no step to a frontier model: tasks stay on local models until you pick another preset.`,
   };
 }
-
-export const CODEX_LIMITS_NOTE =
-  'Codex’s usage limits are not shown: the Codex CLI does not report them. When ChatGPT says a limit is reached, Vantrel pauses Codex steps and tries again later.';
 
 export interface AccountLike {
   name: string;

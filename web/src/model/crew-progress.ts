@@ -11,7 +11,6 @@ import { strip_workspace, parse_args } from './tool-calls';
 // approval comes from, the report, and the pets walking the lanes.
 
 export type CrewTab = 'crew' | 'solo' | 'chat';
-export const CREW_TABS: Readonly<Record<CrewTab, string>> = { crew: 'Crew', solo: 'Solo', chat: 'Chat' };
 
 /** A session is a crew's when its first turn has a crew that is not solo. */
 export function tab_of_session(tasks: readonly Task[], sessionId: string): Exclude<CrewTab, 'chat'> {
@@ -23,8 +22,6 @@ export function tab_of_task(task: Task, tasks: readonly Task[]): Exclude<CrewTab
   const sid = session_id(task);
   return tab_of_session(tasks.some((t) => t.id === task.id) ? tasks : [...tasks, task], sid);
 }
-
-export const tasks_of_tab = (tasks: readonly Task[], tab: Exclude<CrewTab, 'chat'>) => tasks.filter((t) => tab_of_task(t, tasks) === tab);
 
 export const PLAN_ARTIFACT = 'crew-plan.json';
 

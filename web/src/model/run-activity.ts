@@ -632,10 +632,6 @@ export function task_activity(input: ActivityInput): Activity | null {
   return value;
 }
 
-export function activity_who(a: Pick<Activity, 'name' | 'role'>): string {
-  return a.name === a.role ? a.name : `${a.name} · ${a.role}`;
-}
-
 export function activity_model(a: Pick<Activity, 'model' | 'tier'>): string | null {
   if (!a.model) return a.tier;
   return a.tier && !a.model.toLowerCase().includes(a.tier.toLowerCase()) ? `${a.model} · ${a.tier}` : a.model;
@@ -981,8 +977,6 @@ export function folder_diffs(artifacts: readonly Artifact[]): { repo: string; ar
   }
   return [...byName.values()].map((a) => ({ repo: a.name.replace(/\.diff$/, ''), artifact: a }));
 }
-
-export const file_position = (file: string, line?: number | null) => (line ? `${file}:${line}` : file);
 
 export function pr_link(
   task: Pick<Task, 'repo' | 'reviewOf' | 'base'>,

@@ -266,8 +266,6 @@ export interface ImageStatusLike {
   lastError?: { at: string; message: string } | null | undefined;
 }
 
-export const IMAGE_POLL_PHASES: ReadonlySet<string> = new Set(['unknown', 'checking', 'downloading', 'loading']);
-
 export interface ImageBanner {
   tone: 'info' | 'warning' | 'danger';
   text: string;

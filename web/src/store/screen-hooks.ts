@@ -49,15 +49,6 @@ export function useAutomations({ pollMs = 30000 }: { pollMs?: number } = {}) {
   return { automations, mailboxes, loading: automations === null };
 }
 
-export function useAutomationRuns(name: string) {
-  const store = useVantrelStore();
-  const runs = useStoreSelector((s) => s.automationRuns[name]);
-  useEffect(() => {
-    store.loadAutomationRuns(name).catch(() => {});
-  }, [store, name]);
-  return { runs: runs ?? [], loading: runs === undefined };
-}
-
 /** Whether the session may skip permission asks; false until known. */
 export function useSessionBypass(sessionId: string): boolean {
   const store = useVantrelStore();

@@ -6,7 +6,7 @@ import { task_state_info } from '../../model/task-states';
 import { ApprovalCard } from '../../conversation/cards/approval-card';
 import { error_message, useApi, useOffers, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Badge, Button, Spinner } from '../../ui';
-import { DEMO_TASK, IMAGE_CHECKS } from '../setup/setup-progress';
+import { DEMO_TASK } from '../setup/setup-progress';
 import { PanelError, useBusy } from './panel-frame';
 
 export const RECHECK_MS = 4000;
@@ -331,6 +331,3 @@ export function SystemPanel() {
     </div>
   );
 }
-
-export const image_checks_ok = (checks: readonly SystemCheck[]) =>
-  IMAGE_CHECKS.every((id) => checks.some((c) => c.id === id && c.status === 'ok'));
