@@ -9,6 +9,7 @@ import { guide_of, mailbox_help } from './guides';
 import { finish_address_problem, type PollEnd, poll_sign_in } from '../model/sign-in';
 import { oauth_status, provider_name } from './texts';
 import { safe_external_url } from '../api/safe-url';
+import { ErrorLine } from '../ui/error-line';
 
 type OAuthMailbox = Mailbox & { oauth: NonNullable<Mailbox['oauth']> };
 
@@ -180,7 +181,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
         </div>
       )}
       {problem && <p className="auto-error" role="status">{problem}</p>}
-      {error && <p className="auto-error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="auto-error" />
       {result && <p className={`auto-result auto-result--${result.tone}`} role="status">{result.text}</p>}
       {askSignOut && (
         <ConfirmDialog

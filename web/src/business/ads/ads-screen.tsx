@@ -10,6 +10,7 @@ import '../crews/crews.css';
 import './ads.css';
 import { ads_chart, AUTO_LABELS, cap_meter, DECISIONS, policy_body, policy_form, type PolicyField, type PolicyForm } from './ads-model';
 import { ADS_AUTO_CHANGES } from '../../api/records/ads';
+import { ErrorLine } from '../../ui/error-line';
 
 const open_task_hash = (id: string) => {
   window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
@@ -55,7 +56,7 @@ export function AdsScreen({ onOpenTask = open_task_hash }: { taskId?: string | n
           )
         )}
       </header>
-      {error && <p className="bz-alert" role="alert">{error}</p>}
+      <ErrorLine error={error} className="bz-alert" />
       {asking && (
         <ConfirmDialog
           title="Pause all ads?"

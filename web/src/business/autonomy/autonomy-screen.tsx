@@ -19,6 +19,7 @@ import {
   REQUEST_KINDS,
   type ProfileForm,
 } from './autonomy-model';
+import { ErrorLine } from '../../ui/error-line';
 
 type Section = 'requests' | 'grants' | 'opportunities' | 'ledger' | 'profile';
 const open_task_hash = (id: string) => {
@@ -121,7 +122,7 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
           </>
         )}
       </header>
-      {alert && <p className="bz-alert" role="alert">{alert}</p>}
+      <ErrorLine error={alert} className="bz-alert" />
       {mode && (
         <p className="bz-muted">
           {mode.enabled

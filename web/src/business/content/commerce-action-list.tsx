@@ -3,6 +3,7 @@ import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Badge, Button, Card, type Tone } from '../../ui';
 import '../crews/crews.css';
+import { ErrorLine } from '../../ui/error-line';
 
 
 export const ACTION_KINDS: Record<string, string> = {
@@ -60,7 +61,7 @@ export function CommerceActionList({
   return (
     <Card title={title}>
       {list.error && <p className="bz-error">{list.error}</p>}
-      {error && <p className="bz-alert" role="alert">{error}</p>}
+      <ErrorLine error={error} className="bz-alert" />
       {list.data && list.data.length === 0 && <p className="bz-muted">Nothing yet.</p>}
       <ul className="bz-list">
         {(list.data ?? []).map((a) => {

@@ -24,6 +24,7 @@ import {
   split_unsaved,
 } from './crew-model';
 import './crews.css';
+import { ErrorLine } from '../../ui/error-line';
 
 
 export function BusinessCrews(_props: { taskId?: string | null; onOpenTask?: (id: string) => void }) {
@@ -91,7 +92,7 @@ export function BusinessCrews(_props: { taskId?: string | null; onOpenTask?: (id
           <Spinner /> Loading business crews
         </p>
       )}
-      {crews.error && <p className="bz-alert" role="alert">{crews.error}</p>}
+      <ErrorLine error={crews.error} className="bz-alert" />
       {crews.data && mine.length === 0 && (
         <p className="bz-muted">No crews for {repo} yet. Describe what you want done above and start one.</p>
       )}
@@ -256,7 +257,7 @@ function CrewView({ crew, act, onDone }: { crew: BusinessCrew; act: (body: Body<
           </Button>
         )}
       </div>
-      {error && <p className="bz-alert" role="alert">{error}</p>}
+      <ErrorLine error={error} className="bz-alert" />
       {crew.status === 'planning' && (
         <p className="bz-row bz-muted" aria-busy="true">
           <Spinner /> The lead is planning
@@ -352,7 +353,7 @@ function Plan({ crew, plan, busy, run }: { crew: BusinessCrew; plan: Plan; busy:
                 Save this split
               </Button>
             </div>
-            {check.problem && <p className="bz-error" role="alert">{check.problem}</p>}
+            <ErrorLine error={check.problem} className="bz-error" />
           </div>
         ) : (
           <p className="bz-muted" style={{ margin: 0 }}>This crew spends no money.</p>

@@ -11,6 +11,7 @@ import { day_in_zone, day_text, system_time_zone } from '../../model/calendar-da
 import { format_minor, minor_digits } from '../money/money';
 import '../crews/crews.css';
 import { change_text, dispute_status_text, move_period, RANGES, reaches_today, share_text, type Range } from './revenue-model';
+import { ErrorLine } from '../../ui/error-line';
 
 const open_task_hash = (id: string) => {
   window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
@@ -125,7 +126,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
   return (
     <div className="bz-screen">
       {head}
-      {error && <p className="bz-alert" role="alert">{error}</p>}
+      <ErrorLine error={error} className="bz-alert" />
       {summary.error && <p className="bz-alert" role="alert">Could not load revenue: {summary.error}</p>}
       {s && (
         <>

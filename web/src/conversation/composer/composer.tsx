@@ -27,6 +27,7 @@ import { ProjectDialog, has_project_dialogs, type ProjectKind } from './project-
 import { useAttachments } from './use-attachments';
 import './composer.css';
 import { LOCAL_TEXT } from '../../store/local-storage';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface ComposerDraft {
   key: string;
@@ -603,7 +604,7 @@ export function Composer({
           <Button size="sm" variant="ghost" onClick={() => setHeld(null)}>Cancel</Button>
         </p>
       )}
-      {error && <p className="composer__error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="composer__error" />
       {!session && sm?.suggestion && <p className="composer__note">{sm.suggestion.text}</p>}
       {startsBypass && <p className="composer__note composer__note--danger">{`${sm?.note ?? repo}: this chat starts with ${BYPASS_LABEL}.`}</p>}
       {projectNote && <p className="composer__note" role="status">{projectNote}</p>}

@@ -11,6 +11,7 @@ import { trap_tab, useFocusReturn } from '../../ui/confirm-dialog';
 import { path_platform } from './keys';
 import { REPO_KEY, write_json } from './prompt-text';
 import { LOCAL_TEXT } from '../../store/local-storage';
+import { ErrorLine } from '../../ui/error-line';
 
 export type ProjectKind = 'open' | 'new' | 'clone';
 
@@ -401,7 +402,7 @@ export function ProjectDialog({ kind, store, onClose, onAdded, onStartChat, forM
         <h2 id={titleId} className="v-dialog__title">{TITLES[kind]}</h2>
         {body}
         {busy && <p role="status" className="project-dialog__busy">{busy}</p>}
-        {error && <p role="alert" className="composer__error">{error}</p>}
+        <ErrorLine error={error} className="composer__error" />
       </div>
     </div>,
     document.body,

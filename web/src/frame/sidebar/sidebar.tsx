@@ -45,6 +45,7 @@ import { UndoBar } from './undo-bar';
 import { useChats } from './use-chats';
 import { visible_text } from '../../model/text/visible-text';
 import './sidebar.css';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface SidebarProps {
   layout: 'standard' | 'chat';
@@ -407,7 +408,7 @@ function ProjectGroup(props: { label: string; count: number; folded: boolean; on
       {confirming && (
         <div className="sb__confirm" role="group" aria-label={`Remove ${label}`}>
           <p>{`Remove ${label} from Vantrel? Your files on disk are not deleted; the project is only unregistered (applies after a restart).`}</p>
-          {error && <p className="sb__error" role="alert">{error}</p>}
+          <ErrorLine error={error} className="sb__error" />
           <div className="sb__confirm-actions">
             <Button size="sm" variant="ghost" onClick={() => setConfirming(false)} disabled={busy}>
               Cancel
@@ -578,7 +579,7 @@ function ChatList({ route, go }: { route: Route; go: (hash: string) => void }) {
   const now = useNow(30_000);
   return (
     <>
-      {chats.error && <p className="sb__error" role="alert">{chats.error}</p>}
+      <ErrorLine error={chats.error} className="sb__error" />
       {chats.data && chats.data.length === 0 && <p className="sb__empty">No chats yet.</p>}
       <WindowedList
         className="sb__list"

@@ -16,6 +16,7 @@ import {
   STATUS_TONES,
   type DesignKind,
 } from './design-rules';
+import { ErrorLine } from '../../ui/error-line';
 
 export function DesignList() {
   const [round, setRound] = useState(0);
@@ -28,7 +29,7 @@ export function DesignList() {
         <Button size="sm" onClick={() => setRound((r) => r + 1)}>Refresh</Button>
       </header>
       <NewDesignForm />
-      {list.error && <p role="alert" className="design-error">{list.error}</p>}
+      <ErrorLine error={list.error} className="design-error" />
       {designs === null ? (
         list.loading && <Spinner label="Loading designs" />
       ) : designs.length === 0 ? (
@@ -158,7 +159,7 @@ export function NewDesignForm() {
             onChange={(e) => setSystem(e.target.value)}
           />
         </details>
-        {error && <p role="alert" className="design-error">{error}</p>}
+        <ErrorLine error={error} className="design-error" />
         <div>
           <Button type="submit" variant="primary" disabled={starting || brief.trim() === ''}>
             {starting ? 'Starting…' : 'Design it'}

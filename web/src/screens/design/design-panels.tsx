@@ -7,6 +7,7 @@ import { ArtifactImage } from './artifact-image';
 import { check_summary, plural, slug, target_text, version_title } from './design-rules';
 import type { WorkspaceContext } from './design-workspace';
 import { open_task } from './nav';
+import { ErrorLine } from '../../ui/error-line';
 
 const local_time = (iso: string) => new Date(iso).toLocaleString();
 
@@ -194,7 +195,7 @@ export function VersionsPanel({ ctx }: { ctx: WorkspaceContext }) {
 
   return (
     <div className="design-panel">
-      {compareError && <p role="alert" className="design-error">{compareError}</p>}
+      <ErrorLine error={compareError} className="design-error" />
       {comparison && <ComparisonView c={comparison} selected={ctx.size.name} />}
       <ol className="design-versions" aria-label="Versions">
         {newest.map((v) => {

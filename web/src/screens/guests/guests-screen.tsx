@@ -19,6 +19,7 @@ import {
 } from './guest-texts';
 import '../automations/screen-common.css';
 import './guests.css';
+import { ErrorLine } from '../../ui/error-line';
 
 interface Invite {
   guest: Guest;
@@ -112,7 +113,7 @@ function Guests({ api }: { api: ApiMethods }) {
         )}
         <Button variant="primary" onClick={() => open({ kind: 'invite' })}>Invite a friend</Button>
       </header>
-      {error && <p className="screen-alert" role="alert">{error}</p>}
+      <ErrorLine error={error} className="screen-alert" />
       {sharing && <p className="guests-muted">{queue_summary(sharing)}</p>}
       {reply === null && !error && (
         <p role="status">

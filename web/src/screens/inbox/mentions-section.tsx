@@ -4,6 +4,7 @@ import { safe_external_url } from '../../api/safe-url';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Button } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 
 export const MENTIONS_POLL_MS = 30_000;
 const NONE: readonly SocialMention[] = [];
@@ -67,7 +68,7 @@ function Mention({ mention, onDone }: { mention: SocialMention; onDone: (message
           <Button type="submit" size="sm" variant="primary" disabled={busy || text.trim() === ''}>Ask to send</Button>
         </form>
       )}
-      {error && <p className="mention__error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="mention__error" />
     </li>
   );
 }

@@ -10,6 +10,7 @@ import { HardwareAdvice } from './hardware-advice';
 import { SERVER_KINDS } from './model-texts';
 import { OpenAIKeyForm, RestartLine } from './openai-key-form';
 import { probe_with_key } from './vault-probe';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface FoundServer {
   url: string;
@@ -155,7 +156,7 @@ function ServerForm({ advice, onAdded }: { advice: boolean; onAdded?: (() => voi
           </Button>
         </div>
         <SecretField label="API key, if it needs one (stored in the encrypted vault)" value={key.value} onChange={key.set} />
-        {lookError && <p role="alert" className="models-error">{lookError}</p>}
+        <ErrorLine error={lookError} className="models-error" />
       </fieldset>
       {chosen && (
         <EndpointForm
@@ -270,7 +271,7 @@ function EndpointForm({ server, endpoints, secret, onAdded }: {
           {busy ? 'Adding…' : 'Add endpoint'}
         </Button>
       </div>
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
     </form>
   );
 }

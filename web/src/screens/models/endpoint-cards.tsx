@@ -7,6 +7,7 @@ import { endpoint_kind } from '../../model/model-refs';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Badge, Button, Dot, ModelBadge } from '../../ui';
 import { latest_run, self_test_line, sight_text, thinking_choices, thinking_text, tier_tone, type Choice } from './model-texts';
+import { ErrorLine } from '../../ui/error-line';
 
 type Profile = ModelProfiles['profiles'][number];
 
@@ -176,7 +177,7 @@ function EndpointModel(props: {
           </label>
         )}
       </div>
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
     </li>
   );
 }

@@ -7,6 +7,7 @@ import { error_message, useStoreSelector, useVantrelStore } from '../../store/ho
 import { Badge, Button, Card } from '../../ui';
 import { ModelDownload } from './model-download';
 import { FIT, gb, TIER_WORDS, tier_tone } from './model-texts';
+import { ErrorLine } from '../../ui/error-line';
 
 type Machine = Recommendations['hardware'];
 type Candidate = Recommendations['candidates'][number];
@@ -100,7 +101,7 @@ export function HardwareAdvice({ compact = false, onApplied }: HardwareAdvicePro
       }
     >
       <p className="models-muted">GPU, memory and the models that fit</p>
-      {readError && <p role="alert" className="models-error">{readError}</p>}
+      <ErrorLine error={readError} className="models-error" />
       {!r && advice.loading && <p className="models-muted">Reading the hardware</p>}
       {!r && advice.error && <p role="alert" className="models-error">Could not read the hardware: {advice.error}</p>}
       {r && (
@@ -274,7 +275,7 @@ function SuggestedRoles({ advice, onApplied }: { advice: Recommendations; onAppl
         {busy ? 'Applying…' : 'Use these for roles that have no model'}
       </Button>
       {outcome && <p role="status">{outcome.join(' ')}</p>}
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
       <p className="models-muted models-small">
         Only roles without a model change; what you configured stays. Models marked not installed must be pulled first.
       </p>

@@ -5,6 +5,7 @@ import { openai_chat_models, openai_defaults } from '../../model/model-servers';
 import { error_message, useStoreSelector, useSupervisorRestart, useVantrelStore } from '../../store/hooks';
 import { Button, RestartNotice, SecretField, useSecret } from '../../ui';
 import { probe_with_key } from './vault-probe';
+import { ErrorLine } from '../../ui/error-line';
 
 export const OPENAI_URL = 'https://api.openai.com/v1';
 export const OPENAI_VAULT = 'openai-api-key';
@@ -123,7 +124,7 @@ function CheckKey({ onConnected }: { onConnected: (c: Connected) => void }) {
         <Button type="submit" variant="primary" disabled={connecting}>
           {connecting ? 'Connecting…' : 'Connect OpenAI'}
         </Button>
-        {error && <p role="alert" className="models-error">{error}</p>}
+        <ErrorLine error={error} className="models-error" />
       </form>
     );
   }
@@ -141,7 +142,7 @@ function CheckKey({ onConnected }: { onConnected: (c: Connected) => void }) {
         </Button>
         {checking && <span className="models-muted">Asking OpenAI for the models this key can use</span>}
       </div>
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
     </form>
   );
 }
@@ -241,7 +242,7 @@ function OpenAIPresent({ endpoint }: { endpoint: Endpoint }) {
         </form>
       )}
       {note && <p role="status">{note}</p>}
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
     </div>
   );
 }

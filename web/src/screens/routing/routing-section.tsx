@@ -21,6 +21,7 @@ import {
   type Run,
 } from './routing-model';
 import './routing.css';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface ChatScope {
   id: string;
@@ -114,7 +115,7 @@ export function ModelsForRoles({ view: initialView = 'table', sessionId = null, 
       <section className="routing" aria-label="Models for each role">
         {heading}
         {table === undefined && <p className="routing__muted">Reading the roles</p>}
-        {error && <p role="alert" className="routing__error">{error}</p>}
+        <ErrorLine error={error} className="routing__error" />
       </section>
     );
   }
@@ -122,7 +123,7 @@ export function ModelsForRoles({ view: initialView = 'table', sessionId = null, 
   return (
     <section className="routing" aria-label="Models for each role" aria-busy={busy}>
       {heading}
-      {error && <p role="alert" className="routing__error">{error}</p>}
+      <ErrorLine error={error} className="routing__error" />
       <Notices table={table} busy={busy} run={run} />
       <p className="routing__summary">{table.summary ?? summary_sentence(table)}</p>
       <AutoBox table={table} busy={busy} run={run} />

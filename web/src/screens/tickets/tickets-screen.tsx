@@ -25,6 +25,7 @@ import {
 import { composer_refusal, new_ticket_ready, new_ticket_refusals, reply_text_refusal, tags_refusal } from './ticket-refusals';
 import '../automations/screen-common.css';
 import './tickets.css';
+import { ErrorLine } from '../../ui/error-line';
 
 const ticket_key = (t: Ticket) => t.id;
 const ticket_text = (t: Ticket) => `${ticket_ref(t)} ${t.subject}`;
@@ -217,7 +218,7 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
         What they asked <textarea rows={4} required value={f.text} onChange={set('text')} {...described('text')} />
         <FieldRefusal id="tk-new-text" text={refused.text ?? null} />
       </label>
-      {error && <p className="tk-error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="tk-error" />
       <div className="screen-row tk-wide">
         <Button onClick={onCancel}>Cancel</Button>
         <Button type="submit" variant="primary" disabled={busy || !ready}>Open ticket</Button>
@@ -308,7 +309,7 @@ function TicketView({ id }: { id: string }) {
         )}
       </div>
       <p className="tk-muted">Status, assignee and tags stay here: nothing is sent to the customer.</p>
-      {error && <p className="tk-error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="tk-error" />
       <ol className="tk-thread" aria-label="Messages">
         {thread.messages.filter((m) => m !== waiting).map((m) => <Message key={m.id} m={m} assignees={assignees} />)}
       </ol>
@@ -462,7 +463,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
           </Button>
         </div>
       )}
-      {error && <p className="tk-error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="tk-error" />
     </section>
   );
 }
@@ -522,7 +523,7 @@ function Composer({ ticket, hasMailbox, onDone }: { ticket: Ticket; hasMailbox: 
         </>
       )}
       {!hasMailbox && <p className="tk-muted">This ticket’s desk has no mailbox, so replies cannot be sent.</p>}
-      {error && <p className="tk-error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="tk-error" />
     </section>
   );
 }

@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react'
 import type { MethodName } from '../../store/client';
 import { error_message } from '../../store/hooks';
 import { ConfirmDialog, cx, Spinner } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 import { panel_anchor } from '../settings-model';
 
 import './panels.css';
@@ -141,11 +142,7 @@ export function useBusy() {
 }
 
 export function PanelError({ error }: { error: string | null }) {
-  return error ? (
-    <p role="alert" className="settings-panel__error">
-      {error}
-    </p>
-  ) : null;
+  return <ErrorLine error={error} className="settings-panel__error" />;
 }
 
 /** A question for `useConfirm`: what to ask and what to run once confirmed. */
