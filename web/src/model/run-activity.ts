@@ -1,5 +1,5 @@
 import { safe_external_url } from '../api/safe-url';
-import { task_worker_avatar, type RosterWorkerLike } from './crew-identities';
+import { task_worker_avatar, type RosterWorkerLike } from './crew/identities';
 import { count, countdown, money } from './format';
 import type { Approval, Artifact, ProgressMessage, Step, SupervisorEvent, Task, TaskDetail, TaskState } from './records';
 import { is_ended, is_general, is_pausing, is_paused, is_running, session_status } from './task-states';

@@ -1,4 +1,4 @@
-import { tab_of_task, type CrewTab } from './crew-progress';
+import { tab_of_task, type CrewTab } from './crew/progress';
 import { short_age } from './format';
 import type { Approval, Task } from './records';
 import { throughput_text, type Throughput } from './run-activity';

@@ -1,7 +1,7 @@
 import './cards.css';
 import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { approval_texts } from '../../model/approval-texts';
-import { task_worker_avatar } from '../../model/crew-identities';
+import { task_worker_avatar } from '../../model/crew/identities';
 import { clock_time } from '../../model/format';
 import type { Approval, Task } from '../../model/records';
 import { RISK_TONES } from '../../model/work-texts';

@@ -1,5 +1,5 @@
 import { useMemo, useRef } from 'react';
-import { reuse_blocks } from '../../model/block-reuse';
+import { reuse_blocks } from './block-reuse';
 import { build_thread } from '../../model/build-thread';
 import type { Approval, SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import type { LiveEntries, ThreadBlock } from '../../model/thread-block';

@@ -3,7 +3,7 @@ import { createPortal } from 'react-dom';
 
 import { open_detached_window } from '../../desktop/windows';
 import { chat_avatar } from '../../model/chat-texts';
-import { MEMBER_COLOURS, task_lead } from '../../model/crew-identities';
+import { MEMBER_COLOURS, task_lead } from '../../model/crew/identities';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Icon, cx } from '../../ui';

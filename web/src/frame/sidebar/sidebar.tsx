@@ -2,8 +2,8 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, 
 
 import type { Chat } from '../../api/records/chat';
 import { chat_avatar, channel_label } from '../../model/chat-texts';
-import { LEAD_COLOURS, MEMBER_COLOURS, task_worker_avatar } from '../../model/crew-identities';
-import { plan_artifact } from '../../model/crew-progress';
+import { LEAD_COLOURS, MEMBER_COLOURS, task_worker_avatar } from '../../model/crew/identities';
+import { plan_artifact } from '../../model/crew/progress';
 import { relative_time } from '../../model/format';
 import { figures, need_you_text, running_text } from '../../model/figures';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';

@@ -10,7 +10,7 @@ import {
   slot_user_text,
   type QueueEntry,
   type SlotUser,
-} from '../../model/activity';
+} from './activity';
 import type { Task } from '../../model/records';
 import { useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';

@@ -6,7 +6,7 @@ import { money } from '../../model/format';
 import { model_label, ref_kind, role_label, type EndpointLike } from '../../model/model-refs';
 import type { Approval, Step, SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import { elapsed_text, nested_steps } from '../../model/run-activity';
-import { current_stage_label } from '../../model/stages';
+import { current_stage_label } from './stages';
 import { is_budget_paused, last_model, SESSION_STATUS, session_status, type SessionStatus } from '../../model/task-states';
 import type { ThreadBlock } from '../../model/thread-block';
 import { CALL_STATUS_TONES, call_detail, call_status, tool_name, tool_target } from '../../model/tool-calls';

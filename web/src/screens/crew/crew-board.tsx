@@ -1,7 +1,7 @@
 import { useEffect, useId, useMemo, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
 import type { CrewHelpers, HelperProposal } from '../../api/records/crew';
-import type { CrewRoster } from '../../model/crew-identities';
-import { board_chips, crew_board, lane_controls, latest_helper_proposal, LANE_MARKS, type Lane } from '../../model/crew-progress';
+import type { CrewRoster } from '../../model/crew/identities';
+import { board_chips, crew_board, lane_controls, latest_helper_proposal, LANE_MARKS, type Lane } from '../../model/crew/progress';
 import { duration, money } from '../../model/format';
 import { throughput_text } from '../../model/run-activity';
 import type { Body } from '../../api';

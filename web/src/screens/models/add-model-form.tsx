@@ -1,7 +1,7 @@
 import { useState } from 'react';
 
 import type { Endpoint } from '../../api/records/models';
-import { endpoint_vault_name, propose_coding_model, propose_endpoint_name, same_server } from '../../model/model-servers';
+import { endpoint_vault_name, propose_coding_model, propose_endpoint_name, same_server } from './model-servers';
 import { check_http_url, check_length, check_pattern, check_required, first_refusal } from '../../model/validators';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';

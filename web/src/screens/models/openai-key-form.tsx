@@ -1,7 +1,7 @@
 import { useState } from 'react';
 
 import type { Endpoint } from '../../api/records/models';
-import { openai_chat_models, openai_defaults } from '../../model/model-servers';
+import { openai_chat_models, openai_defaults } from './model-servers';
 import { error_message, useStoreSelector, useSupervisorRestart, useVantrelStore } from '../../store/hooks';
 import { Button, RestartNotice, SecretField, useSecret } from '../../ui';
 import { probe_with_key } from './vault-probe';

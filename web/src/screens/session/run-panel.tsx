@@ -1,8 +1,8 @@
 import { useMemo } from 'react';
 import type { CrewPlanRecord } from '../../api/records/crew';
 import type { Turn } from '../../conversation/thread/turn-view';
-import { crew_role_label } from '../../model/crew-identities';
-import { crew_board, type Lane, type LaneState } from '../../model/crew-progress';
+import { crew_role_label } from '../../model/crew/identities';
+import { crew_board, type Lane, type LaneState } from '../../model/crew/progress';
 
 import type { SupervisorEvent, Task } from '../../model/records';
 import { activity_chip, throughput_text } from '../../model/run-activity';

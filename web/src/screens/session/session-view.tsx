@@ -10,8 +10,8 @@ import { session_needs, useTurns } from '../../conversation/thread/session-host'
 import { ThreadActionsProvider, ThreadSlotsProvider, useThreadSlots, type ThreadActions } from '../../conversation/thread/slots';
 import { ThreadView } from '../../conversation/thread/thread-view';
 import type { Turn } from '../../conversation/thread/turn-view';
-import { task_lead } from '../../model/crew-identities';
-import { crew_asks, type Ask } from '../../model/crew-progress';
+import { task_lead } from '../../model/crew/identities';
+import { crew_asks, type Ask } from '../../model/crew/progress';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';
 import type { Approval, SupervisorEvent, Task, TaskMode } from '../../model/records';
 import { latest_artifact, plan_note, throughput_text, working_line } from '../../model/run-activity';

@@ -2,7 +2,7 @@ import { useId, useRef, useState } from 'react';
 
 import type { ClaudeAccounts, ClaudeAccountState } from '../../api/records/accounts';
 import { account_badge, account_kind, accounts_to_save, check_account_name, POOL_STRATEGIES } from '../../model/accounts';
-import { read_signin, signin_report, type AppStep, type SigninApi } from '../../model/signin-report';
+import { read_signin, signin_report, type AppStep, type SigninApi } from './signin-report';
 import { shell_info } from '../../desktop/shell';
 import { Badge, Button } from '../../ui';
 import { SecretField, useSecret } from '../../ui/secret-field';

@@ -1,5 +1,5 @@
-import { ref_kind, type EndpointLike } from './model-refs';
-import type { Approval, SupervisorEvent, Task, TaskDetail } from './records';
+import { ref_kind, type EndpointLike } from '../../model/model-refs';
+import type { Approval, SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import { known_steps, STAGE_LABELS, step_work_stage, WORK_STAGES, type StageKind } from './stages';
 
 // The last hour of work as lanes: one per worker slot (more when tasks

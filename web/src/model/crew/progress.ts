@@ -1,11 +1,11 @@
-import { build_thread } from './build-thread';
-import { money } from './format';
-import { ref_kind } from './model-refs';
-import type { Approval, Artifact, SupervisorEvent, Task, TaskDetail } from './records';
-import { subagent_runs, step_doing, task_approvals, task_steps, type SubagentRun, type Throughput } from './run-activity';
-import { is_ended, session_id, turn_number } from './task-states';
-import type { BlockOf, ThreadBlock } from './thread-block';
-import { strip_workspace, parse_args } from './tool-calls';
+import { build_thread } from '../build-thread';
+import { money } from '../format';
+import { ref_kind } from '../model-refs';
+import type { Approval, Artifact, SupervisorEvent, Task, TaskDetail } from '../records';
+import { subagent_runs, step_doing, task_approvals, task_steps, type SubagentRun, type Throughput } from '../run-activity';
+import { is_ended, session_id, turn_number } from '../task-states';
+import type { BlockOf, ThreadBlock } from '../thread-block';
+import { strip_workspace, parse_args } from '../tool-calls';
 
 // The crew panels' model: the phase, the board of helper lanes, which helper an
 // approval comes from, the report, and the pets walking the lanes.
