@@ -1,7 +1,7 @@
 import { tab_of_task, type CrewTab } from './crew/progress';
 import { short_age } from './format';
 import type { Approval, Task } from './records';
-import { throughput_text, type Throughput } from './run-activity';
+import { throughput_text, type Throughput } from './run/throughput';
 import { SESSION_STATUS, session_id, session_status_of_turns, turn_number, type SessionStatus, type Tone } from './task-states';
 
 // The sidebar's model: sessions by tab, their groups, row texts and markers,

@@ -3,7 +3,7 @@ import { reuse_blocks } from './block-reuse';
 import { build_thread } from '../../model/build-thread';
 import type { Approval, SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import type { LiveEntries, ThreadBlock } from '../../model/thread-block';
-import { subagent_runs } from '../../model/run-activity';
+import { subagent_runs } from '../../model/run/subagents';
 import { useStoreSelector } from '../../store/hooks';
 import type { Turn } from './turn-view';
 

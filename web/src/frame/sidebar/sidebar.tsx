@@ -7,7 +7,8 @@ import { plan_artifact } from '../../model/crew/progress';
 import { relative_time } from '../../model/format';
 import { figures, need_you_text, running_text } from '../../model/figures';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';
-import { task_activity, task_steps } from '../../model/run-activity';
+import { task_activity } from '../../model/run/activity';
+import { task_steps } from '../../model/run/stages';
 import {
   FINISHED_KEY,
   compact_age,

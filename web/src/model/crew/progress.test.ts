@@ -24,7 +24,7 @@ import {
 import { approval, artifact, task } from '../fixtures';
 import { at_ms, CREW, cut, is, seq_of } from '../recorded-runs.fixture';
 import type { SupervisorEvent } from '../records';
-import { task_steps } from '../run-activity';
+import { task_steps } from '../run/stages';
 
 const plan = CREW.plan;
 const C = (match: Parameters<typeof seq_of>[1], nth = 1) => seq_of(CREW, match, nth);

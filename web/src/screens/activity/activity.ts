@@ -1,6 +1,6 @@
 import type { Activity as ActivityReply } from '../../api/records/workers';
 import type { Task } from '../../model/records';
-import { elapsed_text } from '../../model/run-activity';
+import { elapsed_text } from '../../model/run/stages';
 import { is_running_or_paused, queued_text, running_text } from '../../model/figures';
 import { queue } from '../../model/task-states';
 

@@ -1,6 +1,8 @@
 import { role_label } from '../../model/model-refs';
 import type { Step, SupervisorEvent, Task, TaskDetail } from '../../model/records';
-import { current_stage, elapsed_text, subagent_runs, task_activity, task_stages, task_steps, type RunState } from '../../model/run-activity';
+import { task_activity } from '../../model/run/activity';
+import { current_stage, elapsed_text, task_stages, task_steps } from '../../model/run/stages';
+import { subagent_runs, type RunState } from '../../model/run/subagents';
 import { state_work_stage } from './stages';
 import { is_ended, session_status } from '../../model/task-states';
 import type { ThreadBlock } from '../../model/thread-block';

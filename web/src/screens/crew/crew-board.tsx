@@ -3,7 +3,7 @@ import type { CrewHelpers, HelperProposal } from '../../api/records/crew';
 import type { CrewRoster } from '../../model/crew/identities';
 import { board_chips, crew_board, lane_controls, latest_helper_proposal, LANE_MARKS, type Lane } from '../../model/crew/progress';
 import { duration, money } from '../../model/format';
-import { throughput_text } from '../../model/run-activity';
+import { throughput_text } from '../../model/run/throughput';
 import type { Body } from '../../api';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useCrewPlan } from '../../store/screen-hooks';

@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { artifact_url } from '../../api/artifact-url';
 import type { BrowserView, TaskBrowser } from '../../api/records/task-tools';
 import type { Artifact, Task, TaskDetail } from '../../model/records';
-import { BROWSER_POLL_MS, browser_screenshots, latest_artifact, preview_addresses } from '../../model/run-activity';
+import { BROWSER_POLL_MS, browser_screenshots, latest_artifact, preview_addresses } from '../../model/run/artifacts';
 import { is_ended } from '../../model/task-states';
 import type { BlockOf, ThreadBlock } from '../../model/thread-block';
 import { tool_name } from '../../model/tool-calls';

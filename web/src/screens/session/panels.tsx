@@ -8,7 +8,7 @@ import { budget_bar } from '../../model/costs';
 import { count, duration, money } from '../../model/format';
 import { model_label } from '../../model/model-refs';
 import type { Artifact, Task, TaskDetail } from '../../model/records';
-import { deliverables, latest_artifact, walkthrough } from '../../model/run-activity';
+import { deliverables, latest_artifact, walkthrough } from '../../model/run/artifacts';
 import { is_budget_paused, is_general } from '../../model/task-states';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';

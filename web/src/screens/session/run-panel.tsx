@@ -5,7 +5,8 @@ import { crew_role_label } from '../../model/crew/identities';
 import { crew_board, type Lane, type LaneState } from '../../model/crew/progress';
 
 import type { SupervisorEvent, Task } from '../../model/records';
-import { activity_chip, throughput_text } from '../../model/run-activity';
+import { activity_chip } from '../../model/run/activity';
+import { throughput_text } from '../../model/run/throughput';
 import type { BlockOf, ThreadBlock } from '../../model/thread-block';
 import { bash_call, call_edit, tool_name } from '../../model/tool-calls';
 import { useNow, useStoreSelector } from '../../store/hooks';

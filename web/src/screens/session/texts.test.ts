@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { preview_addresses } from '../../model/run-activity';
+import { preview_addresses } from '../../model/run/artifacts';
 import type { ThreadBlock } from '../../model/thread-block';
 import { axe_text, screenshot_name } from './browser';
 import { terminal_output, changes_summary } from './details';
