@@ -3,6 +3,7 @@ import { type FormEvent, useEffect, useState } from 'react';
 import type { Ticket, TicketMessage, TicketThread } from '../../api/records/helpdesk';
 import { Badge, Button, EmptyState, FieldRefusal, Spinner } from '../../ui';
 import { WindowedList } from '../../ui/windowed-list';
+import type { Query } from '../../api';
 import { relative_time } from '../../model/format';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -42,10 +43,13 @@ export function TicketsScreen({ ticket }: { ticket: string | null }) {
   return ticket ? <TicketView id={ticket} /> : <TicketList />;
 }
 
+/** The list's status filter: the options of its select. */
+type TicketFilter = NonNullable<Query<'listTickets'>['status']>;
+
 function TicketList() {
   const now = useNow(30_000);
   const version = useStoreSelector((s) => s.ticketsVersion);
-  const [status, setStatus] = useState<string>('active');
+  const [status, setStatus] = useState<TicketFilter>('active');
   const [desk, setDesk] = useState('');
   const [assignee, setAssignee] = useState('');
   const [search, setSearch] = useState('');
@@ -53,7 +57,7 @@ function TicketList() {
   const q = search.trim();
   const key = ['tickets', status, desk, assignee, q, version].join('\n');
   const list = useKeyedQuery(key, (store) =>
-    store.api.listTickets({ status, ...(desk ? { desk } : {}), ...(assignee ? { assignee } : {}), ...(q ? { q } : {}) } as never),
+    store.api.listTickets({ status, ...(desk ? { desk } : {}), ...(assignee ? { assignee } : {}), ...(q ? { q } : {}) }),
   );
   const data = list.data as { tickets: Ticket[]; desks: Desk[]; assignees: Assignee[] } | null;
   const desks = data?.desks ?? [];
@@ -70,7 +74,7 @@ function TicketList() {
         <div className="screen-row tk-filters">
           <label>
             Status{' '}
-            <select value={status} onChange={(e) => setStatus(e.target.value)}>
+            <select value={status} onChange={(e) => setStatus(e.target.value as TicketFilter)}>
               {STATUS_FILTERS.map(([v, l]) => <option key={v} value={v}>{l}</option>)}
             </select>
           </label>
@@ -184,8 +188,8 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
     setBusy(true);
     setError(null);
     try {
-      const body = { desk: f.desk, email: f.email.trim(), subject: f.subject, text: f.text, priority: f.priority, ...(f.name.trim() ? { name: f.name.trim() } : {}) };
-      const thread = (await store.api.createTicket(body as never)) as TicketThread;
+      const body = { desk: f.desk, email: f.email.trim(), subject: f.subject, text: f.text, priority: f.priority as Ticket['priority'], ...(f.name.trim() ? { name: f.name.trim() } : {}) };
+      const thread = await store.api.createTicket(body);
       open_ticket(thread.ticket.id);
     } catch (err) {
       setError(error_message(err));
@@ -230,8 +234,8 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
 function TicketView({ id }: { id: string }) {
   const store = useVantrelStore();
   const version = useStoreSelector((s) => s.ticketsVersion);
-  const q = useKeyedQuery(['ticket', id, version].join('\n'), (s) => s.api.getTicket(id) as Promise<TicketThread>);
-  const meta = useKeyedQuery(['tickets-meta', version].join('\n'), (s) => s.api.listTickets({ status: 'all', limit: 1 } as never));
+  const q = useKeyedQuery(['ticket', id, version].join('\n'), (s) => s.api.getTicket(id));
+  const meta = useKeyedQuery(['tickets-meta', version].join('\n'), (s) => s.api.listTickets({ status: 'all', limit: 1 }));
   const assignees = ((meta.data as { assignees?: Assignee[] } | null)?.assignees ?? []) as Assignee[];
   const [error, setError] = useState<string | null>(null);
   const [escalating, setEscalating] = useState(false);
@@ -250,7 +254,7 @@ function TicketView({ id }: { id: string }) {
   const update = async (body: Record<string, unknown>) => {
     setError(null);
     try {
-      await store.api.updateTicket(t.id, body as never);
+      await store.api.updateTicket(t.id, body);
       q.reload();
     } catch (e) {
       setError(error_message(e));
@@ -260,7 +264,7 @@ function TicketView({ id }: { id: string }) {
     setEscalating(true);
     setError(null);
     try {
-      const r = (await store.api.escalateTicket(t.id, {} as never)) as { taskId: string };
+      const r = await store.api.escalateTicket(t.id, {});
       open_task(r.taskId);
     } catch (e) {
       setError(error_message(e));
@@ -453,7 +457,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
                 approve_reply({
                   reply,
                   text,
-                  edit: (messageId, body) => store.api.editTicketReply(ticket.id, messageId, body) as Promise<TicketThread>,
+                  edit: (messageId, body) => store.api.editTicketReply(ticket.id, messageId, body),
                   decide: (a) => store.decide(approval(a.id, a.taskId), { decision: 'approve' } as never),
                 }),
               )
@@ -516,8 +520,8 @@ function Composer({ ticket, hasMailbox, onDone }: { ticket: Ticket; hasMailbox: 
             <FieldRefusal id="tk-composer-refusal" text={refusal} />
           </label>
           <div className="screen-row">
-            <Button disabled={busy || t === '' || textRefusal !== null} onClick={() => void run(() => store.api.draftTicketReply(ticket.id, { text: t } as never))}>Use my text</Button>
-            <Button variant="primary" disabled={busy || instructionsRefusal !== null} onClick={() => void run(() => store.api.draftTicketReply(ticket.id, (t ? { instructions: t } : {}) as never))}>Draft a reply</Button>
+            <Button disabled={busy || t === '' || textRefusal !== null} onClick={() => void run(() => store.api.draftTicketReply(ticket.id, { text: t }))}>Use my text</Button>
+            <Button variant="primary" disabled={busy || instructionsRefusal !== null} onClick={() => void run(() => store.api.draftTicketReply(ticket.id, t ? { instructions: t } : {}))}>Draft a reply</Button>
           </div>
           <p className="tk-muted">Either way the reply waits for your approval before it goes to the customer.</p>
         </>
