@@ -3,7 +3,8 @@ import { bench, describe } from 'vitest';
 import { build_thread } from '../src/model/build-thread';
 import { step, task } from '../src/model/fixtures';
 import type { ProgressMessage, SupervisorEvent } from '../src/model/records';
-import { task_activity, task_stages } from '../src/model/run-activity';
+import { task_activity } from '../src/model/run/activity';
+import { task_stages } from '../src/model/run/stages';
 
 const T0 = Date.parse('2025-01-01T10:00:00Z');
 const iso = (ms: number) => new Date(T0 + ms).toISOString();

@@ -31,8 +31,10 @@ async function buildProbe(workDir) {
   const entry = join(workDir, 'runs-probe.ts');
   await writeFile(entry, `import ${JSON.stringify(join(WEB, 'e2e', 'probe', 'store-probe.ts'))};
 import { build_thread } from ${model('build-thread.ts')};
-import { current_stage, preview_addresses, stage_text, task_activity, task_stages, working_line } from ${model('run-activity.ts')};
-import { board_chips, crew_asks, crew_board, crew_report } from ${model('crew-progress.ts')};
+import { task_activity, working_line } from ${model('run/activity.ts')};
+import { preview_addresses } from ${model('run/artifacts.ts')};
+import { current_stage, stage_text, task_stages } from ${model('run/stages.ts')};
+import { board_chips, crew_asks, crew_board, crew_report } from ${model('crew/progress.ts')};
 
 async function plan_of(store, events) {
   const added = events.find((e) => e.type === 'artifact.added' && e.data.artifact.name === 'crew-plan.json');

@@ -9,7 +9,7 @@ export { progressMessageSchema, type ProgressMessage } from './events/progress';
 export { merge_by_seq, replay_task_events, REPLAY_PAGE_SIZE } from './events/replay';
 export { STREAM_ERROR, type EventSubscription, type SubscribeOptions } from './events/subscribe';
 export { event_task_id } from './events/task-of-event';
-export { METHOD_ALIASES } from './methods/types';
+export { METHOD_ALIASES, type Body, type Query } from './methods/types';
 export type { NetworkErrorKind } from './network-errors';
 export { build_path, build_query } from './request';
 export { safe_external_url } from './safe-url';

@@ -22,7 +22,7 @@ export function ApprovalNotifications() {
       if (!asked) {
         asked = true;
         Promise.resolve()
-          .then(() => store.settings())
+          .then(() => store.api.getSettings())
           .then(
             (reply) => (quiet = reply.quietHours ?? []),
             () => (quiet = []),

@@ -7,7 +7,7 @@ import { set_preview_server } from '../conversation/renderers/html-frame';
 import { install_settings_search } from '../settings/settings-search';
 import { preview_server } from '../desktop/preview';
 import { shell_info } from '../desktop/shell';
-import { colour_plan } from '../model/crew-identities';
+import { colour_plan } from '../model/crew/identities';
 import { StoreProvider } from '../store/hooks';
 import { VantrelStore } from '../store/store';
 import { App } from './app/app';

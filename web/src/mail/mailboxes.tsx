@@ -9,6 +9,7 @@ import { guide_of, mailbox_help } from './guides';
 import { finish_address_problem, type PollEnd, poll_sign_in } from '../model/sign-in';
 import { oauth_status, provider_name } from './texts';
 import { safe_external_url } from '../api/safe-url';
+import { ErrorLine } from '../ui/error-line';
 
 type OAuthMailbox = Mailbox & { oauth: NonNullable<Mailbox['oauth']> };
 
@@ -29,7 +30,7 @@ export function MailboxSignIns({ mailboxes, reload }: { mailboxes: readonly Mail
 
 function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => void }) {
   const store = useVantrelStore();
-  const api = (name: string) => store.screenApi(name) as (...args: unknown[]) => Promise<MailboxSignIn>;
+  const api = store.api;
   const [running, setRunning] = useState<MailboxSignIn | null>(null);
   const [result, setResult] = useState<PollEnd | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
@@ -58,11 +59,11 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
     setError(null);
     setResult(null);
     try {
-      const s = await api('startMailboxSignIn')(mailbox.name, { flow });
+      const s = await api.startMailboxSignIn(mailbox.name, { flow });
       setRunning(s);
       stop.current = poll_sign_in({
         started: s,
-        get: (id) => api('getMailboxSignIn')(mailbox.name, id),
+        get: (id) => api.getMailboxSignIn(mailbox.name, id),
         onUpdate: setRunning,
         onProblem: setProblem,
         onEnd: finishWith,
@@ -82,7 +83,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
     setBusy(true);
     setError(null);
     try {
-      const s = await api('finishMailboxSignIn')(mailbox.name, running.id, { redirectUrl: address });
+      const s = await api.finishMailboxSignIn(mailbox.name, running.id, { redirectUrl: address });
       if (s.state !== 'pending') finishWith({ tone: s.state === 'signed_in' ? 'success' : 'danger', text: s.state === 'signed_in' ? (s.account ? `Signed in as ${s.account}.` : 'Signed in.') : (s.error ?? 'The sign-in failed.') });
     } catch (e) {
       setError(error_message(e));
@@ -96,7 +97,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
     setBusy(true);
     setError(null);
     try {
-      await api('cancelMailboxSignIn')(mailbox.name, running.id);
+      await api.cancelMailboxSignIn(mailbox.name, running.id);
       finishWith({ tone: 'danger', text: 'The sign-in was cancelled.' });
     } catch (e) {
       setError(error_message(e));
@@ -109,7 +110,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
     setBusy(true);
     setError(null);
     try {
-      await api('signOutMailbox')(mailbox.name);
+      await api.signOutMailbox(mailbox.name);
       setAskSignOut(false);
       reload();
     } catch (e) {
@@ -180,7 +181,7 @@ function SignInRow({ mailbox, reload }: { mailbox: OAuthMailbox; reload: () => v
         </div>
       )}
       {problem && <p className="auto-error" role="status">{problem}</p>}
-      {error && <p className="auto-error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="auto-error" />
       {result && <p className={`auto-result auto-result--${result.tone}`} role="status">{result.text}</p>}
       {askSignOut && (
         <ConfirmDialog
@@ -220,7 +221,7 @@ function Capability({ mailbox }: { mailbox: Mailbox }) {
     setBusy(true);
     setError(null);
     try {
-      setChecked((await store.screenApi('checkMailbox')(mailbox.name)) as Mailbox);
+      setChecked(await store.api.checkMailbox(mailbox.name));
     } catch (e) {
       setError(error_message(e));
     } finally {

@@ -38,10 +38,6 @@ export function claude_mode_label(mode: string): string {
   return CLAUDE_MODES.find((m) => m.value === mode)?.label ?? CONFIG_ONLY_LABELS[mode] ?? 'Vertex AI';
 }
 
-export function claude_mode_description(mode: string): string {
-  return CLAUDE_MODES.find((m) => m.value === mode)?.description ?? '';
-}
-
 export const is_selectable_claude_mode = (mode: string) => CLAUDE_MODES.some((m) => m.value === mode);
 
 export const chatgpt_mode_label = (mode: string) => CHATGPT_MODES.find((m) => m.value === mode)?.label ?? mode;
@@ -163,9 +159,6 @@ export function chatgpt_preset_warning(opts: { codexMode: string; preset: string
   };
 }
 
-export const CODEX_LIMITS_NOTE =
-  'Codex’s usage limits are not shown: the Codex CLI does not report them. When ChatGPT says a limit is reached, Vantrel pauses Codex steps and tries again later.';
-
 export interface AccountLike {
   name: string;
   mode: 'subscription' | 'api_key';
@@ -266,7 +259,7 @@ export function check_account_name(typed: string): { name: string; error: string
 }
 
 /** What the settings save: every account but the main and the removed ones. */
-export function accounts_to_save<S>(accounts: readonly (AccountLike & { setting?: S })[]): (S | { name: string; mode: string; enabled: boolean })[] {
+export function accounts_to_save<S>(accounts: readonly (AccountLike & { setting?: S })[]): (S | { name: string; mode: AccountLike['mode']; enabled: boolean })[] {
   return accounts
     .filter((a) => a.name !== 'default' && a.status !== 'removed')
     .map((a) => (a.setting ? { ...a.setting, enabled: a.enabled } : { name: a.name, mode: a.mode, enabled: a.enabled }));

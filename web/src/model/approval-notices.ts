@@ -40,8 +40,6 @@ export const BYPASS_WARNING = [
   'Still enforced: the hardline blocklist, the sandbox itself, and your approval for anything that leaves it (merges, pushes, deploys, posts, tickets, money) and for new folders on your machine.',
   'Every allowed action is noted in the chat and recorded in the audit log.',
 ].join(' ');
-export const BYPASS_HINT = `Choose "${BYPASS_NAME}" in the mode menu to turn it on: it asks you to confirm the warning first.`;
-export const BYPASS_MODE = 'auto_edit';
 export const BYPASS_GLYPH = '⏵⏵⏵';
 export const BYPASS_TOOLTIP = `${BYPASS_NAME}: ${BYPASS_SHORT}`;
 

@@ -16,7 +16,7 @@ import {
   thinking_choice,
   tools_switch,
 } from './chat-texts';
-import { LEAD_COLOURS } from './crew-identities';
+import { LEAD_COLOURS } from './crew/identities';
 
 describe('switches', () => {
   it.each([

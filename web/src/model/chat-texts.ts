@@ -1,4 +1,4 @@
-import { LEAD_COLOURS, type Colour } from './crew-identities';
+import { LEAD_COLOURS, type Colour } from './crew/identities';
 import type { BlockOf } from './thread-block';
 
 // The model chat's texts and small rules.

@@ -50,13 +50,6 @@ export function book_fill(book: Pick<Book, 'usedChars' | 'capChars'>): string {
   return `${n(book.usedChars)} of ${n(book.capChars)} characters`;
 }
 
-export function book_entries<N extends MemoryNote>(book: Book<N>): { proposed: N[]; active: N[] } {
-  return {
-    proposed: book.entries.filter((e) => e.state === 'proposed'),
-    active: book.entries.filter((e) => e.state === 'active'),
-  };
-}
-
 /** Every word of the query must appear in the text, in any order. */
 export function memory_matches(text: string, query: string): boolean {
   const words = query.toLowerCase().split(/\s+/).filter(Boolean);

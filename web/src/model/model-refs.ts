@@ -21,7 +21,6 @@ export const MODEL_GROUPS = [
   { id: 'codex', label: 'Codex' },
   { id: 'hosted', label: 'Hosted APIs (priced)' },
 ] as const;
-export type ModelGroup = (typeof MODEL_GROUPS)[number]['id'];
 
 const EXTRA_ROLE_LABELS: Readonly<Record<string, string>> = {
   takeover: 'Takeover',

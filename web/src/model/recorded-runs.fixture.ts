@@ -2,7 +2,7 @@ import { z } from 'zod';
 
 import { supervisorEventSchema } from '../api/events/event';
 import { taskSchema } from '../api/records/task';
-import type { CrewPlan } from './crew-progress';
+import type { CrewPlan } from './crew/progress';
 import crewRun from './fixtures/crew-run.json';
 import scriptedRun from './fixtures/scripted-run.json';
 import type { SupervisorEvent, Task } from './records';

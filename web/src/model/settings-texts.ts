@@ -1,3 +1,4 @@
+import type { Avatar } from '../api/records/workers';
 import { DOWNLOAD_SITE } from './build-settings';
 
 // Texts and small rules of the settings panels and the app chrome.
@@ -193,9 +194,9 @@ export interface WorkerForm {
   name: string;
   type: string;
   glyph?: string | undefined;
-  colour?: string | null | undefined;
-  skin?: string | null | undefined;
-  accessory?: string | null | undefined;
+  colour?: Avatar['color'] | undefined;
+  skin?: Avatar['skin'] | undefined;
+  accessory?: Avatar['accessory'] | undefined;
   models: Readonly<Record<string, { primary: string; fallbacks: string }>>;
   projects: readonly string[];
   instructions: string;
@@ -205,7 +206,7 @@ export interface WorkerForm {
 export interface WorkerRequest {
   name: string;
   type: string;
-  avatar?: { glyph: string; color: string | null; skin: string | null; accessory: string | null };
+  avatar?: { glyph: string; color: Avatar['color']; skin: Avatar['skin']; accessory: Avatar['accessory'] };
   models: Record<string, { primary: string; fallback: string[] }>;
   projects: string[];
   instructions: string;
@@ -264,8 +265,6 @@ export interface ImageStatusLike {
   engine?: { name: string; reason: string | null; warning: string | null } | undefined;
   lastError?: { at: string; message: string } | null | undefined;
 }
-
-export const IMAGE_POLL_PHASES: ReadonlySet<string> = new Set(['unknown', 'checking', 'downloading', 'loading']);
 
 export interface ImageBanner {
   tone: 'info' | 'warning' | 'danger';

@@ -1,20 +1,13 @@
-import { tab_of_task, type CrewTab } from './crew-progress';
+import { tab_of_task, type CrewTab } from './crew/progress';
 import { short_age } from './format';
 import type { Approval, Task } from './records';
-import { throughput_text, type Throughput } from './run-activity';
+import { throughput_text, type Throughput } from './run/throughput';
 import { SESSION_STATUS, session_id, session_status_of_turns, turn_number, type SessionStatus, type Tone } from './task-states';
 
 // The sidebar's model: sessions by tab, their groups, row texts and markers,
 // and the pure parts of the seen map, the finished fold and the undo bar.
 
 export const session_key = session_id;
-
-/** The task that shows a session: its highest turn (a missing turn counts as 1). */
-export function newest_of_session(tasks: readonly Task[], key: string): Task | null {
-  let best: Task | null = null;
-  for (const t of tasks) if (session_key(t) === key && (!best || turn_number(t) > turn_number(best))) best = t;
-  return best;
-}
 
 export interface SessionEntry {
   key: string;
@@ -183,8 +176,6 @@ export function finished_fold_open(stored: string | null, count: number): boolea
 }
 
 export const is_finished = (status: SessionStatus) => status === 'done' || status === 'stopped';
-
-export const finished_label = (n: number) => `Finished, ${n} ${n === 1 ? 'chat' : 'chats'}`;
 
 // ---- row time ----
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { reuse_blocks } from './block-reuse';
+import { reuse_blocks } from '../conversation/thread/block-reuse';
 import { build_thread } from './build-thread';
 import { finished, task } from './fixtures';
 import type { SupervisorEvent } from './records';

@@ -73,19 +73,6 @@ export const steer_delivery_text = (delivery: string) => STEER_DELIVERY[delivery
 
 // ---- kill switch ----
 
-export const KILL_SWITCH_TEXTS = {
-  button: 'Stop all',
-  menu: 'Stop all agents',
-  status: 'stopped',
-  confirmTitle: 'Stop every agent and cut sandbox networking?',
-  confirmBody:
-    'Every running agent stops and every sandbox loses its network within seconds. Nothing starts again until you press Start.',
-  confirmButton: 'Stop everything',
-  release: 'Start',
-  releaseTitle: 'Start again?',
-  releaseBody: 'Agents may run again and sandboxes get their network back.',
-} as const;
-
 export function kill_switch_banner(state: { removing?: boolean | undefined }): string {
   const base = 'Everything is stopped: no agent runs and sandboxes are offline';
   return state.removing ? `${base}. Removing them…` : base;
@@ -103,35 +90,7 @@ export function kill_switch_by(
 
 // ---- general tasks ----
 
-export const GENERAL_TASK_TEXTS = {
-  noProject: 'No project',
-  noProjectHint:
-    'Vantrel will work on this with its tools. Pick a project only if this is about that project’s code.',
-  toProgramming: 'Treat as programming',
-  toGeneral: 'Not programming',
-} as const;
-
 export function task_kind_label(task: { kind?: string | undefined; repo: string }): string {
   if (task.kind === 'general') return task.repo ? `Not programming · reads ${task.repo}` : 'Not programming';
   return task.repo || 'no project yet';
-}
-
-export const files_count = (n: number) => (n === 0 ? '' : `Files (${n})`);
-
-// ---- automation notices ----
-
-const NOTICE_NEW_MS = 10_000;
-
-export const is_new_notice = (notice: { at: string }, now: number) => now - Date.parse(notice.at) < NOTICE_NEW_MS;
-
-function clip_trimmed(text: string, max: number): string {
-  return text.length > max ? `${text.slice(0, max - 1).trimEnd()}…` : text;
-}
-
-export function notice_toast(notice: { automation: string; title: string; message: string }): {
-  title: string;
-  message: string;
-} {
-  const title = notice.title.replace(/\s+/g, ' ').trim() || notice.automation;
-  return { title: clip_trimmed(title, 120), message: clip_trimmed(notice.message, 280) };
 }

@@ -5,7 +5,6 @@ import { Icon, RestartNotice, Spinner, type IconName } from '../ui';
 import { card_anchor } from './pages';
 import { settings_search } from './settings-search';
 import { PanelSlot } from './panels/panel-slot';
-import { store_has } from './panels/panel-frame';
 import type { SettingsViewLike } from './settings-form';
 import { SettingsForm } from './settings-form-view';
 import { PAGES_WITH_DETAILS, resolve_settings_page, type CardDef } from './settings-model';
@@ -20,10 +19,10 @@ function useDemoProxy(): boolean {
   const store = useVantrelStore();
   const [available, setAvailable] = useState(false);
   useEffect(() => {
-    if (!store_has(store, 'getDemoProxy')) return;
+    if (!store.offers('getDemoProxy')) return;
     let live = true;
-    store
-      .screenApi('getDemoProxy')()
+    store.api
+      .getDemoProxy()
       .then(
         (r: { available: boolean }) => live && setAvailable(r.available === true),
         () => {},
@@ -44,7 +43,7 @@ export function SettingsPage({ section, setting }: { section: string | null; set
 
   useEffect(() => {
     let live = true;
-    store.settings().then(
+    store.api.getSettings().then(
       (view: SettingsViewLike) => live && setLoaded({ view, error: null }),
       (e: unknown) => live && setLoaded({ view: null, error: error_message(e) }),
     );
@@ -60,7 +59,7 @@ export function SettingsPage({ section, setting }: { section: string | null; set
 
   const rail = PAGES_WITH_DETAILS.filter((p) => p.id !== 'developer' || demoProxy);
   const hits = useMemo(() => (searching ? settings_search(query) : []), [query, searching]);
-  const save = (changes: Record<string, unknown>) => store.saveSettings(changes) as Promise<SettingsViewLike>;
+  const save = (changes: Record<string, unknown>) => store.api.saveSettings(changes);
   const onSaved = (view: SettingsViewLike) => setLoaded({ view, error: null });
 
   const cards = page.cards.filter((c) => !c.more);
@@ -96,7 +95,7 @@ export function SettingsPage({ section, setting }: { section: string | null; set
                 <strong>Saved. Restart the Supervisor to apply.</strong> Settings marked “changed, applies after restart” take effect on its next start.
               </>
             }
-            restart={store_has(store, 'restartSupervisor') ? () => store.screenApi('restartSupervisor')() : undefined}
+            restart={store.offers('restartSupervisor') ? () => store.api.restartSupervisor() : undefined}
           />
         </div>
       )}

@@ -120,32 +120,14 @@ describe('actions patch only after success', () => {
   });
 });
 
-describe('pass-throughs', () => {
-  it('fail clearly for an operation the client lacks', () => {
-    expect(() => store.screenApi('teleport')).toThrow('This client cannot call teleport');
-  });
-
-  it('shape their arguments and replies', async () => {
-    client.on('allowSite', () => ({}));
-    client.on('searchChats', () => ({ hits: ['h'] }));
-    client.on('runTerminalCommand', () => ({}));
-    client.on('getUsage', () => ({ days: 7 }));
-    await store.allowSite('a', 'example.com', false, {});
-    await store.allowSite('a', 'example.com', true, { private: true });
-    expect(await store.searchChats('q')).toEqual(['h']);
-    await store.runTerminalCommand('a', 'ls');
-    expect(await store.usage(7)).toEqual({ days: 7 });
-    expect(client.calls.filter(([n]) => ['allowSite', 'searchChats', 'runTerminalCommand', 'getUsage'].includes(n))).toEqual([
-      ['allowSite', ['a', { host: 'example.com', remember: false }]],
-      ['allowSite', ['a', { host: 'example.com', remember: true, private: true }]],
-      ['searchChats', [{ q: 'q', limit: 12 }]],
-      ['runTerminalCommand', ['a', { command: 'ls', acknowledged: true }]],
-      ['getUsage', [7]],
-    ]);
-  });
-
-  it('gives null for a role table the client cannot read', async () => {
-    expect(await store.roleTable()).toBeNull();
+describe('the screens\' road to the client', () => {
+  it('calls the client\'s operation of that name, looked up at the call', async () => {
+    expect(store.offers('listGuests')).toBe(false);
+    await expect(store.api.listGuests()).rejects.toThrow('This client cannot call listGuests');
+    client.on('listGuests', () => ({ guests: [] }));
+    expect(store.offers('listGuests')).toBe(true);
+    expect(await store.api.listGuests()).toEqual({ guests: [] });
+    expect(store.api.listGuests).toBe(store.api.listGuests);
   });
 });
 

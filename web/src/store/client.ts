@@ -6,29 +6,48 @@ import { ApiError, METHOD_ALIASES, type ApiClient, type SubscribeOptions } from 
 
 export type StreamOptions = SubscribeOptions;
 
-type Methods = Omit<ApiClient, 'connection' | 'baseUrl' | 'subscribe' | 'call' | 'bytes'>;
+/** The client's named operations, one per operation the page uses, typed from the contract. */
+export type ApiMethods = Omit<ApiClient, 'connection' | 'baseUrl' | 'subscribe' | 'call' | 'bytes'>;
+type Methods = ApiMethods;
 export type MethodName = keyof Methods;
 export type StoreClient = Pick<ApiClient, 'subscribe' | 'call'> & Partial<Methods>;
 
-/** An operation of an area the client does not know yet, reached by name only. */
-// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
-export type Operation = (...args: any[]) => Promise<any>;
+type Untyped = (...args: unknown[]) => Promise<unknown>;
 
-export function find_operation(client: StoreClient, name: string): Operation | null {
+function find_operation(client: StoreClient, name: string): Untyped | null {
   const fn = (client as unknown as Record<string, unknown>)[name];
-  return typeof fn === 'function' ? (fn.bind(client) as Operation) : null;
+  return typeof fn === 'function' ? (fn.bind(client) as Untyped) : null;
 }
 
-export function has_operation(client: StoreClient, name: string): boolean {
+export function has_operation(client: StoreClient, name: MethodName): boolean {
   return find_operation(client, name) !== null;
 }
 
-export function operation<K extends MethodName>(client: StoreClient, name: K): Methods[K];
-export function operation(client: StoreClient, name: string): Operation;
-export function operation(client: StoreClient, name: string): Operation {
+export function operation<K extends MethodName>(client: StoreClient, name: K): Methods[K] {
   const fn = find_operation(client, name);
   if (!fn) throw new Error(`This client cannot call ${name}`);
-  return fn;
+  return fn as unknown as Methods[K];
+}
+
+/**
+ * The screens' road to the client: every named operation, as the client types
+ * it. One the client lacks rejects with a clear message when called, like a
+ * failed call; `has_operation` tells beforehand.
+ */
+export function client_methods(client: StoreClient): ApiMethods {
+  const made = new Map<string, Untyped>();
+  return new Proxy({} as ApiMethods, {
+    get(_, name) {
+      if (typeof name !== 'string' || name === 'then') return undefined;
+      let fn = made.get(name);
+      if (!fn) {
+        // looked up at each call: a test may hand the client an operation later
+        fn = async (...args) => (operation(client, name as MethodName) as unknown as Untyped)(...args);
+        made.set(name, fn);
+      }
+      return fn;
+    },
+  });
 }
 
 /** Client methods whose operation in the contract carries another name. */

@@ -1,6 +1,7 @@
 import { createContext, useCallback, useContext, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import type { StoreState } from './state';
 import type { VantrelStore } from './store';
+import type { ApiMethods, MethodName } from './client';
 import { api_error_text } from '../model/api-error-text';
 
 const StoreContext = createContext<VantrelStore | null>(null);
@@ -13,6 +14,16 @@ export function useVantrelStore(): VantrelStore {
   const store = useContext(StoreContext);
   if (!store) throw new Error('useVantrelStore must be used inside <StoreProvider>');
   return store;
+}
+
+/** The API's named operations, typed from the contract: a screen's own calls go here. */
+export function useApi(): ApiMethods {
+  return useVantrelStore().api;
+}
+
+/** Whether the client offers an operation, for what a screen shows only when it can be done. */
+export function useOffers(): (name: MethodName) => boolean {
+  return useVantrelStore().offers;
 }
 
 /**
@@ -71,10 +82,5 @@ export function useStoreAction(run: (store: VantrelStore) => Promise<unknown>, k
 /** The client's restart call, when this Supervisor offers it: what a "Restart now" button runs. */
 export function useSupervisorRestart(): (() => Promise<unknown>) | undefined {
   const store = useVantrelStore();
-  try {
-    const call = store.screenApi('restartSupervisor');
-    return () => call();
-  } catch {
-    return undefined;
-  }
+  return store.offers('restartSupervisor') ? () => store.api.restartSupervisor() : undefined;
 }

@@ -49,15 +49,6 @@ export function useAutomations({ pollMs = 30000 }: { pollMs?: number } = {}) {
   return { automations, mailboxes, loading: automations === null };
 }
 
-export function useAutomationRuns(name: string) {
-  const store = useVantrelStore();
-  const runs = useStoreSelector((s) => s.automationRuns[name]);
-  useEffect(() => {
-    store.loadAutomationRuns(name).catch(() => {});
-  }, [store, name]);
-  return { runs: runs ?? [], loading: runs === undefined };
-}
-
 /** Whether the session may skip permission asks; false until known. */
 export function useSessionBypass(sessionId: string): boolean {
   const store = useVantrelStore();
@@ -71,7 +62,7 @@ export function useSessionBypass(sessionId: string): boolean {
 export function useBusinessApprovalLevel(repo: string | null) {
   const version = useStoreSelector((s) => s.businessLevelVersion);
   return useKeyedQuery(repo === null ? null : `biz-level:${repo}:${version}`, (store) =>
-    store.screenApi('getBusinessApprovalLevel')(repo ?? ''),
+    store.api.getBusinessApprovalLevel(repo ?? ''),
   );
 }
 

@@ -1,6 +1,6 @@
 import { event_task_id, merge_by_seq, replay_task_events, STREAM_ERROR, version_mismatch } from '../api';
 import type { SupervisorEvent, TaskDetail } from '../model/records';
-import { api_status, error_text, has_operation, operation, schema_issues, type MethodName, type Operation, type StoreClient } from './client';
+import { api_status, error_text, has_operation, operation, schema_issues, type MethodName, type StoreClient } from './client';
 import { apply_batch, EventBatch } from './event-batch';
 import { forget_patch, merge_task_list, newer_local } from './merge';
 import { react, type ReactionHost, type RefreshKey } from './reactions';
@@ -77,13 +77,11 @@ export class StoreCore implements ReactionHost {
     for (const listener of this.listeners) listener();
   }
 
-  protected op<K extends MethodName>(name: K): NonNullable<StoreClient[K]>;
-  protected op(name: string): Operation;
-  protected op(name: string): Operation {
+  protected op<K extends MethodName>(name: K): NonNullable<StoreClient[K]> {
     return operation(this.client, name);
   }
 
-  protected has(name: string): boolean {
+  protected has(name: MethodName): boolean {
     return has_operation(this.client, name);
   }
 

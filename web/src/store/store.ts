@@ -2,9 +2,8 @@ import type { Automation } from '../api/records/automations';
 import { crewPlanRecordSchema, type CrewPlanRecord } from '../api/records/crew';
 import { read_report } from '../api/records/reports';
 import type { Approval, Task } from '../model/records';
-import type { MethodName, Operation, StoreClient } from './client';
+import { client_methods, type ApiMethods, type MethodName, type StoreClient } from './client';
 import { replace_by, replace_task } from './merge';
-import { PASS_THROUGH, type Api, type PassThroughActions } from './pass-through';
 import type { LastStateSnapshot } from './snapshot';
 import { StoreCore } from './store-core';
 
@@ -17,8 +16,9 @@ type Arg<K extends MethodName, N extends number> = Parameters<NonNullable<StoreC
  * The app-wide store. Every action calls one operation and patches the state
  * only after it succeeded; its errors reach the caller unchanged.
  */
-// eslint-disable-next-line @typescript-eslint/no-unsafe-declaration-merging -- the pass-throughs at the end of this file
 export class VantrelStore extends StoreCore {
+  /** The client's named operations, for the screens' own calls (those without a state effect). */
+  readonly api: ApiMethods = client_methods(this.client);
   private readonly contents = new Map<string, Promise<string>>();
   private readonly byteCache = new Map<string, Promise<Uint8Array>>();
   private readonly crewPlans = new Map<string, Promise<CrewPlanRecord | null>>();
@@ -29,24 +29,8 @@ export class VantrelStore extends StoreCore {
     this.set({ tasks: snapshot.tasks, repos: snapshot.repos });
   }
 
-  /** The client's operation of that name, for the screens' own calls. */
-  screenApi<K extends MethodName>(name: K): NonNullable<StoreClient[K]>;
-  screenApi(name: string): Operation;
-  screenApi(name: string): Operation {
-    return this.op(name);
-  }
-
-  call(...args: Parameters<StoreClient['call']>): ReturnType<StoreClient['call']> {
-    return this.client.call(...args);
-  }
-
-  get hasFiles(): boolean {
-    return this.has('listTaskFiles');
-  }
-
-  get hasTickets(): boolean {
-    return this.has('listTickets');
-  }
+  /** Whether the client offers an operation: a screen hides what this Supervisor cannot do. */
+  readonly offers = (name: MethodName): boolean => this.has(name);
 
   artifactContent(id: string): Promise<string> {
     return this.cached(this.contents, id, () => this.op('artifactContent')(id));
@@ -313,17 +297,3 @@ export class VantrelStore extends StoreCore {
     return this.automation('resumeAutomation', name);
   }
 }
-
-// The pass-throughs are plain forwards; one table defines them all.
-// eslint-disable-next-line @typescript-eslint/no-empty-object-type, @typescript-eslint/no-unsafe-declaration-merging -- the loop below puts these members on the class
-export interface VantrelStore extends PassThroughActions {}
-for (const [name, forward] of Object.entries(PASS_THROUGH)) {
-  Object.defineProperty(VantrelStore.prototype, name, {
-    value(this: VantrelStore, ...args: unknown[]) {
-      return (forward as (api: Api, ...a: unknown[]) => unknown)(((n: string) => this.screenApi(n)) as Api, ...args);
-    },
-    writable: true,
-    configurable: true,
-  });
-}
-

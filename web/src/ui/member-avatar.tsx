@@ -1,6 +1,6 @@
 import type { CSSProperties } from 'react';
 
-import { MEMBER_COLOURS, type Colour } from '../model/crew-identities';
+import { MEMBER_COLOURS, type Colour } from '../model/crew/identities';
 import './member-avatar.css';
 
 export interface MemberAvatarProps {

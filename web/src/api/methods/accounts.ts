@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { accountsOperations as ops } from '../contract/accounts';
 import type { ApiCaller, Body } from './types';
 
 /** Named calls of the Claude and Codex accounts and endpoints, one per operation the page uses. */

@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { adsOperations as ops } from '../contract/ads';
 import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of ads, one per operation the page uses. */

@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { approvalsOperations as ops } from '../contract/approvals';
 import type { ApiCaller, Body } from './types';
 import type { InboxItem } from '../contract';
 

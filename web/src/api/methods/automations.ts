@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { automationsOperations as ops } from '../contract/automations';
 import type { ApiCaller, Body } from './types';
 
 /** Named calls of the automations area, one per operation the page uses. */

@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { buildsOperations as ops } from '../contract/builds';
 import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of the builds area, one per operation the page uses. */

@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { businessOperations as ops } from '../contract/business';
 import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of the business area, one per operation the page uses. */

@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { chatsOperations as ops } from '../contract/chats';
 import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of the chats area, one per operation the page uses. */

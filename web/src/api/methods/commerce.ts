@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { commerceOperations as ops } from '../contract/commerce';
 import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of commerce, one per operation the page uses. */

@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { designsOperations as ops } from '../contract/designs';
 import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of designs, one per operation the page uses. */

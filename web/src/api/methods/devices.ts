@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { devicesOperations as ops } from '../contract/devices';
 import type { ApiCaller, Body } from './types';
 
 /** Named calls of devices, one per operation the page uses. */

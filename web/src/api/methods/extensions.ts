@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { extensionsOperations as ops } from '../contract/extensions';
 import type { ApiCaller, Body } from './types';
 
 /** Named calls of the extensions area, one per operation the page uses. */

@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { memoryOperations as ops } from '../contract/memory';
 import type { ApiCaller, Body } from './types';
 
 /** Named calls of the memory area, one per operation the page uses. */

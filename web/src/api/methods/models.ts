@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { modelsOperations as ops } from '../contract/models';
 import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of the models area, one per operation the page uses. */

@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { projectsOperations as ops } from '../contract/projects';
 import type { ApiCaller, Body } from './types';
 
 /** Named calls of projects and their access, one per operation the page uses. */

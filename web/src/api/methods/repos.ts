@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { reposOperations as ops } from '../contract/repos';
 import type { ApiCaller, Body } from './types';
 
 /** Named calls of the repos area, one per operation the page uses. */

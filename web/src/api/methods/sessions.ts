@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { sessionsOperations as ops } from '../contract/sessions';
 import type { ApiCaller, Body, Query } from './types';
 import type { SessionRouting } from '../records/routing';
 

@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { sharingOperations as ops } from '../contract/sharing';
 import type { ApiCaller, Body } from './types';
 
 /** Named calls of sharing, one per operation the page uses. */

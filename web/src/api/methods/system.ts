@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { systemOperations as ops } from '../contract/system';
 import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of the system area, one per operation the page uses. */

@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { tasksOperations as ops } from '../contract/tasks';
 import { pick, type ApiCaller, type Body, type Query } from './types';
 import type { TaskState } from '../records/task';
 

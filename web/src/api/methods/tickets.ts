@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { ticketsOperations as ops } from '../contract/tickets';
 import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of the help desk, one per operation the page uses. */

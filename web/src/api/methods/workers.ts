@@ -1,4 +1,4 @@
-import { ApiContract as ops } from '../contract';
+import { workersOperations as ops } from '../contract/workers';
 import type { ApiCaller, Body } from './types';
 
 /** Named calls of the workers area, one per operation the page uses. */

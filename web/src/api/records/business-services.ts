@@ -111,11 +111,6 @@ export const BUSINESS_CREW_KINDS = [
 export type BusinessCrewKind = (typeof BUSINESS_CREW_KINDS)[number]['kind'];
 export const businessCrewKindSchema = z.enum(['social', 'payments', 'web', 'product', 'ads', 'email', 'analytics']);
 
-/** The worker type a business helper of a kind runs as. */
-export function business_worker_type(kind: BusinessCrewKind): string {
-  return `business-${kind}`;
-}
-
 /** A service's action by name, wherever it is listed. */
 export function business_action(name: string): (ServiceAction & { service: ServiceEntry['service'] }) | null {
   for (const entry of BUSINESS_SERVICES) {

@@ -130,11 +130,6 @@ export const chatModelSchema = z.object({
 });
 export type ChatModel = z.infer<typeof chatModelSchema>;
 
-/** A chat's thinking choice that its model does not offer falls back to "normal". */
-export function effective_thinking(choice: Thinking, model: Pick<ChatModel, 'thinkingModes'>): Thinking {
-  return model.thinkingModes.includes(choice) ? choice : 'normal';
-}
-
 const chatMessageFields = {
   text: z.string().trim().min(1).max(100_000),
   attachments: attachmentsSchema.optional(),

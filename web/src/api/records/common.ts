@@ -17,7 +17,6 @@ export const nullableDateTime = dateTimeSchema.nullable();
 /** Lower-case hex digests: commit ids run 40 (SHA-1) to 64 (SHA-256) digits. */
 export const commitShaSchema = z.string().regex(/^[0-9a-f]{40,64}$/);
 export const sha256Schema = z.string().regex(/^[0-9a-f]{64}$/);
-export const urlSchema = z.url();
 
 /** Any JSON value, for members whose content the page passes through. */
 export const jsonValueSchema: z.ZodType<unknown> = z.unknown();

@@ -136,6 +136,4 @@ export const usageWindowSample = {
 
 export const killSwitchSample = { engaged: false, engagedAt: null, by: null };
 
-export const followUpSample = { id: 'f1', text: 'also the tests', by: 'owner', at: AT };
-
 export const attachmentSample = { name: 'shot.png', mediaType: 'image/png', data: 'iVBORw0K' };

@@ -1,5 +1,6 @@
 import { useEffect, useId, useState } from 'react';
-import type { AdsOverview, AdsPolicy, AdsProject } from '../../api/records/ads';
+import type { AdsPolicy, AdsProject } from '../../api/records/ads';
+import type { ApiMethods } from '../../store/client';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Badge, Button, Card, ConfirmDialog, EmptyState, FieldRefusal, Meter, Spinner } from '../../ui';
@@ -9,8 +10,8 @@ import '../crews/crews.css';
 import './ads.css';
 import { ads_chart, AUTO_LABELS, cap_meter, DECISIONS, policy_body, policy_form, type PolicyField, type PolicyForm } from './ads-model';
 import { ADS_AUTO_CHANGES } from '../../api/records/ads';
+import { ErrorLine } from '../../ui/error-line';
 
-type Api = (...args: unknown[]) => Promise<unknown>;
 const open_task_hash = (id: string) => {
   window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
 };
@@ -18,14 +19,14 @@ const when = (iso: string) => new Date(iso).toLocaleString();
 
 export function AdsScreen({ onOpenTask = open_task_hash }: { taskId?: string | null; onOpenTask?: (id: string) => void }) {
   const store = useVantrelStore();
-  const api = (name: string) => store.screenApi(name) as Api;
+  const api = store.api;
   const [counter, setCounter] = useState(0);
   const bump = () => setCounter((c) => c + 1);
   useEffect(() => {
     const timer = setInterval(bump, 15_000);
     return () => clearInterval(timer);
   }, []);
-  const overview = useKeyedQuery(`ads:${counter}`, (s) => (s.screenApi('getAdsOverview') as Api)() as Promise<AdsOverview>);
+  const overview = useKeyedQuery(`ads:${counter}`, (s) => s.api.getAdsOverview());
   const [asking, setAsking] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const data = overview.data;
@@ -45,7 +46,7 @@ export function AdsScreen({ onOpenTask = open_task_hash }: { taskId?: string | n
         <h1>Ads</h1>
         <span className="bz-spacer" />
         {data?.hold.engaged ? (
-          <Button onClick={() => void run(() => api('resumeAds')())}>Resume ads</Button>
+          <Button onClick={() => void run(() => api.resumeAds())}>Resume ads</Button>
         ) : (
           data &&
           data.projects.length > 0 && (
@@ -55,7 +56,7 @@ export function AdsScreen({ onOpenTask = open_task_hash }: { taskId?: string | n
           )
         )}
       </header>
-      {error && <p className="bz-alert" role="alert">{error}</p>}
+      <ErrorLine error={error} className="bz-alert" />
       {asking && (
         <ConfirmDialog
           title="Pause all ads?"
@@ -65,7 +66,7 @@ export function AdsScreen({ onOpenTask = open_task_hash }: { taskId?: string | n
           onCancel={() => setAsking(false)}
           onConfirm={() => {
             setAsking(false);
-            void run(() => api('pauseAllAds')());
+            void run(() => api.pauseAllAds());
           }}
         />
       )}
@@ -117,14 +118,14 @@ function ProjectCard({
   project: AdsProject;
   refresh: () => void;
   counter: number;
-  api: (name: string) => Api;
+  api: ApiMethods;
   run: (call: () => Promise<unknown>) => Promise<void>;
   onOpenTask: (id: string) => void;
 }) {
   const [editing, setEditing] = useState(false);
   const money = (m: number) => format_ads_money(m, p.currency);
   const series = useKeyedQuery(`ads-series:${p.project}:${Math.floor(counter / 4)}`, (s) =>
-    (s.screenApi('getAdsSeries') as Api)({ project: p.project }) as Promise<Parameters<typeof ads_chart>[0]>,
+    s.api.getAdsSeries({ project: p.project }),
   );
   const today = cap_meter(p.spendToday, p.policy?.dailyCapMicros, 'Today');
   const month = cap_meter(p.spendMonth, p.policy?.monthlyCapMicros, 'This month');
@@ -137,13 +138,13 @@ function ProjectCard({
           <Button size="sm" aria-expanded={editing} onClick={() => setEditing(!editing)}>
             {editing ? 'Close' : 'Caps & rules'}
           </Button>
-          <Button size="sm" onClick={() => void run(() => api('optimizeAds')(p.project))}>
+          <Button size="sm" onClick={() => void run(() => api.optimizeAds(p.project))}>
             Optimize now
           </Button>
           <Button
             size="sm"
             title="Report what the optimizer would change and why; nothing is changed or sent for approval"
-            onClick={() => void run(() => api('optimizeAds')(p.project, { dryRun: true }))}
+            onClick={() => void run(() => api.optimizeAds(p.project, { dryRun: true }))}
           >
             Dry run
           </Button>
@@ -154,7 +155,7 @@ function ProjectCard({
         <p className="bz-muted" style={{ margin: 0 }}>
           policy from {p.policySource === 'none' ? 'nowhere (every change asks)' : p.policySource}
         </p>
-        {editing && <PolicyEditor policy={p.policy} save={(policy) => api('saveAdsPolicy')(p.project, policy).finally(refresh)} />}
+        {editing && <PolicyEditor policy={p.policy} save={(policy) => api.saveAdsPolicy(p.project, policy).finally(refresh)} />}
         <div className="bz-tiles ads-spend">
           <div>
             <div className="bz-muted">Today</div>
@@ -229,7 +230,7 @@ function ProjectCard({
                   {x.summary} <Badge tone={x.decision === 'pause_all' ? 'warning' : 'neutral'}>{DECISIONS[x.decision]}</Badge>
                   {x.undoneBy && <Badge>undone</Badge>}
                   {x.undoable && !x.undoneBy && (
-                    <Button size="sm" aria-label={`Undo ${x.summary}`} onClick={() => void run(() => api('undoAdsChange')(x.id))}>
+                    <Button size="sm" aria-label={`Undo ${x.summary}`} onClick={() => void run(() => api.undoAdsChange(x.id))}>
                       Undo
                     </Button>
                   )}

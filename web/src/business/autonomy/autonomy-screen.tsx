@@ -1,6 +1,6 @@
 import { useEffect, useState } from 'react';
-import type { BusinessRequest } from '../../api/records/business';
-import type { AutonomySchedule, BusinessProfile, Funding, Grant, LedgerEntry, Opportunity } from '../../api/records/funds';
+import type { BusinessProfile, Funding } from '../../api/records/funds';
+import type { ApiMethods } from '../../store/client';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Badge, Button, Card, EmptyState, Meter, SegmentedControl } from '../../ui';
@@ -19,8 +19,8 @@ import {
   REQUEST_KINDS,
   type ProfileForm,
 } from './autonomy-model';
+import { ErrorLine } from '../../ui/error-line';
 
-type Api = (...args: unknown[]) => Promise<unknown>;
 type Section = 'requests' | 'grants' | 'opportunities' | 'ledger' | 'profile';
 const open_task_hash = (id: string) => {
   window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
@@ -29,7 +29,7 @@ const local_time = (iso: string) => new Date(iso).toLocaleString();
 
 export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: string | null; onOpenTask?: (id: string) => void }) {
   const store = useVantrelStore();
-  const api = (name: string) => store.screenApi(name) as Api;
+  const api = store.api;
   const [counter, setCounter] = useState(0);
   const [picked, setPicked] = useState<string | null>(null);
   const [section, setSection] = useState<Section>('requests');
@@ -37,15 +37,14 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
   const [alert, setAlert] = useState<string | null>(null);
   const [reasons, setReasons] = useState<Record<string, string>>({});
   // a hook per list, called in the same order on every render
-  const useList = <T,>(key: string, name: string, args: unknown[], pick: (r: never) => T) =>
-    useKeyedQuery(`${key}:${counter}`, async (s) => pick((await (s.screenApi(name) as Api)(...args)) as never));
-  const profiles = useList('biz-profiles', 'listBusinessProfiles', [], (r: { profiles: BusinessProfile[] }) => r.profiles);
-  const autonomy = useList('biz-autonomy', 'listAutonomy', [], (r: { projects: AutonomySchedule[] }) => r.projects);
-  const funding = useList('biz-funding', 'getFunding', [], (r: Funding) => r);
-  const requests = useList('biz-requests', 'listBusinessRequests', [{}], (r: { requests: BusinessRequest[] }) => r.requests);
-  const grants = useList('biz-grants', 'listGrants', [{ all: true }], (r: { grants: Grant[] }) => r.grants);
-  const ops = useList('biz-ops', 'listOpportunities', [{}], (r: { opportunities: Opportunity[] }) => r.opportunities);
-  const ledger = useList('biz-ledger', 'listLedger', [{}], (r: { entries: LedgerEntry[] }) => r.entries);
+  const useList = <T,>(key: string, load: (api: ApiMethods) => Promise<T>) => useKeyedQuery(`${key}:${counter}`, (s) => load(s.api));
+  const profiles = useList('biz-profiles', async (a) => (await a.listBusinessProfiles()).profiles);
+  const autonomy = useList('biz-autonomy', async (a) => (await a.listAutonomy()).projects);
+  const funding = useList('biz-funding', (a) => a.getFunding());
+  const requests = useList('biz-requests', async (a) => (await a.listBusinessRequests({})).requests);
+  const grants = useList('biz-grants', async (a) => (await a.listGrants({ all: 'true' })).grants);
+  const ops = useList('biz-ops', async (a) => (await a.listOpportunities({})).opportunities);
+  const ledger = useList('biz-ledger', async (a) => (await a.listLedger({})).entries);
 
   // One action at a time; every success re-reads all seven lists.
   const act = async (key: string, run: () => Promise<unknown>) => {
@@ -99,20 +98,20 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
           <Button
             aria-pressed={mode.enabled}
             disabled={busy !== null}
-            onClick={() => void act('mode', () => api('updateAutonomy')(repo, { enabled: !mode.enabled }))}
+            onClick={() => void act('mode', () => api.updateAutonomy(repo, { enabled: !mode.enabled }))}
           >
             {mode.enabled ? 'Autonomous mode: on' : 'Turn on autonomous mode'}
           </Button>
         )}
         {repo && (
           <>
-            <Button disabled={busy !== null} onClick={() => void act('research', () => api('runBusinessResearch')(repo))}>
+            <Button disabled={busy !== null} onClick={() => void act('research', () => api.runBusinessResearch(repo))}>
               {busy === 'research' ? 'Starting…' : 'Research now'}
             </Button>
             <Button
               disabled={busy !== null}
               onClick={() =>
-                void act('review', () => api('runBusinessReview')(repo)).then((r) => {
+                void act('review', () => api.runBusinessReview(repo)).then((r) => {
                   const id = (r as { taskId?: string } | undefined)?.taskId;
                   if (id) onOpenTask(id);
                 })
@@ -123,7 +122,7 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
           </>
         )}
       </header>
-      {alert && <p className="bz-alert" role="alert">{alert}</p>}
+      <ErrorLine error={alert} className="bz-alert" />
       {mode && (
         <p className="bz-muted">
           {mode.enabled
@@ -194,7 +193,7 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
                       <Button
                         variant="primary"
                         disabled={busy !== null}
-                        onClick={() => void act(`approve:${r.id}`, () => api('decideApproval')(r.approvalId, { decision: 'approve' }))}
+                        onClick={() => void act(`approve:${r.id}`, () => api.decideApproval(r.approvalId!, { decision: 'approve' }))}
                       >
                         Approve
                       </Button>
@@ -209,7 +208,7 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
                         disabled={busy !== null || !(reasons[r.id] ?? '').trim()}
                         onClick={() =>
                           void act(`reject:${r.id}`, () =>
-                            api('decideApproval')(r.approvalId, { decision: 'reject', reason: (reasons[r.id] ?? '').trim() }),
+                            api.decideApproval(r.approvalId!, { decision: 'reject', reason: (reasons[r.id] ?? '').trim() }),
                           )
                         }
                       >
@@ -218,7 +217,7 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
                     </>
                   )}
                   {r.status === 'approved' && (r.kind === 'signup' || r.kind === 'hire') && (
-                    <Button disabled={busy !== null} onClick={() => void act(`done:${r.id}`, () => api('completeBusinessRequest')(r.id, { note: 'Done' }))}>
+                    <Button disabled={busy !== null} onClick={() => void act(`done:${r.id}`, () => api.completeBusinessRequest(r.id, { note: 'Done' }))}>
                       Mark done
                     </Button>
                   )}
@@ -238,7 +237,7 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
           title="Grants"
           actions={
             myGrants.some((g) => g.state === 'active') && (
-              <Button disabled={busy !== null} onClick={() => void act('pause-all', () => api('pauseAllGrants')({}))}>
+              <Button disabled={busy !== null} onClick={() => void act('pause-all', () => api.pauseAllGrants({}))}>
                 Pause all grants
               </Button>
             )
@@ -264,17 +263,17 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
                   </p>
                   <div className="bz-row">
                     {g.state === 'active' && (
-                      <Button size="sm" disabled={busy !== null} onClick={() => void act(`pause:${g.id}`, () => api('pauseGrant')(g.id, {}))}>
+                      <Button size="sm" disabled={busy !== null} onClick={() => void act(`pause:${g.id}`, () => api.pauseGrant(g.id, {}))}>
                         Pause
                       </Button>
                     )}
                     {g.state === 'paused' && (
-                      <Button size="sm" disabled={busy !== null} onClick={() => void act(`resume:${g.id}`, () => api('resumeGrant')(g.id, {}))}>
+                      <Button size="sm" disabled={busy !== null} onClick={() => void act(`resume:${g.id}`, () => api.resumeGrant(g.id, {}))}>
                         Resume
                       </Button>
                     )}
                     {(g.state === 'active' || g.state === 'paused') && (
-                      <Button size="sm" variant="danger" disabled={busy !== null} onClick={() => void act(`revoke:${g.id}`, () => api('revokeGrant')(g.id, {}))}>
+                      <Button size="sm" variant="danger" disabled={busy !== null} onClick={() => void act(`revoke:${g.id}`, () => api.revokeGrant(g.id, {}))}>
                         Revoke
                       </Button>
                     )}
@@ -311,12 +310,12 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
                 </ul>
                 <div className="bz-row">
                   {o.status === 'new' && o.needs.kind !== 'none' && (
-                    <Button size="sm" disabled={busy !== null} onClick={() => void act(`request:${o.id}`, () => api('requestOpportunity')(o.id, {}))}>
+                    <Button size="sm" disabled={busy !== null} onClick={() => void act(`request:${o.id}`, () => api.requestOpportunity(o.id, {}))}>
                       Request it
                     </Button>
                   )}
                   {o.status === 'new' && (
-                    <Button size="sm" disabled={busy !== null} onClick={() => void act(`dismiss:${o.id}`, () => api('dismissOpportunity')(o.id))}>
+                    <Button size="sm" disabled={busy !== null} onClick={() => void act(`dismiss:${o.id}`, () => api.dismissOpportunity(o.id))}>
                       Dismiss
                     </Button>
                   )}
@@ -364,7 +363,7 @@ export function AutonomyScreen({ onOpenTask = open_task_hash }: { taskId?: strin
           key={`${repo}|${profile.updatedAt ?? ''}`}
           profile={profile}
           busy={busy}
-          save={(form) => act('profile', () => api('updateBusinessProfile')(repo, profile_body(form)))}
+          save={(form) => act('profile', () => api.updateBusinessProfile(repo, profile_body(form)))}
         />
       )}
     </div>

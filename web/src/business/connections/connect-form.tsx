@@ -58,7 +58,7 @@ function TokenForm({ service, onAdded, disabled }: ConnectFormProps) {
     const typed = token.trim();
     try {
       const listed = typed_projects(projects);
-      const reply = await store.screenApi('addBusinessConnection')({
+      const reply = await store.api.addBusinessConnection({
         service: service.service,
         ...(token_auth ? { token: typed } : {}),
         ...(listed ? { projects: listed } : {}),
@@ -150,7 +150,7 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
     const typed = Object.values(secrets).filter((s) => s.trim() !== '');
     try {
       const { id, body } = account_request(service.service, form, { values, secrets });
-      const reply = await store.screenApi('saveBusinessAccount')(id, body);
+      const reply = await store.api.saveBusinessAccount(id, body);
       setSecrets({});
       if (!editing) setValues({});
       onSaved(reply.test ? { id: reply.connection.id, result: reply.test } : undefined);

@@ -80,7 +80,7 @@ export function GoogleSignIn({ connection, disabled, onDone }: { connection: str
     if (!signIn || !started || signIn.state !== 'pending') return;
     return poll_sign_in({
       started: as_like(signIn),
-      get: async (id) => as_like(await store.screenApi('getBusinessSignIn')(connection, id)),
+      get: async (id) => as_like(await store.api.getBusinessSignIn(connection, id)),
       onUpdate: () => {},
       onProblem: setProblem,
       onEnd: (end) => {
@@ -96,7 +96,7 @@ export function GoogleSignIn({ connection, disabled, onDone }: { connection: str
     setProblem(null);
     setEnded(null);
     try {
-      const s = await store.screenApi('startBusinessSignIn')(connection);
+      const s = await store.api.startBusinessSignIn(connection);
       setSignIn(s);
       const url = safe_external_url(s.url ?? '');
       if (url) window.open(url, '_blank', 'noopener,noreferrer');
@@ -110,7 +110,7 @@ export function GoogleSignIn({ connection, disabled, onDone }: { connection: str
     const foreign = finish_address_problem(address, signIn.url);
     if (foreign) return setProblem(foreign);
     try {
-      const s = await store.screenApi('finishBusinessSignIn')(connection, signIn.id, { redirectUrl: address });
+      const s = await store.api.finishBusinessSignIn(connection, signIn.id, { redirectUrl: address });
       setPasted('');
       if (s.state === 'done') {
         setSignIn(null);
@@ -230,9 +230,9 @@ export function ConnectionRow({ connection: c, service, test, busy, testing, onT
 export function BusinessConnectionsCard() {
   const store = useVantrelStore();
   const [version, setVersion] = useState(0);
-  const services = useKeyedQuery('biz-services', (s) => s.screenApi('listBusinessServices')());
-  const connections = useKeyedQuery(`biz-connections:${version}`, (s) => s.screenApi('listBusinessConnections')());
-  const actions = useKeyedQuery(`biz-actions:${version}`, (s) => s.screenApi('listBusinessActions')({ limit: 20 }));
+  const services = useKeyedQuery('biz-services', (s) => s.api.listBusinessServices());
+  const connections = useKeyedQuery(`biz-connections:${version}`, (s) => s.api.listBusinessConnections());
+  const actions = useKeyedQuery(`biz-actions:${version}`, (s) => s.api.listBusinessActions({ limit: 20 }));
   const [running, setRunning] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [tests, setTests] = useState<Record<string, TestResult>>({});
@@ -263,7 +263,7 @@ export function BusinessConnectionsCard() {
     const service = service_of(c.service);
     if (!service) return;
     try {
-      const account = await store.screenApi('getBusinessAccount')(c.id);
+      const account = await store.api.getBusinessAccount(c.id);
       setEditing({ service, account });
     } catch (err) {
       setEditError({ id: c.id, message: error_message(err) });
@@ -301,11 +301,11 @@ export function BusinessConnectionsCard() {
               testing={running === `test:${c.id}`}
               onTest={() =>
                 void change(`test:${c.id}`, async () => {
-                  const result = await store.screenApi('testBusinessConnection')(c.id);
+                  const result = await store.api.testBusinessConnection(c.id);
                   setTests((t) => ({ ...t, [c.id]: result }));
                 })
               }
-              onRemove={() => void change(`remove:${c.id}`, async () => void (await store.screenApi('removeBusinessConnection')(c.id)))}
+              onRemove={() => void change(`remove:${c.id}`, async () => void (await store.api.removeBusinessConnection(c.id)))}
               onEdit={() => void edit(c)}
               editError={editError?.id === c.id ? editError.message : null}
               onSignedIn={reload}

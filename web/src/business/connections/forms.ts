@@ -233,8 +233,6 @@ export const ACCOUNT_FORMS: Readonly<Record<string, AccountForm[]>> = {
 export const ADS_NOTE =
   'Reads first: a read-only account is enough to see spend and run a dry run (vantrel ads optimize <project> --dry-run). Writes are optional. With them Vantrel changes budgets and bids and pauses ads only within the project’s daily and monthly caps and its largest change per day (±20% by default), and only the actions you let run alone; anything over a cap, every new campaign and every targeting change waits for your approval. Cuts and pauses are never blocked by the caps; Pause all ads stops everything at once.';
 
-export const NAME_HELP = NAME.help;
-
 export function as_specs(permissions: AccountForm['permissions'] | BusinessService['permissions']): PermissionSpec[] {
   return (permissions ?? []).map((p) => ({ id: p.id, feature: p.feature, permission: p.permission, kind: p.kind, perResource: p.perResource }));
 }

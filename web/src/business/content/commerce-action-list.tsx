@@ -1,11 +1,10 @@
 import { useState } from 'react';
-import type { CommerceAction } from '../../api/records/business';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Badge, Button, Card, type Tone } from '../../ui';
 import '../crews/crews.css';
+import { ErrorLine } from '../../ui/error-line';
 
-type Api = (...args: unknown[]) => Promise<unknown>;
 
 export const ACTION_KINDS: Record<string, string> = {
   'payments.refund': 'Refund',
@@ -45,14 +44,14 @@ export function CommerceActionList({
   const [own, setOwn] = useState(0);
   const [error, setError] = useState<string | null>(null);
   const list = useKeyedQuery(`commerce-actions:${kinds.join(',')}:${version}:${own}`, async (s) => {
-    const reply = (await (s.screenApi('listCommerceActions') as Api)({ limit: 50 })) as { actions: CommerceAction[] } | CommerceAction[];
+    const reply = await s.api.listCommerceActions({ limit: 50 });
     const all = Array.isArray(reply) ? reply : reply.actions;
     return all.filter((a) => kinds.includes(a.kind));
   });
   const cancel = async (id: string) => {
     setError(null);
     try {
-      await (store.screenApi('cancelCommerceAction') as Api)(id);
+      await store.api.cancelCommerceAction(id);
       setOwn((n) => n + 1);
       onChanged?.();
     } catch (e) {
@@ -62,7 +61,7 @@ export function CommerceActionList({
   return (
     <Card title={title}>
       {list.error && <p className="bz-error">{list.error}</p>}
-      {error && <p className="bz-alert" role="alert">{error}</p>}
+      <ErrorLine error={error} className="bz-alert" />
       {list.data && list.data.length === 0 && <p className="bz-muted">Nothing yet.</p>}
       <ul className="bz-list">
         {(list.data ?? []).map((a) => {

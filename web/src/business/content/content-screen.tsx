@@ -1,5 +1,5 @@
 import { useId, useState } from 'react';
-import type { CalendarEntry, SocialAccount } from '../../api/records/commerce';
+import type { SocialAccount } from '../../api/records/commerce';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Button, Card, EmptyState, FieldRefusal, Spinner } from '../../ui';
@@ -9,7 +9,6 @@ import './content.css';
 import { CommerceActionList } from './commerce-action-list';
 import { bytes_to_base64, campaign_refusals, grapheme_count, IMAGE_TYPES, local_to_instant, month_grid, month_title, move_month, post_refusals } from './content-model';
 
-type Api = (...args: unknown[]) => Promise<unknown>;
 const open_task_hash = (id: string) => {
   window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
 };
@@ -27,15 +26,15 @@ export function ContentScreen({ onOpenTask = open_task_hash }: { taskId?: string
   const first = frame[0]![0]!.date;
   const last = frame.at(-1)!.at(-1)!.date;
   const calendar = useKeyedQuery(`calendar:${first}:${last}:${counter}`, async (s) => {
-    const reply = (await (s.screenApi('commerceCalendar') as Api)({ from: first, to: last, tz: TZ })) as { entries: CalendarEntry[] };
+    const reply = await s.api.commerceCalendar({ from: first, to: last, tz: TZ });
     return reply.entries;
   });
   const accounts = useKeyedQuery(`social-accounts:${counter}`, async (s) => {
-    const reply = (await (s.screenApi('listSocialAccounts') as Api)()) as { accounts: SocialAccount[] };
+    const reply = await s.api.listSocialAccounts();
     return reply.accounts;
   });
   const lists = useKeyedQuery(`email-lists:${counter}`, async (s) => {
-    const reply = (await (s.screenApi('listEmailLists') as Api)()) as { lists: { id: string; name: string; subscribers: number }[] };
+    const reply = await s.api.listEmailLists();
     return reply.lists;
   });
   const weeks = month_grid(date, today, calendar.data ?? []);
@@ -165,9 +164,7 @@ function PostForm({ accounts, error, onSent }: { accounts: SocialAccount[] | nul
     setLine(null);
     try {
       const at = local_to_instant(when);
-      const reply = (await (store.screenApi('createSocialPost') as Api)({ accounts: ticked, text, images, ...(at ? { scheduledAt: at } : {}) })) as {
-        actions: { status: string }[];
-      };
+      const reply = await store.api.createSocialPost({ accounts: ticked, text, images, ...(at ? { scheduledAt: at } : {}) });
       const waiting = reply.actions.filter((a) => a.status === 'awaiting_approval').length;
       setLine({
         text: waiting > 0 ? `${waiting} ${waiting === 1 ? 'post' : 'posts'} waiting for your approval in the Inbox.` : 'Allowed by the project rule.',
@@ -289,7 +286,7 @@ function CampaignForm({ lists, onSent }: { lists: { id: string; name: string; su
     setLine(null);
     try {
       const at = local_to_instant(f.when);
-      await (store.screenApi('createEmailCampaign') as Api)({
+      await store.api.createEmailCampaign({
         name: f.name.trim(), listId: f.listId, mailbox: f.mailbox.trim(), subject: f.subject.trim(), body: f.body, ...(at ? { scheduledAt: at } : {}),
       });
       const list = lists.find((l) => l.id === f.listId);

@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useState } from 'react';
 import type { BusinessCrew } from '../../api/records/funds';
+import type { Body } from '../../api';
 import { ApprovalCard } from '../../conversation/cards';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -23,8 +24,8 @@ import {
   split_unsaved,
 } from './crew-model';
 import './crews.css';
+import { ErrorLine } from '../../ui/error-line';
 
-type Api = (...args: unknown[]) => Promise<unknown>;
 
 export function BusinessCrews(_props: { taskId?: string | null; onOpenTask?: (id: string) => void }) {
   const store = useVantrelStore();
@@ -34,10 +35,10 @@ export function BusinessCrews(_props: { taskId?: string | null; onOpenTask?: (id
   const [crewId, setCrewId] = useState<string | null>(null);
   const [counter, setCounter] = useState(0);
   const reload = () => setCounter((c) => c + 1);
-  const api = (name: string) => store.screenApi(name) as Api;
+  const api = store.api;
 
   const crews = useKeyedQuery(`biz-crews:${counter}`, async (s) => {
-    const reply = (await (s.screenApi('listBusinessCrews') as Api)({})) as { crews: BusinessCrew[] };
+    const reply = await s.api.listBusinessCrews({});
     return reply.crews;
   });
   const mine = useMemo(() => (crews.data ?? []).filter((c) => c.repo === repo), [crews.data, repo]);
@@ -84,14 +85,14 @@ export function BusinessCrews(_props: { taskId?: string | null; onOpenTask?: (id
           setCrewId(id);
           reload();
         }}
-        start={(body) => api('startBusinessCrew')(body) as Promise<{ id: string }>}
+        start={(body) => api.startBusinessCrew(body)}
       />
       {crews.loading && !crews.data && (
         <p className="bz-row bz-muted">
           <Spinner /> Loading business crews
         </p>
       )}
-      {crews.error && <p className="bz-alert" role="alert">{crews.error}</p>}
+      <ErrorLine error={crews.error} className="bz-alert" />
       {crews.data && mine.length === 0 && (
         <p className="bz-muted">No crews for {repo} yet. Describe what you want done above and start one.</p>
       )}
@@ -110,7 +111,7 @@ export function BusinessCrews(_props: { taskId?: string | null; onOpenTask?: (id
           </ul>
         </section>
       )}
-      {shown && <CrewView key={shown.id} crew={shown} act={(body) => api('businessCrewAction')(shown.id, body)} onDone={reload} />}
+      {shown && <CrewView key={shown.id} crew={shown} act={(body) => api.businessCrewAction(shown.id, body)} onDone={reload} />}
     </div>
   );
 }
@@ -147,7 +148,7 @@ function LevelLines({ repo }: { repo: string }) {
   );
 }
 
-function StartForm({ repo, start, onStarted }: { repo: string; start: (body: unknown) => Promise<{ id: string }>; onStarted: (id: string) => void }) {
+function StartForm({ repo, start, onStarted }: { repo: string; start: (body: Body<'startBusinessCrew'>) => Promise<{ id: string }>; onStarted: (id: string) => void }) {
   const [goal, setGoal] = useState('');
   const [pool, setPool] = useState('');
   const [currency, setCurrency] = useState('usd');
@@ -223,10 +224,10 @@ function StartForm({ repo, start, onStarted }: { repo: string; start: (body: unk
   );
 }
 
-function CrewView({ crew, act, onDone }: { crew: BusinessCrew; act: (body: unknown) => Promise<unknown>; onDone: () => void }) {
+function CrewView({ crew, act, onDone }: { crew: BusinessCrew; act: (body: Body<'businessCrewAction'>) => Promise<unknown>; onDone: () => void }) {
   const [error, setError] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
-  const run = async (...bodies: unknown[]) => {
+  const run = async (...bodies: Body<'businessCrewAction'>[]) => {
     setBusy(true);
     setError(null);
     try {
@@ -256,7 +257,7 @@ function CrewView({ crew, act, onDone }: { crew: BusinessCrew; act: (body: unkno
           </Button>
         )}
       </div>
-      {error && <p className="bz-alert" role="alert">{error}</p>}
+      <ErrorLine error={error} className="bz-alert" />
       {crew.status === 'planning' && (
         <p className="bz-row bz-muted" aria-busy="true">
           <Spinner /> The lead is planning
@@ -270,7 +271,7 @@ function CrewView({ crew, act, onDone }: { crew: BusinessCrew; act: (body: unkno
 }
 
 type Plan = NonNullable<BusinessCrew['plan']>;
-type Run = (...bodies: unknown[]) => Promise<void>;
+type Run = (...bodies: Body<'businessCrewAction'>[]) => Promise<void>;
 
 function Plan({ crew, plan, busy, run }: { crew: BusinessCrew; plan: Plan; busy: boolean; run: Run }) {
   const [texts, setTexts] = useState(() => share_texts(plan.helpers));
@@ -348,11 +349,11 @@ function Plan({ crew, plan, busy, run }: { crew: BusinessCrew; plan: Plan; busy:
               <Button size="sm" onClick={() => setTexts(split_evenly(pool.amountMicros, n))}>
                 Split evenly
               </Button>
-              <Button size="sm" disabled={!check.action || busy} onClick={() => void run(check.action)}>
+              <Button size="sm" disabled={!check.action || busy} onClick={() => check.action && void run(check.action)}>
                 Save this split
               </Button>
             </div>
-            {check.problem && <p className="bz-error" role="alert">{check.problem}</p>}
+            <ErrorLine error={check.problem} className="bz-error" />
           </div>
         ) : (
           <p className="bz-muted" style={{ margin: 0 }}>This crew spends no money.</p>

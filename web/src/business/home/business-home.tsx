@@ -51,9 +51,9 @@ function TileCard({ tile, navigate }: { tile: Tile; navigate: (hash: string) => 
 
 export function BusinessHome({ navigate = go }: { taskId?: string | null; navigate?: (hash: string) => void }) {
   const [counter, setCounter] = useState(0);
-  const home = useKeyedQuery(`biz-home:${counter}`, (store) => store.screenApi('getBusinessHome')());
+  const home = useKeyedQuery(`biz-home:${counter}`, (store) => store.api.getBusinessHome());
   const traffic = useKeyedQuery(`biz-traffic:${counter}`, (store) =>
-    store.screenApi('getBusinessTraffic')(counter > 0 ? { fresh: '1' } : {}),
+    store.api.getBusinessTraffic(counter > 0 ? { fresh: '1' } : {}),
   );
   const read: Traffic | null = traffic.data
     ? { connected: traffic.data.connected, sites: traffic.data.sites, errors: traffic.data.errors }

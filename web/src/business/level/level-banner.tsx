@@ -5,6 +5,7 @@ import { error_message, useVantrelStore } from '../../store/hooks';
 import { useBusinessApprovalLevel } from '../../store/screen-hooks';
 import { Button, Meter } from '../../ui';
 import { level_banner, near_limit_line, type LevelView } from './level';
+import { ErrorLine } from '../../ui/error-line';
 
 const REFRESH_MS = 60_000;
 
@@ -27,7 +28,7 @@ export function ApprovalLevelBanner({ repo, now: nowOf = () => new Date() }: { r
     setBusy(true);
     setError(null);
     try {
-      await store.screenApi('setBusinessApprovalLevel')(repo, { level: 'ask_first' });
+      await store.api.setBusinessApprovalLevel(repo, { level: 'ask_first' });
       level.reload();
     } catch (e) {
       setError(error_message(e));
@@ -45,7 +46,7 @@ export function ApprovalLevelBanner({ repo, now: nowOf = () => new Date() }: { r
       {limit && <p className="level-banner__limit">{limit}</p>}
       <Meter value={banner.used} label={`Spend pool used for ${repo}`} tone={banner.usedUp ? 'danger' : banner.nearlyUsed ? 'warning' : 'accent'} />
       <Button size="sm" disabled={busy} onClick={() => void askFirst()}>Switch back to Ask first</Button>
-      {error && <p role="alert" className="level-banner__error">{error}</p>}
+      <ErrorLine error={error} className="level-banner__error" />
     </section>
   );
 }

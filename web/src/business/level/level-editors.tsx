@@ -132,7 +132,7 @@ export function ApprovalLevelEditor({ repo, now = () => new Date() }: { repo: st
     setBusy(true);
     setError(null);
     try {
-      await store.screenApi('setBusinessApprovalLevel')(repo, level_body(request));
+      await store.api.setBusinessApprovalLevel(repo, level_body(request));
       setPending(null);
       setSaved(`Saved: ${LEVELS.find((l) => l.id === request.level)?.label}.`);
       level.reload();
@@ -301,7 +301,7 @@ export function LimitsEditor({ repo }: { repo: string }) {
     setBusy(true);
     setError(null);
     try {
-      await store.screenApi('setBusinessLimits')(repo, request);
+      await store.api.setBusinessLimits(repo, request);
       setPending(null);
       setNote('Limits saved.');
       level.reload();

@@ -7,7 +7,7 @@ import './level.css';
 /** Both editors for a project picked from the Supervisor's projects, for the settings' approvals page. */
 export function ApprovalLevelPanel({ repo: given }: { repo?: string }) {
   const uid = useId();
-  const repos = useKeyedQuery(given ? null : 'biz-level-repos', (store) => store.screenApi('listRepos')());
+  const repos = useKeyedQuery(given ? null : 'biz-level-repos', (store) => store.api.listRepos());
   const names = repos.data?.repos.map((r) => r.name) ?? [];
   const [picked, setPicked] = useState<string | null>(null);
   const repo = given ?? picked ?? names[0] ?? null;

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import type { PaymentRecord, PaymentsReport, PaymentsSummary, RevenueSeries } from '../../api/records/commerce';
+import type { RevenueSeries } from '../../api/records/commerce';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Button, Card, EmptyState, SegmentedControl, Spinner, Stat } from '../../ui';
@@ -11,8 +11,8 @@ import { day_in_zone, day_text, system_time_zone } from '../../model/calendar-da
 import { format_minor, minor_digits } from '../money/money';
 import '../crews/crews.css';
 import { change_text, dispute_status_text, move_period, RANGES, reaches_today, share_text, type Range } from './revenue-model';
+import { ErrorLine } from '../../ui/error-line';
 
-type Api = (...args: unknown[]) => Promise<unknown>;
 const open_task_hash = (id: string) => {
   window.location.hash = `#/tasks/${encodeURIComponent(id)}`;
 };
@@ -45,7 +45,7 @@ function revenue_chart(series: RevenueSeries, period: string) {
 
 export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string | null; onOpenTask?: (id: string) => void }) {
   const store = useVantrelStore();
-  const api = (name: string) => store.screenApi(name) as Api;
+  const api = store.api;
   const now = useNow(60_000);
   const today = day_in_zone(now, TZ);
   const [range, setRange] = useState<Range>('month');
@@ -54,15 +54,15 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
   const [reading, setReading] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const bump = () => setCounter((c) => c + 1);
-  const summary = useKeyedQuery(`payments:${counter}`, (s) => (s.screenApi('paymentsSummary') as Api)() as Promise<PaymentsSummary>);
+  const summary = useKeyedQuery(`payments:${counter}`, (s) => s.api.paymentsSummary());
   const series = useKeyedQuery(`revenue:${range}:${date}:${TZ}:${counter}`, (s) =>
-    (s.screenApi('revenueSeries') as Api)({ range, date, tz: TZ }) as Promise<RevenueSeries>,
+    s.api.revenueSeries({ range, date, tz: TZ }),
   );
   const useRecords = (key: string, kind: string, query: object) =>
-    useKeyedQuery(`${key}:${counter}`, async (s) => ((await (s.screenApi('listPaymentRecords') as Api)(kind, query)) as { records: PaymentRecord[] }).records);
+    useKeyedQuery(`${key}:${counter}`, async (s) => (await s.api.listPaymentRecords(kind, query)).records);
   const failed = useRecords('failed', 'payments', { status: 'failed', limit: 20 });
   const disputes = useRecords('disputes', 'disputes', { limit: 20 });
-  const reports = useKeyedQuery(`reports:${counter}`, async (s) => ((await (s.screenApi('listPaymentsReports') as Api)()) as { reports: PaymentsReport[] }).reports);
+  const reports = useKeyedQuery(`reports:${counter}`, async (s) => (await s.api.listPaymentsReports()).reports);
 
   const act = async (call: () => Promise<unknown>) => {
     setError(null);
@@ -88,7 +88,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
           disabled={reading}
           onClick={() => {
             setReading(true);
-            void act(() => api('syncPayments')({})).finally(() => setReading(false));
+            void act(() => api.syncPayments({})).finally(() => setReading(false));
           }}
         >
           {reading ? 'Reading…' : 'Read now'}
@@ -126,7 +126,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
   return (
     <div className="bz-screen">
       {head}
-      {error && <p className="bz-alert" role="alert">{error}</p>}
+      <ErrorLine error={error} className="bz-alert" />
       {summary.error && <p className="bz-alert" role="alert">Could not load revenue: {summary.error}</p>}
       {s && (
         <>
@@ -248,7 +248,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
           </p>
         </Card>
       )}
-      <Card title="Reports" actions={<Button size="sm" onClick={() => void act(() => api('createPaymentsReport')({ period: 'daily' }))}>Write today’s report</Button>}>
+      <Card title="Reports" actions={<Button size="sm" onClick={() => void act(() => api.createPaymentsReport({ period: 'daily' }))}>Write today’s report</Button>}>
         {(reports.data ?? []).length === 0 ? (
           <p className="bz-muted">No reports yet. Set report = "daily" or "weekly" on a [[payments]] entry to get one each morning.</p>
         ) : (

@@ -47,8 +47,8 @@ function MailStep({ provider }: { provider: Provider & { mail: keyof typeof MAIL
 export function BusinessSetup({ navigate = go }: { taskId?: string | null; navigate?: (hash: string) => void }) {
   const store = useVantrelStore();
   const [counter, setCounter] = useState(0);
-  const services = useKeyedQuery('biz-services', (s) => s.screenApi('listBusinessServices')());
-  const connections = useKeyedQuery(`biz-connections:${counter}`, (s) => s.screenApi('listBusinessConnections')());
+  const services = useKeyedQuery('biz-services', (s) => s.api.listBusinessServices());
+  const connections = useKeyedQuery(`biz-connections:${counter}`, (s) => s.api.listBusinessConnections());
   const [picked, setPicked] = useState<number | null>(null);
   const [providerIndex, setProviderIndex] = useState(0);
   const [testing, setTesting] = useState<string | null>(null);
@@ -75,7 +75,7 @@ export function BusinessSetup({ navigate = go }: { taskId?: string | null; navig
     keep();
     setTesting(id);
     try {
-      const result = await store.screenApi('testBusinessConnection')(id);
+      const result = await store.api.testBusinessConnection(id);
       setResults((r) => ({ ...r, [id]: result }));
     } catch (err) {
       setResults((r) => ({ ...r, [id]: { error: error_message(err) } }));

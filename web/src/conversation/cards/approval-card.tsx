@@ -1,7 +1,7 @@
 import './cards.css';
 import { useEffect, useId, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { approval_texts } from '../../model/approval-texts';
-import { task_worker_avatar } from '../../model/crew-identities';
+import { task_worker_avatar } from '../../model/crew/identities';
 import { clock_time } from '../../model/format';
 import type { Approval, Task } from '../../model/records';
 import { RISK_TONES } from '../../model/work-texts';
@@ -383,7 +383,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
             setConfirm(null);
             setRefocus((n) => n + 1);
             void perform(async () => {
-              await store.openWeb(approval.taskId);
+              await store.api.openWeb(approval.taskId);
               await run_call(store, approval, decide_card('approve', { approval, remember: false }));
             });
           }}

@@ -55,7 +55,7 @@ function EmailBody({ summary }: { summary: string }) {
 }
 
 function TicketReplyBody({ approval }: { approval: Approval }) {
-  const q = useKeyedQuery(`ticket-reply\n${approval.id}`, (store) => store.getTicketReply(approval.id));
+  const q = useKeyedQuery(`ticket-reply\n${approval.id}`, (store) => store.api.getTicketReply(approval.id));
   if (q.loading && !q.data) return <Loading text="Loading the reply" />;
   if (!q.data) return <p className="acard__error" role="alert">{q.error ?? 'The reply could not be loaded'}</p>;
   const { ticket, message } = q.data;
@@ -109,7 +109,7 @@ function PushBody({ summary }: { summary: string }) {
 }
 
 function FolderWriteBody({ approval }: { approval: Approval }) {
-  const q = useKeyedQuery(`folder-changes\n${approval.id}`, (store) => store.folderChanges(approval.id));
+  const q = useKeyedQuery(`folder-changes\n${approval.id}`, (store) => store.api.folderChanges(approval.id));
   return (
     <>
       <p className="acard__summary">{approval.summary}</p>

@@ -27,6 +27,7 @@ import { ProjectDialog, has_project_dialogs, type ProjectKind } from './project-
 import { useAttachments } from './use-attachments';
 import './composer.css';
 import { LOCAL_TEXT } from '../../store/local-storage';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface ComposerDraft {
   key: string;
@@ -151,24 +152,24 @@ export function Composer({
     if (mode !== firstMode.current) setModePicked(true);
   }, [mode]);
 
-  const startMode = useKeyedQuery<StartMode>(online && repo ? `startMode:${repo}` : null, (s) => s.startMode(repo!));
+  const startMode = useKeyedQuery<StartMode>(online && repo ? `startMode:${repo}` : null, (s) => s.api.startMode(repo!));
   const sm = startMode.data;
   const startsBypass = !session && !!sm?.bypass && !modePicked && !sm.bypassDisabled;
   const startHint = !modePicked && sm?.note ? sm.note : null;
 
   // ---- suggestions ----
-  const settings = useKeyedQuery(online ? 'input-settings' : null, async (s) => s.inputSettings());
+  const settings = useKeyedQuery(online ? 'input-settings' : null, async (s) => s.api.inputSettings());
   const keyText = keybindings_text(settings.data?.keybindings);
   const keyProblems = useMemo(
     () => (keyText === null ? [] : parse_keybindings(keyText, { shell: shell_info() !== null }).problems),
     [keyText],
   );
   const slashOn = /^\s*\/[A-Za-z0-9_.:-]*$/.test(value);
-  const playbooks = useKeyedQuery(online && slashOn && repo ? `playbooks:${repo}` : null, async (s) => s.playbooks(repo ?? undefined));
+  const playbooks = useKeyedQuery(online && slashOn && repo ? `playbooks:${repo}` : null, async (s) => s.api.listPlaybooks(repo ?? undefined));
   const mention = mention_at(value, caret);
-  const files = useKeyedQuery(online && mention && repo ? `repo-files:${repo}` : null, async (s) => s.repoFiles(repo!));
-  const tickets = useKeyedQuery(online && mention && store.hasTickets ? 'mention-tickets' : null, async (s) =>
-    s.listTickets({ status: 'active', limit: 200 }),
+  const files = useKeyedQuery(online && mention && repo ? `repo-files:${repo}` : null, async (s) => s.api.listRepoFiles(repo!));
+  const tickets = useKeyedQuery(online && mention && store.offers('listTickets') ? 'mention-tickets' : null, async (s) =>
+    s.api.listTickets({ status: 'active', limit: 200 }),
   );
   const commands: SlashSuggestion[] = useMemo(() => {
     if (!slashOn) return [];
@@ -603,7 +604,7 @@ export function Composer({
           <Button size="sm" variant="ghost" onClick={() => setHeld(null)}>Cancel</Button>
         </p>
       )}
-      {error && <p className="composer__error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="composer__error" />
       {!session && sm?.suggestion && <p className="composer__note">{sm.suggestion.text}</p>}
       {startsBypass && <p className="composer__note composer__note--danger">{`${sm?.note ?? repo}: this chat starts with ${BYPASS_LABEL}.`}</p>}
       {projectNote && <p className="composer__note" role="status">{projectNote}</p>}
@@ -613,7 +614,7 @@ export function Composer({
       {dialog && (
         <ProjectDialog
           kind={dialog}
-          api={store}
+          store={store}
           forMessage
           onClose={() => setDialog(null)}
           onAdded={(name) => {

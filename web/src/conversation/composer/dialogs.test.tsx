@@ -183,7 +183,7 @@ describe('ProjectDialog', () => {
     const opener = document.createElement('button');
     document.body.append(opener);
     opener.focus();
-    const client = await mount((s) => <ProjectDialog kind="open" api={s} onClose={onClose} />, {
+    const client = await mount((s) => <ProjectDialog kind="open" store={s} onClose={onClose} />, {
       inspectFolder: () => inspection,
       openFolder: (body: { path: string; name?: string; init: boolean }) => ({ name: body.name ?? 'shop', path: body.path, initialized: body.init, committed: body.init, alreadyAdded: false, appended: true }),
       ...impls,
@@ -232,7 +232,7 @@ describe('ProjectDialog', () => {
     vi.useFakeTimers({ shouldAdvanceTime: true });
     const job = (over: Record<string, unknown>) => ({ id: 'job-1', name: 'blog', source: 'url', state: 'running', stage: 'Cloning', percent: 40, error: null, note: null, project: null, ...over });
     let polls = 0;
-    const client = await mount((s) => <ProjectDialog kind="clone" api={s} onClose={() => {}} />, {
+    const client = await mount((s) => <ProjectDialog kind="clone" store={s} onClose={() => {}} />, {
       projectOptions: () => ({ folder: '/home/a/projects', gitAvailable: true, gitMissing: null, hosts: [] }),
       startProject: () => job({}),
       projectJob: () => {

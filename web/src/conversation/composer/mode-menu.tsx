@@ -135,16 +135,3 @@ export function ModeMenu({ mode, onSet, allowAutonomous = false, sessionId = nul
     </span>
   );
 }
-
-/** The read-only mode chip of headers. */
-export function ModeChip({ mode }: { mode: TaskMode }) {
-  const label = mode_label(mode);
-  return (
-    <span className="mode-chip" title={`${label}: ${mode_description(mode)} (Shift+Tab to cycle)`}>
-      <span aria-hidden="true" data-glyph={mode_glyph(mode)}>
-        <Icon name="mode" size={12} />
-      </span>{' '}
-      {label}
-    </span>
-  );
-}

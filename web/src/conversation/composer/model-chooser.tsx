@@ -38,8 +38,8 @@ const value_of = (choice: ModelChoice | null): Value =>
 export function ModelChooser({ sessionId = null, value = null, onChange, disabled = false }: ModelChooserProps) {
   const store = useVantrelStore();
   const [round, setRound] = useState(0);
-  const table = useKeyedQuery<RoleTable | null>(`role-table:${round}`, async (s) => (await s.roleTable()) as RoleTable | null);
-  const session = useKeyedQuery(sessionId ? `session-model:${sessionId}` : null, async (s) => (await s.getSession(sessionId!)).session);
+  const table = useKeyedQuery<RoleTable | null>(`role-table:${round}`, async (s) => (s.offers('getRoleTable') ? s.api.getRoleTable() : null));
+  const session = useKeyedQuery(sessionId ? `session-model:${sessionId}` : null, async (s) => (await s.api.getSession(sessionId!)).session);
   const [shown, setShown] = useState<ModelChoice | null>(null);
   const [order, setOrder] = useState<string[] | null>(null);
   const [note, setNote] = useState<string | null>(null);
@@ -62,11 +62,11 @@ export function ModelChooser({ sessionId = null, value = null, onChange, disable
     setBusy(true);
     try {
       let reply;
-      if (choice.model) reply = await store.setSessionModel(sessionId, choice.model);
-      else if (choice.routing) reply = await store.setSessionRouting(sessionId, choice.routing);
+      if (choice.model) reply = await store.api.setSessionModel(sessionId, choice.model);
+      else if (choice.routing) reply = await store.api.setSessionRouting(sessionId, choice.routing);
       else {
-        await store.setSessionModel(sessionId, null);
-        reply = await store.setSessionRouting(sessionId, null);
+        await store.api.setSessionModel(sessionId, null);
+        reply = await store.api.setSessionRouting(sessionId, null);
       }
       const held: ModelChoice = { model: reply.model ?? null, routing: reply.routing ?? null };
       setShown(held);
@@ -102,14 +102,14 @@ export function ModelChooser({ sessionId = null, value = null, onChange, disable
     setError(null);
     try {
       if (current.model) {
-        await store.setRoleModel('coder', { primary: current.model, fallback: coder?.fallback.filter((f) => f !== current.model) ?? [] });
+        await store.api.setRoleModel('coder', { primary: current.model, fallback: coder?.fallback.filter((f) => f !== current.model) ?? [] });
         setNote(`${current.model} is the coder for new tasks`);
       } else if (current.routing?.kind === 'auto') {
-        await store.setAutoModels({ enabled: true });
+        await store.api.setAutoModels({ enabled: true });
         setNote('Choose models for me is on for new tasks');
       } else if (current.routing?.kind === 'order' && current.routing.order.length > 0) {
         const [primary, ...fallback] = current.routing.order;
-        await store.setRoleModel('coder', { primary: primary!, fallback });
+        await store.api.setRoleModel('coder', { primary: primary!, fallback });
         setNote(`New tasks' coder tries ${current.routing.order.join(' → ')}`);
       } else setNote('Already the coder role\'s routing');
       setRound((r) => r + 1);

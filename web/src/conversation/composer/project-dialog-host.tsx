@@ -6,14 +6,7 @@ const CLONE_OPERATIONS = ['projectOptions', 'startProject', 'projectJob'] as con
 
 /** Whether the Supervisor can clone a project for the dialog's "clone" kind. */
 export function has_clone_dialog(store: VantrelStore): boolean {
-  return CLONE_OPERATIONS.every((name) => {
-    try {
-      store.screenApi(name);
-      return true;
-    } catch {
-      return false;
-    }
-  });
+  return CLONE_OPERATIONS.every((name) => store.offers(name));
 }
 
 /** The page-wide project dialog, opened by the shell's "open-folder" and "new-project" commands and by settings. */
@@ -32,7 +25,7 @@ export function ProjectDialogHost({
   return (
     <ProjectDialog
       kind={kind}
-      api={store}
+      store={store}
       onClose={onClose}
       onAdded={(name) => {
         void store.refreshRepos().catch(() => {});

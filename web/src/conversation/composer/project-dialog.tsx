@@ -11,20 +11,14 @@ import { trap_tab, useFocusReturn } from '../../ui/confirm-dialog';
 import { path_platform } from './keys';
 import { REPO_KEY, write_json } from './prompt-text';
 import { LOCAL_TEXT } from '../../store/local-storage';
+import { ErrorLine } from '../../ui/error-line';
 
 export type ProjectKind = 'open' | 'new' | 'clone';
 
 export const PROJECT_OPERATIONS = ['inspectFolder', 'openFolder', 'createProject'] as const;
 
 export function has_project_dialogs(store: VantrelStore): boolean {
-  return PROJECT_OPERATIONS.every((name) => {
-    try {
-      store.screenApi(name);
-      return true;
-    } catch {
-      return false;
-    }
-  });
+  return PROJECT_OPERATIONS.every((name) => store.offers(name));
 }
 
 interface Added {
@@ -56,7 +50,7 @@ const path_example = () =>
 
 export interface ProjectDialogProps {
   kind: ProjectKind;
-  api: VantrelStore;
+  store: VantrelStore;
   onClose: () => void;
   /** a project was added; a dialog for one message hands its name over */
   onAdded?: (name: string) => void;
@@ -112,7 +106,7 @@ function Verdict({ found, onInspect }: { found: FolderInspection; onInspect: (pa
   );
 }
 
-export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMessage = false }: ProjectDialogProps) {
+export function ProjectDialog({ kind, store, onClose, onAdded, onStartChat, forMessage = false }: ProjectDialogProps) {
   useFocusReturn();
   const titleId = useId();
   const box = useRef<HTMLDivElement>(null);
@@ -157,7 +151,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
   };
 
   const inspect = async (at: string) => {
-    const reply = await run('Looking at the folder…', () => api.screenApi('inspectFolder')({ path: at }));
+    const reply = await run('Looking at the folder…', () => store.api.inspectFolder({ path: at }));
     if (!reply) return;
     setFound(reply);
     setPath(reply.path);
@@ -177,7 +171,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
       );
     }
     if (kind === 'clone') {
-      void run('Asking…', () => api.screenApi('projectOptions')()).then((o) => o && setOptions(o));
+      void run('Asking…', () => store.api.projectOptions()).then((o) => o && setOptions(o));
     }
     // eslint-disable-next-line react-hooks/exhaustive-deps -- run once when the dialog opens, for the kind it opened as
   }, []);
@@ -191,7 +185,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
   useEffect(() => {
     if (!job || job.state !== 'running') return;
     const timer = setTimeout(() => {
-      api.screenApi('projectJob')(job.id).then(
+      store.api.projectJob(job.id).then(
         (next: ProjectJob) => {
           setJob(next);
           if (next.state === 'done' && next.project) finish({ ...next.project, note: next.note, clone: true });
@@ -203,17 +197,17 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
       );
     }, 1_000);
     return () => clearTimeout(timer);
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- one poll per job; api and finish stand for the dialog
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- one poll per job; store and finish stand for the dialog
   }, [job]);
 
   useEffect(() => {
     if (from === 'url' || from === '') return;
     setHosted(null);
-    void api.screenApi('hostedRepos')(from).then(
+    void store.api.hostedRepos(from).then(
       (r: { repos: { remote: string; addedAs: string | null }[] }) => setHosted(r.repos),
       (e: unknown) => setError(error_message(e)),
     );
-  }, [from, api]);
+  }, [from, store]);
 
   const working = busy !== null || job?.state === 'running';
   const close = () => {
@@ -235,13 +229,13 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
     e.preventDefault();
     if (!found || found.path !== path) return void inspect(path);
     const init = found.git === 'none' || !found.hasCommits;
-    const reply = await run('Adding…', () => api.screenApi('openFolder')({ path, ...(name ? { name } : {}), init }));
+    const reply = await run('Adding…', () => store.api.openFolder({ path, ...(name ? { name } : {}), init }));
     if (reply) finish(reply);
   };
   const submitNew = async (e: FormEvent) => {
     e.preventDefault();
     const reply = await run('Creating…', () =>
-      api.screenApi('createProject')({ parent, folder, ...(name ? { name } : {}), readme, gitignore }),
+      store.api.createProject({ parent, folder, ...(name ? { name } : {}), readme, gitignore }),
     );
     if (reply) finish(reply);
   };
@@ -252,7 +246,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
       from === 'url'
         ? { source: 'url' as const, url, ...named }
         : { source: 'host' as const, host: from as 'github' | 'gitlab', remote, ...named };
-    const reply = await run('Cloning…', () => api.screenApi('startProject')(body));
+    const reply = await run('Cloning…', () => store.api.startProject(body));
     if (!reply) return;
     setJob(reply);
     if (reply.state === 'done' && reply.project) finish({ ...reply.project, note: reply.note, clone: true });
@@ -265,7 +259,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
   const startChat = (n: string) => {
     write_json(LOCAL_TEXT, REPO_KEY, n);
     onClose();
-    void api.refreshRepos().catch(() => {}).then(() => onStartChat?.(n));
+    void store.refreshRepos().catch(() => {}).then(() => onStartChat?.(n));
   };
 
   const nameField = (placeholder?: string) => (
@@ -408,7 +402,7 @@ export function ProjectDialog({ kind, api, onClose, onAdded, onStartChat, forMes
         <h2 id={titleId} className="v-dialog__title">{TITLES[kind]}</h2>
         {body}
         {busy && <p role="status" className="project-dialog__busy">{busy}</p>}
-        {error && <p role="alert" className="composer__error">{error}</p>}
+        <ErrorLine error={error} className="composer__error" />
       </div>
     </div>,
     document.body,

@@ -19,6 +19,7 @@ import { Popup } from './chips';
 import { alt_label } from './keys';
 import { ModeMenu } from './mode-menu';
 import './composer.css';
+import { ErrorLine } from '../../ui/error-line';
 
 export type Delivery = 'now' | 'after' | 'interrupt';
 export type Mood = 'working' | 'paused';
@@ -298,7 +299,7 @@ export function SessionDock({
           {round}
         </div>
       </div>
-      {error && <p className="composer__error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="composer__error" />
       {note && <p className="composer__note" role="status">{note}</p>}
     </section>
   );

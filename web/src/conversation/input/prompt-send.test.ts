@@ -14,11 +14,13 @@ function ctx(over: Partial<SendContext> = {}, bypass = false) {
     });
   const store = {
     getState: () => ({ repos: ['web', 'api'], tasks: [], bypassBySession: bypass ? { s1: true } : {} }),
-    saveKnowledge: fn('saveKnowledge', {}),
-    runTerminalCommand: fn('runTerminalCommand', { command: 'ls', exitCode: 0, output: 'a', truncated: false, timedOut: false }),
     continueSession: fn('continueSession', { id: 't3' }),
     createTask: fn('createTask', { id: 't9', repo: 'web' }),
-    sessionCost: fn('sessionCost', { totals: { inputTokens: 0, outputTokens: 0, costUsd: 0 }, models: [], turns: [] }),
+    api: {
+      addKnowledge: fn('addKnowledge', {}),
+      runTerminalCommand: fn('runTerminalCommand', { command: 'ls', exitCode: 0, output: 'a', truncated: false, timedOut: false }),
+      sessionCost: fn('sessionCost', { totals: { inputTokens: 0, outputTokens: 0, costUsd: 0 }, models: [], turns: [] }),
+    },
   } as unknown as VantrelStore;
   return { calls, context: { store, session: null, repo: 'web', mode: 'plan', shellArmed: false, ...over } as SendContext };
 }
@@ -42,13 +44,13 @@ describe('send_prompt', () => {
   ])('saves a note for repo %s', async (repo, args, note) => {
     const { context, calls } = ctx({ repo });
     expect(await send_prompt('  #  port 8080 ', context)).toEqual({ kind: 'cleared', note });
-    expect(calls).toEqual([['saveKnowledge', ...args]]);
+    expect(calls).toEqual([['addKnowledge', ...args]]);
   });
 
   it('runs a sandbox command once armed', async () => {
     const { context, calls } = ctx({ session, shellArmed: true });
     expect((await send_prompt('!ls -la', context)).kind).toBe('shell');
-    expect(calls).toEqual([['runTerminalCommand', 't2', 'ls -la']]);
+    expect(calls).toEqual([['runTerminalCommand', 't2', { command: 'ls -la', acknowledged: true }]]);
   });
 
   it('continues a session, in auto_edit while bypass is on', async () => {

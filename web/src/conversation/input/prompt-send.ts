@@ -43,14 +43,14 @@ export async function send_prompt(raw: string, ctx: SendContext, background = fa
   if (!background && input.kind === 'note') {
     if (input.text === '') return { kind: 'keep', note: 'Type the note after #' };
     const repo = known_repo(store, ctx.repo);
-    await store.saveKnowledge(repo ? { text: input.text, repo } : { text: input.text });
+    await store.api.addKnowledge(repo ? { text: input.text, repo } : { text: input.text });
     return { kind: 'cleared', note: saved_note_text(repo) };
   }
   if (!background && input.kind === 'shell') {
     if (input.command === '') return { kind: 'keep', note: 'Type the command after !' };
     if (!session) return { kind: 'keep', note: 'Open a session first: ! runs a command in its sandbox' };
     if (!ctx.shellArmed) return { kind: 'keep', note: `${SHELL_WARNING} Send it again to run it.` };
-    return { kind: 'shell', reply: await store.runTerminalCommand(session.id, input.command) };
+    return { kind: 'shell', reply: await store.api.runTerminalCommand(session.id, { command: input.command, acknowledged: true }) };
   }
 
   let prompt = text;

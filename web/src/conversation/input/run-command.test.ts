@@ -7,7 +7,7 @@ import { run_slash_command, type CommandContext, type CommandStore, type ExportT
 const task = (over: Partial<Task> = {}) =>
   ({ id: 't2', sessionId: 's1', repo: 'web', state: 'in_progress', pullRequest: null, ...over }) as Task;
 
-const session = { id: 's1', repo: 'web', model: null, preset: null, fast: false, bypass: false, bypassWeb: false, dirs: [] };
+const session = { id: 's1', title: 'Tidy the tests', repo: 'web', model: null, preset: null, fast: false, bypass: false, bypassWeb: false, dirs: [] };
 const goal = {
   condition: 'all green', check: 'npm test', checkOnly: false, state: 'active', turnsUsed: 2, maxTurns: 10, lastVerdict: 'two failing',
 };
@@ -66,11 +66,12 @@ function fake(over: Record<string, (...a: never[]) => unknown> = {}) {
       commit: 'abcdef123456', remoteCommit: '0123456789', commits: 1, command: 'git push origin vantrel/t1:feat', summary: '',
     }),
     claudeSetup: () => setup,
-    mcpServers: () => [
-      { name: 'files', origin: 'vantrel', transport: 'stdio', target: 'mcp-files', enabled: true, note: null },
-      { name: 'web', origin: 'mcp.json', transport: 'http', target: 'http://x', enabled: false, note: 'needs login' },
-    ],
-    sessionExport: () => 'the transcript',
+    listMcpServers: () => ({
+      servers: [
+        { name: 'files', origin: 'vantrel', transport: 'stdio', target: 'mcp-files', enabled: true, note: null },
+        { name: 'web', origin: 'mcp.json', transport: 'http', target: 'http://x', enabled: false, note: 'needs login' },
+      ],
+    }),
     listSessions: () => ({ sessions: Array.from({ length: 15 }, (_, i) => ({ id: `s${i}` })) }),
     sessionContext: () => ({
       model: 'claude:opus', windowTokens: 200000, nextTurnConversationTokens: 1200, peakInputTokens: null,
@@ -89,7 +90,7 @@ function fake(over: Record<string, (...a: never[]) => unknown> = {}) {
     ...over,
   };
   const calls: [string, unknown[]][] = [];
-  const store = Object.fromEntries(
+  const recorded = Object.fromEntries(
     Object.entries(impl).map(([name, fn]) => [
       name,
       vi.fn(async (...args: never[]) => {
@@ -98,7 +99,9 @@ function fake(over: Record<string, (...a: never[]) => unknown> = {}) {
       }),
     ]),
   );
-  store.getState = impl.getState as never;
+  // The store's own actions beside the client's operations, as the store has them.
+  const { getState: _, createTask, setSessionGoal, addSessionLoop, setSessionBypass, ...api } = recorded;
+  const store = { getState: impl.getState, createTask, setSessionGoal, addSessionLoop, setSessionBypass, api };
   return { store: store as unknown as CommandStore, calls };
 }
 
@@ -119,7 +122,7 @@ describe('run_slash_command', () => {
     ['/model Default', [['setSessionModel', 's1', null]], note('The next turns code with claude:opus')],
     ['/preset Local Only', [['setSessionPreset', 's1', 'offline']], note('Preset for the next turns: offline')],
     ['/preset', [['getSession', 's1']], note('Preset: the one in use (no override)')],
-    ['/recap', [['recapSession', 's1']], note('Nothing happened in this session meanwhile.')],
+    ['/recap', [['recapSession', 's1', {}]], note('Nothing happened in this session meanwhile.')],
     ['/fast', [['getSession', 's1'], ['setSessionFast', 's1', true]], note("Fast mode ON: a Claude coder runs in fast mode; a local coder uses its role's `fast` model")],
     ['/fast off', [['getSession', 's1'], ['setSessionFast', 's1', false]], note('Fast mode OFF')],
     ['/cd api', [['setSessionRepo', 's1', 'api']], note("This session now works in api; the conversation goes on, and the next turn starts from that repo's own work.")],
@@ -130,8 +133,8 @@ describe('run_slash_command', () => {
     ['/permissions bypass', [['getSession', 's1']], note('Bypass permissions is off: the agent pauses at each permission ask.')],
     ['/permissions bypass off', [['setSessionBypass', 's1', false]], note('Bypass permissions is off: the agent pauses at each permission ask.')],
     ['/btw', [], note("/btw <question> asks about the session's work without steering the agent; the answer stays out of the conversation.")],
-    ['/btw why?', [['askSideQuestion', 's1', 'why?']], { kind: 'panel', title: 'Side question: why?', lines: ['It is', 'fine'] }],
-    ['/compact tests', [['compactSession', 's1', 'tests']], { kind: 'panel', title: 'Compacted through turn 3; the next turn starts from this summary', lines: ['one', 'two'] }],
+    ['/btw why?', [['askSideQuestion', 's1', { question: 'why?' }]], { kind: 'panel', title: 'Side question: why?', lines: ['It is', 'fine'] }],
+    ['/compact tests', [['compactSession', 's1', { focus: 'tests' }]], { kind: 'panel', title: 'Compacted through turn 3; the next turn starts from this summary', lines: ['one', 'two'] }],
     ['/goal', [['sessionGoal', 's1']], note('Goal (working on it, 2/10 turns): all green [check: npm test] · two failing')],
     ['/goal stop', [['stopSessionGoal', 's1']], note('Goal (stopped, 2/10 turns): all green')],
     ['/goal --check "npm test" all green', [['setSessionGoal', 's1', { condition: 'all green', check: 'npm test' }]], note('Goal (working on it, 2/10 turns): all green [check: npm test] · two failing')],
@@ -203,7 +206,7 @@ describe('run_slash_command', () => {
 
   it('says what a push waits for', async () => {
     const got = await run('/push feat');
-    expect(got.calls).toEqual([['requestPush', 't2', 'feat']]);
+    expect(got.calls).toEqual([['requestPush', 't2', { branch: 'feat' }]]);
     expect(got.result).toEqual(
       note(
         [
@@ -308,8 +311,8 @@ describe('run_slash_command', () => {
     };
 
     it.each([
-      ['/export notes.txt', true, [['notes.txt', 'the transcript']], 'Exported the conversation as notes.txt'],
-      ['/export', false, [['vantrel-s1.txt', 'the transcript']], 'Exported the conversation as vantrel-s1.txt'],
+      ['/export notes.txt', true, [['notes.txt', '# Tidy the tests (web, session s1)\n']], 'Exported the conversation as notes.txt'],
+      ['/export', false, [['vantrel-s1.txt', '# Tidy the tests (web, session s1)\n']], 'Exported the conversation as vantrel-s1.txt'],
       ['/export', true, [], 'Copied the conversation to the clipboard'],
       ['/export ../up.txt', true, [], 'Name a plain file to export to, like notes.txt: no folders'],
       ['/export dir/a.txt', true, [], 'Name a plain file to export to, like notes.txt: no folders'],

@@ -5,6 +5,8 @@ import type { TaskSession } from '../../api/records/session';
 import type { TaskMode } from '../../model/records';
 import { parse_diff } from '../../model/text/diff';
 import { safe_relative_path } from '../../model/text/safe-path';
+import { session_transcript } from '../../model/transcript';
+import type { ApiMethods } from '../../store/client';
 import type { VantrelStore } from '../../store/store';
 import {
   BYPASS_ON_HINT,
@@ -35,35 +37,33 @@ export type CommandResult =
   | { kind: 'open'; taskId: string };
 
 /** What the commands call; the store gives all of it. */
-export type CommandStore = Pick<
-  VantrelStore,
-  | 'getState'
-  | 'claudeSetup'
-  | 'mcpServers'
-  | 'sessionExport'
-  | 'listSessions'
-  | 'compactSession'
-  | 'sessionContext'
-  | 'sessionCost'
-  | 'getSession'
-  | 'setSessionModel'
-  | 'setSessionPreset'
-  | 'recapSession'
-  | 'taskLiveDiff'
-  | 'requestPush'
-  | 'addSessionDir'
-  | 'setSessionRepo'
-  | 'setSessionBypass'
-  | 'setSessionFast'
-  | 'askSideQuestion'
-  | 'stopSessionLoops'
-  | 'sessionLoops'
-  | 'addSessionLoop'
-  | 'stopSessionGoal'
-  | 'sessionGoal'
-  | 'setSessionGoal'
-  | 'createTask'
->;
+export type CommandStore = Pick<VantrelStore, 'getState' | 'createTask' | 'setSessionGoal' | 'addSessionLoop' | 'setSessionBypass'> & {
+  api: Pick<
+    ApiMethods,
+    | 'claudeSetup'
+    | 'listMcpServers'
+    | 'listSessions'
+    | 'compactSession'
+    | 'sessionContext'
+    | 'sessionCost'
+    | 'getSession'
+    | 'getTask'
+    | 'listTaskEvents'
+    | 'setSessionModel'
+    | 'setSessionPreset'
+    | 'recapSession'
+    | 'taskLiveDiff'
+    | 'requestPush'
+    | 'addSessionDir'
+    | 'setSessionRepo'
+    | 'setSessionFast'
+    | 'askSideQuestion'
+    | 'stopSessionLoops'
+    | 'sessionLoops'
+    | 'stopSessionGoal'
+    | 'sessionGoal'
+  >;
+};
 
 /** How the page hands a text to the user; the clipboard is missing on some pages. */
 export interface ExportTarget {
@@ -133,8 +133,8 @@ function can_rewind(task: Task): boolean {
 async function run_goal(cmd: Extract<ParsedCommand, { name: 'goal' }>, ctx: CommandContext): Promise<CommandResult> {
   const { store, session } = ctx;
   const id = session ? task_session_id(session) : null;
-  if (cmd.stop) return note(goal_line(id ? (await store.stopSessionGoal(id)).goal : null));
-  if (cmd.condition === null && cmd.check === null) return note(goal_line(id ? (await store.sessionGoal(id)).goal : null));
+  if (cmd.stop) return note(goal_line(id ? (await store.api.stopSessionGoal(id)).goal : null));
+  if (cmd.condition === null && cmd.check === null) return note(goal_line(id ? (await store.api.sessionGoal(id)).goal : null));
   const body = {
     ...(cmd.condition === null ? {} : { condition: cmd.condition }),
     ...(cmd.check === null ? {} : { check: cmd.check }),
@@ -155,10 +155,10 @@ async function run_goal(cmd: Extract<ParsedCommand, { name: 'goal' }>, ctx: Comm
 
 async function run_loop(cmd: Extract<ParsedCommand, { name: 'loop' }>, store: CommandStore, id: string): Promise<CommandResult> {
   if (cmd.action === 'stop') {
-    const { loops } = await store.stopSessionLoops(id);
+    const { loops } = await store.api.stopSessionLoops(id);
     return note(loops.length === 0 ? 'No loop to stop' : `Stopped ${loops.length} loop${loops.length === 1 ? '' : 's'}`);
   }
-  if (cmd.action === 'list') return panel('Loops', loop_list((await store.sessionLoops(id)).loops));
+  if (cmd.action === 'list') return panel('Loops', loop_list((await store.api.sessionLoops(id)).loops));
   const reply = (await store.addSessionLoop(id, { prompt: cmd.prompt, everySeconds: cmd.everySeconds })) as {
     loop: Parameters<typeof loop_line>[0];
     taskId: string | null;
@@ -179,7 +179,7 @@ export async function run_slash_command(cmd: ParsedCommand, ctx: CommandContext)
   const { store, session } = ctx;
   if (cmd.name === 'clear') return { kind: 'clear' };
   if (cmd.name === 'resume') {
-    const { sessions } = await store.listSessions();
+    const { sessions } = await store.api.listSessions();
     return { kind: 'sessions', sessions: sessions.slice(0, SESSIONS_OFFERED) };
   }
   if (cmd.name === 'goal') return run_goal(cmd, ctx);
@@ -189,9 +189,9 @@ export async function run_slash_command(cmd: ParsedCommand, ctx: CommandContext)
   const repo = session?.repo || ctx.repo;
   if (cmd.name === 'permissions' || cmd.name === 'hooks' || cmd.name === 'subagents' || cmd.name === 'mcp') {
     if (!repo) return note(NEED_SESSION);
-    if (cmd.name === 'mcp') return panel('MCP servers', mcp_lines(repo, await store.mcpServers(repo)));
+    if (cmd.name === 'mcp') return panel('MCP servers', mcp_lines(repo, (await store.api.listMcpServers(repo)).servers));
     // The reply names its repo; an empty name is the one asked for.
-    const reply = await store.claudeSetup(repo);
+    const reply = await store.api.claudeSetup(repo);
     const setup = { ...reply, repo: reply.repo || repo };
     if (cmd.name === 'permissions') return panel('Permissions', permissions_lines(setup));
     if (cmd.name === 'hooks') return panel('Hooks', hooks_lines(setup));
@@ -205,7 +205,7 @@ export async function run_slash_command(cmd: ParsedCommand, ctx: CommandContext)
       if (cmd.file !== null && !plain_file_name(cmd.file)) {
         return note('Name a plain file to export to, like notes.txt: no folders');
       }
-      const text = await store.sessionExport(id);
+      const text = await session_transcript(store.api, id);
       const target = ctx.exporter ?? browser_export_target();
       if (cmd.file === null && target.copy) {
         try {
@@ -222,59 +222,59 @@ export async function run_slash_command(cmd: ParsedCommand, ctx: CommandContext)
     case 'rewind':
       return can_rewind(session) ? { kind: 'rewind' } : note('Stop the agent first: a session rewinds between turns');
     case 'compact': {
-      const edit = await store.compactSession(id, cmd.focus ?? undefined);
+      const edit = await store.api.compactSession(id, cmd.focus === null ? {} : { focus: cmd.focus });
       return panel(
         `Compacted through turn ${edit.throughTurn}; the next turn starts from this summary`,
         edit.summary ? lines_of(edit.summary) : [],
       );
     }
     case 'context': {
-      const report = await store.sessionContext(id);
+      const report = await store.api.sessionContext(id);
       return panel(context_title(report), context_lines(report));
     }
     case 'cost':
-      return panel('Cost', cost_lines(await store.sessionCost(id)));
+      return panel('Cost', cost_lines(await store.api.sessionCost(id)));
     case 'model': {
       if (cmd.model === null) {
-        const { session: s } = await store.getSession(id);
+        const { session: s } = await store.api.getSession(id);
         return note(`Model: ${s.model ?? "routing's choice"}. /model <ref> switches it (claude:haiku, endpoint:model…); /model default goes back`);
       }
       const model = CLEARS.has(cmd.model.toLowerCase()) ? null : cmd.model;
-      const s = await store.setSessionModel(id, model);
+      const s = await store.api.setSessionModel(id, model);
       return note(`The next turns code with ${s.model ?? "routing's choice"}`);
     }
     case 'preset': {
-      const s = cmd.preset === null ? (await store.getSession(id)).session : await store.setSessionPreset(id, normalise_preset(cmd.preset));
+      const s = cmd.preset === null ? (await store.api.getSession(id)).session : await store.api.setSessionPreset(id, normalise_preset(cmd.preset));
       return note(s.preset ? `Preset for the next turns: ${s.preset}` : 'Preset: the one in use (no override)');
     }
     case 'recap': {
-      const { recap } = await store.recapSession(id);
+      const { recap } = await store.api.recapSession(id, {});
       return note(recap ?? 'Nothing happened in this session meanwhile.');
     }
     case 'diff': {
-      const d = await store.taskLiveDiff(session.id);
+      const d = await store.api.taskLiveDiff(session.id);
       return panel('Changes', changes_lines(d.error ? [] : parse_diff(d.diff), d.live, d.error));
     }
     case 'push':
-      return note(push_lines(await store.requestPush(session.id, cmd.branch ?? undefined)).join('\n'));
+      return note(push_lines(await store.api.requestPush(session.id, cmd.branch === null ? {} : { branch: cmd.branch })).join('\n'));
     case 'add-dir': {
       if (cmd.dir === null) {
-        const { session: s } = await store.getSession(id);
+        const { session: s } = await store.api.getSession(id);
         return note(
           `Repos this session's coders also work in: ${s.dirs.length ? s.dirs.join(', ') : 'none'}. /add-dir <repo or path> adds one.`,
         );
       }
-      const s = await store.addSessionDir(id, cmd.dir);
+      const s = await store.api.addSessionDir(id, cmd.dir);
       return note(
         `Coders in this session can now work in ${s.dirs.at(-1) ?? cmd.dir} too; its changes get their own checks, review and approval. Added: ${s.dirs.join(', ')}.`,
       );
     }
     case 'cd': {
       if (cmd.repo === null) {
-        const { session: s } = await store.getSession(id);
+        const { session: s } = await store.api.getSession(id);
         return note(`This session works in ${s.repo}. /cd <repo or path> moves it to another configured repo.`);
       }
-      const s = await store.setSessionRepo(id, cmd.repo);
+      const s = await store.api.setSessionRepo(id, cmd.repo);
       return note(`This session now works in ${s.repo}; the conversation goes on, and the next turn starts from that repo's own work.`);
     }
     case 'bypass': {
@@ -283,12 +283,12 @@ export async function run_slash_command(cmd: ParsedCommand, ctx: CommandContext)
         await store.setSessionBypass(id, false);
         return note(bypass_state(false, false));
       }
-      const { session: s } = await store.getSession(id);
+      const { session: s } = await store.api.getSession(id);
       return note(bypass_state(s.bypass, s.bypassWeb));
     }
     case 'fast': {
-      const { session: s } = await store.getSession(id);
-      const next = await store.setSessionFast(id, cmd.value === 'toggle' ? !s.fast : cmd.value);
+      const { session: s } = await store.api.getSession(id);
+      const next = await store.api.setSessionFast(id, cmd.value === 'toggle' ? !s.fast : cmd.value);
       return note(
         next.fast
           ? "Fast mode ON: a Claude coder runs in fast mode; a local coder uses its role's `fast` model"
@@ -299,7 +299,7 @@ export async function run_slash_command(cmd: ParsedCommand, ctx: CommandContext)
       if (cmd.question === null) {
         return note("/btw <question> asks about the session's work without steering the agent; the answer stays out of the conversation.");
       }
-      const { answer } = await store.askSideQuestion(id, cmd.question);
+      const { answer } = await store.api.askSideQuestion(id, { question: cmd.question });
       return panel(`Side question: ${cmd.question}`, lines_of(answer));
     }
     case 'loop':

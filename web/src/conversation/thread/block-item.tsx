@@ -18,6 +18,7 @@ import { useChatItems, useThreadSlots } from './slots';
 import { blocked_host, blocked_text, model_with_tier, outcome_text, plural, rate_limit_text, rewrite_gateway_error, thinking_header } from './texts';
 import { ToolItem } from './tool-items';
 import { visible_text } from '../../model/text/visible-text';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface BlockItemProps {
   block: ThreadBlock;
@@ -145,7 +146,7 @@ function BlockedItem({ block, taskId }: { block: BlockOf<'blocked'>; taskId: str
   const allow = (remember: boolean, isPrivate = false) => {
     setBusy(true);
     setError(null);
-    store.allowSite(taskId, host, remember, isPrivate ? { private: true } : {}).then(
+    store.api.allowSite(taskId, { host, remember, ...(isPrivate ? { private: true } : {}) }).then(
       () => setAllowed(remember ? 'project' : 'task'),
       (e: unknown) => setError(error_message(e)),
     ).finally(() => setBusy(false));
@@ -171,7 +172,7 @@ function BlockedItem({ block, taskId }: { block: BlockOf<'blocked'>; taskId: str
           </>
         )}
       </div>
-      {error && <p role="alert" className="tone-danger">{error}</p>}
+      <ErrorLine error={error} className="tone-danger" />
     </Row>
   );
 }

@@ -1,5 +1,5 @@
 import { useState } from 'react';
-import { action_label, action_reply, checks_card, type CardReport, type CheckAction, type CheckRow, type ChecksCard as Card } from '../../model/check-card';
+import { action_label, action_reply, checks_card, type CardReport, type CheckAction, type CheckRow, type ChecksCard as Card } from './check-card';
 import type { CheckOutcome } from '../../model/checks';
 import { check_duration } from '../../model/checks';
 import { clip } from '../../model/format';

@@ -1,4 +1,4 @@
-import { group_summary, run_blocks, run_line, type RunGroup, type RunState, type SubagentRun } from '../../model/run-activity';
+import { group_summary, run_blocks, run_line, type RunGroup, type RunState, type SubagentRun } from '../../model/run/subagents';
 import type { Step, Task } from '../../model/records';
 import type { ThreadBlock } from '../../model/thread-block';
 import { useNow } from '../../store/hooks';

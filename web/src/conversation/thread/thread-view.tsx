@@ -9,6 +9,7 @@ import { TurnView, type LiveActivity, type Turn } from './turn-view';
 import { useThreadWindow } from './use-thread-window';
 import { visible_text } from '../../model/text/visible-text';
 import { read_app_prefs } from '../../ui/theme';
+import { ThreadFloat, type NeedsAt } from '../../ui/thread-float';
 
 export interface ThreadViewProps {
   turns: readonly Turn[];
@@ -48,7 +49,7 @@ export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPendin
     turnCount.current = { task: firstTask, n: turns.length };
   }, [firstTask, turns.length, jump]);
 
-  const [needsAt, setNeedsAt] = useState<'above' | 'below' | 'visible'>('visible');
+  const [needsAt, setNeedsAt] = useState<NeedsAt>('visible');
   const measure = useCallback(() => {
     const box = scroller.current;
     const el = needsRef.current;
@@ -109,22 +110,14 @@ export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPendin
           )}
         </div>
       </div>
-      <div className="thread__float">
-        {waiting > 0 && needsAt !== 'visible' && (
-          <button
-            type="button"
-            className="v-btn v-btn--primary v-btn--sm"
-            onClick={() => needsRef.current?.scrollIntoView({ block: 'center', behavior: motion_allowed() ? 'smooth' : 'auto' })}
-          >
-            Needs you <span aria-hidden>{needsAt === 'below' ? '↓' : '↑'}</span>
-          </button>
-        )}
-        {!following && (
-          <button type="button" className="v-btn v-btn--secondary v-btn--sm" onClick={jump}>
-            <span aria-hidden>↓</span> Jump to latest
-          </button>
-        )}
-      </div>
+      <ThreadFloat
+        className="thread__float"
+        waiting={waiting > 0}
+        needsAt={needsAt}
+        onNeeds={() => needsRef.current?.scrollIntoView({ block: 'center', behavior: motion_allowed() ? 'smooth' : 'auto' })}
+        following={following}
+        onJump={jump}
+      />
     </div>
     </ChatLayoutProvider>
   );

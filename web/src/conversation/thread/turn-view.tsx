@@ -7,7 +7,7 @@ import { useThreadSlots } from './slots';
 import { fold_artifacts, files_summary, is_bookkeeping, type Row } from './texts';
 import { ArtifactName } from './block-item';
 import { bytes as size_text } from '../../model/format';
-import type { RunGroup } from '../../model/run-activity';
+import type { RunGroup } from '../../model/run/subagents';
 import { SubagentGroup } from './subagent-group';
 
 export interface Turn {

@@ -32,6 +32,7 @@ import { next_likely_view, preload_view, Screen } from './screens';
 import { SidebarHost } from '../sidebar/sidebar-host';
 import type { PaletteAction } from '../search/go-to';
 import { ProjectDialogHost } from '../../conversation/composer/project-dialog-host';
+import { has_project_dialogs } from '../../conversation/composer/project-dialog';
 import { useUserKeybindings } from './user-keybindings';
 import { read_tab, session_order, setup_settled, should_redirect_to_setup, tab_for_route, write_tab } from './tab';
 
@@ -47,7 +48,6 @@ const IDLE_DEADLINE_MS = 5000;
 const IDLE_FALLBACK_MS = 1500;
 /** Views that work without a Supervisor. */
 const WORKS_OFFLINE = new Set(['conversation', 'appearance']);
-const PROJECT_OPERATIONS = ['inspectFolder', 'openFolder', 'createProject'];
 
 type Dialog = 'shortcuts' | 'palette' | null;
 
@@ -87,7 +87,7 @@ function Frame() {
   // The conversation screen will report its task's mode here; until then the default holds.
   const reportedMode: TaskMode | null = null;
   const mode: TaskMode = pickedMode ?? reportedMode ?? 'auto_edit';
-  const settings = useKeyedQuery(online ? 'settings' : null, async (s) => s.settings());
+  const settings = useKeyedQuery(online ? 'settings' : null, async (s) => s.api.getSettings());
   // A mode changed by a key is said aloud, since the key leaves the focus where it was.
   const [modeNews, setModeNews] = useState('');
   const cycleMode = useCallback(() => {
@@ -156,7 +156,7 @@ function Frame() {
         else if (command === 'open-about' || command === 'check-updates') {
           go({ ...parse_route('#/settings/about'), taskId: r.taskId ?? null });
           if (command === 'check-updates') void update_status_store.act('check');
-        } else if (PROJECT_OPERATIONS.every((name) => has_operation(store, name))) {
+        } else if (has_project_dialogs(store)) {
           setProjectDialog(command === 'open-folder' ? 'open' : 'new');
         }
       }),
@@ -243,7 +243,7 @@ function Frame() {
     else if (action === 'pause-all') pauseAll.toggle();
     else if (action === 'stop-all') stopAll.toggle();
   };
-  const projectsAvailable = PROJECT_OPERATIONS.every((name) => has_operation(store, name));
+  const projectsAvailable = has_project_dialogs(store);
   const menu = (
     <AppMenu
       route={route}
@@ -354,13 +354,4 @@ function FramePart({ name, children }: { name: string; children: ReactNode }) {
 function skip_to_main(event: MouseEvent<HTMLAnchorElement>) {
   event.preventDefault();
   document.getElementById('main-view')?.focus();
-}
-
-function has_operation(store: ReturnType<typeof useVantrelStore>, name: string): boolean {
-  try {
-    store.screenApi(name);
-    return true;
-  } catch {
-    return false;
-  }
 }

@@ -1,6 +1,6 @@
 import { endpoints_besides_claude, setup_progress, should_open_setup } from '../../settings/setup/setup-progress';
 import { task_session_id, type Task } from '../../api/records/task';
-import { tab_of_task } from '../../model/crew-progress';
+import { tab_of_task } from '../../model/crew/progress';
 import { read_local, write_local } from '../../store/local-storage';
 import type { Route } from '../routes/route';
 import type { Tab } from './global-keys';

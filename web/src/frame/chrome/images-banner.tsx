@@ -29,11 +29,11 @@ export function ImagesBanner() {
     }
   };
   const act = () =>
-    run(() => (model.action === 'enable' ? store.screenApi('setAutoImages')(true) : store.screenApi('updateImages')()));
+    run(() => (model.action === 'enable' ? store.api.setAutoImages(true) : store.api.updateImages()));
   const loadFromFile = () =>
     run(async () => {
       const source = await shell_pick_folder('Load sandbox images from a folder');
-      return source ? store.screenApi('updateImages')(source) : null;
+      return source ? store.api.updateImages(source) : null;
     });
   const offline = model.tone !== 'info' && model.action === 'retry';
 

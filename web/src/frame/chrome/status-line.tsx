@@ -36,7 +36,7 @@ export function StatusLine({ mode, taskId }: { mode: TaskMode; taskId: string | 
   const endpoints = useStoreSelector((s) => s.endpoints);
   const now = useNow(1000);
   const update = useSyncExternalStore(update_status_store.subscribe, update_status_store.getView);
-  const about = useKeyedQuery(status === 'online' ? 'about' : null, async (s) => s.screenApi('about')());
+  const about = useKeyedQuery(status === 'online' ? 'about' : null, async (s) => s.api.about());
 
   const live = status === 'online' && streaming;
   const word = status === 'online' ? (streaming ? 'connected' : 'reconnecting') : status;

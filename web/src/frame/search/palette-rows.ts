@@ -1,5 +1,5 @@
 import type { Chat } from '../../api/records/chat';
-import { tab_of_task } from '../../model/crew-progress';
+import { tab_of_task } from '../../model/crew/progress';
 import type { Task } from '../../model/records';
 import { session_entries } from '../../model/sidebar';
 import { read_local_json, write_local } from '../../store/local-storage';

@@ -3,7 +3,7 @@ import { createPortal } from 'react-dom';
 
 import { open_detached_window } from '../../desktop/windows';
 import { chat_avatar } from '../../model/chat-texts';
-import { MEMBER_COLOURS, task_lead } from '../../model/crew-identities';
+import { MEMBER_COLOURS, task_lead } from '../../model/crew/identities';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Icon, cx } from '../../ui';
@@ -50,13 +50,13 @@ function useServerSearch(query: string): { result: ServerResult | null; pending:
   useEffect(() => {
     if (q === '') return;
     const timer = setTimeout(() => {
-      void Promise.allSettled([store.searchSessions(q), store.searchChats(q)]).then(([sessions, chats]) => {
+      void Promise.allSettled([store.api.searchSessions({ q }), store.api.searchChats({ q, limit: 12 })]).then(([sessions, chats]) => {
         if (current.current !== q) return;
         const failed = [sessions, chats].find((r) => r.status === 'rejected');
         setResult({
           query: q,
-          sessionHits: sessions.status === 'fulfilled' ? sessions.value : [],
-          chatHits: chats.status === 'fulfilled' ? chats.value : [],
+          sessionHits: sessions.status === 'fulfilled' ? sessions.value.hits : [],
+          chatHits: chats.status === 'fulfilled' ? chats.value.hits : [],
           error: failed ? error_message(failed.reason) : null,
         });
       });

@@ -2,7 +2,6 @@ import { useEffect, useRef, useState, type DragEvent, type MouseEvent, type Reac
 
 import { drag_out_decision, open_detached_window, platform_of, set_drag_payload, type ConversationTarget } from '../../desktop/windows';
 import { Badge, Dot, cx } from '../../ui';
-import { MemberAvatar } from '../../ui/member-avatar';
 
 // The pieces both row kinds share: opening (Ctrl/Cmd: a detached window),
 // dragging out, and the row's menu.
@@ -106,22 +105,6 @@ export function RowMenu({ label, items, openAt }: { label: string; items: readon
           ))}
         </div>
       )}
-    </span>
-  );
-}
-
-export interface RowFace {
-  name: string;
-  colour: string | null;
-}
-
-export function Faces({ faces, size }: { faces: readonly RowFace[]; size: number }) {
-  if (faces.length < 2) return null;
-  return (
-    <span className="sb-faces" aria-label={`Helpers: ${faces.map((f) => f.name).join(', ')}`} role="img">
-      {faces.slice(0, 4).map((f) => (
-        <MemberAvatar key={f.name} name={f.name} skin={f.colour} size={size} />
-      ))}
     </span>
   );
 }

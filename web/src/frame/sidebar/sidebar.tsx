@@ -2,12 +2,13 @@ import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, 
 
 import type { Chat } from '../../api/records/chat';
 import { chat_avatar, channel_label } from '../../model/chat-texts';
-import { LEAD_COLOURS, MEMBER_COLOURS, task_worker_avatar } from '../../model/crew-identities';
-import { plan_artifact } from '../../model/crew-progress';
+import { LEAD_COLOURS, MEMBER_COLOURS, task_worker_avatar } from '../../model/crew/identities';
+import { plan_artifact } from '../../model/crew/progress';
 import { relative_time } from '../../model/format';
 import { figures, need_you_text, running_text } from '../../model/figures';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';
-import { task_activity, task_steps } from '../../model/run-activity';
+import { task_activity } from '../../model/run/activity';
+import { task_steps } from '../../model/run/stages';
 import {
   FINISHED_KEY,
   compact_age,
@@ -45,6 +46,7 @@ import { UndoBar } from './undo-bar';
 import { useChats } from './use-chats';
 import { visible_text } from '../../model/text/visible-text';
 import './sidebar.css';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface SidebarProps {
   layout: 'standard' | 'chat';
@@ -345,7 +347,7 @@ const finished_label_of = (n: number) => `Finished, ${n} ${n === 1 ? 'chat' : 'c
 function GroupedList({ entries, tab, actions }: { entries: SessionEntry[]; tab: Tab; actions: RowActions }) {
   const [prefs, setPrefs] = useShellPrefs();
   const store = useVantrelStore();
-  const canRemove = has_operation(store, 'removeRepo');
+  const canRemove = store.offers('removeRepo');
   const groups = group_sessions(entries);
   if (groups.length === 0) return <p className="sb__empty">{empty_text(tab)}</p>;
   return (
@@ -373,15 +375,6 @@ function GroupedList({ entries, tab, actions }: { entries: SessionEntry[]; tab: 
   );
 }
 
-function has_operation(store: ReturnType<typeof useVantrelStore>, name: string): boolean {
-  try {
-    store.screenApi(name);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
 function ProjectGroup(props: { label: string; count: number; folded: boolean; onFold: () => void; canRemove: boolean; children: ReactNode }) {
   const { label } = props;
   const store = useVantrelStore();
@@ -391,7 +384,7 @@ function ProjectGroup(props: { label: string; count: number; folded: boolean; on
   const remove = () => {
     setBusy(true);
     setError(null);
-    store.screenApi('removeRepo')(label).then(
+    store.api.removeRepo(label).then(
       () => {
         setBusy(false);
         setConfirming(false);
@@ -416,7 +409,7 @@ function ProjectGroup(props: { label: string; count: number; folded: boolean; on
       {confirming && (
         <div className="sb__confirm" role="group" aria-label={`Remove ${label}`}>
           <p>{`Remove ${label} from Vantrel? Your files on disk are not deleted; the project is only unregistered (applies after a restart).`}</p>
-          {error && <p className="sb__error" role="alert">{error}</p>}
+          <ErrorLine error={error} className="sb__error" />
           <div className="sb__confirm-actions">
             <Button size="sm" variant="ghost" onClick={() => setConfirming(false)} disabled={busy}>
               Cancel
@@ -587,7 +580,7 @@ function ChatList({ route, go }: { route: Route; go: (hash: string) => void }) {
   const now = useNow(30_000);
   return (
     <>
-      {chats.error && <p className="sb__error" role="alert">{chats.error}</p>}
+      <ErrorLine error={chats.error} className="sb__error" />
       {chats.data && chats.data.length === 0 && <p className="sb__empty">No chats yet.</p>}
       <WindowedList
         className="sb__list"
@@ -665,8 +658,8 @@ function SidebarFooter({ layout, route, go, menu, onOpenFolder }: { layout: 'sta
   useEffect(() => {
     if (!online) return;
     let current = true;
-    store.pendingMemories().then(
-      (list) => current && setMemories(list.length),
+    store.api.listMemory().then(
+      ({ pending }) => current && setMemories(pending.length),
       () => {}, // the last number stays
     );
     return () => {

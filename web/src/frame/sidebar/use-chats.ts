@@ -7,5 +7,5 @@ export function useChats(q = '', archived: 'exclude' | 'only' = 'exclude', enabl
   const online = useStoreSelector((s) => s.status === 'online');
   const version = useStoreSelector((s) => s.chatsVersion);
   const key = online && enabled ? `chats:${version}:${q}${archived === 'only' ? ':archived' : ''}` : null;
-  return useKeyedQuery(key, async (store) => (await store.listChats({ archived, ...(q ? { q } : {}) })).chats);
+  return useKeyedQuery(key, async (store) => (await store.api.listChats({ archived, ...(q ? { q } : {}) })).chats);
 }

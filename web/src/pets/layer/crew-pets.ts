@@ -1,5 +1,5 @@
 import type { CrewPlanRecord } from '../../api/records/crew';
-import type { Pet as CrewPet, PetsState } from '../../model/crew-progress';
+import type { Pet as CrewPet, PetsState } from '../../model/crew/progress';
 import { CREW_STATUS } from '../moods/moods';
 import { fnv1a, look_from_id, look_of_member, type PetLook } from '../sprites/looks';
 import type { LivePet } from './roster';

@@ -2,11 +2,11 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { useTheme } from '../../ui/theme';
 import { build_thread } from '../../model/build-thread';
-import { task_lead } from '../../model/crew-identities';
+import { task_lead } from '../../model/crew/identities';
 import type { Task } from '../../model/records';
-import { task_activity } from '../../model/run-activity';
+import { task_activity } from '../../model/run/activity';
 import { latest_turns, session_id, session_status_of_turns, turns_of_session } from '../../model/task-states';
-import { crew_board, lane_pets, NO_PETS, type CrewPlan, type PetsState } from '../../model/crew-progress';
+import { crew_board, lane_pets, NO_PETS, type CrewPlan, type PetsState } from '../../model/crew/progress';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { is_crew_task, useCrewPlan } from '../../store/screen-hooks';
 import type { StoreState } from '../../store/state';

@@ -1,4 +1,4 @@
-import { COLOUR_WORDS, fnv1a32 } from '../../model/crew-identities';
+import { COLOUR_WORDS, fnv1a32 } from '../../model/crew/identities';
 
 // Skins and accessories of a pet, and the look a pet gets from an id.
 

@@ -1,7 +1,7 @@
 import { render } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
-import { member_of_roster_worker } from '../../model/crew-identities';
+import { member_of_roster_worker } from '../../model/crew/identities';
 import { ACCESSORIES, fnv1a, look_from_id, look_of_member } from './looks';
 import { Mascot } from './mascot';
 import { GRID_TOP, sprite_grid } from './sprite';

@@ -10,7 +10,7 @@ import {
   slot_user_text,
   type QueueEntry,
   type SlotUser,
-} from '../../model/activity';
+} from './activity';
 import type { Task } from '../../model/records';
 import { useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -49,7 +49,7 @@ export function ActivityScreen(_props: { taskId?: string | null; onOpenTask?: (t
   const tasks = useStoreSelector((s) => s.tasks);
   const details = useStoreSelector((s) => s.details);
   const events = useStoreSelector((s) => s.events);
-  const reply = useKeyedQuery(`activity:${Math.floor(now / BUCKET_MS)}`, async (s) => s.activity());
+  const reply = useKeyedQuery(`activity:${Math.floor(now / BUCKET_MS)}`, async (s) => s.api.getActivity());
   const model = activity_model(reply.data, tasks);
 
   const asked = useRef(new Set<string>());

@@ -18,7 +18,7 @@ import {
   subagent_badge,
   type GraphNode,
   type Routing,
-} from '../../model/agent-graph';
+} from './agent-graph';
 import { build_thread } from '../../model/build-thread';
 import type { SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import type { ThreadBlock } from '../../model/thread-block';

@@ -2,9 +2,9 @@ import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { relative_time } from '../../model/format';
 import { figures, needs_you_text, queued_text, tasks_parked_text } from '../../model/figures';
 import type { Task } from '../../model/records';
-import { known_steps } from '../../model/stages';
+import { known_steps } from './stages';
 import { queue, session_status, type SessionStatus } from '../../model/task-states';
-import { timeline_lanes } from '../../model/timeline';
+import { timeline_lanes } from './timeline';
 import { useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Button, EmptyState, SegmentedControl } from '../../ui';
@@ -51,7 +51,7 @@ export function AgentsScreen({ mascot, workersPanel }: AgentsScreenProps) {
   const qualifications = useStoreSelector((s) => s.qualifications);
   const dismissals = useStoreSelector((s) => s.inboxDismissals);
   const spendVersion = useStoreSelector((s) => s.spendVersion);
-  const usage = useKeyedQuery(`today:${spendVersion}`, async (s) => s.usage(1));
+  const usage = useKeyedQuery(`today:${spendVersion}`, async (s) => s.api.getUsage(1));
   const [filter, setFilter] = useState<Filter>('all');
 
   const withStatus = useMemo(() => tasks.map((t) => ({ t, s: session_status(t) })), [tasks]);

@@ -1,7 +1,7 @@
 // The stage strip and agent graph the session's details pane shows.
 import { lazy, Suspense, useEffect } from 'react';
 import type { Step, Task } from '../../model/records';
-import { stage_strip, strip_entry_label } from '../../model/stages';
+import { stage_strip, strip_entry_label } from './stages';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { cx } from '../../ui';
 import './agents.css';

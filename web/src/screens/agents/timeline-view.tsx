@@ -1,5 +1,5 @@
-import { STAGE_LABELS } from '../../model/stages';
-import { bar_place, IDLE_LANE_TEXT, segment_text, segment_tooltip, TIMELINE_HEAD, TIMELINE_LEGEND, type Lane } from '../../model/timeline';
+import { STAGE_LABELS } from './stages';
+import { bar_place, IDLE_LANE_TEXT, segment_text, segment_tooltip, TIMELINE_HEAD, TIMELINE_LEGEND, type Lane } from './timeline';
 import { cx } from '../../ui';
 
 export function TimelineView({ lanes }: { lanes: readonly Lane[] }) {

@@ -2,6 +2,7 @@ import { useMemo, useState } from 'react';
 
 import type { Automation, AutomationRun, Mailbox } from '../../api/records/automations';
 import { Badge, Button, EmptyState, FieldRefusal, Spinner } from '../../ui';
+import type { ApiMethods } from '../../store/client';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { relative_time } from '../../model/format';
 import { EXAMPLE_ENTRY, PASTE_PLACEHOLDER } from '../../mail/guides';
@@ -169,7 +170,7 @@ function AutomationDetail({ automation: a, mailboxes }: { automation: Automation
   );
 }
 
-type TestResults = Awaited<ReturnType<ReturnType<typeof useVantrelStore>['testAutomation']>>;
+type TestResults = Awaited<ReturnType<ApiMethods['testAutomation']>>['results'];
 
 function Checks({ gate, conditions }: { gate: { allowed: boolean; detail: string }; conditions: { condition: string; passed: boolean; detail: string | null }[] }) {
   const rows = [
@@ -202,7 +203,7 @@ function TestPanel({ name }: { name: string }) {
     setBusy(true);
     setError(null);
     try {
-      setResults(await store.testAutomation(name, mode === 'raw' ? { raw: text } : { recent: 5 }));
+      setResults((await store.api.testAutomation(name, mode === 'raw' ? { raw: text } : { recent: 5 })).results);
     } catch (e) {
       setError(error_message(e));
     } finally {

@@ -3,18 +3,9 @@ import { useCallback, useEffect, useState } from 'react';
 import type { VantrelStore } from '../../store/store';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 
-const SIGN_IN_OPS = ['startMailboxSignIn', 'getMailboxSignIn', 'finishMailboxSignIn', 'cancelMailboxSignIn', 'signOutMailbox'];
+const SIGN_IN_OPS = ['startMailboxSignIn', 'getMailboxSignIn', 'finishMailboxSignIn', 'cancelMailboxSignIn', 'signOutMailbox'] as const;
 
-export function can_call(store: VantrelStore, name: string): boolean {
-  try {
-    store.screenApi(name);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-export const can_sign_in = (store: VantrelStore) => SIGN_IN_OPS.every((n) => can_call(store, n));
+export const can_sign_in = (store: VantrelStore) => SIGN_IN_OPS.every((n) => store.offers(n));
 
 /** Automations and mailboxes from the store, with the load's own error; mailboxes refresh every 30 s. */
 export function useAutomationList(pollMs = 30_000) {

@@ -159,7 +159,7 @@ export function ChatComposer({ models, chat, onSent, inputRef }: ChatComposerPro
     setSending(true);
     setError(null);
     try {
-      const reply = chat ? await store.sendChatMessage(chat.id, send_body(choice, chat)) : await store.createChat(create_body(choice));
+      const reply = chat ? await store.api.sendChatMessage(chat.id, send_body(choice, chat)) : await store.api.createChat(create_body(choice));
       write_key(CHAT_MODEL_KEY, chosen.ref);
       setText('');
       setAttachments([]);
@@ -177,7 +177,7 @@ export function ChatComposer({ models, chat, onSent, inputRef }: ChatComposerPro
   const stop = () => {
     if (!chat) return;
     setError(null);
-    store.stopChat(chat.id).catch((e: unknown) => setError(error_message(e)));
+    store.api.stopChat(chat.id).catch((e: unknown) => setError(error_message(e)));
   };
 
   const onKey = (e: KeyboardEvent<HTMLTextAreaElement>) => {

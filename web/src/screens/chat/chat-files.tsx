@@ -19,7 +19,7 @@ export function ChatFiles({ chatId, files }: { chatId: string; files: readonly C
   const file_of = (name: string): TaskFile => ({
     path: chat_file_path(chatId, name),
     name,
-    load: () => store.screenApi('chatFileBytes')(chatId, name),
+    load: () => store.api.chatFileBytes(chatId, name),
   });
 
   const act = async (work: () => Promise<string | null | void>, what: 'save' | 'open') => {

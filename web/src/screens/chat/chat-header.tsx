@@ -59,15 +59,15 @@ export function ChatHeader({ chat, messages, models, onMakeTask, onGone, onChang
 
   const rename = () => {
     const title = window.prompt('Rename the chat', chat.title);
-    if (title && title.trim() !== '') void run(() => store.updateChat(chat.id, { title: title.trim() }));
+    if (title && title.trim() !== '') void run(() => store.api.updateChat(chat.id, { title: title.trim() }));
   };
   const forget = () => {
-    if (window.confirm('Forget everything Vantrel remembered from this chat?')) void run(() => store.forgetChatMemory(chat.id));
+    if (window.confirm('Forget everything Vantrel remembered from this chat?')) void run(() => store.api.forgetChatMemory(chat.id));
   };
   const remove = () => {
     if (!window.confirm(`Delete "${chat.title}" and its messages?`)) return;
     setError(null);
-    store.deleteChat(chat.id).then(onGone, (e: unknown) => setError(error_message(e)));
+    store.api.deleteChat(chat.id).then(onGone, (e: unknown) => setError(error_message(e)));
   };
 
   return (
@@ -99,8 +99,8 @@ export function ChatHeader({ chat, messages, models, onMakeTask, onGone, onChang
           items={[
             { label: 'Rename', onSelect: rename },
             chat.archivedAt
-              ? { label: 'Bring back', onSelect: () => void run(() => store.updateChat(chat.id, { archived: false })) }
-              : { label: 'Archive', onSelect: () => void run(() => store.updateChat(chat.id, { archived: true })) },
+              ? { label: 'Bring back', onSelect: () => void run(() => store.api.updateChat(chat.id, { archived: false })) }
+              : { label: 'Archive', onSelect: () => void run(() => store.api.updateChat(chat.id, { archived: true })) },
             { label: 'Forget everything from this chat', onSelect: forget },
             { label: 'Delete', onSelect: remove, danger: true },
           ]}

@@ -5,6 +5,7 @@ import { motion_allowed } from '../../conversation/renderers/appearance';
 import { useFollowScroll } from '../../conversation/thread/follow-scroll';
 import { item_position } from '../../model/thread-follow';
 import { useStoreSelector, useVantrelStore } from '../../store/hooks';
+import { ThreadFloat, type NeedsAt } from '../../ui/thread-float';
 import { ChatMessageItem } from './chat-message-item';
 import { MailDraftCard } from './mail-draft-card';
 
@@ -54,7 +55,7 @@ export function ChatMessages({ chat, messages, models, messageId, onChanged }: C
     return () => clearTimeout(timer);
   }, [chat.id, messageId, known]);
 
-  const [needsAt, setNeedsAt] = useState<'above' | 'below' | 'visible'>('visible');
+  const [needsAt, setNeedsAt] = useState<NeedsAt>('visible');
   const measure = useCallback(() => {
     const box = scroller.current;
     const el = needsRef.current;
@@ -72,7 +73,7 @@ export function ChatMessages({ chat, messages, models, messageId, onChanged }: C
 
   const onMemory = useCallback(
     (noteId: string, button: 'save' | 'dismiss' | 'undo') => {
-      store.chatMemoryAction(chat.id, noteId, button).then(onChanged, () => {});
+      store.api.chatMemoryAction(chat.id, noteId, button).then(onChanged, () => {});
     },
     [store, chat.id, onChanged],
   );
@@ -80,7 +81,7 @@ export function ChatMessages({ chat, messages, models, messageId, onChanged }: C
     async (note: ChatMemoryLine) => {
       if (note.howto?.body) return note.howto.body;
       if (!note.howto?.slug) return null;
-      return (await store.getHowto(note.howto.slug)).text;
+      return (await store.api.getHowto(note.howto.slug)).text;
     },
     [store],
   );
@@ -110,22 +111,14 @@ export function ChatMessages({ chat, messages, models, messageId, onChanged }: C
           )}
         </div>
       </div>
-      <div className="chat-messages__float">
-        {pending.length > 0 && needsAt !== 'visible' && (
-          <button
-            type="button"
-            className="v-btn v-btn--primary v-btn--sm"
-            onClick={() => needsRef.current?.scrollIntoView({ block: 'center', behavior: motion_allowed() ? 'smooth' : 'auto' })}
-          >
-            Needs you <span aria-hidden>{needsAt === 'below' ? '↓' : '↑'}</span>
-          </button>
-        )}
-        {!following && (
-          <button type="button" className="v-btn v-btn--secondary v-btn--sm" onClick={jump}>
-            <span aria-hidden>↓</span> Jump to latest
-          </button>
-        )}
-      </div>
+      <ThreadFloat
+        className="chat-messages__float"
+        waiting={pending.length > 0}
+        needsAt={needsAt}
+        onNeeds={() => needsRef.current?.scrollIntoView({ block: 'center', behavior: motion_allowed() ? 'smooth' : 'auto' })}
+        following={following}
+        onJump={jump}
+      />
     </div>
   );
 }

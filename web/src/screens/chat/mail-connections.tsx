@@ -52,7 +52,7 @@ export function MailConnections({ chatId, pending, onPending }: MailConnectionsP
   useEffect(() => {
     if (chatId === null && mailboxes === null) store.loadMailboxes().catch(() => {});
   }, [chatId, mailboxes, store]);
-  const read = useKeyedQuery(chatId === null ? null : `chat-connections:${chatId}:${round}`, async (s) => s.getChatConnections(chatId ?? ''));
+  const read = useKeyedQuery(chatId === null ? null : `chat-connections:${chatId}:${round}`, async (s) => s.api.getChatConnections(chatId ?? ''));
   useEffect(() => setHeld(null), [read.data]);
   const connections = chatId === null ? (mailboxes === null ? null : new_chat_connections(mailboxes, pending)) : (held ?? read.data);
 
@@ -81,7 +81,7 @@ export function MailConnections({ chatId, pending, onPending }: MailConnectionsP
     setBusy(true);
     setError(null);
     try {
-      setHeld(await store.setChatConnection(chatId, body));
+      setHeld(await store.api.setChatConnection(chatId, body));
     } catch (e) {
       setError(error_message(e));
     } finally {

@@ -27,7 +27,7 @@ export function MailDraftCard({ approval, chatId }: { approval: Approval; chatId
   const store = useVantrelStore();
   const card = useRef<HTMLElement>(null);
   const [round, setRound] = useState(0);
-  const drafts = useKeyedQuery(`mail-drafts:${chatId}:${approval.id}:${round}`, async (s) => s.listChatMailDrafts(chatId));
+  const drafts = useKeyedQuery(`mail-drafts:${chatId}:${approval.id}:${round}`, async (s) => s.api.listChatMailDrafts(chatId));
   const draft = drafts.data?.drafts.find((d) => d.approvalId === approval.id) ?? null;
   const needs = draft_needs_confirmation(approval.risk, draft);
   const fresh = draft?.newRecipients ?? [];
@@ -65,12 +65,12 @@ export function MailDraftCard({ approval, chatId }: { approval: Approval; chatId
   const reject = () => void run(() => store.decide(approval, { decision: 'reject', reason: 'Not saved' }));
   const send = () => {
     setAsk(null);
-    void run(() => store.sendChatMailDraft(chatId, approval.id, { confirmed: needs }));
+    void run(() => store.api.sendChatMailDraft(chatId, approval.id, { confirmed: needs }));
   };
   const saveEdit = async () => {
     if (!edit) return;
     const ok = await run(() =>
-      store.editChatMailDraft(chatId, approval.id, {
+      store.api.editChatMailDraft(chatId, approval.id, {
         to: split_addresses(edit.to),
         cc: split_addresses(edit.cc),
         subject: edit.subject.trim(),

@@ -10,7 +10,7 @@ export function useChat(id: string | null): KeyedQuery<ChatThread> {
   useEffect(() => {
     if (id !== null) store.followChat(id);
   }, [store, id]);
-  return useKeyedQuery(id === null ? null : `chat:${id}:${version}`, async (s) => s.getChat(id ?? ''));
+  return useKeyedQuery(id === null ? null : `chat:${id}:${version}`, async (s) => s.api.getChat(id ?? ''));
 }
 
 /** The key of the model list: it changes when an endpoint's health does. */
@@ -24,5 +24,5 @@ export function useChatModels(): KeyedQuery<readonly ChatModel[]> {
   const online = useStoreSelector((s) => s.status === 'online');
   const endpoints = useStoreSelector((s) => s.endpoints);
   const version = useStoreSelector((s) => s.chatsVersion);
-  return useKeyedQuery(online ? chat_models_key(endpoints, version) : null, async (s) => (await s.listChatModels()).models);
+  return useKeyedQuery(online ? chat_models_key(endpoints, version) : null, async (s) => (await s.api.listChatModels()).models);
 }

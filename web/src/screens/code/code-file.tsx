@@ -192,7 +192,7 @@ function Lines({ lines, language, line, lineHref, onSelectLine }: {
 
 export function CodeFile({ repo, path, line, onSelectLine, lineHref }: CodeFileProps) {
   const query = useKeyedQuery<Loaded>(`file\n${repo}\n${path}`, (store) =>
-    store.repoFile(repo, path).then(
+    store.api.readRepoFile(repo, path).then(
       (file: RepoFile) => ({ file }),
       (error: unknown) => {
         if (error instanceof ApiError && error.status === 404) return { missing: path };

@@ -28,7 +28,7 @@ export function chosen_repo(routeRepo: string | null, taskRepo: string | null, r
 }
 
 function RepoFiles({ repo, path, line, navigate, href }: { repo: string; path: string | null; line: number | null } & Pick<CodeScreenProps, 'navigate' | 'href'>) {
-  const files = useKeyedQuery(`files\n${repo}`, async (store) => ({ repo, ...(await store.repoFiles(repo)) }));
+  const files = useKeyedQuery(`files\n${repo}`, async (store) => ({ repo, ...(await store.api.listRepoFiles(repo)) }));
   const held = files.data && files.data.repo === repo ? files.data : null;
 
   let listing;

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 
 import { rank_paths, type FuzzyResult } from '../../model/text/fuzzy';
-import { ancestors, build_tree, flatten_tree, type TreeNode } from '../../model/text/tree';
+import { ancestors, build_tree, flatten_tree, type TreeNode } from './tree';
 
 export const MAX_MATCHES = 300;
 const INDENT_PX = 14;

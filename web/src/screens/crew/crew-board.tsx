@@ -1,9 +1,10 @@
 import { useEffect, useId, useMemo, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
 import type { CrewHelpers, HelperProposal } from '../../api/records/crew';
-import type { CrewRoster } from '../../model/crew-identities';
-import { board_chips, crew_board, lane_controls, latest_helper_proposal, LANE_MARKS, type Lane } from '../../model/crew-progress';
+import type { CrewRoster } from '../../model/crew/identities';
+import { board_chips, crew_board, lane_controls, latest_helper_proposal, LANE_MARKS, type Lane } from '../../model/crew/progress';
 import { duration, money } from '../../model/format';
-import { throughput_text } from '../../model/run-activity';
+import { throughput_text } from '../../model/run/throughput';
+import type { Body } from '../../api';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useCrewPlan } from '../../store/screen-hooks';
 import { Badge, Button, MemberAvatar, Meter } from '../../ui';
@@ -40,7 +41,7 @@ export function CrewBoard({ board: given, task, lead, events, onPause, onStop, p
   useEffect(() => {
     if (!helpersPhase) return;
     let current = true;
-    store.crewHelpers(task.id).then(
+    store.api.crewHelpers(task.id).then(
       (reply) => current && setModels(reply.models),
       () => {},
     );
@@ -177,7 +178,7 @@ export interface LaneControlsProps {
   models: readonly HelperModel[];
 }
 
-type HelperBody = Parameters<ReturnType<typeof useVantrelStore>['crewHelperAction']>[2];
+type HelperBody = Body<'crewHelperAction'>;
 
 /** A lane's "⋯" menu: what the helper may be told by its state. */
 export function LaneControls({ lane, taskId, models }: LaneControlsProps) {
@@ -215,7 +216,7 @@ export function LaneControls({ lane, taskId, models }: LaneControlsProps) {
     setBusy(true);
     setError(null);
     try {
-      await store.crewHelperAction(taskId, lane.helper.id, body);
+      await store.api.crewHelperAction(taskId, lane.helper.id, body);
       close();
     } catch (e) {
       setError(error_message(e));
@@ -343,11 +344,11 @@ export function AddHelper({ taskId, lead, proposal: fromEvents }: AddHelperProps
     setRefocus(true);
   };
 
-  const call = async (body: Parameters<typeof store.addCrewHelper>[1], then?: () => void) => {
+  const call = async (body: Body<'addCrewHelper'>, then?: () => void) => {
     setBusy(true);
     setError(null);
     try {
-      const r = await store.addCrewHelper(taskId, body);
+      const r = await store.api.addCrewHelper(taskId, body);
       setReply({ proposal: r.proposal, basis });
       then?.();
     } catch (e) {

@@ -1,7 +1,7 @@
 import { useMemo } from 'react';
 import { command_label } from '../../conversation/composer/keys';
 import { useChatLayout } from '../../conversation/renderers/appearance';
-import { crew_role_label, crew_roster, DEFAULT_CREW_ROLES, member_of_roster_worker, pick_several } from '../../model/crew-identities';
+import { crew_role_label, crew_roster, DEFAULT_CREW_ROLES, member_of_roster_worker, pick_several } from '../../model/crew/identities';
 import { group_sessions, sessions_of_tab, type SessionEntry } from '../../model/sidebar';
 import { need_you_text } from '../../model/figures';
 import { useStoreSelector } from '../../store/hooks';

@@ -1,7 +1,7 @@
 import { useMemo } from 'react';
 import type { CrewPlanRecord } from '../../api/records/crew';
-import { colour_members, crew_roster, member_of_roster_worker, type CrewRoster, type Identity } from '../../model/crew-identities';
-import { crew_coder_worker } from '../../model/crew-progress';
+import { colour_members, crew_roster, member_of_roster_worker, type CrewRoster, type Identity } from '../../model/crew/identities';
+import { crew_coder_worker } from '../../model/crew/progress';
 import type { Task } from '../../model/records';
 import { useStoreSelector } from '../../store/hooks';
 import type { CrewFace, CrewLead } from './crew-seams';

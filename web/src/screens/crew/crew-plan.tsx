@@ -1,5 +1,5 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
-import { estimate_text, lineup_text, minutes_text, one_agent_text } from '../../model/crew-progress';
+import { estimate_text, lineup_text, minutes_text, one_agent_text } from '../../model/crew/progress';
 import { money } from '../../model/format';
 import { useChatLayout } from '../../conversation/renderers/appearance';
 import { error_message, useVantrelStore } from '../../store/hooks';

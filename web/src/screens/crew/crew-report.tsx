@@ -1,5 +1,5 @@
 import { useMemo } from 'react';
-import { crew_phase, crew_report, offers_comparison } from '../../model/crew-progress';
+import { crew_phase, crew_report, offers_comparison } from '../../model/crew/progress';
 import { duration, money } from '../../model/format';
 import { MemberAvatar } from '../../ui';
 import { lead_face, useCrewRoster } from './crew-lead';

@@ -1,8 +1,8 @@
 // The crew panels the session view mounts: their props, and the panels from their own files.
 import type { ReactNode } from 'react';
 import type { CrewPlanRecord } from '../../api/records/crew';
-import type { Colour, Look } from '../../model/crew-identities';
-import type { Ask, Board } from '../../model/crew-progress';
+import type { Colour, Look } from '../../model/crew/identities';
+import type { Ask, Board } from '../../model/crew/progress';
 import type { SupervisorEvent, Task, TaskDetail } from '../../model/records';
 
 /** A member as drawn: a name, and its face's colour and look when known. */

@@ -1,4 +1,4 @@
-import type { LaneState } from '../../model/crew-progress';
+import type { LaneState } from '../../model/crew/progress';
 import type { Tone } from '../../ui';
 
 // The crew panels' own words and small rules.

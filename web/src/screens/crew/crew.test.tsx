@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { CrewPlanRecord } from '../../api/records/crew';
-import type { Lane, LaneState } from '../../model/crew-progress';
+import type { Lane, LaneState } from '../../model/crew/progress';
 import { task as taskOf } from '../../model/fixtures';
 import { CREW, cut, is, seq_of } from '../../model/recorded-runs.fixture';
 import type { SupervisorEvent, Task } from '../../model/records';

@@ -1,5 +1,5 @@
 import type { CrewPlanRecord } from '../../api/records/crew';
-import { colour_plan } from '../../model/crew-identities';
+import { colour_plan } from '../../model/crew/identities';
 import type { Task } from '../../model/records';
 import { useCrewPlan } from '../../store/screen-hooks';
 import { MemberAvatar } from '../../ui';

@@ -16,10 +16,11 @@ import {
   STATUS_TONES,
   type DesignKind,
 } from './design-rules';
+import { ErrorLine } from '../../ui/error-line';
 
 export function DesignList() {
   const [round, setRound] = useState(0);
-  const list = useKeyedQuery(`designs:${round}`, (store) => store.screenApi('listDesigns')());
+  const list = useKeyedQuery(`designs:${round}`, (store) => store.api.listDesigns());
   const designs = list.data?.designs ?? null;
   return (
     <section className="design-list" aria-label="Designs">
@@ -28,7 +29,7 @@ export function DesignList() {
         <Button size="sm" onClick={() => setRound((r) => r + 1)}>Refresh</Button>
       </header>
       <NewDesignForm />
-      {list.error && <p role="alert" className="design-error">{list.error}</p>}
+      <ErrorLine error={list.error} className="design-error" />
       {designs === null ? (
         list.loading && <Spinner label="Loading designs" />
       ) : designs.length === 0 ? (
@@ -85,7 +86,7 @@ export function NewDesignForm() {
     setError(null);
     const size: DesignSize | undefined = choice ? FIXED_CANVASES.find((c) => c.name === canvas) : undefined;
     try {
-      const design = await store.screenApi('createDesign')({
+      const design = await store.api.createDesign({
         brief,
         kind,
         network,
@@ -158,7 +159,7 @@ export function NewDesignForm() {
             onChange={(e) => setSystem(e.target.value)}
           />
         </details>
-        {error && <p role="alert" className="design-error">{error}</p>}
+        <ErrorLine error={error} className="design-error" />
         <div>
           <Button type="submit" variant="primary" disabled={starting || brief.trim() === ''}>
             {starting ? 'Starting…' : 'Design it'}

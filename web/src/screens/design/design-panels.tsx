@@ -7,6 +7,7 @@ import { ArtifactImage } from './artifact-image';
 import { check_summary, plural, slug, target_text, version_title } from './design-rules';
 import type { WorkspaceContext } from './design-workspace';
 import { open_task } from './nav';
+import { ErrorLine } from '../../ui/error-line';
 
 const local_time = (iso: string) => new Date(iso).toLocaleString();
 
@@ -24,7 +25,7 @@ export function ChatPanel({ ctx, picked, clearPicked }: { ctx: WorkspaceContext;
     event?.preventDefault();
     if (blank || ctx.working) return;
     const ok = await ctx.act(async () => {
-      await store.screenApi('editDesign')(id, { instruction: text, ...(picked ? { target: picked } : {}) });
+      await store.api.editDesign(id, { instruction: text, ...(picked ? { target: picked } : {}) });
     });
     if (ok) {
       setText('');
@@ -34,7 +35,7 @@ export function ChatPanel({ ctx, picked, clearPicked }: { ctx: WorkspaceContext;
   const pin = async () => {
     if (blank) return;
     const ok = await ctx.act(async () => {
-      await store.screenApi('addDesignComment')(id, {
+      await store.api.addDesignComment(id, {
         text,
         target: picked,
         ...(ctx.shown !== null ? { version: ctx.shown } : {}),
@@ -111,7 +112,7 @@ export function CommentsPanel({ ctx, ordered, numbers }: { ctx: WorkspaceContext
           size="sm"
           variant="primary"
           disabled={openCount === 0 || ctx.working}
-          onClick={() => void ctx.act(async () => void (await store.screenApi('applyDesignComments')(id)))}
+          onClick={() => void ctx.act(async () => void (await store.api.applyDesignComments(id)))}
         >
           Apply open comments
         </Button>
@@ -136,14 +137,14 @@ export function CommentsPanel({ ctx, ordered, numbers }: { ctx: WorkspaceContext
                   <Button
                     size="sm"
                     variant="ghost"
-                    onClick={() => void ctx.act(async () => void (await store.screenApi('updateDesignComment')(id, c.id, { resolved: !c.resolved })))}
+                    onClick={() => void ctx.act(async () => void (await store.api.updateDesignComment(id, c.id, { resolved: !c.resolved })))}
                   >
                     {c.resolved ? 'Reopen' : 'Resolve'}
                   </Button>
                   <Button
                     size="sm"
                     variant="ghost"
-                    onClick={() => void ctx.act(async () => void (await store.screenApi('deleteDesignComment')(id, c.id)))}
+                    onClick={() => void ctx.act(async () => void (await store.api.deleteDesignComment(id, c.id)))}
                   >
                     Delete
                   </Button>
@@ -179,7 +180,7 @@ export function VersionsPanel({ ctx }: { ctx: WorkspaceContext }) {
     setComparison(null);
     const sized = a.shots.some((s) => s.size === ctx.size.name);
     try {
-      const r = await store.screenApi('compareDesign')(design.id, { a: a.number, b: b.number, ...(sized ? { size: ctx.size.name } : {}) });
+      const r = await store.api.compareDesign(design.id, { a: a.number, b: b.number, ...(sized ? { size: ctx.size.name } : {}) });
       setComparison({ a, b, size: r.size, ratio: r.ratio, diff: r.diffArtifactId });
     } catch (e) {
       setCompareError(error_message(e));
@@ -187,14 +188,14 @@ export function VersionsPanel({ ctx }: { ctx: WorkspaceContext }) {
   };
   const revert = (v: DesignVersion) =>
     void ctx.act(async () => {
-      await store.screenApi('revertDesign')(design.id, v.number);
+      await store.api.revertDesign(design.id, v.number);
       ctx.setShown(null);
       return `Reverted to v${v.number} as a new version`;
     });
 
   return (
     <div className="design-panel">
-      {compareError && <p role="alert" className="design-error">{compareError}</p>}
+      <ErrorLine error={compareError} className="design-error" />
       {comparison && <ComparisonView c={comparison} selected={ctx.size.name} />}
       <ol className="design-versions" aria-label="Versions">
         {newest.map((v) => {
@@ -325,7 +326,7 @@ export function ExportPanel({ ctx }: { ctx: WorkspaceContext }) {
   };
   const send = (kind: 'repo' | 'handoff') =>
     void run(async () => {
-      const task = await store.screenApi('exportDesign')(design.id, {
+      const task = await store.api.exportDesign(design.id, {
         kind,
         project: chosen,
         as,
@@ -351,7 +352,7 @@ export function ExportPanel({ ctx }: { ctx: WorkspaceContext }) {
               disabled={busy}
               onClick={() =>
                 void run(async () => {
-                  const { artifactId } = await store.screenApi('designPdf')(design.id, v.number);
+                  const { artifactId } = await store.api.designPdf(design.id, v.number);
                   return save(artifactId, `${name}-v${v.number}.pdf`)();
                 })
               }

@@ -6,6 +6,7 @@ import { DesignCanvas } from './design-canvas';
 import { ChatPanel, ChecksPanel, CommentsPanel, ExportPanel, VersionsPanel } from './design-panels';
 import { is_fixed_kind, kind_label, offered_sizes, order_comments, pin_numbers, size_text } from './design-rules';
 import { useDesign } from './use-design';
+import { ErrorLine } from '../../ui/error-line';
 
 type Panel = 'chat' | 'comments' | 'versions' | 'checks' | 'export';
 const PANELS: readonly { value: Panel; label: string }[] = [
@@ -114,7 +115,7 @@ function LoadedWorkspace({ detail, loadError, reload }: { detail: DesignDetail; 
           design.statusText && <span className="design-workspace__status design-tone--warning">{design.statusText}</span>
         )}
       </header>
-      {loadError && <p role="alert" className="design-error">{loadError}</p>}
+      <ErrorLine error={loadError} className="design-error" />
       <div className="design-workspace__body">
         <section className="design-workspace__canvas" aria-label="Canvas">
           <div className="design-workspace__bar">

@@ -21,7 +21,7 @@ export function useDesign(id: string) {
   useEffect(() => {
     let current = true;
     const mine = ++seq.current;
-    store.screenApi('getDesign')(id).then(
+    store.api.getDesign(id).then(
       (d) => {
         if (!current || mine !== seq.current) return;
         setDetail(d);

@@ -21,7 +21,7 @@ export interface CopyToCheckoutDialogProps {
 export function CopyToCheckoutDialog({ task, origin, paths, onClose }: CopyToCheckoutDialogProps) {
   const store = useVantrelStore();
   const preview = useKeyedQuery<CopyFilesReply>(`copy-preview\n${task.id}\n${origin}\n${paths.join('\n')}`, (s) =>
-    s.copyTaskFiles(task.id, { origin, paths: [...paths], preview: true }),
+    s.api.copyTaskFiles(task.id, { origin, paths: [...paths], preview: true }),
   );
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -31,7 +31,7 @@ export function CopyToCheckoutDialog({ task, origin, paths, onClose }: CopyToChe
   const copy = () => {
     setBusy(true);
     setError(null);
-    store.copyTaskFiles(task.id, { origin, paths: [...paths], confirmed: true }).then(
+    store.api.copyTaskFiles(task.id, { origin, paths: [...paths], confirmed: true }).then(
       (reply: CopyFilesReply) => {
         setBusy(false);
         setCopied(reply.copied);

@@ -197,7 +197,7 @@ export function FileViewer({ taskId, file, siblings, onFullWindow, onClose, onCo
   const [status, setStatus] = useState<Status>(null);
 
   const versionsKey = file.versions > 1 && file.artifactId ? `file-versions\n${taskId}\n${file.origin}\n${file.path}\n${file.artifactId}` : null;
-  const versions = useKeyedQuery<FileVersion[]>(versionsKey, async (s) => (await s.listFileVersions(taskId, { origin: file.origin, path: file.path })).versions);
+  const versions = useKeyedQuery<FileVersion[]>(versionsKey, async (s) => (await s.api.listFileVersions(taskId, { origin: file.origin, path: file.path })).versions);
   const list = versionsKey ? (versions.data ?? []) : [];
   const latest = list.length > 0 ? list[list.length - 1]!.version : file.version;
   const shownVersion = chosen ?? latest;

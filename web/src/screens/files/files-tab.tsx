@@ -93,7 +93,7 @@ export function FilesTab({ task, detail }: { task: Task; detail: TaskDetail | un
     setStatus(null);
     const query = { origin: choice.origin ?? 'all', ...(choice.dir ? { dir: choice.dir } : {}) };
     const zip = task_zip_file(task.id, { origin: choice.origin ?? null, dir: choice.dir ?? null }, () =>
-      store.taskFilesZip(task.id, query),
+      store.api.taskFilesZip(task.id, query),
     );
     save_task_file(zip).then(
       (saved) => saved !== null && setStatus({ text: `Saved ${saved}`, error: false }),

@@ -15,10 +15,10 @@ export function files_version(detail: Pick<TaskDetail, 'artifacts'> | undefined)
 
 /** The task's files, read again when its file artifacts change, and only when the client serves them. */
 export function useTaskFiles(taskId: string, detail: Pick<TaskDetail, 'artifacts'> | undefined) {
-  const hasFiles = useVantrelStore().hasFiles;
+  const hasFiles = useVantrelStore().offers('listTaskFiles');
   const query = useKeyedQuery<{ taskId: string; files: TaskFiles['files'] }>(
     hasFiles ? `task-files\n${taskId}\n${files_version(detail)}` : null,
-    async (store) => ({ taskId, files: (await store.listTaskFiles(taskId)).files }),
+    async (store) => ({ taskId, files: (await store.api.listTaskFiles(taskId)).files }),
   );
   return { hasFiles, files: query.data?.taskId === taskId ? query.data.files : null, error: query.error, loading: query.loading };
 }

@@ -1,9 +1,10 @@
-import { type FormEvent, useCallback, useEffect, useMemo, useState } from 'react';
+import { type FormEvent, useCallback, useEffect, useState } from 'react';
 
 import type { Guest, Sharing } from '../../api/records/sharing';
 import { Badge, Button, ConfirmDialog, EmptyState, FieldRefusal, Meter, Spinner, type Tone } from '../../ui';
 import { QrImage } from '../../ui/qr/qr-image';
 import { money } from '../../model/format';
+import type { ApiMethods } from '../../store/client';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import {
   claude_name_ok,
@@ -18,6 +19,7 @@ import {
 } from './guest-texts';
 import '../automations/screen-common.css';
 import './guests.css';
+import { ErrorLine } from '../../ui/error-line';
 
 interface Invite {
   guest: Guest;
@@ -29,7 +31,6 @@ interface ListReply {
   guests: Guest[];
   sharing?: Sharing | null;
 }
-type Call = (...args: unknown[]) => Promise<unknown>;
 
 type DialogState =
   | { kind: 'invite' }
@@ -40,24 +41,16 @@ type DialogState =
   | { kind: 'wipe'; guest: Guest };
 
 const STATE_TONES: Record<Guest['state'], Tone> = { invited: 'neutral', active: 'success', paused: 'warning', revoked: 'danger' };
-const GUEST_OPS = ['listGuests', 'createGuest', 'inviteGuest', 'pauseGuest', 'resumeGuest', 'setGuestClaude', 'revokeGuest', 'wipeGuest', 'setBusy'];
+const GUEST_OPS = ['listGuests', 'createGuest', 'inviteGuest', 'pauseGuest', 'resumeGuest', 'setGuestClaude', 'revokeGuest', 'wipeGuest', 'setBusy'] as const;
 
 export function GuestsScreen(_props: { taskId?: string | null }) {
   const store = useVantrelStore();
   // The guest calls go through the application's client; a client without them cannot manage guests.
-  const api = useMemo(() => {
-    try {
-      const ops = Object.fromEntries(GUEST_OPS.map((n) => [n, store.screenApi(n) as Call]));
-      return ops as Record<string, Call>;
-    } catch {
-      return null;
-    }
-  }, [store]);
-  if (!api) return <EmptyState title="Guests are not available" body="This client cannot manage guests." />;
-  return <Guests api={api} />;
+  if (!GUEST_OPS.every((n) => store.offers(n))) return <EmptyState title="Guests are not available" body="This client cannot manage guests." />;
+  return <Guests api={store.api} />;
 }
 
-function Guests({ api }: { api: Record<string, Call> }) {
+function Guests({ api }: { api: ApiMethods }) {
   const [reply, setReply] = useState<ListReply | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [dialog, setDialog] = useState<DialogState | null>(null);
@@ -66,7 +59,7 @@ function Guests({ api }: { api: Record<string, Call> }) {
 
   const load = useCallback(async () => {
     try {
-      setReply((await api.listGuests!()) as ListReply);
+      setReply((await api.listGuests()) as ListReply);
       setError(null);
     } catch (e) {
       setError(error_message(e));
@@ -114,13 +107,13 @@ function Guests({ api }: { api: Record<string, Call> }) {
         <h1>Guests</h1>
         <span className="screen-spacer" />
         {sharing && (
-          <Button aria-pressed={sharing.busy} onClick={() => void act(() => api.setBusy!({ busy: !sharing.busy }))}>
+          <Button aria-pressed={sharing.busy} onClick={() => void act(() => api.setBusy({ busy: !sharing.busy }))}>
             {sharing.busy ? 'Busy: no guest work' : 'I’m busy'}
           </Button>
         )}
         <Button variant="primary" onClick={() => open({ kind: 'invite' })}>Invite a friend</Button>
       </header>
-      {error && <p className="screen-alert" role="alert">{error}</p>}
+      <ErrorLine error={error} className="screen-alert" />
       {sharing && <p className="guests-muted">{queue_summary(sharing)}</p>}
       {reply === null && !error && (
         <p role="status">
@@ -134,10 +127,10 @@ function Guests({ api }: { api: Record<string, Call> }) {
         <GuestCard
           key={g.id}
           guest={g}
-          onPause={() => void act(() => (g.state === 'paused' ? api.resumeGuest!(g.id) : api.pauseGuest!(g.id)))}
+          onPause={() => void act(() => (g.state === 'paused' ? api.resumeGuest(g.id) : api.pauseGuest(g.id)))}
           onNewInvite={() =>
             void act(async () => {
-              const invite = (await api.inviteGuest!(g.id)) as Invite;
+              const invite = (await api.inviteGuest(g.id)) as Invite;
               open({ kind: 'new-invite', invite });
             })
           }
@@ -153,7 +146,7 @@ function Guests({ api }: { api: Record<string, Call> }) {
           onCancel={close}
           onInvite={(name) =>
             void inDialog(async () => {
-              const invite = (await api.createGuest!({ name })) as Invite;
+              const invite = (await api.createGuest({ name })) as Invite;
               setDialog({ kind: 'invited', invite });
             })
           }
@@ -171,7 +164,7 @@ function Guests({ api }: { api: Record<string, Call> }) {
           onCancel={() => setDialog(null)}
           onSend={(body) =>
             void inDialog(async () => {
-              await api.setGuestClaude!(dialog.guest.id, body);
+              await api.setGuestClaude(dialog.guest.id, body);
               close();
             })
           }
@@ -188,7 +181,7 @@ function Guests({ api }: { api: Record<string, Call> }) {
           onCancel={() => setDialog(null)}
           onConfirm={() =>
             void inDialog(async () => {
-              await api.revokeGuest!(dialog.guest.id);
+              await api.revokeGuest(dialog.guest.id);
               close();
             })
           }
@@ -205,7 +198,7 @@ function Guests({ api }: { api: Record<string, Call> }) {
           onCancel={() => setDialog(null)}
           onConfirm={() =>
             void inDialog(async () => {
-              await api.wipeGuest!(dialog.guest.id);
+              await api.wipeGuest(dialog.guest.id);
               close();
             })
           }

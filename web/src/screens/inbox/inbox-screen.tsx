@@ -15,6 +15,7 @@ import { Button, Dot, EmptyState } from '../../ui';
 import { WindowedList } from '../../ui/windowed-list';
 import { ClearInboxDialog, type ClearWhat } from './clear-inbox-dialog';
 import { MentionsSection } from './mentions-section';
+import { ErrorLine } from '../../ui/error-line';
 
 export const INBOX_CLOCK_MS = 30_000;
 
@@ -207,7 +208,7 @@ export function InboxScreen({ onOpenTask = open_session, mascot }: InboxScreenPr
           </div>
         )}
       </header>
-      {error && <p className="inbox__error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="inbox__error" />
       {/* Focusable, so it scrolls by keyboard also when what it holds has no control to reach. */}
       <div className="inbox__body" tabIndex={0} role="region" aria-label="Inbox entries">
         {box.count === 0 ? (

@@ -4,6 +4,7 @@ import { safe_external_url } from '../../api/safe-url';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Button } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 
 export const MENTIONS_POLL_MS = 30_000;
 const NONE: readonly SocialMention[] = [];
@@ -33,7 +34,7 @@ function Mention({ mention, onDone }: { mention: SocialMention; onDone: (message
   const reply = (e: FormEvent) => {
     e.preventDefault();
     if (text.trim() === '' || busy) return;
-    void act(() => store.screenApi('replyToMention')(mention.id, { text: text.trim() }), 'Reply waiting for approval above (unless a rule allows it).');
+    void act(() => store.api.replyToMention(mention.id, { text: text.trim() }), 'Reply waiting for approval above (unless a rule allows it).');
   };
   return (
     <li className="mention">
@@ -49,7 +50,7 @@ function Mention({ mention, onDone }: { mention: SocialMention; onDone: (message
           </a>
         )}
         <Button size="sm" aria-expanded={replying} onClick={() => setReplying((r) => !r)}>Reply…</Button>
-        <Button size="sm" variant="ghost" disabled={busy} onClick={() => void act(() => store.screenApi('dismissMention')(mention.id), 'Dismissed.')}>
+        <Button size="sm" variant="ghost" disabled={busy} onClick={() => void act(() => store.api.dismissMention(mention.id), 'Dismissed.')}>
           Dismiss
         </Button>
       </div>
@@ -67,7 +68,7 @@ function Mention({ mention, onDone }: { mention: SocialMention; onDone: (message
           <Button type="submit" size="sm" variant="primary" disabled={busy || text.trim() === ''}>Ask to send</Button>
         </form>
       )}
-      {error && <p className="mention__error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="mention__error" />
     </li>
   );
 }
@@ -77,7 +78,7 @@ export function MentionsSection({ pollMs = MENTIONS_POLL_MS }: { pollMs?: number
   const now = useNow(pollMs);
   const bucket = Math.floor(now / pollMs);
   const [message, setMessage] = useState<string | null>(null);
-  const list = useKeyedQuery(`mentions:${bucket}`, (store) => store.screenApi('listSocialMentions')({ status: 'open', limit: 50 }));
+  const list = useKeyedQuery(`mentions:${bucket}`, (store) => store.api.listSocialMentions({ status: 'open', limit: 50 }));
   const mentions = list.error ? NONE : (list.data?.mentions ?? NONE);
   if (mentions.length === 0 && message === null) return null;
   return (

@@ -1,7 +1,7 @@
 import { useState } from 'react';
 
 import type { Endpoint } from '../../api/records/models';
-import { endpoint_vault_name, propose_coding_model, propose_endpoint_name, same_server } from '../../model/model-servers';
+import { endpoint_vault_name, propose_coding_model, propose_endpoint_name, same_server } from './model-servers';
 import { check_http_url, check_length, check_pattern, check_required, first_refusal } from '../../model/validators';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
@@ -10,6 +10,7 @@ import { HardwareAdvice } from './hardware-advice';
 import { SERVER_KINDS } from './model-texts';
 import { OpenAIKeyForm, RestartLine } from './openai-key-form';
 import { probe_with_key } from './vault-probe';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface FoundServer {
   url: string;
@@ -78,7 +79,7 @@ function ServerForm({ advice, onAdded }: { advice: boolean; onAdded?: (() => voi
   const store = useVantrelStore();
   const endpoints = useStoreSelector((s) => s.endpoints);
   const [round, setRound] = useState(0);
-  const detected = useKeyedQuery(`detect:${round}`, async (s) => s.screenApi('detectEndpoints')());
+  const detected = useKeyedQuery(`detect:${round}`, async (s) => s.api.detectEndpoints());
   const [chosen, setChosen] = useState<FoundServer | null>(null);
   const [url, setUrl] = useState('');
   const key = useSecret();
@@ -155,7 +156,7 @@ function ServerForm({ advice, onAdded }: { advice: boolean; onAdded?: (() => voi
           </Button>
         </div>
         <SecretField label="API key, if it needs one (stored in the encrypted vault)" value={key.value} onChange={key.set} />
-        {lookError && <p role="alert" className="models-error">{lookError}</p>}
+        <ErrorLine error={lookError} className="models-error" />
       </fieldset>
       {chosen && (
         <EndpointForm
@@ -212,8 +213,8 @@ function EndpointForm({ server, endpoints, secret, onAdded }: {
     setBusy(true);
     try {
       const vault = endpoint_vault_name(name);
-      if (typed) await secret.submit((v) => store.screenApi('setSecret')(vault, v));
-      const reply = (await store.screenApi('addEndpoint')({
+      if (typed) await secret.submit((v) => store.api.setSecret(vault, v));
+      const reply = (await store.api.addEndpoint({
         name,
         url: server.url,
         style: server.style,
@@ -270,7 +271,7 @@ function EndpointForm({ server, endpoints, secret, onAdded }: {
           {busy ? 'Adding…' : 'Add endpoint'}
         </Button>
       </div>
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
     </form>
   );
 }

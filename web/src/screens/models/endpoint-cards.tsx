@@ -7,6 +7,7 @@ import { endpoint_kind } from '../../model/model-refs';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Badge, Button, Dot, ModelBadge } from '../../ui';
 import { latest_run, self_test_line, sight_text, thinking_choices, thinking_text, tier_tone, type Choice } from './model-texts';
+import { ErrorLine } from '../../ui/error-line';
 
 type Profile = ModelProfiles['profiles'][number];
 
@@ -29,12 +30,12 @@ export function EndpointCards({ endpoints, profiles, runs, now }: EndpointCardsP
   useEffect(() => {
     let live = true;
     // A failed read leaves the answers "not checked yet".
-    store.imageSight().then(
-      (list) => live && setSight(Object.fromEntries(list.map((s) => [s.ref, s]))),
+    store.api.listImageSight().then(
+      ({ models: list }) => live && setSight(Object.fromEntries(list.map((s) => [s.ref, s]))),
       () => {},
     );
-    store.thinkingChecks().then(
-      (list) => live && setThinking(Object.fromEntries(list.map((t) => [t.ref, t]))),
+    store.api.listThinkingChecks().then(
+      ({ models: list }) => live && setThinking(Object.fromEntries(list.map((t) => [t.ref, t]))),
       () => {},
     );
     return () => {
@@ -140,7 +141,7 @@ function EndpointModel(props: {
           {sight_text(sight)}
           {(!sight || sight.source === 'check' || sight.source === null) && (
             <Button size="sm" variant="ghost" disabled={busy === 'sight'} aria-label={`Check whether ${model} sees images`}
-              onClick={() => void run_action('sight', async () => props.onSight(await store.checkImageSight(refName)))}>
+              onClick={() => void run_action('sight', async () => props.onSight(await store.api.checkImageSight(refName)))}>
               {busy === 'sight' ? 'Checking…' : 'Check'}
             </Button>
           )}
@@ -148,7 +149,7 @@ function EndpointModel(props: {
         <span>
           {thinking_text(thinking)}
           <Button size="sm" variant="ghost" disabled={busy === 'thinking'} aria-label={`Check how ${model} thinks`}
-            onClick={() => void run_action('thinking', async () => props.onThinking(await store.checkThinking(refName)))}>
+            onClick={() => void run_action('thinking', async () => props.onThinking(await store.api.checkThinking(refName)))}>
             {busy === 'thinking' ? 'Checking…' : 'Check'}
           </Button>
         </span>
@@ -176,7 +177,7 @@ function EndpointModel(props: {
           </label>
         )}
       </div>
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
     </li>
   );
 }

@@ -7,6 +7,7 @@ import { error_message, useStoreSelector, useVantrelStore } from '../../store/ho
 import { Badge, Button, Card } from '../../ui';
 import { ModelDownload } from './model-download';
 import { FIT, gb, TIER_WORDS, tier_tone } from './model-texts';
+import { ErrorLine } from '../../ui/error-line';
 
 type Machine = Recommendations['hardware'];
 type Candidate = Recommendations['candidates'][number];
@@ -57,14 +58,14 @@ export function HardwareAdvice({ compact = false, onApplied }: HardwareAdvicePro
   const [reading, setReading] = useState(false);
   const [readError, setReadError] = useState<string | null>(null);
   const [all, setAll] = useState(false);
-  const advice = useKeyedQuery(`advice:${target}`, async (s) => s.recommendations(target || undefined));
+  const advice = useKeyedQuery(`advice:${target}`, async (s) => s.api.getRecommendations(target || undefined));
   const hosts = endpoints.filter((e) => !e.name.startsWith('claude'));
 
   const detect = async () => {
     setReading(true);
     setReadError(null);
     try {
-      await store.hardware(true);
+      await store.api.getHardware(true);
       advice.reload();
     } catch (e) {
       setReadError(error_message(e));
@@ -100,7 +101,7 @@ export function HardwareAdvice({ compact = false, onApplied }: HardwareAdvicePro
       }
     >
       <p className="models-muted">GPU, memory and the models that fit</p>
-      {readError && <p role="alert" className="models-error">{readError}</p>}
+      <ErrorLine error={readError} className="models-error" />
       {!r && advice.loading && <p className="models-muted">Reading the hardware</p>}
       {!r && advice.error && <p role="alert" className="models-error">Could not read the hardware: {advice.error}</p>}
       {r && (
@@ -228,7 +229,7 @@ function SuggestedRoles({ advice, onApplied }: { advice: Recommendations; onAppl
     setBusy(true);
     setError(null);
     try {
-      const a = await store.applySuggestedRoles(picks);
+      const a = await store.api.applySuggestedRoles(picks);
       const lines = [a.applied.length ? `Set ${a.applied.map((x) => role_label(x.role)).join(', ')}.` : 'Nothing changed.'];
       if (a.skipped.length) lines.push(`Left alone: ${a.skipped.map((s) => `${role_label(s.role)} ${s.reason}`).join('; ')}.`);
       if (a.restartRequired) lines.push('Restart the Supervisor to use them.');
@@ -274,7 +275,7 @@ function SuggestedRoles({ advice, onApplied }: { advice: Recommendations; onAppl
         {busy ? 'Applying…' : 'Use these for roles that have no model'}
       </Button>
       {outcome && <p role="status">{outcome.join(' ')}</p>}
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
       <p className="models-muted models-small">
         Only roles without a model change; what you configured stays. Models marked not installed must be pulled first.
       </p>

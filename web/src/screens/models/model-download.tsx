@@ -26,7 +26,7 @@ export function ModelDownload({ tag, endpoint, name, onDone }: { tag: string; en
     let live = true;
     const timer = setInterval(() => {
       Promise.resolve()
-        .then(() => store.modelPull(id))
+        .then(() => store.api.getModelPull(id))
         .then(
           (p) => {
             if (!live) return;
@@ -47,7 +47,7 @@ export function ModelDownload({ tag, endpoint, name, onDone }: { tag: string; en
     setStarting(true);
     setError(null);
     try {
-      setPull(await store.startModelPull(endpoint ? { tag, endpoint } : { tag }));
+      setPull(await store.api.startModelPull(endpoint ? { tag, endpoint } : { tag }));
     } catch (e) {
       setError(error_message(e));
     } finally {
@@ -57,7 +57,7 @@ export function ModelDownload({ tag, endpoint, name, onDone }: { tag: string; en
   const cancel = async () => {
     if (!pull) return;
     try {
-      setPull(await store.cancelModelPull(pull.id));
+      setPull(await store.api.cancelModelPull(pull.id));
     } catch (e) {
       setError(error_message(e));
     }

@@ -2,7 +2,7 @@
 // download progress, self-test lines, image sight and thinking.
 import type { ModelPull, Qualification, ThinkingCheck, ImageSight } from '../../api/records/models';
 import type { Tone } from '../../ui';
-import { self_test_score } from '../../model/model-servers';
+import { self_test_score } from './model-servers';
 
 export type Tier = 'T0' | 'T1' | 'T2' | 'T3';
 export const TIER_WORDS: Readonly<Record<Tier, string>> = { T0: 'text only', T1: 'small tasks', T2: 'codes', T3: 'hard tasks' };

@@ -38,9 +38,9 @@ export function ModelsScreen(_props: { taskId?: string | null }) {
   const [adding, setAdding] = useState(false);
 
   const health = endpoints.map((e) => `${e.name}:${e.health ? String(e.health.ok) : '-'}`).join(',');
-  const roles = useKeyedQuery(`roles:${health}`, async (s) => s.roles());
+  const roles = useKeyedQuery(`roles:${health}`, async (s) => s.api.listRoles());
   const profiles = useKeyedQuery(`profiles:${runs.map((r) => `${r.id}${r.state}`).join(',')}:${endpoints.map((e) => e.name).join(',')}`, (s) =>
-    s.modelProfiles(),
+    s.api.listModelProfiles().then((r) => r.profiles),
   );
   const current = preset ?? roles.data?.preset ?? null;
   const presetLabel = preset_options('claude').find((p) => p.value === current)?.label ?? current ?? '';

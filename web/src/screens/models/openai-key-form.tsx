@@ -1,10 +1,11 @@
 import { useState } from 'react';
 
 import type { Endpoint } from '../../api/records/models';
-import { openai_chat_models, openai_defaults } from '../../model/model-servers';
+import { openai_chat_models, openai_defaults } from './model-servers';
 import { error_message, useStoreSelector, useSupervisorRestart, useVantrelStore } from '../../store/hooks';
 import { Button, RestartNotice, SecretField, useSecret } from '../../ui';
 import { probe_with_key } from './vault-probe';
+import { ErrorLine } from '../../ui/error-line';
 
 export const OPENAI_URL = 'https://api.openai.com/v1';
 export const OPENAI_VAULT = 'openai-api-key';
@@ -65,7 +66,7 @@ function CheckKey({ onConnected }: { onConnected: (c: Connected) => void }) {
         return;
       }
       // Only a key that answered replaces what the vault keeps.
-      await key.submit((v) => store.screenApi('setSecret')(OPENAI_VAULT, v));
+      await key.submit((v) => store.api.setSecret(OPENAI_VAULT, v));
       setModels(chat);
       setStrong(picks.strong);
       setCheap(picks.cheap);
@@ -80,7 +81,7 @@ function CheckKey({ onConnected }: { onConnected: (c: Connected) => void }) {
     setConnecting(true);
     setError(null);
     try {
-      const reply = await store.screenApi('addEndpoint')({
+      const reply = await store.api.addEndpoint({
         name: 'openai',
         url: OPENAI_URL,
         style: 'openai-chat',
@@ -123,7 +124,7 @@ function CheckKey({ onConnected }: { onConnected: (c: Connected) => void }) {
         <Button type="submit" variant="primary" disabled={connecting}>
           {connecting ? 'Connecting…' : 'Connect OpenAI'}
         </Button>
-        {error && <p role="alert" className="models-error">{error}</p>}
+        <ErrorLine error={error} className="models-error" />
       </form>
     );
   }
@@ -141,7 +142,7 @@ function CheckKey({ onConnected }: { onConnected: (c: Connected) => void }) {
         </Button>
         {checking && <span className="models-muted">Asking OpenAI for the models this key can use</span>}
       </div>
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
     </form>
   );
 }
@@ -194,7 +195,7 @@ function OpenAIPresent({ endpoint }: { endpoint: Endpoint }) {
     setSaving(true);
     setError(null);
     try {
-      await key.submit((v) => store.screenApi('setSecret')(OPENAI_VAULT, v));
+      await key.submit((v) => store.api.setSecret(OPENAI_VAULT, v));
       setReplacing(false);
       setNote('Saved.');
     } catch (e) {
@@ -207,7 +208,7 @@ function OpenAIPresent({ endpoint }: { endpoint: Endpoint }) {
     setTesting(true);
     setNote(null);
     try {
-      const e = await store.screenApi('checkEndpoint')(endpoint.name);
+      const e = await store.api.checkEndpoint(endpoint.name);
       setNote(e.health?.ok ? `OpenAI answers in ${Math.round(e.health.latencyMs)} ms.` : `OpenAI did not accept the request: ${e.health?.error || 'no answer'}`);
     } catch (e) {
       setNote(`OpenAI did not accept the request: ${error_message(e) || 'no answer'}`);
@@ -241,7 +242,7 @@ function OpenAIPresent({ endpoint }: { endpoint: Endpoint }) {
         </form>
       )}
       {note && <p role="status">{note}</p>}
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
     </div>
   );
 }

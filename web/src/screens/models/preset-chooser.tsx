@@ -2,6 +2,7 @@ import { useRef, useState, type KeyboardEvent } from 'react';
 
 import { preset_options, preset_pipeline, type CustomPreset, type PipelineStep, type Who } from '../../model/model-refs';
 import { error_message, useVantrelStore } from '../../store/hooks';
+import { ErrorLine } from '../../ui/error-line';
 
 const WHO_LABELS: Readonly<Record<Who, string>> = { claude: 'Claude', local: 'local model', checks: 'checks (no model)' };
 const colour = (who: Who) => `var(--models-who-${who})`;
@@ -98,7 +99,7 @@ export function PresetChooser({ current, customs = [] }: PresetChooserProps) {
         Applies at once to tasks that start from now on; a task already under way keeps its preset. Triage can move a task up a step:
         anything touching auth, payments or migrations, or a large change, runs one preset higher. Each task shows which route it got.
       </p>
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
     </section>
   );
 }

@@ -7,6 +7,7 @@ import { ref_kind, split_ref } from '../../model/model-refs';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Badge, Button, Card, Meter, ModelBadge } from '../../ui';
 import { FIT, gb, latest_run, score_tone, TIER_WORDS, tier_tone } from './model-texts';
+import { ErrorLine } from '../../ui/error-line';
 
 type Profile = ModelProfiles['profiles'][number];
 type Report = NonNullable<Qualification['report']>;
@@ -82,7 +83,7 @@ function SelfTest({ refName, run, profile, endpoints, now }: {
           {running || busy ? 'Running…' : 'Run self-test'}
         </Button>
       </header>
-      {error && <p role="alert" className="models-error">{error}</p>}
+      <ErrorLine error={error} className="models-error" />
       <SelfTestBody run={run} profile={profile} now={now} />
     </section>
   );

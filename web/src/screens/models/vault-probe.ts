@@ -9,14 +9,12 @@ export function probe_vault_name(random: () => number = Math.random): string {
 
 
 export async function probe_with_key(store: VantrelStore, url: string, key: string, random?: () => number) {
-  if (key === '') return store.screenApi('probeEndpoint')(url);
+  if (key === '') return store.api.probeEndpoint(url);
   const vault = probe_vault_name(random);
-  await store.screenApi('setSecret')(vault, key);
+  await store.api.setSecret(vault, key);
   try {
-    return await store.screenApi('probeEndpoint')(url, { vault });
+    return await store.api.probeEndpoint(url, { vault });
   } finally {
-    await store
-      .screenApi('deleteSecret')(vault)
-      .catch(() => {});
+    await store.api.deleteSecret(vault).catch(() => {});
   }
 }

@@ -103,7 +103,7 @@ function Review({ task, findings }: { task: Task; findings: Findings | null }) {
 
 function Cost({ task }: { task: Task }) {
   const version = useStoreSelector((s) => s.spendVersion);
-  const ledger = useKeyedQuery(`ledger:${task.id}:${version}`, (store) => store.taskLedger(task.id));
+  const ledger = useKeyedQuery(`ledger:${task.id}:${version}`, (store) => store.api.getTaskLedger(task.id));
   if (ledger.data === null) {
     if (ledger.error) return <p className="review-summary__error" role="alert">{ledger.error}</p>;
     return <p className="review-summary__quiet">Loading…</p>;

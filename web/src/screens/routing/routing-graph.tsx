@@ -1,5 +1,6 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent } from 'react';
 import type { RoleTable } from '../../api/records/routing-models';
+import type { ApiMethods } from '../../store/client';
 import { picker_options } from '../../model/role-options';
 import { Button, cx } from '../../ui';
 import {
@@ -32,6 +33,7 @@ import {
   type ModelNode,
   type Option,
   type Row,
+  type SaveCall,
   type WorkingCopy,
   grouped,
   type Run,
@@ -276,10 +278,10 @@ export function RoutingGraphView({ table, busy, run, focusRole = null, sessionId
               const ok = await run(async (s) => {
                 let last: RoleTable | null = null;
                 for (const c of calls) {
-                  const reply = await (s[c.op] as (...args: unknown[]) => Promise<unknown>)(...c.args);
-                  if (c.op !== 'setSessionRouting') last = reply as RoleTable;
+                  if (c.op === 'setSessionRouting') await s.api.setSessionRouting(...c.args);
+                  else last = await save_role(s.api, c);
                 }
-                return last ?? (await s.roleTable());
+                return last ?? (s.offers('getRoleTable') ? await s.api.getRoleTable() : null);
               });
               if (ok) {
                 setCopies(({ [selRow.role]: _, ...rest }) => rest);
@@ -530,4 +532,11 @@ function ModelPanel({
       </div>
     </aside>
   );
+}
+
+/** One role's saved change; each answers with the new table. */
+function save_role(api: ApiMethods, c: Exclude<SaveCall, { op: 'setSessionRouting' }>): Promise<RoleTable> {
+  if (c.op === 'setRoleModel') return api.setRoleModel(...c.args);
+  if (c.op === 'pinRoleModel') return api.pinRoleModel(...c.args);
+  return api.setRoleLimits(...c.args);
 }

@@ -21,6 +21,7 @@ import {
   type Run,
 } from './routing-model';
 import './routing.css';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface ChatScope {
   id: string;
@@ -47,7 +48,7 @@ export function ModelsForRoles({ view: initialView = 'table', sessionId = null, 
 
   useEffect(() => {
     let current = true;
-    store.roleTable().then(
+    (store.offers('getRoleTable') ? store.api.getRoleTable() : Promise.resolve(null)).then(
       (t) => current && setTable(t),
       (e: unknown) => {
         if (!current) return;
@@ -64,7 +65,7 @@ export function ModelsForRoles({ view: initialView = 'table', sessionId = null, 
     setChat(null);
     if (!sessionId) return;
     let current = true;
-    store.getSession(sessionId).then(
+    store.api.getSession(sessionId).then(
       (d) => current && setChat({ id: sessionId, title: d.session.title || 'this chat', routing: d.session.routing ?? null }),
       () => {
         // an unread chat leaves the section unscoped in effect
@@ -98,7 +99,7 @@ export function ModelsForRoles({ view: initialView = 'table', sessionId = null, 
     setBusy(true);
     setError(null);
     try {
-      const s = await store.setSessionRouting(chat.id, routing);
+      const s = await store.api.setSessionRouting(chat.id, routing);
       setChat({ ...chat, routing: s.routing ?? null });
     } catch (e) {
       setError(error_message(e));
@@ -114,7 +115,7 @@ export function ModelsForRoles({ view: initialView = 'table', sessionId = null, 
       <section className="routing" aria-label="Models for each role">
         {heading}
         {table === undefined && <p className="routing__muted">Reading the roles</p>}
-        {error && <p role="alert" className="routing__error">{error}</p>}
+        <ErrorLine error={error} className="routing__error" />
       </section>
     );
   }
@@ -122,7 +123,7 @@ export function ModelsForRoles({ view: initialView = 'table', sessionId = null, 
   return (
     <section className="routing" aria-label="Models for each role" aria-busy={busy}>
       {heading}
-      {error && <p role="alert" className="routing__error">{error}</p>}
+      <ErrorLine error={error} className="routing__error" />
       <Notices table={table} busy={busy} run={run} />
       <p className="routing__summary">{table.summary ?? summary_sentence(table)}</p>
       <AutoBox table={table} busy={busy} run={run} />
@@ -171,7 +172,7 @@ function Notices({ table, busy, run }: { table: RoleTable; busy: boolean; run: R
           <div key={n.id} role="status" className="routing__notice routing__notice--warning">
             <p>{n.text}</p>
             {n.endpoint && <a href={`${MODELS_SETTINGS}?setting=settings-card-endpoints`}>{`Remove or edit ${n.endpoint}`}</a>}
-            <Button size="sm" disabled={busy} onClick={() => void run((s) => s.dismissRoleNotice(n.id))}>
+            <Button size="sm" disabled={busy} onClick={() => void run((s) => s.api.dismissRoleNotice(n.id))}>
               Got it
             </Button>
           </div>
@@ -265,7 +266,7 @@ function AutoBox({ table, busy, run }: { table: RoleTable; busy: boolean; run: R
     <fieldset className="routing__auto" disabled={busy}>
       <legend className="routing__legend">Automatic choice</legend>
       <label className="routing__check">
-        <input type="checkbox" checked={auto.enabled} onChange={(e) => void run((s) => s.setAutoModels({ enabled: e.target.checked }))} />
+        <input type="checkbox" checked={auto.enabled} onChange={(e) => void run((s) => s.api.setAutoModels({ enabled: e.target.checked }))} />
         Choose models for me
       </label>
       <label>
@@ -274,7 +275,7 @@ function AutoBox({ table, busy, run }: { table: RoleTable; busy: boolean; run: R
           value={presetValue}
           onChange={(e) => {
             const v = e.target.value;
-            void run((s) => s.setAutoModels({ preset, presetEnabled: v === '' ? null : v === 'on' }));
+            void run((s) => s.api.setAutoModels({ preset, presetEnabled: v === '' ? null : v === 'on' }));
           }}
         >
           <option value="">as above</option>
@@ -282,19 +283,19 @@ function AutoBox({ table, busy, run }: { table: RoleTable; busy: boolean; run: R
           <option value="off">off</option>
         </select>
       </label>
-      <ObjectivePicker label="Optimise for" value={auto.globalObjective ?? null} disabled={busy} onChoose={(o) => o && void run((s) => s.setAutoModels({ objective: o }))} />
+      <ObjectivePicker label="Optimise for" value={auto.globalObjective ?? null} disabled={busy} onChoose={(o) => o && void run((s) => s.api.setAutoModels({ objective: o }))} />
       <ObjectivePicker
         label={`Optimise the ${preset} preset for`}
         value={auto.objectives?.[preset] ?? null}
         inherit="as above"
         disabled={busy}
-        onChoose={(o) => void run((s) => s.setAutoModels({ preset, presetObjective: o }))}
+        onChoose={(o) => void run((s) => s.api.setAutoModels({ preset, presetObjective: o }))}
       />
       <details className="routing__advanced">
         <summary>Advanced</summary>
         <label>
           {'Coder runs in '}
-          <select value={auto.coderHarness ?? 'auto'} onChange={(e) => void run((s) => s.setAutoModels({ coderHarness: e.target.value as never }))}>
+          <select value={auto.coderHarness ?? 'auto'} onChange={(e) => void run((s) => s.api.setAutoModels({ coderHarness: e.target.value as never }))}>
             {HARNESSES.map((h) => (
               <option key={h.value} value={h.value}>
                 {h.label}
@@ -385,7 +386,7 @@ function RoleRow({ row, table, busy, run }: { row: Row; table: RoleTable; busy: 
   const entries = useMemo(() => row_entries(row, table), [row, table]);
   const optionOf = (ref: string) => table.options.find((o) => o.ref === ref) as Option | undefined;
   const nameOf = (ref: string) => optionOf(ref)?.label ?? ref;
-  const set = (primary: string, fallback: string[]) => void run((s) => s.setRoleModel(row.role, { primary, fallback: row.single ? [] : fallback }));
+  const set = (primary: string, fallback: string[]) => void run((s) => s.api.setRoleModel(row.role, { primary, fallback: row.single ? [] : fallback }));
   const status = status_line(row, table.cloud);
   const extra = entries.filter((e) => e.ref !== row.primary && !row.fallback.includes(e.ref));
   const badge = row.pinned ? 'Set by you' : SOURCE_LABELS[row.source];
@@ -406,7 +407,7 @@ function RoleRow({ row, table, busy, run }: { row: Row; table: RoleTable; busy: 
           onChoose={(ref) => set(ref, row.fallback.filter((f) => f !== ref))}
         />
         {(row.pinned || row.source === 'app') && (
-          <Button size="sm" variant="ghost" disabled={busy} onClick={() => void run((s) => s.clearRoleModel(row.role))}>
+          <Button size="sm" variant="ghost" disabled={busy} onClick={() => void run((s) => s.api.clearRoleModel(row.role))}>
             Back to automatic
           </Button>
         )}

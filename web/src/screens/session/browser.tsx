@@ -2,7 +2,7 @@ import { useEffect, useRef, useState } from 'react';
 import { artifact_url } from '../../api/artifact-url';
 import type { BrowserView, TaskBrowser } from '../../api/records/task-tools';
 import type { Artifact, Task, TaskDetail } from '../../model/records';
-import { BROWSER_POLL_MS, browser_screenshots, latest_artifact, preview_addresses } from '../../model/run-activity';
+import { BROWSER_POLL_MS, browser_screenshots, latest_artifact, preview_addresses } from '../../model/run/artifacts';
 import { is_ended } from '../../model/task-states';
 import type { BlockOf, ThreadBlock } from '../../model/thread-block';
 import { tool_name } from '../../model/tool-calls';
@@ -38,7 +38,7 @@ function useBrowserState(task: Task) {
   const running = !is_ended(task);
   const bucket = Math.floor(useNow(running ? BROWSER_POLL_MS : null) / BROWSER_POLL_MS);
   const seqs = useRef<{ agentSeq?: number; previewSeq?: number }>({});
-  const reply = useKeyedQuery(running ? `browser:${task.id}:${bucket}` : null, (s) => s.taskBrowser(task.id, { ...seqs.current }));
+  const reply = useKeyedQuery(running ? `browser:${task.id}:${bucket}` : null, (s) => s.api.taskBrowser(task.id, { ...seqs.current }));
   const [views, setViews] = useState<Views>({ agent: null, preview: null });
   const data = reply.data;
   useEffect(() => {
@@ -90,7 +90,7 @@ export function BrowserPanel({ task, detail, blocks }: { task: Task; detail: Tas
       <div className="browser-panel__controls">
         {preview ? (
           <>
-            <button type="button" className="v-btn v-btn--secondary v-btn--sm" disabled={busy} onClick={() => act(() => store.closeTaskPreview(task.id))}>
+            <button type="button" className="v-btn v-btn--secondary v-btn--sm" disabled={busy} onClick={() => act(() => store.api.closeTaskPreview(task.id))}>
               Close preview
             </button>
             {views.agent && (
@@ -108,7 +108,7 @@ export function BrowserPanel({ task, detail, blocks }: { task: Task; detail: Tas
               className="v-btn v-btn--secondary v-btn--sm"
               disabled={busy}
               title="A read-only view of the app, rendered in the sandbox; nothing leaves it"
-              onClick={() => act(() => store.openTaskPreview(task.id, a.port, a.path))}
+              onClick={() => act(() => store.api.openTaskPreview(task.id, { port: a.port, path: a.path }))}
             >
               Open preview {a.label}
             </button>

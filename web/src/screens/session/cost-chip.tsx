@@ -74,7 +74,7 @@ function useSessionUsage(task: Task | undefined) {
   const version = useStoreSelector((s) => s.spendVersion);
   const steps = useStoreSelector((s) => (task ? (s.details[task.id]?.steps.length ?? 0) : 0));
   const key = task ? `session-cost:${task.sessionId ?? task.id}:${version}:${steps}:${task.state}` : null;
-  return useKeyedQuery(key, (store) => store.sessionCost(task?.sessionId ?? task?.id ?? ''));
+  return useKeyedQuery(key, (store) => store.api.sessionCost(task?.sessionId ?? task?.id ?? ''));
 }
 
 export function CostChip(props: CostChipProps) {
@@ -83,16 +83,16 @@ export function CostChip(props: CostChipProps) {
   const windows = useStoreSelector((s) => s.windows);
   const version = useStoreSelector((s) => s.spendVersion);
   const session = useSessionUsage(task);
-  const roles = useKeyedQuery('roles', (store) => store.roles());
-  const demo = useKeyedQuery('demo-status', (store: VantrelStore) => optional(() => store.screenApi('demoStatus')()));
+  const roles = useKeyedQuery('roles', (store) => store.api.listRoles());
+  const demo = useKeyedQuery('demo-status', (store: VantrelStore) => optional(() => store.api.demoStatus()));
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   const close = useCallback(() => setOpen(false), []);
   useDismiss(open, box, close);
   const panelId = useId();
   const repo = props.repo ?? task?.repo ?? null;
-  const today = useKeyedQuery(open ? `usage-today:${version}` : null, (store) => store.usage(1));
-  const project = useKeyedQuery(open && repo ? `project-cost:${repo}:${version}` : null, (store) => store.getProjectCost(repo ?? ''));
+  const today = useKeyedQuery(open ? `usage-today:${version}` : null, (store) => store.api.getUsage(1));
+  const project = useKeyedQuery(open && repo ? `project-cost:${repo}:${version}` : null, (store) => store.api.getProjectCost(repo ?? ''));
 
   const rows = useMemo<ModelUsage[] | null>(() => {
     if (props.usage) return usage_by_model(props.usage.map((u) => ({ ...u, kind: u.kind ?? ref_kind(u.model, endpoints) })));

@@ -7,7 +7,8 @@ import { useThreadSlots } from '../../conversation/thread/slots';
 import { duration } from '../../model/format';
 import { mode_glyph, mode_label, mode_shown } from '../../model/modes';
 import type { Task } from '../../model/records';
-import { activity_model, task_activity, throughput_text, type Activity } from '../../model/run-activity';
+import { activity_model, task_activity, type Activity } from '../../model/run/activity';
+import { throughput_text } from '../../model/run/throughput';
 import { is_ended, is_general } from '../../model/task-states';
 import { task_kind_label } from '../../model/work-texts';
 import type { Turn } from '../../conversation/thread/turn-view';
@@ -23,7 +24,7 @@ const MINUTE = 60_000;
 export function PullRequestChip({ task }: { task: Task }) {
   const pr = task.pullRequest;
   const bucket = Math.floor(useNow(MINUTE) / MINUTE);
-  const state = useKeyedQuery(pr && !is_ended(task) ? `pr:${task.id}:${bucket}` : pr ? `pr:${task.id}` : null, (store) => store.taskPullRequest(task.id));
+  const state = useKeyedQuery(pr && !is_ended(task) ? `pr:${task.id}:${bucket}` : pr ? `pr:${task.id}` : null, (store) => store.api.taskPullRequest(task.id));
   if (!pr) return null;
   const chip = state.data ? pull_request_chip(state.data) : { text: `PR #${pr.number}`, tone: 'info' as const };
   const href = safe_external_url(state.data?.url ?? pr.url);
@@ -229,7 +230,7 @@ export function KindBar({ task, onOpen }: { task: Task; onOpen: (task: Task) => 
         {dialog && (
           <ProjectDialog
             kind="new"
-            api={store}
+            store={store}
             onClose={() => setDialog(false)}
             onAdded={(name) => {
               setDialog(false);

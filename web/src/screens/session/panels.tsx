@@ -8,7 +8,7 @@ import { budget_bar } from '../../model/costs';
 import { count, duration, money } from '../../model/format';
 import { model_label } from '../../model/model-refs';
 import type { Artifact, Task, TaskDetail } from '../../model/records';
-import { deliverables, latest_artifact, walkthrough } from '../../model/run-activity';
+import { deliverables, latest_artifact, walkthrough } from '../../model/run/artifacts';
 import { is_budget_paused, is_general } from '../../model/task-states';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -20,7 +20,7 @@ import { open_file_viewer } from '../files/open-file';
 
 export function CostPanel({ task }: { task: Task }) {
   const version = useStoreSelector((s) => s.spendVersion);
-  const ledger = useKeyedQuery(`ledger:${task.id}:${task.state}:${version}`, (store) => store.taskLedger(task.id));
+  const ledger = useKeyedQuery(`ledger:${task.id}:${task.state}:${version}`, (store) => store.api.getTaskLedger(task.id));
   const [open, setOpen] = useState(false);
   const budgetPaused = is_budget_paused(task);
   const l = ledger.data;
@@ -289,7 +289,7 @@ export function RewindDialog({ sessionId, checkpoints, loading, error, onClose, 
     run(async () => {
       if (!point) return;
       const revert = Boolean(point.deliveredAfter) && (restore === 'code' || restore === 'both');
-      const reply = await store.rewindSession(sessionId, { checkpointId: point.id, restore, ...(revert ? { revert: true } : {}) });
+      const reply = await store.api.rewindSession(sessionId, { checkpointId: point.id, restore, ...(revert ? { revert: true } : {}) });
       onRewound({ note: rewound_text(restore, point.label, revert), prompt: reply.prompt });
     });
   const fork = () =>

@@ -1,11 +1,12 @@
 import { useMemo } from 'react';
 import type { CrewPlanRecord } from '../../api/records/crew';
 import type { Turn } from '../../conversation/thread/turn-view';
-import { crew_role_label } from '../../model/crew-identities';
-import { crew_board, type Lane, type LaneState } from '../../model/crew-progress';
+import { crew_role_label } from '../../model/crew/identities';
+import { crew_board, type Lane, type LaneState } from '../../model/crew/progress';
 
 import type { SupervisorEvent, Task } from '../../model/records';
-import { activity_chip, throughput_text } from '../../model/run-activity';
+import { activity_chip } from '../../model/run/activity';
+import { throughput_text } from '../../model/run/throughput';
 import type { BlockOf, ThreadBlock } from '../../model/thread-block';
 import { bash_call, call_edit, tool_name } from '../../model/tool-calls';
 import { useNow, useStoreSelector } from '../../store/hooks';
@@ -94,7 +95,7 @@ export function RunPanel({ task, turns, plan, lead, onAllDetails, onClose, navig
   const blocks = useMemo(() => turns.flatMap((t) => t.blocks), [turns]);
   const { activity } = useActivity(turn, null);
   const board = useMemo(() => (plan ? crew_board({ plan, task, detail, events, now, blocks: turn?.blocks }) : null), [plan, task, detail, events, now, turn?.blocks]);
-  const schedules = useKeyedQuery('schedules', async (s) => (await s.screenApi('listSchedules')()).schedules);
+  const schedules = useKeyedQuery('schedules', async (s) => (await s.api.listSchedules()).schedules);
   const screen = screen_lines(blocks);
   const busyLane = board?.lanes.find((l) => l.state === 'working' || l.state === 'thinking');
   const name = busyLane?.helper.name ?? activity?.name ?? lead;

@@ -7,7 +7,8 @@ import { fake_client, type FakeClient } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
 import { keep_picture } from './browser';
-import { DetailTabs, TeamTab, type DetailTab } from './details';
+import { DetailTabs, type DetailTab } from './details';
+import { TeamTab } from './team-tab';
 import { PullRequestChip } from './header';
 import { SessionView, split_needs } from './session-view';
 

@@ -10,11 +10,13 @@ import { session_needs, useTurns } from '../../conversation/thread/session-host'
 import { ThreadActionsProvider, ThreadSlotsProvider, useThreadSlots, type ThreadActions } from '../../conversation/thread/slots';
 import { ThreadView } from '../../conversation/thread/thread-view';
 import type { Turn } from '../../conversation/thread/turn-view';
-import { task_lead } from '../../model/crew-identities';
-import { crew_asks, type Ask } from '../../model/crew-progress';
+import { task_lead } from '../../model/crew/identities';
+import { crew_asks, type Ask } from '../../model/crew/progress';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';
 import type { Approval, SupervisorEvent, Task, TaskMode } from '../../model/records';
-import { latest_artifact, plan_note, throughput_text, working_line } from '../../model/run-activity';
+import { working_line } from '../../model/run/activity';
+import { latest_artifact, plan_note } from '../../model/run/artifacts';
+import { throughput_text } from '../../model/run/throughput';
 import { TERMINAL_TASK_STATES } from '../../api/records/task';
 import { is_budget_paused, is_ended, session_id, turns_of_session } from '../../model/task-states';
 import { worker_label } from '../../model/work-texts';
@@ -167,13 +169,13 @@ function useRecap(sessionId: string | null, turns: readonly Task[]) {
       void (async () => {
         let enabled: boolean | undefined;
         try {
-          const settings = (await store.settings()) as { conversation?: { recap_on_return?: boolean } };
+          const settings = (await store.api.getSettings()) as { conversation?: { recap_on_return?: boolean } };
           enabled = settings.conversation?.recap_on_return;
         } catch {
           enabled = undefined;
         }
         if (!current || !should_recap_on_return({ ...base, enabled })) return;
-        const reply = await store.recapSession(sessionId, new Date(leftAt).toISOString());
+        const reply = await store.api.recapSession(sessionId, { since: new Date(leftAt).toISOString() });
         lastRecap.current = Date.now();
         if (current && reply.recap) setRecap(recap_text(reply.recap));
       })().catch(() => {});
@@ -331,7 +333,7 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
   );
 
   const historyKey = rewinding && sid && current && betweenTurns ? `history:${sid}:${sessionTasks.length}:${current.state}` : null;
-  const history = useKeyedQuery(historyKey, (s) => s.sessionHistory(sid ?? ''));
+  const history = useKeyedQuery(historyKey, (s) => s.api.sessionHistory(sid ?? ''));
   const openRewind = useCallback(() => setRewinding(true), []);
   const onRewound = (r: RewindResult) => {
     setRewinding(false);

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
-import { preview_addresses } from '../../model/run-activity';
+import { preview_addresses } from '../../model/run/artifacts';
 import type { ThreadBlock } from '../../model/thread-block';
 import { axe_text, screenshot_name } from './browser';
-import { terminal_output, changes_summary } from './details';
+import { changes_summary } from './overview-tab';
+import { terminal_output } from './terminal-tab';
 import { screen_lines, so_far } from './run-panel';
 import { confetti_pieces, cron_in_words, crew_sub_line, live_sentence, run_limits_text } from './texts';
 

@@ -1,6 +1,6 @@
-import { MEMBER_COLOURS } from '../../model/crew-identities';
+import { MEMBER_COLOURS } from '../../model/crew/identities';
 import type { Task } from '../../model/records';
-import type { Activity } from '../../model/run-activity';
+import type { Activity } from '../../model/run/activity';
 
 // ---- run limits ----
 

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 
 import { Badge, Button, EmptyState, Spinner } from '../../ui';
+import type { ApiMethods } from '../../store/client';
 import { useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { build_source, deploy_title, environment_line, file_size, health_line, ship_state, short_commit } from './ship-texts';
@@ -19,7 +20,7 @@ export function ShipScreen({ onOpenTask = open_task }: { taskId?: string | null;
     const timer = setInterval(() => setTick((t) => t + 1), 5000);
     return () => clearInterval(timer);
   }, []);
-  const q = useKeyedQuery(`ship:${tick}`, (store) => store.ship());
+  const q = useKeyedQuery(`ship:${tick}`, (store) => read_ship(store.api));
   const data = q.data;
   return (
     <div className="screen-page ship-screen">
@@ -133,4 +134,14 @@ export function ShipScreen({ onOpenTask = open_task }: { taskId?: string | null;
       )}
     </div>
   );
+}
+
+/** The builds, deployments and environments the screen shows, read together. */
+async function read_ship(api: ApiMethods) {
+  const [builds, deployments, environments] = await Promise.all([
+    api.listBuilds({ limit: 30 }),
+    api.listDeployments({ limit: 30 }),
+    api.listEnvironments(),
+  ]);
+  return { builds: builds.builds, deployments: deployments.deployments, environments: environments.environments };
 }

@@ -3,6 +3,7 @@ import { type FormEvent, useEffect, useState } from 'react';
 import type { Ticket, TicketMessage, TicketThread } from '../../api/records/helpdesk';
 import { Badge, Button, EmptyState, FieldRefusal, Spinner } from '../../ui';
 import { WindowedList } from '../../ui/windowed-list';
+import type { Query } from '../../api';
 import { relative_time } from '../../model/format';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -25,6 +26,7 @@ import {
 import { composer_refusal, new_ticket_ready, new_ticket_refusals, reply_text_refusal, tags_refusal } from './ticket-refusals';
 import '../automations/screen-common.css';
 import './tickets.css';
+import { ErrorLine } from '../../ui/error-line';
 
 const ticket_key = (t: Ticket) => t.id;
 const ticket_text = (t: Ticket) => `${ticket_ref(t)} ${t.subject}`;
@@ -41,10 +43,13 @@ export function TicketsScreen({ ticket }: { ticket: string | null }) {
   return ticket ? <TicketView id={ticket} /> : <TicketList />;
 }
 
+/** The list's status filter: the options of its select. */
+type TicketFilter = NonNullable<Query<'listTickets'>['status']>;
+
 function TicketList() {
   const now = useNow(30_000);
   const version = useStoreSelector((s) => s.ticketsVersion);
-  const [status, setStatus] = useState<string>('active');
+  const [status, setStatus] = useState<TicketFilter>('active');
   const [desk, setDesk] = useState('');
   const [assignee, setAssignee] = useState('');
   const [search, setSearch] = useState('');
@@ -52,7 +57,7 @@ function TicketList() {
   const q = search.trim();
   const key = ['tickets', status, desk, assignee, q, version].join('\n');
   const list = useKeyedQuery(key, (store) =>
-    store.listTickets({ status, ...(desk ? { desk } : {}), ...(assignee ? { assignee } : {}), ...(q ? { q } : {}) } as never),
+    store.api.listTickets({ status, ...(desk ? { desk } : {}), ...(assignee ? { assignee } : {}), ...(q ? { q } : {}) }),
   );
   const data = list.data as { tickets: Ticket[]; desks: Desk[]; assignees: Assignee[] } | null;
   const desks = data?.desks ?? [];
@@ -69,7 +74,7 @@ function TicketList() {
         <div className="screen-row tk-filters">
           <label>
             Status{' '}
-            <select value={status} onChange={(e) => setStatus(e.target.value)}>
+            <select value={status} onChange={(e) => setStatus(e.target.value as TicketFilter)}>
               {STATUS_FILTERS.map(([v, l]) => <option key={v} value={v}>{l}</option>)}
             </select>
           </label>
@@ -183,8 +188,8 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
     setBusy(true);
     setError(null);
     try {
-      const body = { desk: f.desk, email: f.email.trim(), subject: f.subject, text: f.text, priority: f.priority, ...(f.name.trim() ? { name: f.name.trim() } : {}) };
-      const thread = (await store.createTicket(body as never)) as TicketThread;
+      const body = { desk: f.desk, email: f.email.trim(), subject: f.subject, text: f.text, priority: f.priority as Ticket['priority'], ...(f.name.trim() ? { name: f.name.trim() } : {}) };
+      const thread = await store.api.createTicket(body);
       open_ticket(thread.ticket.id);
     } catch (err) {
       setError(error_message(err));
@@ -217,7 +222,7 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
         What they asked <textarea rows={4} required value={f.text} onChange={set('text')} {...described('text')} />
         <FieldRefusal id="tk-new-text" text={refused.text ?? null} />
       </label>
-      {error && <p className="tk-error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="tk-error" />
       <div className="screen-row tk-wide">
         <Button onClick={onCancel}>Cancel</Button>
         <Button type="submit" variant="primary" disabled={busy || !ready}>Open ticket</Button>
@@ -229,8 +234,8 @@ function NewTicket({ desks, onCancel }: { desks: Desk[]; onCancel: () => void })
 function TicketView({ id }: { id: string }) {
   const store = useVantrelStore();
   const version = useStoreSelector((s) => s.ticketsVersion);
-  const q = useKeyedQuery(['ticket', id, version].join('\n'), (s) => s.getTicket(id) as Promise<TicketThread>);
-  const meta = useKeyedQuery(['tickets-meta', version].join('\n'), (s) => s.listTickets({ status: 'all', limit: 1 } as never));
+  const q = useKeyedQuery(['ticket', id, version].join('\n'), (s) => s.api.getTicket(id));
+  const meta = useKeyedQuery(['tickets-meta', version].join('\n'), (s) => s.api.listTickets({ status: 'all', limit: 1 }));
   const assignees = ((meta.data as { assignees?: Assignee[] } | null)?.assignees ?? []) as Assignee[];
   const [error, setError] = useState<string | null>(null);
   const [escalating, setEscalating] = useState(false);
@@ -249,7 +254,7 @@ function TicketView({ id }: { id: string }) {
   const update = async (body: Record<string, unknown>) => {
     setError(null);
     try {
-      await store.updateTicket(t.id, body as never);
+      await store.api.updateTicket(t.id, body);
       q.reload();
     } catch (e) {
       setError(error_message(e));
@@ -259,7 +264,7 @@ function TicketView({ id }: { id: string }) {
     setEscalating(true);
     setError(null);
     try {
-      const r = (await store.escalateTicket(t.id, {} as never)) as { taskId: string };
+      const r = await store.api.escalateTicket(t.id, {});
       open_task(r.taskId);
     } catch (e) {
       setError(error_message(e));
@@ -308,7 +313,7 @@ function TicketView({ id }: { id: string }) {
         )}
       </div>
       <p className="tk-muted">Status, assignee and tags stay here: nothing is sent to the customer.</p>
-      {error && <p className="tk-error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="tk-error" />
       <ol className="tk-thread" aria-label="Messages">
         {thread.messages.filter((m) => m !== waiting).map((m) => <Message key={m.id} m={m} assignees={assignees} />)}
       </ol>
@@ -443,7 +448,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
       ) : (
         <div className="screen-row">
           <Button disabled={busy} onClick={() => setRefusing(true)}>Don’t send…</Button>
-          <Button disabled={busy || !changed || textRefusal !== null} onClick={() => void run(() => store.editTicketReply(ticket.id, reply.id, text))}>Save changes</Button>
+          <Button disabled={busy || !changed || textRefusal !== null} onClick={() => void run(() => store.api.editTicketReply(ticket.id, reply.id, text))}>Save changes</Button>
           <Button
             variant="primary"
             disabled={busy || text.trim() === '' || textRefusal !== null}
@@ -452,7 +457,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
                 approve_reply({
                   reply,
                   text,
-                  edit: (messageId, body) => store.editTicketReply(ticket.id, messageId, body) as Promise<TicketThread>,
+                  edit: (messageId, body) => store.api.editTicketReply(ticket.id, messageId, body),
                   decide: (a) => store.decide(approval(a.id, a.taskId), { decision: 'approve' } as never),
                 }),
               )
@@ -462,7 +467,7 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
           </Button>
         </div>
       )}
-      {error && <p className="tk-error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="tk-error" />
     </section>
   );
 }
@@ -505,7 +510,7 @@ function Composer({ ticket, hasMailbox, onDone }: { ticket: Ticket; hasMailbox: 
             <textarea rows={3} placeholder="What the team should know" value={text} onChange={(e) => setText(e.target.value)} {...field} />
             <FieldRefusal id="tk-composer-refusal" text={refusal} />
           </label>
-          <Button variant="primary" disabled={busy || t === '' || noteRefusal !== null} onClick={() => void run(() => store.addTicketNote(ticket.id, t))}>Add note</Button>
+          <Button variant="primary" disabled={busy || t === '' || noteRefusal !== null} onClick={() => void run(() => store.api.addTicketNote(ticket.id, { text: t }))}>Add note</Button>
         </>
       ) : (
         <>
@@ -515,14 +520,14 @@ function Composer({ ticket, hasMailbox, onDone }: { ticket: Ticket; hasMailbox: 
             <FieldRefusal id="tk-composer-refusal" text={refusal} />
           </label>
           <div className="screen-row">
-            <Button disabled={busy || t === '' || textRefusal !== null} onClick={() => void run(() => store.draftTicketReply(ticket.id, { text: t } as never))}>Use my text</Button>
-            <Button variant="primary" disabled={busy || instructionsRefusal !== null} onClick={() => void run(() => store.draftTicketReply(ticket.id, (t ? { instructions: t } : {}) as never))}>Draft a reply</Button>
+            <Button disabled={busy || t === '' || textRefusal !== null} onClick={() => void run(() => store.api.draftTicketReply(ticket.id, { text: t }))}>Use my text</Button>
+            <Button variant="primary" disabled={busy || instructionsRefusal !== null} onClick={() => void run(() => store.api.draftTicketReply(ticket.id, t ? { instructions: t } : {}))}>Draft a reply</Button>
           </div>
           <p className="tk-muted">Either way the reply waits for your approval before it goes to the customer.</p>
         </>
       )}
       {!hasMailbox && <p className="tk-muted">This ticket’s desk has no mailbox, so replies cannot be sent.</p>}
-      {error && <p className="tk-error" role="alert">{error}</p>}
+      <ErrorLine error={error} className="tk-error" />
     </section>
   );
 }

@@ -61,11 +61,11 @@ export function UsageScreen({ onOpenTask = open_task, initialDate, timeZone }: U
   const codex = useStoreSelector((s) => s.presets?.cloud?.connected.includes('codex') ?? false);
 
   const series = useKeyedQuery(`usage-series:${range}:${date}:${groupBy}:${zone}:${version}`, async (s) =>
-    s.usageSeries({ range, date, groupBy, tz: zone, topTasks: 0 }),
+    s.api.getUsageSeries({ range, date, groupBy, tz: zone, topTasks: 0 }),
   );
   const month = `${date.slice(0, 7)}-01`;
   const monthly = useKeyedQuery(range === 'month' ? null : `usage-month:${month}:${groupBy}:${zone}:${version}`, async (s) =>
-    s.usageSeries({ range: 'month', date: month, groupBy, tz: zone, topTasks: 0 }),
+    s.api.getUsageSeries({ range: 'month', date: month, groupBy, tz: zone, topTasks: 0 }),
   );
   const data = series.data;
   const monthData = range === 'month' ? data : monthly.data;
@@ -235,7 +235,7 @@ function DayDetail({ day, groupBy, zone, version, metric, onClose, onOpenTask }:
   onClose: () => void;
   onOpenTask: (id: string) => void;
 }) {
-  const q = useKeyedQuery(`usage-day:${day}:${groupBy}:${zone}:${version}`, async (s) => s.usageSeries({ range: 'day', date: day, groupBy, tz: zone, topTasks: 5 }));
+  const q = useKeyedQuery(`usage-day:${day}:${groupBy}:${zone}:${version}`, async (s) => s.api.getUsageSeries({ range: 'day', date: day, groupBy, tz: zone, topTasks: 5 }));
   const d = q.data;
   const title = day_title(day);
   return (

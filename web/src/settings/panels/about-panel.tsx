@@ -1,6 +1,6 @@
 import { useEffect, useId, useState } from 'react';
 
-import type { About, ImageStatus, NetworkCheck } from '../../api/records/system';
+import type { About, NetworkCheck } from '../../api/records/system';
 import { version_mismatch } from '../../api/versions';
 import { shell_pick_folder } from '../../desktop/pick-folder';
 import { shell_info } from '../../desktop/shell';
@@ -8,7 +8,7 @@ import { useUpdateStatus } from '../../desktop/use-update-status';
 import { update_status_store, type UpdateStatus, type UpdateStatusStore } from '../../desktop/update-status';
 import { redact } from '../../model/redact';
 import { build_update_diagnostics, image_banner, image_release_files, network_report_lines } from '../../model/settings-texts';
-import { error_message, useStoreSelector } from '../../store/hooks';
+import { error_message, useApi, useOffers, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Button, Spinner } from '../../ui';
 import {
   build_detail,
@@ -23,7 +23,7 @@ import {
   report_client,
   update_failure,
 } from './about-model';
-import { PanelError, useBusy, usePanelApi } from './panel-frame';
+import { PanelError, useBusy } from './panel-frame';
 
 const UPDATE_NOTE =
   'Updates are signed; Vantrel checks the signature against the key built into this app and refuses anything else. An update never installs while a task is working: it waits until Vantrel is idle. After the restart the Supervisor starts again on the new version, and the sandbox images update themselves.';
@@ -31,21 +31,21 @@ const UPDATE_NOTE =
 type AboutRead = { about: About | null; error: string | null };
 
 export function AboutPanel({ updates = update_status_store, downloadsSite = DOWNLOADS_SITE }: { updates?: UpdateStatusStore; downloadsSite?: string }) {
-  const { call, has } = usePanelApi();
+  const api = useApi();
+  const has = useOffers();
   const shell = shell_info();
   const [read, setRead] = useState<AboutRead>({ about: null, error: null });
   useEffect(() => {
     if (!has('about')) return;
     let live = true;
-    call('about').then(
+    api.about().then(
       (a: About) => live && setRead({ about: a, error: null }),
       (e: unknown) => live && setRead({ about: null, error: error_message(e) }),
     );
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- read once on mount: the panel's call and has stand for its life
-  }, []);
+  }, [api, has]);
   return (
     <div className="settings-stack">
       <Versions read={read} />
@@ -230,7 +230,9 @@ const FOLDER_TITLE = 'The folder with images.json, images.json.sig and the image
 type Release = { state: 'reading' } | { state: 'read'; version: string } | { state: 'failed'; error: string } | { state: 'none' };
 
 function SandboxImages({ about, updates, downloadsSite }: { about: About | null; updates: UpdateStatusStore | null; downloadsSite: string }) {
-  const { store, call, has } = usePanelApi();
+  const store = useVantrelStore();
+  const api = store.api;
+  const has = store.offers;
   const online = useStoreSelector((s) => s.status === 'online');
   const images = useStoreSelector((s) => s.images);
   const busy = useBusy();
@@ -242,15 +244,14 @@ function SandboxImages({ about, updates, downloadsSite }: { about: About | null;
   useEffect(() => {
     if (!online || !has('checkImageRelease')) return;
     let live = true;
-    call('checkImageRelease').then(
+    api.checkImageRelease().then(
       (r: { version: string }) => live && setRelease({ state: 'read', version: r.version }),
       (e: unknown) => live && setRelease({ state: 'failed', error: error_message(e) }),
     );
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- read again when the engine comes online; call and has stand for the panel's life
-  }, [online]);
+  }, [online, api, has]);
   if (!online) return null;
 
   const shell = shell_info();
@@ -261,7 +262,7 @@ function SandboxImages({ about, updates, downloadsSite }: { about: About | null;
   const load = (source?: string) =>
     busy.run('images', async () => {
       if (!has('updateImages')) throw new Error('This Supervisor cannot load image releases');
-      store.trackImages((await call('updateImages', source)) as ImageStatus);
+      store.trackImages(await api.updateImages(source));
     });
   const checkConnection = () =>
     busy.run('network', async () => {
@@ -271,22 +272,20 @@ function SandboxImages({ about, updates, downloadsSite }: { about: About | null;
         return;
       }
       try {
-        setNetwork({ result: await call('networkCheck') });
+        setNetwork({ result: await api.networkCheck() });
       } catch (e) {
         setNetwork({ error: `Could not run the connection check: ${redact(error_message(e))}` });
       }
     });
   const diagnostics = () =>
     busy.run('report', async () => {
-      // eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
-      const ask = (name: string, then: (r: any) => any = (r) => r): (() => Promise<any>) | undefined => (has(name) ? () => call(name).then(then) : undefined);
       const text = await build_update_diagnostics(
         {
-          about: ask('about'),
-          imageStatus: ask('imageStatus'),
-          checkImageRelease: ask('checkImageRelease'),
-          networkCheck: ask('networkCheck'),
-          systemChecks: ask('systemChecks', (r: { checks: unknown[] }) => r.checks),
+          about: has('about') ? () => api.about() : undefined,
+          imageStatus: has('imageStatus') ? () => api.imageStatus() : undefined,
+          checkImageRelease: has('checkImageRelease') ? () => api.checkImageRelease() : undefined,
+          networkCheck: has('networkCheck') ? () => api.networkCheck() : undefined,
+          systemChecks: has('systemChecks') ? async () => (await api.systemChecks()).checks : undefined,
         },
         {
           app: report_client(shell),

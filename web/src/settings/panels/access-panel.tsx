@@ -5,7 +5,8 @@ import type { ProjectAccess } from '../../api/records/task-tools';
 import { shell_pick_folder } from '../../desktop/pick-folder';
 import { BROWSER_MODES, PUSH_RULES, TRUST_LEVELS, can_undo_host, host_activity_line, push_summary } from '../../model/settings-texts';
 import { Badge, Button, ConfirmDialog } from '../../ui';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
+import { useApi, useOffers } from '../../store/hooks';
 
 type Level = Trust['level'];
 type BrowserMode = Trust['browser'];
@@ -78,9 +79,9 @@ function TrustSection({ project, trust, activity, ask, act, busy }: {
   act: (name: string, action: () => Promise<unknown>) => Promise<unknown>;
   busy: boolean;
 }) {
-  const { call } = usePanelApi();
+  const api = useApi();
   const [undone, setUndone] = useState<string | null>(null);
-  const setTrust = (body: Record<string, unknown>) => call('setTrust', project, body);
+  const setTrust = (body: Record<string, unknown>) => api.setTrust(project, body);
   const chooseLevel = (level: Level) => {
     if (level === trust.level) return;
     if (level === 'whole_computer') {
@@ -123,7 +124,7 @@ function TrustSection({ project, trust, activity, ask, act, busy }: {
       ),
       confirmLabel: 'Undo these changes',
       run: async () => {
-        const answer = (await call('undoHostActivity', entry.id)) as { restored: string[]; removed: string[] };
+        const answer = await api.undoHostActivity(entry.id);
         setUndone(`Undone: ${answer.restored.length} file(s) put back, ${answer.removed.length} removed.`);
       },
     });
@@ -191,14 +192,14 @@ function TrustSection({ project, trust, activity, ask, act, busy }: {
           {trust.lent.map((l) => (
             <li key={l.path} className="settings-panel__row">
               <code>{l.path}</code>
-              <Button size="sm" aria-label={`Stop lending ${l.path}`} onClick={() => void act('lend', () => call('unlendTool', project, l.path))}>
+              <Button size="sm" aria-label={`Stop lending ${l.path}`} onClick={() => void act('lend', () => api.unlendTool(project, l.path))}>
                 Remove
               </Button>
             </li>
           ))}
         </ul>
       )}
-      <PathForm label="Folder to lend" button="Lend read-only" onAdd={(path) => act('lend', () => call('lendTool', project, path))} />
+      <PathForm label="Folder to lend" button="Lend read-only" onAdd={(path) => act('lend', () => api.lendTool(project, path))} />
       {activity && (
         <section className="settings-stack" aria-label={`What Vantrel did on this computer for ${project}`}>
           <h5 className="settings-panel__heading">On this computer</h5>
@@ -229,10 +230,10 @@ function ProjectCard({ access, ask, withTrust, approvalLevel = ApprovalLevelSlot
   withTrust: boolean;
   approvalLevel?: ((project: string) => ReactNode) | undefined;
 }) {
-  const { call } = usePanelApi();
+  const api = useApi();
   const project = access.repo;
-  const trust = usePanelRead<Trust | null>(() => (withTrust ? call('getTrust', project) : Promise.resolve(null)));
-  const activity = usePanelRead<{ entries: HostActivityEntry[] } | null>(() => (withTrust ? call('hostActivity', project) : Promise.resolve(null)));
+  const trust = usePanelRead<Trust | null>(() => (withTrust ? api.getTrust(project) : Promise.resolve(null)));
+  const activity = usePanelRead<{ entries: HostActivityEntry[] } | null>(() => (withTrust ? api.hostActivity(project) : Promise.resolve(null)));
   const [shown, setShown] = useState(access);
   const busy = useBusy();
   const [mode, setMode] = useState<'ro' | 'rw'>('ro');
@@ -258,7 +259,7 @@ function ProjectCard({ access, ask, withTrust, approvalLevel = ApprovalLevelSlot
       <span className="settings-panel__row">
         <span className="settings-panel__field">
           <label htmlFor={pushId}>When to push</label>
-          <select id={pushId} value={push.rule} onChange={(e) => void act('push', () => call('setPushRule', project, { rule: e.target.value }))}>
+          <select id={pushId} value={push.rule} onChange={(e) => void act('push', () => api.setPushRule(project, { rule: e.target.value as keyof typeof PUSH_RULES }))}>
             {(Object.keys(PUSH_RULES) as (keyof typeof PUSH_RULES)[]).map((r) => (
               <option key={r} value={r}>
                 {PUSH_RULES[r]}
@@ -276,7 +277,7 @@ function ProjectCard({ access, ask, withTrust, approvalLevel = ApprovalLevelSlot
           ] as const
         ).map(([what, label]) => (
           <label key={what} className="settings-check">
-            <input type="radio" name={`${pushId}-what`} checked={push.what === what} onChange={() => void act('push', () => call('setPushRule', project, { what }))} />
+            <input type="radio" name={`${pushId}-what`} checked={push.what === what} onChange={() => void act('push', () => api.setPushRule(project, { what }))} />
             <span className="settings-check__label">{label}</span>
           </label>
         ))}
@@ -300,14 +301,14 @@ function ProjectCard({ access, ask, withTrust, approvalLevel = ApprovalLevelSlot
           {shown.sites.map((s) => (
             <li key={s} className="settings-panel__row">
               <code>{s}</code>
-              <Button size="sm" aria-label={`Remove ${s}`} onClick={() => void act('site', () => call('removeSite', project, s))}>
+              <Button size="sm" aria-label={`Remove ${s}`} onClick={() => void act('site', () => api.removeSite(project, s))}>
                 Remove
               </Button>
             </li>
           ))}
         </ul>
       )}
-      <PathForm label="Allow a site" button="Allow site" onAdd={(host) => act('site', () => call('addSite', project, host))} />
+      <PathForm label="Allow a site" button="Allow site" onAdd={(host) => act('site', () => api.addSite(project, host))} />
       <h5 className="settings-panel__heading">Folders on this machine</h5>
       {shown.folders.length === 0 ? (
         <p className="settings-panel__muted">None. A task can ask for one; read-write folders send their changes back for your approval.</p>
@@ -318,14 +319,14 @@ function ProjectCard({ access, ask, withTrust, approvalLevel = ApprovalLevelSlot
               <code>{f.path}</code>
               {f.mode === 'rw' ? <Badge tone="warning">read-write</Badge> : <Badge>read-only</Badge>}
               <span className="settings-panel__muted">in tasks at {f.sandboxPath}</span>
-              <Button size="sm" aria-label={`Remove ${f.path}`} onClick={() => void act('folder', () => call('removeFolder', project, f.path))}>
+              <Button size="sm" aria-label={`Remove ${f.path}`} onClick={() => void act('folder', () => api.removeFolder(project, f.path))}>
                 Remove
               </Button>
             </li>
           ))}
         </ul>
       )}
-      <PathForm label="Folder path" button="Add folder" pickTitle={`A folder for ${project}'s tasks`} onAdd={(path) => act('folder', () => call('addFolder', project, { path, mode }))}>
+      <PathForm label="Folder path" button="Add folder" pickTitle={`A folder for ${project}'s tasks`} onAdd={(path) => act('folder', () => api.addFolder(project, { path, mode }))}>
         <span className="settings-panel__field">
           <label htmlFor={modeId}>Access</label>
           <select id={modeId} value={mode} onChange={(e) => setMode(e.target.value === 'rw' ? 'rw' : 'ro')}>
@@ -345,8 +346,9 @@ const ApprovalLevelSlot = (project: string) => (
 );
 
 export function AccessPanel({ approvalLevel }: { approvalLevel?: (project: string) => ReactNode }) {
-  const { call, has } = usePanelApi();
-  const read = usePanelRead<{ projects: ProjectAccess[] }>(() => call('getAccess'));
+  const api = useApi();
+  const has = useOffers();
+  const read = usePanelRead<{ projects: ProjectAccess[] }>(() => api.getAccess());
   const [asking, setAsking] = useState<Asking | null>(null);
   const withTrust = has('getTrust') && has('undoHostActivity');
   return (

@@ -2,27 +2,29 @@ import { useId, useRef, useState } from 'react';
 
 import type { ClaudeAccounts, ClaudeAccountState } from '../../api/records/accounts';
 import { account_badge, account_kind, accounts_to_save, check_account_name, POOL_STRATEGIES } from '../../model/accounts';
-import { read_signin, signin_report, type AppStep, type SigninApi } from '../../model/signin-report';
+import { read_signin, signin_report, type AppStep, type SigninApi } from './signin-report';
 import { shell_info } from '../../desktop/shell';
 import { Badge, Button } from '../../ui';
 import { SecretField, useSecret } from '../../ui/secret-field';
 import { LOG_SIZE, BrowserCodeSignIn } from './signin';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 import { RestartBanner, useApplyWithRestart } from './restart';
+import { useApi, useOffers } from '../../store/hooks';
 
 type Setting = NonNullable<ClaudeAccountState['setting']>;
 
 /** More Claude accounts: how they share work, each one's sign-in or key, and adding one. */
 export function AccountsPanel() {
-  const { call, has } = usePanelApi();
-  const read = usePanelRead<ClaudeAccounts>(() => call('getClaudeAccounts'));
+  const api = useApi();
+  const has = useOffers();
+  const read = usePanelRead<ClaudeAccounts>(() => api.getClaudeAccounts());
   const [data, setData] = useState<ClaudeAccounts | null>(null);
   const shown = data ?? read.data;
-  const restart = useApplyWithRestart<ClaudeAccounts>(() => call('getClaudeAccounts'), setData);
+  const restart = useApplyWithRestart<ClaudeAccounts>(() => api.getClaudeAccounts(), setData);
   const busy = useBusy();
   const poolId = useId();
   const save = (body: Record<string, unknown>) =>
-    busy.run('save', async () => restart.apply((await call('saveClaudeAccounts', { ...body, restart: true })) as ClaudeAccounts));
+    busy.run('save', async () => restart.apply(await api.saveClaudeAccounts({ ...body, restart: true })));
   const others = shown?.accounts.filter((a) => a.name !== 'default' && a.status !== 'removed') ?? [];
   const list = (change: (a: ClaudeAccountState) => ClaudeAccountState | null) =>
     accounts_to_save<Setting>((shown?.accounts ?? []).map(change).filter((a): a is ClaudeAccountState => a !== null));
@@ -43,7 +45,7 @@ export function AccountsPanel() {
             restartNow={
               shown.canRestart && has('restartSupervisor')
                 ? async () => {
-                    await call('restartSupervisor');
+                    await api.restartSupervisor();
                     restart.wait();
                   }
                 : null
@@ -88,8 +90,8 @@ export function AccountsPanel() {
             existing={shown.accounts.map((a) => a.name)}
             onAdd={(account, key) =>
               busy.run('add', async () => {
-                if (key) await key((value) => call('setClaudeAccountApiKey', account.name, value));
-                restart.apply((await call('saveClaudeAccounts', { accounts: [...list((x) => x), account], restart: true })) as ClaudeAccounts);
+                if (key) await key((value) => api.setClaudeAccountApiKey(account.name, value));
+                restart.apply(await api.saveClaudeAccounts({ accounts: [...list((x) => x), account], restart: true }));
               })
             }
             busy={busy.busy === 'add'}
@@ -113,21 +115,22 @@ function AccountRow({
   onEnabled: (on: boolean) => void;
   onRemove: () => void;
 }) {
-  const { call, has } = usePanelApi();
+  const api = useApi();
+  const has = useOffers();
   const log = useRef<AppStep[]>([]);
   const badge = account_badge(account);
   const [report, setReport] = useState<string | null>(null);
   const [copied, setCopied] = useState(false);
   const diagnostics = async () => {
-    const op = (name: string) => (has(name) ? (...args: unknown[]) => call(name, ...args) : undefined);
-    const api = {
-      health: op('health'), getClaudeAccounts: op('getClaudeAccounts'), claudeAccountStatus: op('claudeAccountStatus'),
-      claudeAccountLoginDiagnostics: op('claudeAccountLoginDiagnostics'), systemChecks: op('systemChecks'),
-    } as SigninApi;
+    const offered = <K extends keyof SigninApi>(name: K): SigninApi[K] => (has(name) ? api[name] : undefined);
+    const source: SigninApi = {
+      health: offered('health'), getClaudeAccounts: offered('getClaudeAccounts'), claudeAccountStatus: offered('claudeAccountStatus'),
+      claudeAccountLoginDiagnostics: offered('claudeAccountLoginDiagnostics'), systemChecks: offered('systemChecks'),
+    };
     const shell = shell_info();
     const text = signin_report({
       account: account.name,
-      reads: await read_signin(api, account.name),
+      reads: await read_signin(source, account.name),
       client: `${shell ? `desktop ${shell.version ?? 'unknown'}` : 'browser'} · ${navigator.userAgent}`,
       now: new Date(),
       appSteps: log.current,
@@ -160,11 +163,11 @@ function AccountRow({
             log.current = [...log.current, step].slice(-LOG_SIZE);
           }}
           ops={{
-            status: () => call('claudeAccountStatus', account.name),
-            start: () => call('startClaudeAccountLogin', account.name),
-            submit: (id, code) => call('submitClaudeAccountCode', account.name, id, code),
-            cancel: (id) => call('finishClaudeLogin', id),
-            logout: () => call('claudeAccountLogout', account.name),
+            status: () => api.claudeAccountStatus(account.name),
+            start: () => api.startClaudeAccountLogin(account.name),
+            submit: (id, code) => api.submitClaudeAccountCode(account.name, id, code),
+            cancel: (id) => api.finishClaudeLogin(id),
+            logout: () => api.claudeAccountLogout(account.name),
           }}
           diagnostics={
             <div className="settings-stack">

@@ -2,12 +2,13 @@ import { useState } from 'react';
 
 import type { AdsPolicy } from '../../api/records/ads';
 import { AdsPolicyForm } from '../../business/ads/ads-screen';
-import { ReadState, usePanelApi, usePanelRead } from './panel-frame';
+import { ReadState, usePanelRead } from './panel-frame';
+import { useApi } from '../../store/hooks';
 
 /** Each project's ad spend policy, edited with the ads screen's own form. */
 export function AdsCapsPanel() {
-  const { call } = usePanelApi();
-  const repos = usePanelRead<{ repos: { name: string }[] }>(() => call('listRepos'));
+  const api = useApi();
+  const repos = usePanelRead<{ repos: { name: string }[] }>(() => api.listRepos());
   const names = repos.data?.repos.map((r) => r.name) ?? [];
   const [project, setProject] = useState<string | null>(null);
   const chosen = project ?? names[0] ?? null;
@@ -30,13 +31,13 @@ export function AdsCapsPanel() {
 }
 
 function ProjectPolicy({ project }: { project: string }) {
-  const { call } = usePanelApi();
-  const policy = usePanelRead<AdsPolicy | null>(() => call('getAdsPolicy', project));
+  const api = useApi();
+  const policy = usePanelRead<AdsPolicy | null>(() => api.getAdsPolicy(project));
   if (policy.loading && policy.data === null) return <ReadState read={policy} things={`ad policy of ${project}`} />;
   return (
     <>
       <ReadState read={policy} things={`ad policy of ${project}`} />
-      <AdsPolicyForm policy={policy.data} save={(p) => call('saveAdsPolicy', project, p).then(policy.reload)} />
+      <AdsPolicyForm policy={policy.data} save={(p) => api.saveAdsPolicy(project, p).then(policy.reload)} />
     </>
   );
 }

@@ -5,11 +5,11 @@ import { CHAT_CHANNELS } from '../../model/settings-texts';
 import { Badge, Button, SecretField, useSecret } from '../../ui';
 import { PendingInstalls } from './extensions-panel';
 import { useConfirm } from './panel-frame';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 import './reach-panels.css';
+import type { ApiMethods } from '../../store/client';
+import { useApi, useOffers } from '../../store/hooks';
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
-type Call = (name: string, ...args: any[]) => Promise<any>;
 type Act = (name: string, action: () => Promise<unknown>) => Promise<unknown>;
 type Known = (typeof CHAT_CHANNELS)[number];
 
@@ -30,12 +30,13 @@ export function pairing_text(p: Pick<ChannelPairing, 'instructions'>): string {
 }
 
 export function ChannelsPanel() {
-  const { call, has } = usePanelApi();
+  const api = useApi();
+  const has = useOffers();
   const read = usePanelRead<ChannelsData>(async () => {
     const [ch, people, ext] = await Promise.all([
-      call('listChannels'),
-      call('listChannelPeople'),
-      has('listExtensions') ? call('listExtensions') : Promise.resolve({ pending: [] }),
+      api.listChannels(),
+      api.listChannelPeople(),
+      has('listExtensions') ? api.listExtensions() : Promise.resolve({ pending: [] }),
     ]);
     return { channels: ch.channels, senders: people.senders, chats: people.chats, pending: ext.pending };
   });
@@ -62,7 +63,7 @@ export function ChannelsPanel() {
           <PendingInstalls
             pending={data.pending.filter((p) => chatExtensions.has(p.extensionId))}
             disabled={disabled}
-            onDecide={(op, id) => void act(`${op}:${id}`, () => call(op, id))}
+            onDecide={(op, id) => void act(`${op}:${id}`, () => api[op](id))}
           />
           {CHAT_CHANNELS.map((known) => (
             <ChannelCard
@@ -73,7 +74,7 @@ export function ChannelsPanel() {
               disabled={disabled}
               canInstall={has('installExtension')}
               act={act}
-              call={call}
+              api={api}
               confirm={confirm}
             />
           ))}
@@ -92,11 +93,11 @@ interface CardProps {
   disabled: boolean;
   canInstall: boolean;
   act: Act;
-  call: Call;
+  api: ApiMethods;
   confirm: ReturnType<typeof useConfirm>['confirm'];
 }
 
-function ChannelCard({ known, channel, data, disabled, canInstall, act, call, confirm }: CardProps) {
+function ChannelCard({ known, channel, data, disabled, canInstall, act, api, confirm }: CardProps) {
   const [pairing, setPairing] = useState<ChannelPairing | null>(null);
   if (!channel) {
     return (
@@ -107,7 +108,7 @@ function ChannelCard({ known, channel, data, disabled, canInstall, act, call, co
         </span>
         {canInstall && (
           <span className="settings-panel__row">
-            <Button size="sm" disabled={disabled} onClick={() => void act(`add:${known.id}`, () => call('installExtension', { spec: `index:${known.extension}` }))}>
+            <Button size="sm" disabled={disabled} onClick={() => void act(`add:${known.id}`, () => api.installExtension({ spec: `index:${known.extension}` }))}>
               Add {known.label}
             </Button>
           </span>
@@ -125,13 +126,13 @@ function ChannelCard({ known, channel, data, disabled, canInstall, act, call, co
       </span>
       {channel.error && <p className="settings-panel__error">{channel.error}</p>}
       {channel.secrets.map((s) => (
-        <SecretRow key={s.name} name={s.name} stored={s.stored} hint={known.hint} disabled={disabled} act={act} call={call} />
+        <SecretRow key={s.name} name={s.name} stored={s.stored} hint={known.hint} disabled={disabled} act={act} api={api} />
       ))}
       <span className="settings-panel__row">
         <Button
           size="sm"
           disabled={disabled}
-          onClick={() => void act(`pair:${channel.id}`, async () => setPairing((await call('createChannelPairing', channel.id)) as ChannelPairing))}
+          onClick={() => void act(`pair:${channel.id}`, async () => setPairing(await api.createChannelPairing(channel.id)))}
         >
           Make a pairing code
         </Button>
@@ -161,7 +162,7 @@ function ChannelCard({ known, channel, data, disabled, canInstall, act, call, co
                         title: `Revoke ${p.name}?`,
                         message: 'Their messages are ignored from now on.',
                         confirm: 'Revoke',
-                        run: () => act(`revoke:${p.senderId}`, () => call('revokeChannelSender', p.channel, p.senderId)),
+                        run: () => act(`revoke:${p.senderId}`, () => api.revokeChannelSender(p.channel, p.senderId)),
                       })
                     }
                   >
@@ -173,7 +174,7 @@ function ChannelCard({ known, channel, data, disabled, canInstall, act, call, co
                     type="checkbox"
                     checked={p.approver}
                     disabled={disabled}
-                    onChange={(e) => void act(`approver:${p.senderId}`, () => call('updateChannelSender', p.channel, p.senderId, { approver: e.target.checked }))}
+                    onChange={(e) => void act(`approver:${p.senderId}`, () => api.updateChannelSender(p.channel, p.senderId, { approver: e.target.checked }))}
                   />
                   <span className="settings-check__label">May approve everyday steps from a direct chat (never high-risk actions, merges or deploys)</span>
                 </label>
@@ -194,7 +195,7 @@ function ChannelCard({ known, channel, data, disabled, canInstall, act, call, co
                     type="checkbox"
                     checked={c.enabled}
                     disabled={disabled}
-                    onChange={(e) => void act(`chat:${c.chatId}`, () => call('updateChannelChat', c.channel, c.chatId, { enabled: e.target.checked }))}
+                    onChange={(e) => void act(`chat:${c.chatId}`, () => api.updateChannelChat(c.channel, c.chatId, { enabled: e.target.checked }))}
                   />
                   <span className="settings-check__label">Answer in this group (paired people only; files are never sent into a group)</span>
                 </label>
@@ -207,14 +208,14 @@ function ChannelCard({ known, channel, data, disabled, canInstall, act, call, co
   );
 }
 
-function SecretRow({ name, stored, hint, disabled, act, call }: { name: string; stored: boolean; hint: string; disabled: boolean; act: Act; call: Call }) {
+function SecretRow({ name, stored, hint, disabled, act, api }: { name: string; stored: boolean; hint: string; disabled: boolean; act: Act; api: ApiMethods }) {
   const secret = useSecret();
   const [failed, setFailed] = useState<string | null>(null);
   const save = () =>
     void act(`secret:${name}`, async () => {
       setFailed(null);
       try {
-        await secret.submit((value) => call('setSecret', name, value));
+        await secret.submit((value) => api.setSecret(name, value));
       } catch (e) {
         setFailed(e instanceof Error ? e.message : String(e));
       }

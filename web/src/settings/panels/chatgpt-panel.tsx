@@ -3,10 +3,11 @@ import { useEffect, useId, useState, type ReactNode } from 'react';
 import type { CodexConfig } from '../../api/records/accounts';
 import { chatgpt_mode_label, CHATGPT_MODES, type LoginStatus } from '../../model/accounts';
 import { Button } from '../../ui';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 import { RestartBanner, useApplyWithRestart } from './restart';
 import { running_mode_line } from './claude-panel';
 import { DeviceCodeSignIn } from './signin';
+import { useApi, useOffers } from '../../store/hooks';
 
 export function ChatGptPanel({
   keyForm,
@@ -18,7 +19,7 @@ export function ChatGptPanel({
   onConfig?: (c: CodexConfig) => void;
   onLogin?: (s: LoginStatus) => void;
 } = {}) {
-  const { has } = usePanelApi();
+  const has = useOffers();
   return (
     <div className="settings-stack">
       <h4 className="settings-panel__heading">ChatGPT</h4>
@@ -33,8 +34,9 @@ export function ChatGptPanel({
 }
 
 function CodexSignIn({ onConfig, onLogin }: { onConfig?: ((c: CodexConfig) => void) | undefined; onLogin?: ((s: LoginStatus) => void) | undefined }) {
-  const { call, has } = usePanelApi();
-  const read = usePanelRead<CodexConfig>(() => call('getCodex'));
+  const api = useApi();
+  const has = useOffers();
+  const read = usePanelRead<CodexConfig>(() => api.getCodex());
   const [config, setConfig] = useState<CodexConfig | null>(null);
   const shown = config ?? read.data;
   const take = (c: CodexConfig) => {
@@ -46,7 +48,7 @@ function CodexSignIn({ onConfig, onLogin }: { onConfig?: ((c: CodexConfig) => vo
     if (first) onConfig?.(first);
     // eslint-disable-next-line react-hooks/exhaustive-deps -- only the first read is passed up; later ones come through take()
   }, [first]);
-  const restart = useApplyWithRestart<CodexConfig>(() => call('getCodex'), take);
+  const restart = useApplyWithRestart<CodexConfig>(() => api.getCodex(), take);
   const busy = useBusy();
   const groupId = useId();
   const [model, setModel] = useState<string | null>(null);
@@ -54,7 +56,7 @@ function CodexSignIn({ onConfig, onLogin }: { onConfig?: ((c: CodexConfig) => vo
   const modelId = useId();
   const effortId = useId();
   const save = (body: Record<string, unknown>) =>
-    busy.run('save', async () => restart.apply((await call('saveCodex', { ...body, restart: true })) as CodexConfig));
+    busy.run('save', async () => restart.apply(await api.saveCodex({ ...body, restart: true })));
 
   return (
     <section className="settings-stack" aria-label="ChatGPT sign-in (Codex)">
@@ -68,7 +70,7 @@ function CodexSignIn({ onConfig, onLogin }: { onConfig?: ((c: CodexConfig) => vo
             restartNow={
               shown.canRestart && has('restartSupervisor')
                 ? async () => {
-                    await call('restartSupervisor');
+                    await api.restartSupervisor();
                     restart.wait();
                   }
                 : null
@@ -97,11 +99,11 @@ function CodexSignIn({ onConfig, onLogin }: { onConfig?: ((c: CodexConfig) => vo
               enabled={shown.current.mode === 'subscription' && restart.state !== 'restarting'}
               onChange={onLogin}
               ops={{
-                status: () => call('codexStatus'),
-                start: () => call('startCodexLogin'),
-                progress: (id) => call('codexLoginProgress', id),
-                cancel: (id) => call('cancelCodexLogin', id),
-                logout: () => call('codexLogout'),
+                status: () => api.codexStatus(),
+                start: () => api.startCodexLogin(),
+                progress: (id) => api.codexLoginProgress(id),
+                cancel: (id) => api.cancelCodexLogin(id),
+                logout: () => api.codexLogout(),
               }}
             />
           )}

@@ -9,11 +9,11 @@ import {
   type LoginStatus,
 } from '../../model/accounts';
 import { ClaudeWindowCard } from '../../screens/agents/claude-window-card';
-import { useNow, useStoreSelector } from '../../store/hooks';
+import { useApi, useNow, useOffers, useStoreSelector } from '../../store/hooks';
 import { Button } from '../../ui';
 import { SecretField, useSecret } from '../../ui/secret-field';
 import { CLAUDE_EFFORT_FIELD } from '../settings-model';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 import { RestartBanner, useApplyWithRestart } from './restart';
 import { BrowserCodeSignIn } from './signin';
 
@@ -37,15 +37,16 @@ export function ClaudePanel({
   /** false where the page asks for the mode itself (the setup guide): one choice on screen, not two */
   chooseMode?: boolean;
 } = {}) {
-  const { call, has } = usePanelApi();
-  const read = usePanelRead<ClaudeConfig>(() => call('getClaude'));
+  const api = useApi();
+  const has = useOffers();
+  const read = usePanelRead<ClaudeConfig>(() => api.getClaude());
   const [config, setConfig] = useState<ClaudeConfig | null>(null);
   const shown = config ?? read.data;
   const take = (c: ClaudeConfig) => {
     setConfig(c);
     onConfig?.(c);
   };
-  const restart = useApplyWithRestart<ClaudeConfig>(() => call('getClaude'), take);
+  const restart = useApplyWithRestart<ClaudeConfig>(() => api.getClaude(), take);
   const busy = useBusy();
   const groupId = useId();
   const first = read.data;
@@ -56,7 +57,7 @@ export function ClaudePanel({
 
   const save = (body: Record<string, unknown>) =>
     busy.run('save', async () => {
-      const answer = (await call('saveClaude', { ...body, restart: true })) as ClaudeConfig;
+      const answer = await api.saveClaude({ ...body, restart: true });
       restart.apply(answer);
     });
 
@@ -73,7 +74,7 @@ export function ClaudePanel({
             restartNow={
               shown.canRestart && has('restartSupervisor')
                 ? async () => {
-                    await call('restartSupervisor');
+                    await api.restartSupervisor();
                     restart.wait();
                   }
                 : null
@@ -115,11 +116,11 @@ export function ClaudePanel({
                   restarting={restart.state === 'restarting'}
                   onChange={onLogin}
                   ops={{
-                    status: () => call('claudeStatus'),
-                    start: () => call('startClaudeBrowserLogin'),
-                    submit: (id, code) => call('submitClaudeCode', id, code),
-                    cancel: (id) => call('finishClaudeLogin', id),
-                    logout: () => call('claudeLogout'),
+                    status: () => api.claudeStatus(),
+                    start: () => api.startClaudeBrowserLogin(),
+                    submit: (id, code) => api.submitClaudeCode(id, code),
+                    cancel: (id) => api.finishClaudeLogin(id),
+                    logout: () => api.claudeLogout(),
                   }}
                 />
               ) : (
@@ -140,7 +141,7 @@ export function ClaudePanel({
 }
 
 function ApiKeyBlock({ config, onConfig, switching }: { config: ClaudeConfig; onConfig: (c: ClaudeConfig) => void; switching: boolean }) {
-  const { call } = usePanelApi();
+  const api = useApi();
   const secret = useSecret();
   const [editing, setEditing] = useState(false);
   const busy = useBusy();
@@ -149,7 +150,7 @@ function ApiKeyBlock({ config, onConfig, switching }: { config: ClaudeConfig; on
   const open = editing || !key.stored;
   const saveKey = () =>
     busy.run('key', async () => {
-      const answer = await secret.submit((value) => call('setClaudeApiKey', value));
+      const answer = await secret.submit((value) => api.setClaudeApiKey(value));
       onConfig(answer as ClaudeConfig);
       setEditing(false);
     });
@@ -192,7 +193,7 @@ function ApiKeyBlock({ config, onConfig, switching }: { config: ClaudeConfig; on
               <Button
                 variant="danger"
                 disabled={locked || busy.busy !== null}
-                onClick={() => void busy.run('remove', async () => onConfig((await call('deleteClaudeApiKey')) as ClaudeConfig))}
+                onClick={() => void busy.run('remove', async () => onConfig(await api.deleteClaudeApiKey()))}
               >
                 Remove key
               </Button>

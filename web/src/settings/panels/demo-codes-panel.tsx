@@ -1,7 +1,7 @@
 import { useEffect, useId, useRef, useState } from 'react';
 
 import type { DemoCode, DemoProxy, DemoStatus } from '../../api/records/sharing';
-import { useNow, useStoreSelector, useSupervisorRestart } from '../../store/hooks';
+import { useApi, useNow, useOffers, useStoreSelector, useSupervisorRestart, useVantrelStore } from '../../store/hooks';
 import { Badge, Button, ConfirmDialog, RestartNotice, SecretField, useSecret } from '../../ui';
 import {
   ask_for_new_code,
@@ -15,7 +15,7 @@ import {
   type ClaudeTier,
   type NewCodeForm,
 } from './demo-codes-model';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 
 import './presets-demo.css';
 
@@ -33,7 +33,9 @@ const local_time = (at: string) => new Date(at).toLocaleString();
 
 /** The tester's side: join a code someone lent, and what it still allows today. */
 export function DemoJoinForm({ onJoined }: { onJoined?: () => void }) {
-  const { store, call, has } = usePanelApi();
+  const store = useVantrelStore();
+  const api = store.api;
+  const has = store.offers;
   const [open, setOpen] = useState(false);
   const [split, setSplit] = useState(false);
   const [url, setUrl] = useState('');
@@ -48,7 +50,7 @@ export function DemoJoinForm({ onJoined }: { onJoined?: () => void }) {
 
   const readStatus = () => {
     if (!has('demoStatus')) return;
-    call('demoStatus').then(
+    api.demoStatus().then(
       (s: DemoStatus) => setStatus(s),
       () => {},
     );
@@ -58,7 +60,7 @@ export function DemoJoinForm({ onJoined }: { onJoined?: () => void }) {
       const typed = secret.value.trim();
       if (!typed || (split && !url.trim())) throw new Error(split ? 'Give the demo proxy URL and the code.' : 'Paste the demo code first.');
       const reply = await secret.submit((value) =>
-        call('joinDemo', split ? { url: url.trim(), code: value.trim() } : { combined: value.trim() }),
+        api.joinDemo(split ? { url: url.trim(), code: value.trim() } : { combined: value.trim() }),
       );
       const a = reply.allowance;
       setJoined({
@@ -170,9 +172,10 @@ export function DemoJoinForm({ onJoined }: { onJoined?: () => void }) {
 
 /** The developer's side: where testers reach this machine, the codes lent, and a new one. */
 export function DemoCodesPanel() {
-  const { call, has } = usePanelApi();
-  const proxy = usePanelRead<{ listen: string | null; url: string | null }>(() => call('getDemoProxy'));
-  const codes = usePanelRead<{ codes: DemoCode[] }>(() => call('listDemoCodes'));
+  const api = useApi();
+  const has = useOffers();
+  const proxy = usePanelRead<{ listen: string | null; url: string | null }>(() => api.getDemoProxy());
+  const codes = usePanelRead<{ codes: DemoCode[] }>(() => api.listDemoCodes());
   const [revoking, setRevoking] = useState<DemoCode | null>(null);
   const [made, setMade] = useState<{ name: string; secret: string; combined: string | null; includes: string[]; skipped: string[] } | null>(null);
   const busy = useBusy();
@@ -250,7 +253,7 @@ export function DemoCodesPanel() {
             const name = revoking.name;
             setRevoking(null);
             void busy.run('revoke', async () => {
-              await call('revokeDemoCode', name);
+              await api.revokeDemoCode(name);
               await codes.reload();
             });
           }}
@@ -261,8 +264,8 @@ export function DemoCodesPanel() {
 }
 
 function TunnelSection() {
-  const { call } = usePanelApi();
-  const tunnel = usePanelRead<DemoProxy>(() => call('getDemoTunnel'));
+  const api = useApi();
+  const tunnel = usePanelRead<DemoProxy>(() => api.getDemoTunnel());
   const [models, setModels] = useState('');
   const [relay, setRelay] = useState('');
   const token = useSecret();
@@ -289,7 +292,7 @@ function TunnelSection() {
               disabled={busy.busy !== null}
               onClick={() =>
                 void busy.run('remove', async () => {
-                  await call('teardownDemoTunnel');
+                  await api.teardownDemoTunnel();
                   await tunnel.reload();
                 })
               }
@@ -309,7 +312,7 @@ function TunnelSection() {
             void busy.run('setup', async () => {
               const typed = token.value.trim();
               await token.submit((value) =>
-                call('setupDemoTunnel', { proxyHost: models.trim(), relayHost: relay.trim(), ...(typed ? { token: value.trim() } : {}) }),
+                api.setupDemoTunnel({ proxyHost: models.trim(), relayHost: relay.trim(), ...(typed ? { token: value.trim() } : {}) }),
               );
               await tunnel.reload();
             });
@@ -343,7 +346,7 @@ function TunnelSection() {
 }
 
 function NewCode({ onMade }: { onMade: (m: { name: string; secret: string; combined: string | null; includes: string[]; skipped: string[] }) => void }) {
-  const { call } = usePanelApi();
+  const api = useApi();
   const endpoints = useStoreSelector((s) => s.endpoints);
   const [form, setForm] = useState<NewCodeForm>(NEW_CODE);
   const [error, setError] = useState<string | null>(null);
@@ -364,7 +367,7 @@ function NewCode({ onMade }: { onMade: (m: { name: string; secret: string; combi
       return;
     }
     void busy.run('make', async () => {
-      const reply = await call('createDemoCode', checked.request);
+      const reply = await api.createDemoCode(checked.request);
       onMade({
         name: reply.code.name,
         secret: reply.secret,

@@ -5,10 +5,10 @@ import { relative_time } from '../../model/format';
 import { is_local_address } from '../../model/model-refs';
 import { AddModelForm } from '../../screens/models/add-model-form';
 import { HardwareAdvice } from '../../screens/models/hardware-advice';
-import { useNow, useStoreSelector, useSupervisorRestart } from '../../store/hooks';
+import { useNow, useStoreSelector, useSupervisorRestart, useVantrelStore } from '../../store/hooks';
 import { Badge, Button, ConfirmDialog, RestartNotice } from '../../ui';
 import { check_limits, limits_form, limits_line, type LimitInput, type LimitsForm } from './limits';
-import { PanelError, useBusy, usePanelApi } from './panel-frame';
+import { PanelError, useBusy } from './panel-frame';
 import { DemoJoinForm } from './demo-codes-panel';
 
 const cloud = (name: string) => name === 'claude' || name.startsWith('claude@');
@@ -31,7 +31,8 @@ function billing_note(e: Endpoint): string | null {
 }
 
 export function EndpointsPanel() {
-  const { store, call } = usePanelApi();
+  const store = useVantrelStore();
+  const api = store.api;
   const endpoints = useStoreSelector((s) => s.endpoints).filter((e) => !cloud(e.name));
   const now = useNow(10_000);
   const [editing, setEditing] = useState<string | null>(null);
@@ -79,7 +80,7 @@ export function EndpointsPanel() {
                         disabled={busy.busy !== null}
                         onClick={() =>
                           void busy.run(`test-${e.name}`, async () => {
-                            await call('checkEndpoint', e.name);
+                            await api.checkEndpoint(e.name);
                             await store.refreshEndpoints();
                           })
                         }
@@ -112,7 +113,7 @@ export function EndpointsPanel() {
             const name = removing.name;
             setRemoving(null);
             void busy.run(`remove-${name}`, async () => {
-              await call('removeEndpoint', name);
+              await api.removeEndpoint(name);
               setRemoved((r) => [...r, name]);
             });
           }}
@@ -151,7 +152,8 @@ function Duration({ label, input, onChange, disabled }: { label: string; input: 
 
 /** The request limits of one endpoint, checked before they are saved. */
 export function LimitsEditor({ endpoint, onDone }: { endpoint: Endpoint; onDone: () => void }) {
-  const { store, call } = usePanelApi();
+  const store = useVantrelStore();
+  const api = store.api;
   const [form, setForm] = useState<LimitsForm>(() => limits_form(endpoint.limits, endpoint.selfHosted));
   const [error, setError] = useState<string | null>(null);
   const busy = useBusy();
@@ -168,7 +170,7 @@ export function LimitsEditor({ endpoint, onDone }: { endpoint: Endpoint; onDone:
       return;
     }
     void busy.run('save', async () => {
-      await call('updateEndpointLimits', endpoint.name, checked.body);
+      await api.updateEndpointLimits(endpoint.name, checked.body);
       await store.refreshEndpoints();
       onDone();
     });

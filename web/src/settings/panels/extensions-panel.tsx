@@ -4,11 +4,11 @@ import type { Extension, ExtensionSource, PendingExtension } from '../../api/rec
 import type { McpServer } from '../../api/records/projects';
 import { extension_adds, extension_permission_lines, extension_scope, install_title, NOTIFIERS } from '../../model/settings-texts';
 import { Badge, Button } from '../../ui';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 import './reach-panels.css';
+import type { ApiMethods } from '../../store/client';
+import { useApi } from '../../store/hooks';
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
-type Call = (name: string, ...args: any[]) => Promise<any>;
 
 export function source_text(s: ExtensionSource): string {
   switch (s.kind) {
@@ -89,9 +89,9 @@ interface ExtensionsData {
 }
 
 export function ExtensionsPanel() {
-  const { call } = usePanelApi();
+  const api = useApi();
   const read = usePanelRead<ExtensionsData>(async () => {
-    const [ext, mcp] = await Promise.all([call('listExtensions'), call('listMcpServers')]);
+    const [ext, mcp] = await Promise.all([api.listExtensions(), api.listMcpServers()]);
     return { extensions: ext.extensions, pending: ext.pending, servers: mcp.servers };
   });
   const busy = useBusy();
@@ -125,7 +125,7 @@ export function ExtensionsPanel() {
       <ReadState read={read} things="extensions" />
       {data && (
         <>
-          <PendingInstalls pending={data.pending} disabled={disabled} onDecide={(op, pid) => void act(`${op}:${pid}`, () => call(op, pid))} />
+          <PendingInstalls pending={data.pending} disabled={disabled} onDecide={(op, pid) => void act(`${op}:${pid}`, () => api[op](pid))} />
           <div role="tablist" aria-label="Extensions" className="reach-panel__tabs" onKeyDown={onKey}>
             {TABS.map((t) => (
               <button
@@ -145,7 +145,7 @@ export function ExtensionsPanel() {
             ))}
           </div>
           <div role="tabpanel" id={`${id}-panel-${tab}`} aria-labelledby={`${id}-tab-${tab}`} className="settings-stack">
-            {tab === 'installed' && <Installed list={data.extensions} disabled={disabled} act={act} call={call} />}
+            {tab === 'installed' && <Installed list={data.extensions} disabled={disabled} act={act} api={api} />}
             {tab === 'add' && (
               <AddTab
                 installed={data.extensions}
@@ -153,14 +153,14 @@ export function ExtensionsPanel() {
                 busy={busy.busy}
                 install={(spec, name, then) =>
                   void act(name, async () => {
-                    await call('installExtension', { spec });
+                    await api.installExtension({ spec });
                     setReminder(then);
                   })
                 }
                 reminder={reminder}
               />
             )}
-            {tab === 'mcp' && <McpServers servers={data.servers} disabled={disabled} act={act} call={call} />}
+            {tab === 'mcp' && <McpServers servers={data.servers} disabled={disabled} act={act} api={api} />}
           </div>
         </>
       )}
@@ -171,7 +171,7 @@ export function ExtensionsPanel() {
 
 type Act = (name: string, action: () => Promise<unknown>) => Promise<unknown>;
 
-function Installed({ list, disabled, act, call }: { list: readonly Extension[]; disabled: boolean; act: Act; call: Call }) {
+function Installed({ list, disabled, act, api }: { list: readonly Extension[]; disabled: boolean; act: Act; api: ApiMethods }) {
   if (list.length === 0) return <p className="settings-panel__muted">Nothing installed yet. Add one from the Add tab.</p>;
   return (
     <ul className="settings-panel__list">
@@ -186,7 +186,7 @@ function Installed({ list, disabled, act, call }: { list: readonly Extension[]; 
                   role="switch"
                   checked={e.enablement.global}
                   disabled={disabled}
-                  onChange={(ev) => void act(`enable:${e.extensionId}`, () => call('setExtensionEnabled', e.extensionId, { scope: 'global', enabled: ev.target.checked }))}
+                  onChange={(ev) => void act(`enable:${e.extensionId}`, () => api.setExtensionEnabled(e.extensionId, { scope: 'global', enabled: ev.target.checked }))}
                 />
                 <strong>
                   {name} {e.version}
@@ -215,10 +215,10 @@ function Installed({ list, disabled, act, call }: { list: readonly Extension[]; 
               </ul>
             </details>
             <span className="settings-panel__row">
-              <Button size="sm" aria-label={`Check ${name} for an update`} disabled={disabled} onClick={() => void act(`update:${e.extensionId}`, () => call('updateExtension', e.extensionId, {}))}>
+              <Button size="sm" aria-label={`Check ${name} for an update`} disabled={disabled} onClick={() => void act(`update:${e.extensionId}`, () => api.updateExtension(e.extensionId, {}))}>
                 Check for update
               </Button>
-              <Button size="sm" aria-label={`Remove ${name}`} disabled={disabled} onClick={() => void act(`remove:${e.extensionId}`, () => call('removeExtension', e.extensionId))}>
+              <Button size="sm" aria-label={`Remove ${name}`} disabled={disabled} onClick={() => void act(`remove:${e.extensionId}`, () => api.removeExtension(e.extensionId))}>
                 Remove
               </Button>
             </span>
@@ -281,7 +281,7 @@ function AddTab({ installed, disabled, busy, install, reminder }: { installed: r
   );
 }
 
-function McpServers({ servers, disabled, act, call }: { servers: readonly McpServer[]; disabled: boolean; act: Act; call: Call }) {
+function McpServers({ servers, disabled, act, api }: { servers: readonly McpServer[]; disabled: boolean; act: Act; api: ApiMethods }) {
   if (servers.length === 0) {
     return (
       <p className="settings-panel__muted">
@@ -302,7 +302,7 @@ function McpServers({ servers, disabled, act, call }: { servers: readonly McpSer
           {s.note && <span className="reach-panel__warning">{s.note}</span>}
           {s.origin === 'vantrel' && (
             <span className="settings-panel__row">
-              <Button size="sm" aria-label={`Remove ${s.name}`} disabled={disabled} onClick={() => void act(`mcp:${s.name}`, () => call('removeMcpServer', s.name))}>
+              <Button size="sm" aria-label={`Remove ${s.name}`} disabled={disabled} onClick={() => void act(`mcp:${s.name}`, () => api.removeMcpServer(s.name))}>
                 Remove
               </Button>
             </span>

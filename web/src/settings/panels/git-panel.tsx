@@ -1,11 +1,11 @@
 import { useId, useState } from 'react';
 
 import type { GitSetup } from '../../api/records/access';
-import { useSupervisorRestart } from '../../store/hooks';
+import { useApi, useSupervisorRestart } from '../../store/hooks';
 import { Badge, Button, ConfirmDialog, RestartNotice } from '../../ui';
 import { SecretField, useSecret } from '../../ui/secret-field';
 import { LocalProjects } from './local-projects';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 
 const HOSTS = {
   github: { label: 'GitHub', remote: 'owner/name', token: 'A fine-grained token with contents, issues and pull requests access' },
@@ -35,7 +35,7 @@ interface Connected {
 
 /** Connecting GitHub or GitLab: the token goes to the vault, the host and one repo to config.toml. */
 export function GitConnectForm({ onConnected, onContinue }: { onConnected: () => void; onContinue?: () => void }) {
-  const { call } = usePanelApi();
+  const api = useApi();
   const [host, setHost] = useState<Host>('github');
   const token = useSecret();
   const [remote, setRemote] = useState('');
@@ -68,14 +68,14 @@ export function GitConnectForm({ onConnected, onContinue }: { onConnected: () =>
   const connect = () =>
     busy.run('connect', async () => {
       const secret = `${host}-token`;
-      await token.submit((value) => call('setSecret', secret, value));
+      await token.submit((value) => api.setSecret(secret, value));
       const repoName = name.trim() || remote.trim().split('/').pop() || '';
-      const answer = (await call('connectGitHost', {
+      const answer = await api.connectGitHost({
         host,
         tokenSecret: secret,
         ...(apiUrl.trim() ? { apiUrl: apiUrl.trim() } : {}),
         repo: { name: repoName, path: path.trim(), remote: remote.trim() },
-      })) as { appended: string };
+      });
       setDone({ host, remote: remote.trim(), name: repoName, appended: answer.appended });
       onConnected();
     });
@@ -113,7 +113,7 @@ export function GitConnectForm({ onConnected, onContinue }: { onConnected: () =>
 const secret_of = (h: GitSetup['hosts'][number]) => (h.token !== 'none' && 'vault' in h.token && h.token.vault ? h.token.vault : `${h.host}-token`);
 
 function ReplaceToken({ host }: { host: GitSetup['hosts'][number] }) {
-  const { call } = usePanelApi();
+  const api = useApi();
   const [open, setOpen] = useState(false);
   const [saved, setSaved] = useState(false);
   const token = useSecret();
@@ -135,7 +135,7 @@ function ReplaceToken({ host }: { host: GitSetup['hosts'][number] }) {
       onSubmit={(e) => {
         e.preventDefault();
         void busy.run('token', async () => {
-          await token.submit((value) => call('setSecret', secret_of(host), value));
+          await token.submit((value) => api.setSecret(secret_of(host), value));
           setSaved(true);
           setOpen(false);
         });
@@ -153,7 +153,7 @@ function ReplaceToken({ host }: { host: GitSetup['hosts'][number] }) {
 }
 
 function AddRepoForm({ hosts, onAdded }: { hosts: GitSetup['hosts']; onAdded: () => void }) {
-  const { call } = usePanelApi();
+  const api = useApi();
   const [host, setHost] = useState<Host | ''>(hosts[0]?.host ?? '');
   const [remote, setRemote] = useState('');
   const [path, setPath] = useState('');
@@ -164,7 +164,7 @@ function AddRepoForm({ hosts, onAdded }: { hosts: GitSetup['hosts']; onAdded: ()
   const add = () =>
     busy.run('add', async () => {
       const repoName = name.trim() || (remote.trim() || path.trim()).split('/').filter(Boolean).pop() || '';
-      const answer = (await call('addRepo', { name: repoName, path: path.trim(), ...(host ? { host, remote: remote.trim() } : {}) })) as { appended: string };
+      const answer = await api.addRepo({ name: repoName, path: path.trim(), ...(host ? { host, remote: remote.trim() } : {}) });
       setAdded(answer.appended);
       setRemote('');
       setPath('');
@@ -212,8 +212,8 @@ function AddRepoForm({ hosts, onAdded }: { hosts: GitSetup['hosts']; onAdded: ()
 }
 
 export function GitPanel() {
-  const { call } = usePanelApi();
-  const read = usePanelRead<GitSetup>(() => call('getGitSetup'));
+  const api = useApi();
+  const read = usePanelRead<GitSetup>(() => api.getGitSetup());
   const busy = useBusy();
   const [disconnect, setDisconnect] = useState<Host | null>(null);
   const [removeRepo, setRemoveRepo] = useState<string | null>(null);
@@ -299,7 +299,7 @@ export function GitPanel() {
             const name = removeRepo;
             setRemoveRepo(null);
             void busy.run('remove', async () => {
-              await call('removeRepo', name);
+              await api.removeRepo(name);
               await read.reload();
             });
           }}
@@ -315,7 +315,7 @@ export function GitPanel() {
             const host = disconnect;
             setDisconnect(null);
             void busy.run('disconnect', async () => {
-              await call('removeGitHost', host);
+              await api.removeGitHost(host);
               await read.reload();
             });
           }}

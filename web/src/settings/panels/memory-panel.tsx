@@ -4,8 +4,10 @@ import type { MemoryBook, MemoryEntry } from '../../api/records/projects';
 import type { HowtoList, MemorySettings } from '../../api/records/access';
 import { book_title, howto_mark, howto_usage, import_summary, search_notes, split_howtos } from '../../model/memory-notes';
 import { Badge, Button } from '../../ui';
-import { PanelError, ReadState, useBusy, useConfirm, usePanelApi, usePanelRead, type Ask } from './panel-frame';
+import { PanelError, ReadState, useBusy, useConfirm, usePanelRead, type Ask } from './panel-frame';
 import './reach-panels.css';
+import type { ApiMethods } from '../../store/client';
+import { useApi, useOffers } from '../../store/hooks';
 
 type Book = MemoryBook['books'][number];
 type Howto = HowtoList['howtos'][number];
@@ -43,13 +45,14 @@ const SWITCHES: readonly { key: keyof MemorySettings; label: string; help: strin
 ];
 
 export function MemoryPanel() {
-  const { call, has } = usePanelApi();
+  const api = useApi();
+  const has = useOffers();
   const read = usePanelRead<MemoryData>(async () => {
     const [memory, settings, howtos, repos] = await Promise.all([
-      call('listMemory') as Promise<MemoryBook>,
-      has('getMemorySettings') ? (call('getMemorySettings') as Promise<MemorySettings>) : Promise.resolve(null),
-      has('listHowtos') ? (call('listHowtos') as Promise<HowtoList>) : Promise.resolve(null),
-      has('listRepos') ? (call('listRepos') as Promise<{ repos: { name: string }[] }>).then((r) => r.repos.map((x) => x.name)).catch(() => []) : Promise.resolve([]),
+      api.listMemory(),
+      has('getMemorySettings') ? (api.getMemorySettings()) : Promise.resolve(null),
+      has('listHowtos') ? (api.listHowtos()) : Promise.resolve(null),
+      has('listRepos') ? (api.listRepos()).then((r) => r.repos.map((x) => x.name)).catch(() => []) : Promise.resolve([]),
     ]);
     return { memory, settings, howtos, repos };
   });
@@ -85,7 +88,7 @@ export function MemoryPanel() {
                   <input
                     type="checkbox"
                     checked={data.settings?.[s.key] ?? false}
-                    onChange={(e) => void act('settings', () => call('updateMemorySettings', { [s.key]: e.target.checked }))}
+                    onChange={(e) => void act('settings', () => api.updateMemorySettings({ [s.key]: e.target.checked }))}
                   />
                   <span>
                     <span className="settings-check__label">{s.label}</span>
@@ -103,7 +106,7 @@ export function MemoryPanel() {
                   disabled={disabled}
                   onClick={() =>
                     void busy.run('import', async () => {
-                      const r = (await call('importClaudeMemory')) as { proposed: number; alreadyKnown: number; skipped: number };
+                      const r = await api.importClaudeMemory();
                       setImported(import_summary(r));
                       await read.reload();
                     })
@@ -116,11 +119,11 @@ export function MemoryPanel() {
               {imported && <p role="status">{imported}</p>}
             </div>
           )}
-          <ReviewQueue pending={data.memory.pending} disabled={disabled} act={act} call={call} />
+          <ReviewQueue pending={data.memory.pending} disabled={disabled} act={act} api={api} />
           {books.map((b) => (
-            <BookView key={b.project ?? ''} book={b} query={query} disabled={disabled} act={act} call={call} confirm={confirm} />
+            <BookView key={b.project ?? ''} book={b} query={query} disabled={disabled} act={act} api={api} confirm={confirm} />
           ))}
-          {data.howtos && <Howtos list={data.howtos.howtos} disabled={disabled} act={act} call={call} confirm={confirm} busy={busy} />}
+          {data.howtos && <Howtos list={data.howtos.howtos} disabled={disabled} act={act} api={api} confirm={confirm} busy={busy} />}
         </>
       )}
       <PanelError error={busy.error} />
@@ -139,11 +142,9 @@ function with_project_books(books: readonly Book[], repos: readonly string[]): B
   return out;
 }
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
-type Call = (name: string, ...args: any[]) => Promise<any>;
 type Act = (name: string, action: () => Promise<unknown>) => Promise<unknown>;
 
-function ReviewQueue({ pending, disabled, act, call }: { pending: readonly MemoryEntry[]; disabled: boolean; act: Act; call: Call }) {
+function ReviewQueue({ pending, disabled, act, api }: { pending: readonly MemoryEntry[]; disabled: boolean; act: Act; api: ApiMethods }) {
   return (
     <section className="settings-stack" aria-label="Waiting for your review">
       <h4 className="settings-panel__heading">Waiting for your review</h4>
@@ -152,7 +153,7 @@ function ReviewQueue({ pending, disabled, act, call }: { pending: readonly Memor
       ) : (
         <ul className="settings-panel__list">
           {pending.map((p) => (
-            <Proposal key={p.id} entry={p} disabled={disabled} act={act} call={call} />
+            <Proposal key={p.id} entry={p} disabled={disabled} act={act} api={api} />
           ))}
         </ul>
       )}
@@ -160,7 +161,7 @@ function ReviewQueue({ pending, disabled, act, call }: { pending: readonly Memor
   );
 }
 
-function Proposal({ entry, disabled, act, call }: { entry: MemoryEntry; disabled: boolean; act: Act; call: Call }) {
+function Proposal({ entry, disabled, act, api }: { entry: MemoryEntry; disabled: boolean; act: Act; api: ApiMethods }) {
   const [editing, setEditing] = useState<string | null>(null);
   const flagged = entry.flags.length > 0;
   const editId = useId();
@@ -192,7 +193,7 @@ function Proposal({ entry, disabled, act, call }: { entry: MemoryEntry; disabled
           variant="primary"
           disabled={disabled || (editing !== null && editing.trim() === '')}
           onClick={() =>
-            void act(`accept:${entry.id}`, () => call('updateMemory', entry.id, editing === null ? { state: 'active' } : { state: 'active', text: editing.trim() }))
+            void act(`accept:${entry.id}`, () => api.updateMemory(entry.id, editing === null ? { state: 'active' } : { state: 'active', text: editing.trim() }))
           }
         >
           {editing === null ? 'Accept' : 'Save and accept'}
@@ -206,7 +207,7 @@ function Proposal({ entry, disabled, act, call }: { entry: MemoryEntry; disabled
             Cancel edit
           </Button>
         )}
-        <Button size="sm" disabled={disabled} onClick={() => void act(`reject:${entry.id}`, () => call('updateMemory', entry.id, { state: 'rejected' }))}>
+        <Button size="sm" disabled={disabled} onClick={() => void act(`reject:${entry.id}`, () => api.updateMemory(entry.id, { state: 'rejected' }))}>
           Reject
         </Button>
       </span>
@@ -219,14 +220,15 @@ interface BookProps {
   query: string;
   disabled: boolean;
   act: Act;
-  call: Call;
+  api: ApiMethods;
   confirm: (ask: Ask) => void;
 }
 
-function BookView({ book, query, disabled, act, call, confirm }: BookProps) {
+function BookView({ book, query, disabled, act, api, confirm }: BookProps) {
   const title = book_title(book);
   const active = book.entries.filter((e) => e.state === 'active');
   const shown = query.trim() ? search_notes(active, query) : active;
+  const project = book.project;
   return (
     <section className="settings-panel__item reach-panel__book" aria-label={title}>
       <h4 className="settings-panel__heading">{title}</h4>
@@ -236,18 +238,18 @@ function BookView({ book, query, disabled, act, call, confirm }: BookProps) {
       ) : (
         <ul className="settings-panel__list">
           {shown.map((e) => (
-            <Note key={e.id} entry={e} disabled={disabled} act={act} call={call} confirm={confirm} />
+            <Note key={e.id} entry={e} disabled={disabled} act={act} api={api} confirm={confirm} />
           ))}
         </ul>
       )}
-      <AddNote book={book} disabled={disabled} act={act} call={call} />
-      {book.project !== null && (
+      <AddNote book={book} disabled={disabled} act={act} api={api} />
+      {project !== null && (
         <label className="settings-check">
           <input
             type="checkbox"
             disabled={disabled}
             checked={book.autoAccept}
-            onChange={(e) => void act(`auto:${book.project}`, () => call('setMemoryAutoAccept', book.project, e.target.checked))}
+            onChange={(e) => void act(`auto:${project}`, () => api.setMemoryAutoAccept(project, e.target.checked))}
           />
           <span className="settings-check__label">
             Accept this project’s proposals without asking me (never one that reads like an instruction; those still wait for you)
@@ -258,7 +260,7 @@ function BookView({ book, query, disabled, act, call, confirm }: BookProps) {
   );
 }
 
-function Note({ entry, disabled, act, call, confirm }: { entry: MemoryEntry; disabled: boolean; act: Act; call: Call; confirm: (ask: Ask) => void }) {
+function Note({ entry, disabled, act, api, confirm }: { entry: MemoryEntry; disabled: boolean; act: Act; api: ApiMethods; confirm: (ask: Ask) => void }) {
   const [editing, setEditing] = useState<string | null>(null);
   const editId = useId();
   return (
@@ -276,7 +278,7 @@ function Note({ entry, disabled, act, call, confirm }: { entry: MemoryEntry; dis
             aria-label={`Delete ${entry.text}`}
             disabled={disabled}
             onClick={() =>
-              confirm({ title: 'Delete this note?', message: 'Later turns will not see it.', confirm: 'Delete', run: () => act(`delete:${entry.id}`, () => call('deleteMemory', entry.id)) })
+              confirm({ title: 'Delete this note?', message: 'Later turns will not see it.', confirm: 'Delete', run: () => act(`delete:${entry.id}`, () => api.deleteMemory(entry.id)) })
             }
           >
             Delete
@@ -293,7 +295,7 @@ function Note({ entry, disabled, act, call, confirm }: { entry: MemoryEntry; dis
               disabled={disabled || editing.trim() === ''}
               onClick={() =>
                 void act(`edit:${entry.id}`, async () => {
-                  await call('updateMemory', entry.id, { text: editing.trim() });
+                  await api.updateMemory(entry.id, { text: editing.trim() });
                   setEditing(null);
                 })
               }
@@ -310,14 +312,14 @@ function Note({ entry, disabled, act, call, confirm }: { entry: MemoryEntry; dis
   );
 }
 
-function AddNote({ book, disabled, act, call }: { book: Book; disabled: boolean; act: Act; call: Call }) {
+function AddNote({ book, disabled, act, api }: { book: Book; disabled: boolean; act: Act; api: ApiMethods }) {
   const [kind, setKind] = useState<'fact' | 'preference'>('fact');
   const [text, setText] = useState('');
   const id = useId();
   const title = book_title(book);
   const submit = () =>
     void act(`add:${book.project ?? ''}`, async () => {
-      await call('addMemory', book.project === null ? { about: 'user', kind, text: text.trim() } : { about: 'project', project: book.project, kind, text: text.trim() });
+      await api.addMemory(book.project === null ? { about: 'user', kind, text: text.trim() } : { about: 'project', project: book.project, kind, text: text.trim() });
       setText('');
     });
   return (
@@ -351,16 +353,16 @@ interface HowtoProps {
   list: readonly Howto[];
   disabled: boolean;
   act: Act;
-  call: Call;
+  api: ApiMethods;
   confirm: (ask: Ask) => void;
   busy: ReturnType<typeof useBusy>;
 }
 
-function Howtos({ list, disabled, act, call, confirm, busy }: HowtoProps) {
+function Howtos({ list, disabled, act, api, confirm, busy }: HowtoProps) {
   const { active, stale } = split_howtos(list);
   const [moved, setMoved] = useState<string | null>(null);
   const row = (h: Howto, isStale: boolean) => (
-    <HowtoRow key={h.slug} howto={h} stale={isStale} disabled={disabled} act={act} call={call} confirm={confirm} busy={busy} onMoved={setMoved} />
+    <HowtoRow key={h.slug} howto={h} stale={isStale} disabled={disabled} act={act} api={api} confirm={confirm} busy={busy} onMoved={setMoved} />
   );
   return (
     <section className="settings-stack" aria-label="How-tos">
@@ -382,13 +384,13 @@ function Howtos({ list, disabled, act, call, confirm, busy }: HowtoProps) {
   );
 }
 
-function HowtoRow({ howto, stale, disabled, act, call, confirm, busy, onMoved }: Omit<HowtoProps, 'list'> & { howto: Howto; stale: boolean; onMoved: (path: string) => void }) {
+function HowtoRow({ howto, stale, disabled, act, api, confirm, busy, onMoved }: Omit<HowtoProps, 'list'> & { howto: Howto; stale: boolean; onMoved: (path: string) => void }) {
   const [text, setText] = useState<string | null>(null);
   const [editing, setEditing] = useState<string | null>(null);
   const editId = useId();
-  const load = () => busy.run(`view:${howto.slug}`, async () => ((await call('getHowto', howto.slug)) as { text: string }).text);
+  const load = () => busy.run(`view:${howto.slug}`, async () => (await api.getHowto(howto.slug)).text);
   const remove = (message: string) =>
-    confirm({ title: `Remove “${howto.title}”?`, message, confirm: 'Remove', run: () => act(`delete:${howto.slug}`, () => call('deleteHowto', howto.slug)) });
+    confirm({ title: `Remove “${howto.title}”?`, message, confirm: 'Remove', run: () => act(`delete:${howto.slug}`, () => api.deleteHowto(howto.slug)) });
   let body: ReactNode = null;
   if (editing !== null) {
     body = (
@@ -402,7 +404,7 @@ function HowtoRow({ howto, stale, disabled, act, call, confirm, busy, onMoved }:
             disabled={disabled || editing.trim() === ''}
             onClick={() =>
               void act(`save:${howto.slug}`, async () => {
-                const saved = (await call('updateHowto', howto.slug, { text: editing })) as { text: string };
+                const saved = await api.updateHowto(howto.slug, { text: editing });
                 setText(saved.text);
                 setEditing(null);
               })
@@ -472,7 +474,7 @@ function HowtoRow({ howto, stale, disabled, act, call, confirm, busy, onMoved }:
                   title: 'Move to my skills?',
                   message: 'This copies it into ~/.claude/skills, so Claude Code can use it too. Move it?',
                   confirm: 'Move',
-                  run: () => act(`move:${howto.slug}`, async () => onMoved(((await call('moveHowtoToSkills', howto.slug)) as { path: string }).path)),
+                  run: () => act(`move:${howto.slug}`, async () => onMoved((await api.moveHowtoToSkills(howto.slug)).path)),
                 })
               }
             >

@@ -1,13 +1,14 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 
-import { error_message, useVantrelStore } from '../../store/hooks';
-import type { VantrelStore } from '../../store/store';
+import type { MethodName } from '../../store/client';
+import { error_message } from '../../store/hooks';
 import { ConfirmDialog, cx, Spinner } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 import { panel_anchor } from '../settings-model';
 
 import './panels.css';
 
-export type Gate = 'none' | 'client' | 'demo' | readonly string[];
+export type Gate = 'none' | 'client' | 'demo' | readonly MethodName[];
 
 /** Every panel and what it needs of the API before it is shown. */
 export const PANELS: Readonly<Record<string, Gate>> = {
@@ -20,7 +21,7 @@ export const PANELS: Readonly<Record<string, Gate>> = {
   accounts: ['getClaudeAccounts'],
   git: 'client',
   extensions: ['listExtensions', 'listMcpServers'],
-  business: ['call'],
+  business: 'none',
   smart: ['getSmartApprovals', 'acceptSmartRule'],
   access: ['getAccess', 'addFolder'],
   ads: 'none',
@@ -44,40 +45,13 @@ export type PanelShow = 'show' | 'hide' | 'no-client';
 /** Whether a panel shows: gated ones hide without their operations; client ones explain the missing client. */
 export function panel_show(
   panel: string,
-  env: { hasClient: boolean; has: (name: string) => boolean; demoProxy: boolean },
+  env: { hasClient: boolean; has: (name: MethodName) => boolean; demoProxy: boolean },
 ): PanelShow {
   const gate = PANELS[panel] ?? 'none';
   if (gate === 'none') return 'show';
   if (gate === 'client') return env.hasClient ? 'show' : 'no-client';
   if (gate === 'demo') return env.demoProxy && env.has('listDemoCodes') && env.has('createDemoCode') ? 'show' : 'hide';
   return gate.every((name) => env.has(name)) ? 'show' : 'hide';
-}
-
-/** Whether the store's client offers an operation. */
-export function store_has(store: VantrelStore, name: string): boolean {
-  try {
-    store.screenApi(name);
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-/** An operation of the client by name, for a panel's own calls. */
-// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
-export function usePanelApi(): { store: VantrelStore; call: (name: string, ...args: any[]) => Promise<any>; has: (name: string) => boolean } {
-  const store = useVantrelStore();
-  return {
-    store,
-    call: (name, ...args) => {
-      try {
-        return store.screenApi(name)(...args);
-      } catch (e) {
-        return Promise.reject(e);
-      }
-    },
-    has: (name) => store_has(store, name),
-  };
 }
 
 export function PanelFrame({ panel, children }: { panel: string; children: ReactNode }) {
@@ -168,11 +142,7 @@ export function useBusy() {
 }
 
 export function PanelError({ error }: { error: string | null }) {
-  return error ? (
-    <p role="alert" className="settings-panel__error">
-      {error}
-    </p>
-  ) : null;
+  return <ErrorLine error={error} className="settings-panel__error" />;
 }
 
 /** A question for `useConfirm`: what to ask and what to run once confirmed. */

@@ -15,7 +15,7 @@ import { GitPanel } from './git-panel';
 import { PresetsPanel } from './presets-panel';
 import { SmartPanel } from './smart-panel';
 import { SystemPanel } from './system-panel';
-import { NO_CLIENT, PanelFrame, panel_show, usePanelApi } from './panel-frame';
+import { NO_CLIENT, PanelFrame, panel_show } from './panel-frame';
 import { WindowPanel } from './window-panel';
 import { WorkersPanel } from './workers-panel';
 import { MemoryPanel } from './memory-panel';
@@ -25,12 +25,13 @@ import { PhonePanel } from './phone-panel';
 import { AdsCapsPanel } from './ads-caps-panel';
 import { BusinessConnectionsCard } from '../../business/connections';
 import { ApprovalLevelPanel } from '../../business/level';
+import { useOffers } from '../../store/hooks';
 
 const RolesPanel = () => <ModelsForRoles bare />;
 
 // A project's business approval level sits with its access, where the client can read it.
 function AccessWithLevel() {
-  const { has } = usePanelApi();
+  const has = useOffers();
   const level = has('getBusinessApprovalLevel') ? (project: string) => <ApprovalLevelPanel repo={project} /> : undefined;
   return <AccessPanel approvalLevel={level} />;
 }
@@ -65,7 +66,7 @@ const NAMES: Readonly<Record<string, string>> = {
 
 /** A panel in its wrapper, or nothing when the API lacks what it needs. */
 export function PanelSlot({ panel, demoProxy = false }: { panel: string; demoProxy?: boolean }) {
-  const { has } = usePanelApi();
+  const has = useOffers();
   const show = panel_show(panel, { hasClient: true, has, demoProxy });
   if (show === 'hide') return null;
   const View = VIEWS[panel];

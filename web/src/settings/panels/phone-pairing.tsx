@@ -6,24 +6,23 @@ import { Button, Spinner } from '../../ui';
 import { QrImage } from '../../ui/qr/qr-image';
 import { PanelError, useBusy } from './panel-frame';
 import './reach-panels.css';
+import type { ApiMethods } from '../../store/client';
 
 export const PAIRED_POLL_MS = 2_000;
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
-type Call = (name: string, ...args: any[]) => Promise<any>;
 
 export interface PhonePairingProps {
   /** The phone path; null or "off" when there is none yet. */
   relay: Relay | null;
   known: readonly Device[] | null;
   reloadDevices: () => Promise<{ devices: Device[] } | null>;
-  call: Call;
+  api: ApiMethods;
   /** A phone that was not paired before the code showed up. */
   onPaired?: (device: Device) => void;
 }
 
 /** "Pair a phone": a one-time code as a QR image, read back until the new phone shows up among the paired ones. */
-export function PhonePairing({ relay, known, reloadDevices, call, onPaired }: PhonePairingProps) {
+export function PhonePairing({ relay, known, reloadDevices, api, onPaired }: PhonePairingProps) {
   const [pairing, setPairing] = useState<Pairing | null>(null);
   const [paired, setPaired] = useState<Device | null>(null);
   const busy = useBusy();
@@ -68,7 +67,7 @@ export function PhonePairing({ relay, known, reloadDevices, call, onPaired }: Ph
       const base = knownRef.current ?? (await reloadDevices())?.devices ?? [];
       before.current = new Set(base.map((d) => d.id));
       setPaired(null);
-      setPairing((await call('createPairing')) as Pairing);
+      setPairing(await api.createPairing());
     });
   return (
     <section className="settings-stack" aria-label="Pair a phone">

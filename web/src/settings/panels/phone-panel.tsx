@@ -5,10 +5,11 @@ import type { SystemCheck } from '../../api/records/system';
 import { relative_time } from '../../model/format';
 import { check_http_url } from '../../model/validators';
 import { Button, FieldRefusal, RestartNotice } from '../../ui';
-import { useNow } from '../../store/hooks';
-import { PanelError, ReadState, useBusy, useConfirm, usePanelApi, usePanelRead, type PanelRead } from './panel-frame';
+import { useApi, useNow, useOffers } from '../../store/hooks';
+import { PanelError, ReadState, useBusy, useConfirm, usePanelRead, type PanelRead } from './panel-frame';
 import { PhonePairing } from './phone-pairing';
 import './reach-panels.css';
+import type { ApiMethods } from '../../store/client';
 
 export const AGE_REFRESH_MS = 30_000;
 
@@ -50,24 +51,23 @@ export function device_line(d: Device, now: number): string {
 const listen_of = (r: Relay) => (r.listener ? `${r.listener.host}:${r.listener.port}` : '');
 
 export function PhonePanel() {
-  const { call, has } = usePanelApi();
-  const relay = usePanelRead<Relay>(() => call('getRelay'));
-  const devices = usePanelRead<{ devices: Device[] }>(() => call('listDevices'));
+  const api = useApi();
+  const has = useOffers();
+  const relay = usePanelRead<Relay>(() => api.getRelay());
+  const devices = usePanelRead<{ devices: Device[] }>(() => api.listDevices());
   return (
     <div className="settings-stack">
       <ReadState read={relay} things="phone path" />
-      {relay.data && <PhonePath relay={relay.data} reload={relay.reload} canRestart={has('restartSupervisor')} call={call} />}
-      <PairedPhones read={devices} call={call} />
-      {relay.data && <PhonePairing relay={relay.data} known={devices.data?.devices ?? null} reloadDevices={devices.reload} call={call} />}
+      {relay.data && <PhonePath relay={relay.data} reload={relay.reload} canRestart={has('restartSupervisor')} api={api} />}
+      <PairedPhones read={devices} api={api} />
+      {relay.data && <PhonePairing relay={relay.data} known={devices.data?.devices ?? null} reloadDevices={devices.reload} api={api} />}
     </div>
   );
 }
 
-// eslint-disable-next-line @typescript-eslint/no-explicit-any -- an operation called by its name takes its own arguments
-type Call = (name: string, ...args: any[]) => Promise<any>;
 
-function PhonePath({ relay, reload, canRestart, call }: { relay: Relay; reload: () => Promise<unknown>; canRestart: boolean; call: Call }) {
-  const [mode, setMode] = useState<string>(relay.mode);
+function PhonePath({ relay, reload, canRestart, api }: { relay: Relay; reload: () => Promise<unknown>; canRestart: boolean; api: ApiMethods }) {
+  const [mode, setMode] = useState<Relay['mode']>(relay.mode);
   const [url, setUrl] = useState(relay.phoneUrl ?? '');
   const [bind, setBind] = useState(listen_of(relay));
   const [saved, setSaved] = useState(false);
@@ -80,10 +80,10 @@ function PhonePath({ relay, reload, canRestart, call }: { relay: Relay; reload: 
   const save = () => {
     if (urlRefusal !== null) return;
     void busy.run('save', async () => {
-      const body: { mode: string; url?: string; bind?: string } = { mode };
+      const body: { mode: Relay['mode']; url?: string; bind?: string } = { mode };
       if (mode !== 'off' && url.trim()) body.url = url.trim();
       if (chosen?.listen && bind.trim()) body.bind = bind.trim();
-      const answer = (await call('setRelay', body)) as { restartRequired: boolean };
+      const answer = await api.setRelay(body);
       setSaved(answer.restartRequired);
       setChecks(null);
       await reload();
@@ -143,14 +143,14 @@ function PhonePath({ relay, reload, canRestart, call }: { relay: Relay; reload: 
             </Button>
             <Button
               size="sm"
-              onClick={() => void busy.run('check', async () => setChecks(((await call('checkRelay')) as { checks: SystemCheck[] }).checks))}
+              onClick={() => void busy.run('check', async () => setChecks((await api.checkRelay()).checks))}
             >
               {busy.busy === 'check' ? 'Checking…' : 'Check this path'}
             </Button>
           </span>
         </fieldset>
       </form>
-      {saved && <RestartNotice text={SAVED_TEXT} restart={canRestart ? () => call('restartSupervisor') : undefined} />}
+      {saved && <RestartNotice text={SAVED_TEXT} restart={canRestart ? () => api.restartSupervisor() : undefined} />}
       {checks && (
         <ul className="settings-panel__list" aria-label="Phone path checks">
           {checks.map((c) => (
@@ -166,7 +166,7 @@ function PhonePath({ relay, reload, canRestart, call }: { relay: Relay; reload: 
   );
 }
 
-function PairedPhones({ read, call }: { read: PanelRead<{ devices: Device[] }>; call: Call }) {
+function PairedPhones({ read, api }: { read: PanelRead<{ devices: Device[] }>; api: ApiMethods }) {
   const now = useNow(AGE_REFRESH_MS);
   const busy = useBusy();
   const { confirm, dialog } = useConfirm();
@@ -199,7 +199,7 @@ function PairedPhones({ read, call }: { read: PanelRead<{ devices: Device[] }>; 
                         confirm: 'Revoke',
                         run: () =>
                           busy.run(`revoke:${d.id}`, async () => {
-                            await call('revokeDevice', d.id);
+                            await api.revokeDevice(d.id);
                             await read.reload();
                           }),
                       })

@@ -3,9 +3,9 @@ import { useEffect, useId, useState } from 'react';
 import type { Preset, PresetConfig, PresetList } from '../../api/records/workers';
 import { chatgpt_preset_warning, claude_preset_warning, cloud_summary, type Notice } from '../../model/accounts';
 import { check_preset_form, copy_preset, PRESETS, preset_pipeline, preset_summary } from '../../model/model-refs';
-import { useStoreSelector } from '../../store/hooks';
+import { useApi, useOffers, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Badge, Button, Spinner } from '../../ui';
-import { PanelError, useBusy, usePanelApi } from './panel-frame';
+import { PanelError, useBusy } from './panel-frame';
 
 import './presets-demo.css';
 
@@ -98,21 +98,21 @@ function preset_notices(d: PresetDraft, cloud: PresetList['cloud']): Notice[] {
 
 /** The clouds connected: as the preset list says, else from the Claude and Codex modes the Supervisor runs. */
 function useCloud(listed: PresetList['cloud']): PresetList['cloud'] {
-  const { call, has } = usePanelApi();
+  const api = useApi();
+  const has = useOffers();
   const [read, setRead] = useState<PresetList['cloud']>(undefined);
   useEffect(() => {
     if (listed || !has('getClaude')) return;
     let live = true;
-    const mode = (name: string) =>
-      has(name) ? call(name).then((c: { current: { mode: string } }) => c.current.mode, () => null) : Promise.resolve(null);
+    const mode = (name: 'getClaude' | 'getCodex') =>
+      has(name) ? api[name]().then((c) => c.current.mode, () => null) : Promise.resolve(null);
     void Promise.all([mode('getClaude'), mode('getCodex')]).then(([claudeMode, codexMode]) => {
       if (live) setRead(cloud_summary({ claudeMode, codexMode }));
     });
     return () => {
       live = false;
     };
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- read again when the list changes; call and has stand for the panel's life
-  }, [listed]);
+  }, [listed, api, has]);
   return listed ?? read;
 }
 
@@ -129,7 +129,7 @@ function Field({ label, error, children }: { label: string; error?: string | und
 
 /** A new preset, a copy, or one of the user's own being edited (its name then stays). */
 export function PresetForm({ preset, copy = false, onDone }: { preset: Preset | null; copy?: boolean; onDone: (saved: boolean) => void }) {
-  const { store } = usePanelApi();
+  const store = useVantrelStore();
   const list = useStoreSelector((s) => s.presets);
   const editing = preset !== null && !copy;
   const [d, setD] = useState<PresetDraft>(() => draft_of(preset && copy ? ({ ...preset, ...copy_preset(preset) } as Preset) : preset));
@@ -256,7 +256,7 @@ type Editing = { preset: Preset | null; copy: boolean } | null;
 
 /** Every preset with the one in use; the user's own can be edited, copied, and removed when not in use. */
 export function PresetsPanel() {
-  const { store } = usePanelApi();
+  const store = useVantrelStore();
   const presets = useStoreSelector((s) => s.presets);
   const [read, setRead] = useState<'reading' | 'none' | 'done' | string>('reading');
   const [editing, setEditing] = useState<Editing>(null);

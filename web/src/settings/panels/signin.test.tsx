@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { AppStep } from '../../model/signin-report';
+import type { AppStep } from './signin-report';
 import {
   BrowserCodeSignIn,
   DEVICE_FAILED,

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useId, useRef, useState } from 'react';
 import { safe_external_url } from '../../api/safe-url';
 import { accept_login_code, LOGIN_CODE_HINT, login_code_refusal, type LoginStatus } from '../../model/accounts';
 import { clock_time } from '../../model/format';
-import { type AppStep, with_time_limit } from '../../model/signin-report';
+import { type AppStep, with_time_limit } from './signin-report';
 import { error_message } from '../../store/hooks';
 import { Button, FieldRefusal, Spinner } from '../../ui';
 

@@ -3,7 +3,8 @@ import { useEffect, useState } from 'react';
 import type { SmartApprovals } from '../../api/records/access';
 import { rule_stats, rule_text } from '../../model/settings-texts';
 import { Button } from '../../ui';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
+import { useApi } from '../../store/hooks';
 
 export function safety_model_line(s: Pick<SmartApprovals, 'classifier' | 'qualified'>): string {
   if (!s.classifier) return 'Safety check model: none, so a person decides';
@@ -11,13 +12,13 @@ export function safety_model_line(s: Pick<SmartApprovals, 'classifier' | 'qualif
 }
 
 export function SmartPanel() {
-  const { call } = usePanelApi();
-  const read = usePanelRead<SmartApprovals>(() => call('getSmartApprovals'));
+  const api = useApi();
+  const read = usePanelRead<SmartApprovals>(() => api.getSmartApprovals());
   const [shown, setShown] = useState<SmartApprovals | null>(null);
   useEffect(() => setShown(read.data), [read.data]);
   const busy = useBusy();
-  const act = (name: string, repo: string, rule: string) =>
-    void busy.run(`${name}:${repo}:${rule}`, async () => setShown((await call(name, { repo, rule })) as SmartApprovals));
+  const act = (name: 'acceptSmartRule' | 'dismissSmartRule' | 'removeSmartRule', repo: string, rule: string) =>
+    void busy.run(`${name}:${repo}:${rule}`, async () => setShown(await api[name]({ repo, rule })));
   return (
     <div className="settings-stack">
       <p className="settings-panel__muted">

@@ -4,10 +4,10 @@ import { safe_external_url } from '../../api/safe-url';
 import type { SystemCheck } from '../../api/records/system';
 import { task_state_info } from '../../model/task-states';
 import { ApprovalCard } from '../../conversation/cards/approval-card';
-import { error_message, useStoreSelector } from '../../store/hooks';
+import { error_message, useApi, useOffers, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Badge, Button, Spinner } from '../../ui';
-import { DEMO_TASK, IMAGE_CHECKS } from '../setup/setup-progress';
-import { PanelError, useBusy, usePanelApi } from './panel-frame';
+import { DEMO_TASK } from '../setup/setup-progress';
+import { PanelError, useBusy } from './panel-frame';
 
 export const RECHECK_MS = 4000;
 const MARK = { ok: '✓', warn: '!', fail: '✗' } as const;
@@ -50,7 +50,8 @@ function CheckList({ checks }: { checks: readonly SystemCheck[] }) {
  * (`onContinue`) they add the ready line and "Continue", and a runtime that shows up by itself finishes the step.
  */
 export function SystemChecks({ onContinue, only }: { onContinue?: (checks: readonly SystemCheck[]) => void; only?: readonly string[] } = {}) {
-  const { call, has } = usePanelApi();
+  const api = useApi();
+  const has = useOffers();
   const [checks, setChecks] = useState<readonly SystemCheck[] | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [checking, setChecking] = useState(true);
@@ -64,7 +65,7 @@ export function SystemChecks({ onContinue, only }: { onContinue?: (checks: reado
   const run = useCallback(async () => {
     setChecking(true);
     try {
-      const r = (await call('systemChecks')) as { checks: SystemCheck[] };
+      const r = await api.systemChecks();
       if (!alive.current) return;
       setChecks(r.checks);
       setError(null);
@@ -79,8 +80,7 @@ export function SystemChecks({ onContinue, only }: { onContinue?: (checks: reado
     } finally {
       if (alive.current) setChecking(false);
     }
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- made once: the panel's call reaches the same client for its life
-  }, []);
+  }, [api]);
 
   useEffect(() => {
     alive.current = true;
@@ -158,7 +158,7 @@ export function SystemChecks({ onContinue, only }: { onContinue?: (checks: reado
                 disabled={wsl === 'waiting'}
                 onClick={() => {
                   setWsl('waiting');
-                  call('enableWsl2').then(
+                  api.enableWsl2().then(
                     () => setWsl('idle'),
                     (e: unknown) => setWsl(error_message(e)),
                   );
@@ -191,7 +191,9 @@ export function SystemChecks({ onContinue, only }: { onContinue?: (checks: reado
 
 /** The sandbox images: their status, automatic downloads, and a download now. */
 export function SandboxImagesBlock({ onLoaded }: { onLoaded?: () => void } = {}) {
-  const { store, call, has } = usePanelApi();
+  const store = useVantrelStore();
+  const api = store.api;
+  const has = store.offers;
   const images = useStoreSelector((s) => s.images);
   const busy = useBusy();
   const [done, setDone] = useState<string | null>(null);
@@ -214,7 +216,7 @@ export function SandboxImagesBlock({ onLoaded }: { onLoaded?: () => void } = {})
           <input
             type="checkbox"
             checked={images.auto}
-            onChange={(e) => void busy.run('auto', async () => store.trackImages(await call('setAutoImages', e.target.checked)))}
+            onChange={(e) => void busy.run('auto', async () => store.trackImages(await api.setAutoImages(e.target.checked)))}
           />
           <span>Download the images automatically</span>
         </label>
@@ -225,7 +227,7 @@ export function SandboxImagesBlock({ onLoaded }: { onLoaded?: () => void } = {})
             disabled={busy.busy !== null}
             onClick={() =>
               void busy.run('download', async () => {
-                const status = await call('updateImages');
+                const status = await api.updateImages();
                 store.trackImages(status);
                 setDone(status.version ? `Loaded release ${status.version}` : 'Loaded the images.');
                 onLoaded?.();
@@ -252,7 +254,7 @@ const other_endpoints = (names: readonly string[]) => names.filter((n) => n !== 
 
 /** The demo task: started here, followed to its approval. */
 export function DemoTask({ taskId, onStarted, onSettled }: { taskId: string | null; onStarted?: (id: string) => void; onSettled?: (settled: boolean) => void }) {
-  const { store } = usePanelApi();
+  const store = useVantrelStore();
   const [started, setStarted] = useState<string | null>(taskId);
   const task = useStoreSelector((s) => (started ? s.tasks.find((t) => t.id === started) : undefined));
   const approvals = useStoreSelector((s) => s.approvals);
@@ -329,6 +331,3 @@ export function SystemPanel() {
     </div>
   );
 }
-
-export const image_checks_ok = (checks: readonly SystemCheck[]) =>
-  IMAGE_CHECKS.every((id) => checks.some((c) => c.id === id && c.status === 'ok'));

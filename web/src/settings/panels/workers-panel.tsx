@@ -4,7 +4,8 @@ import { accessorySchema, skinSchema, taskRoleSchema } from '../../api/records/c
 import { avatarColorSchema, type NamedWorker, type Roster } from '../../api/records/workers';
 import { check_worker_form, type WorkerForm } from '../../model/settings-texts';
 import { Badge, Button, ConfirmDialog } from '../../ui';
-import { PanelError, ReadState, useBusy, usePanelApi, usePanelRead } from './panel-frame';
+import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
+import { useApi } from '../../store/hooks';
 
 const ROLES = taskRoleSchema.options;
 
@@ -69,7 +70,7 @@ function Text({ label, value, onChange, placeholder, error }: {
 }
 
 function WorkerEditor({ worker, roster, repos, onDone }: { worker: NamedWorker | null; roster: Roster; repos: string[]; onDone: (saved: boolean) => void }) {
-  const { call } = usePanelApi();
+  const api = useApi();
   const [form, setForm] = useState(() => form_of(worker, roster.types[0]?.id ?? ''));
   const [errors, setErrors] = useState<Record<string, string>>({});
   const busy = useBusy();
@@ -83,8 +84,8 @@ function WorkerEditor({ worker, roster, repos, onDone }: { worker: NamedWorker |
     }
     setErrors({});
     void busy.run('save', async () => {
-      if (worker) await call('updateNamedWorker', worker.id, checked.request);
-      else await call('createNamedWorker', checked.request);
+      if (worker) await api.updateNamedWorker(worker.id, checked.request);
+      else await api.createNamedWorker(checked.request);
       onDone(true);
     });
   };
@@ -107,19 +108,19 @@ function WorkerEditor({ worker, roster, repos, onDone }: { worker: NamedWorker |
           label="Avatar colour"
           value={form.colour ?? ''}
           options={[['', 'Type’s colour'], ...avatarColorSchema.options.map((c) => [c, c] as const)]}
-          onChange={(colour) => set({ colour: colour || null })}
+          onChange={(colour) => set({ colour: avatarColorSchema.safeParse(colour).data ?? null })}
         />
         <Choice
           label="Vantrel skin"
           value={form.skin ?? ''}
           options={[['', 'Skin: from its colour'], ...skinSchema.options.map((s) => [s, s] as const)]}
-          onChange={(skin) => set({ skin: skin || null })}
+          onChange={(skin) => set({ skin: skinSchema.safeParse(skin).data ?? null })}
         />
         <Choice
           label="Vantrel accessory"
           value={form.accessory ?? ''}
           options={[['', 'Accessory: its own'], ...accessorySchema.options.map((a) => [a, a] as const)]}
-          onChange={(accessory) => set({ accessory: accessory || null })}
+          onChange={(accessory) => set({ accessory: accessorySchema.safeParse(accessory).data ?? null })}
         />
       </span>
       <fieldset className="settings-stack">
@@ -178,9 +179,9 @@ function WorkerEditor({ worker, roster, repos, onDone }: { worker: NamedWorker |
 }
 
 export function WorkersPanel() {
-  const { call } = usePanelApi();
-  const read = usePanelRead<Roster>(() => call('listRoster'));
-  const repos = usePanelRead<{ repos: { name: string }[] }>(() => call('listRepos'));
+  const api = useApi();
+  const read = usePanelRead<Roster>(() => api.listRoster());
+  const repos = usePanelRead<{ repos: { name: string }[] }>(() => api.listRepos());
   const [editing, setEditing] = useState<NamedWorker | 'new' | null>(null);
   const [removing, setRemoving] = useState<NamedWorker | null>(null);
   const busy = useBusy();
@@ -236,7 +237,7 @@ export function WorkersPanel() {
             const id = removing.id;
             setRemoving(null);
             void busy.run('remove', async () => {
-              await call('deleteNamedWorker', id);
+              await api.deleteNamedWorker(id);
               await read.reload();
             });
           }}

@@ -9,14 +9,14 @@ import { preset_options } from '../../model/model-refs';
 import { AddModelForm } from '../../screens/models/add-model-form';
 import { OpenAIKeyForm } from '../../screens/models/openai-key-form';
 import { summary_sentence } from '../../screens/routing/routing-model';
-import { error_message, useStoreSelector, useSupervisorRestart } from '../../store/hooks';
+import { error_message, useApi, useOffers, useStoreSelector, useSupervisorRestart, useVantrelStore } from '../../store/hooks';
 import { Button, EmptyState, RestartNotice, Spinner } from '../../ui';
 import { ChatGptPanel } from '../panels/chatgpt-panel';
 import { ClaudePanel } from '../panels/claude-panel';
 import { DemoJoinForm } from '../panels/demo-codes-panel';
 import { GitConnectForm } from '../panels/git-panel';
 import { GUIDE_LABELS, LocalProjectButtons } from '../panels/local-projects';
-import { ReadState, usePanelApi, usePanelRead } from '../panels/panel-frame';
+import { ReadState, usePanelRead } from '../panels/panel-frame';
 import { useApplyWithRestart } from '../panels/restart';
 import { PhonePairing } from '../panels/phone-pairing';
 import { DemoTask, SandboxImagesBlock, SystemChecks } from '../panels/system-panel';
@@ -53,7 +53,7 @@ function close_guide(redirectedFrom?: string) {
 }
 
 export function SetupGuide({ redirectedFrom, onClose }: { redirectedFrom?: string; onClose?: () => void }) {
-  const { has } = usePanelApi();
+  const has = useOffers();
   const [progress, setProgress] = useState<SetupProgress>(setup_progress);
   const titleRef = useRef<HTMLHeadingElement>(null);
   const first = useRef(true);
@@ -219,7 +219,7 @@ export function cloud_wait_reason(
 }
 
 function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () => void }) {
-  const { call } = usePanelApi();
+  const api = useApi();
   const [choice, setChoice] = useState<CloudChoice | null>(null);
   const [config, setConfig] = useState<ClaudeConfig | null>(null);
   const [login, setLogin] = useState<LoginStatus | null>(null);
@@ -232,7 +232,7 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
   const usable = choice !== null && claude_usable(choice, config, login);
   const mode = CLOUD_CHOICES.find((c) => c.id === choice)?.mode ?? null;
   const restart = useApplyWithRestart<ClaudeConfig>(
-    () => call('getClaude'),
+    () => api.getClaude(),
     (c) => {
       setConfig(c);
       if (!c.restartRequired) setPanelRound((n) => n + 1);
@@ -242,7 +242,7 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
 
   const runTest = () => {
     setTest({ state: 'testing' });
-    call('testClaude').then(
+    api.testClaude().then(
       (r: { ok: boolean; detail: string }) => setTest({ state: r.ok ? 'ok' : 'failed', detail: r.detail }),
       (e: unknown) => setTest({ state: 'failed', detail: `The test call failed: ${error_message(e)}` }),
     );
@@ -256,7 +256,7 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
   useEffect(() => {
     if (!config || mode === null || config.next.mode === mode || asked.current === mode) return;
     asked.current = mode;
-    call('saveClaude', { mode, restart: true }).then(
+    api.saveClaude({ mode, restart: true }).then(
       (c: ClaudeConfig) => restart.apply(c),
       (e: unknown) => {
         asked.current = null;
@@ -382,11 +382,12 @@ function ProjectsStep({ onDone }: { onDone: () => void }) {
 }
 
 function PhoneStep({ onDone }: { onDone: () => void }) {
-  const { call, has } = usePanelApi();
+  const api = useApi();
+  const has = useOffers();
   const hasRelay = has('getRelay');
   // Without the phone path's operation there is no relay: the pairing says it is coming soon.
-  const relay = usePanelRead<Relay | null>(() => (hasRelay ? call('getRelay') : Promise.resolve(null)));
-  const devices = usePanelRead<{ devices: Device[] }>(() => call('listDevices'));
+  const relay = usePanelRead<Relay | null>(() => (hasRelay ? api.getRelay() : Promise.resolve(null)));
+  const devices = usePanelRead<{ devices: Device[] }>(() => api.listDevices());
   const [paired, setPaired] = useState(false);
   const read = !relay.loading && !relay.error;
   const pairable = relay.data !== null && relay.data.mode !== 'off';
@@ -395,7 +396,7 @@ function PhoneStep({ onDone }: { onDone: () => void }) {
       <ReadState read={relay} things="phone path" />
       {pairable && devices.error && <ReadState read={devices} things="paired phones" />}
       {(read || relay.data !== null) && (
-        <PhonePairing relay={relay.data} known={devices.data?.devices ?? null} reloadDevices={devices.reload} call={call} onPaired={() => setPaired(true)} />
+        <PhonePairing relay={relay.data} known={devices.data?.devices ?? null} reloadDevices={devices.reload} api={api} onPaired={() => setPaired(true)} />
       )}
       <div className="settings-panel__row">
         <Button variant="primary" onClick={onDone}>
@@ -412,7 +413,9 @@ interface SettingsLike {
 }
 
 function PresetStep({ onDone }: { onDone: () => void }) {
-  const { store, call, has } = usePanelApi();
+  const store = useVantrelStore();
+  const api = store.api;
+  const has = store.offers;
   const [view, setView] = useState<SettingsLike | null>(null);
   const [summary, setSummary] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
@@ -426,12 +429,12 @@ function PresetStep({ onDone }: { onDone: () => void }) {
   const sliderId = useId();
   useEffect(() => {
     let live = true;
-    store.settings().then(
+    store.api.getSettings().then(
       (v: SettingsLike) => live && setView(v),
       (e: unknown) => live && setError(error_message(e)),
     );
     if (has('getRoleTable')) {
-      call('getRoleTable').then(
+      api.getRoleTable().then(
         // the sentence is built from the roles when the table brings none
         (t: RoleTable) => live && setSummary(t.summary || summary_sentence(t)),
         () => {},
@@ -470,7 +473,7 @@ function PresetStep({ onDone }: { onDone: () => void }) {
     setSaveError(null);
     const body: Record<string, unknown> = { preset: chosen };
     if (showHeadroom) body.claude = { headroom_percent: room };
-    store.saveSettings(body).then(
+    store.api.saveSettings(body).then(
       () => {
         setSaved(true);
         setSaving(false);

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
-import type { Activity as ActivityReply } from '../api/records/workers';
+import type { Activity as ActivityReply } from '../../api/records/workers';
 import { activity_meta, activity_model, endpoint_aria, endpoint_use_text, queue_entry_text, slot_pips, slot_user_text } from './activity';
-import { task } from './fixtures';
+import { task } from '../../model/fixtures';
 
 const at = (s: number) => new Date(Date.parse('2025-01-01T10:00:00.000Z') + s * 1000).toISOString();
 const mine = task({ id: 'mine', title: 'Fix login', state: 'in_progress', updatedAt: at(20) });

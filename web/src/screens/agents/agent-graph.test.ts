@@ -17,9 +17,9 @@ import {
   type GraphNode,
   type Routing,
 } from './agent-graph';
-import { step, task } from './fixtures';
-import { CREW, cut } from './recorded-runs.fixture';
-import type { Step, SupervisorEvent, Task } from './records';
+import { step, task } from '../../model/fixtures';
+import { CREW, cut } from '../../model/recorded-runs.fixture';
+import type { Step, SupervisorEvent, Task } from '../../model/records';
 
 const T0 = Date.parse('2025-01-01T10:00:00.000Z');
 const iso = (s: number) => new Date(T0 + s * 1000).toISOString();

@@ -1,10 +1,12 @@
-import { role_label } from './model-refs';
-import type { Step, SupervisorEvent, Task, TaskDetail } from './records';
-import { current_stage, elapsed_text, subagent_runs, task_activity, task_stages, task_steps, type RunState } from './run-activity';
+import { role_label } from '../../model/model-refs';
+import type { Step, SupervisorEvent, Task, TaskDetail } from '../../model/records';
+import { task_activity } from '../../model/run/activity';
+import { current_stage, elapsed_text, task_stages, task_steps } from '../../model/run/stages';
+import { subagent_runs, type RunState } from '../../model/run/subagents';
 import { state_work_stage } from './stages';
-import { is_ended, session_status } from './task-states';
-import type { ThreadBlock } from './thread-block';
-import { STEP_KIND_LABELS } from './work-texts';
+import { is_ended, session_status } from '../../model/task-states';
+import type { ThreadBlock } from '../../model/thread-block';
+import { STEP_KIND_LABELS } from '../../model/work-texts';
 
 // A task as a tree of its agents: the turn at the root, its steps and their
 // subagents below, and the stages still to come.

@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import type { ClaudeAccounts, LoginDiagnostics } from '../api/records/accounts';
+import type { ClaudeAccounts, LoginDiagnostics } from '../../api/records/accounts';
 import { NOT_AVAILABLE, read_signin, signin_report, with_time_limit, type SigninApi } from './signin-report';
 
 const accounts = {

@@ -20,11 +20,11 @@ import {
   tab_of_task,
   type Lane,
   type PetsInput,
-} from './crew-progress';
-import { approval, artifact, task } from './fixtures';
-import { at_ms, CREW, cut, is, seq_of } from './recorded-runs.fixture';
-import type { SupervisorEvent } from './records';
-import { task_steps } from './run-activity';
+} from './progress';
+import { approval, artifact, task } from '../fixtures';
+import { at_ms, CREW, cut, is, seq_of } from '../recorded-runs.fixture';
+import type { SupervisorEvent } from '../records';
+import { task_steps } from '../run/stages';
 
 const plan = CREW.plan;
 const C = (match: Parameters<typeof seq_of>[1], nth = 1) => seq_of(CREW, match, nth);

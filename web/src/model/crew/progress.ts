@@ -1,17 +1,19 @@
-import { build_thread } from './build-thread';
-import { money } from './format';
-import { ref_kind } from './model-refs';
-import type { Approval, Artifact, SupervisorEvent, Task, TaskDetail } from './records';
-import { subagent_runs, step_doing, task_approvals, task_steps, type SubagentRun, type Throughput } from './run-activity';
-import { is_ended, session_id, turn_number } from './task-states';
-import type { BlockOf, ThreadBlock } from './thread-block';
-import { strip_workspace, parse_args } from './tool-calls';
+import { build_thread } from '../build-thread';
+import { money } from '../format';
+import { ref_kind } from '../model-refs';
+import type { Approval, Artifact, SupervisorEvent, Task, TaskDetail } from '../records';
+import { step_doing, task_approvals } from '../run/activity';
+import { task_steps } from '../run/stages';
+import { subagent_runs, type SubagentRun } from '../run/subagents';
+import { type Throughput } from '../run/throughput';
+import { is_ended, session_id, turn_number } from '../task-states';
+import type { BlockOf, ThreadBlock } from '../thread-block';
+import { strip_workspace, parse_args } from '../tool-calls';
 
 // The crew panels' model: the phase, the board of helper lanes, which helper an
 // approval comes from, the report, and the pets walking the lanes.
 
 export type CrewTab = 'crew' | 'solo' | 'chat';
-export const CREW_TABS: Readonly<Record<CrewTab, string>> = { crew: 'Crew', solo: 'Solo', chat: 'Chat' };
 
 /** A session is a crew's when its first turn has a crew that is not solo. */
 export function tab_of_session(tasks: readonly Task[], sessionId: string): Exclude<CrewTab, 'chat'> {
@@ -23,8 +25,6 @@ export function tab_of_task(task: Task, tasks: readonly Task[]): Exclude<CrewTab
   const sid = session_id(task);
   return tab_of_session(tasks.some((t) => t.id === task.id) ? tasks : [...tasks, task], sid);
 }
-
-export const tasks_of_tab = (tasks: readonly Task[], tab: Exclude<CrewTab, 'chat'>) => tasks.filter((t) => tab_of_task(t, tasks) === tab);
 
 export const PLAN_ARTIFACT = 'crew-plan.json';
 

@@ -1,12 +1,11 @@
-import { ref_kind, type EndpointLike } from './model-refs';
-import type { Approval, SupervisorEvent, Task, TaskDetail } from './records';
+import { ref_kind, type EndpointLike } from '../../model/model-refs';
+import type { Approval, SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import { known_steps, STAGE_LABELS, step_work_stage, WORK_STAGES, type StageKind } from './stages';
 
 // The last hour of work as lanes: one per worker slot (more when tasks
 // overlapped), one for Claude and one for the user's approvals.
 
 export const TIMELINE_WINDOW_MS = 3_600_000;
-export const TIMELINE_REFRESH_MS = 30_000;
 export const TIMELINE_HEAD = 'Last hour';
 export const TIMELINE_LEGEND: readonly StageKind[] = [...WORK_STAGES, 'waiting'];
 export const IDLE_LANE_TEXT = 'idle';

@@ -17,7 +17,7 @@ import {
   task_lead,
   task_worker_avatar,
   type Identity,
-} from './crew-identities';
+} from './identities';
 
 describe('fnv1a32', () => {
   it.each([

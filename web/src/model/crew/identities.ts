@@ -1,4 +1,4 @@
-import { role_name, WORKER_KIND_LABELS } from './work-texts';
+import { role_name, WORKER_KIND_LABELS } from '../work-texts';
 
 // Names, colours and looks of crew members, and the avatar of a task's worker.
 

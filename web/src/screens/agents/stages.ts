@@ -1,6 +1,6 @@
-import { ref_kind, type EndpointLike, type ModelKind } from './model-refs';
-import type { Step, SupervisorEvent, Task, TaskDetail, TaskState } from './records';
-import { task_steps } from './run-activity';
+import { ref_kind, type EndpointLike, type ModelKind } from '../../model/model-refs';
+import type { Step, SupervisorEvent, Task, TaskDetail, TaskState } from '../../model/records';
+import { task_steps } from '../../model/run/stages';
 
 // Which of plan, code, checks and review a step or a task is in, and a task's
 // strip of the four stages.

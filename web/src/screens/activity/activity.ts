@@ -1,8 +1,8 @@
-import type { Activity as ActivityReply } from '../api/records/workers';
-import type { Task } from './records';
-import { elapsed_text } from './run-activity';
-import { is_running_or_paused, queued_text, running_text } from './figures';
-import { queue } from './task-states';
+import type { Activity as ActivityReply } from '../../api/records/workers';
+import type { Task } from '../../model/records';
+import { elapsed_text } from '../../model/run/stages';
+import { is_running_or_paused, queued_text, running_text } from '../../model/figures';
+import { queue } from '../../model/task-states';
 
 // What runs and waits right now: running tasks, the queue with why each task
 // waits, and who holds or waits for each model server's slots.

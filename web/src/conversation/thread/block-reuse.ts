@@ -1,4 +1,4 @@
-import type { ThreadBlock } from './thread-block';
+import type { ThreadBlock } from '../../model/thread-block';
 
 const is_plain = (v: object) => {
   const proto = Object.getPrototypeOf(v);

@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest';
 
-import { approval, step, task } from './fixtures';
-import { cut, SCRIPTED } from './recorded-runs.fixture';
-import type { Step } from './records';
+import { approval, step, task } from '../../model/fixtures';
+import { cut, SCRIPTED } from '../../model/recorded-runs.fixture';
+import type { Step } from '../../model/records';
 import { bar_place, clip_span, segment_text, segment_tooltip, timeline_lanes, TIMELINE_WINDOW_MS, type TimelineInput } from './timeline';
 
 const NOW = Date.parse('2025-01-01T12:00:00.000Z');

@@ -1,5 +1,5 @@
-import { check_name, check_outcome, checks_advice, checks_headline, type CheckOutcome, type CheckResult, type ChecksReport } from './checks';
-import { clip } from './text/grapheme';
+import { check_name, check_outcome, checks_advice, checks_headline, type CheckOutcome, type CheckResult, type ChecksReport } from '../../model/checks';
+import { clip } from '../../model/text/grapheme';
 
 export interface CardCheckResult extends CheckResult {
   excerpt?: readonly string[] | null | undefined;

@@ -1,36 +1,16 @@
 import { describe, expect, it } from 'vitest';
 
-import { build_thread } from './build-thread';
-import { approval, artifact, step, task } from './fixtures';
-import { at_ms, CREW, cut, is, SCRIPTED, seq_of } from './recorded-runs.fixture';
-import type { SupervisorEvent } from './records';
-import {
-  activity_chip,
-  current_stage,
-  fold_stages,
-  general_tool_phrase,
-  group_summary,
-  next_browser_frame,
-  nested_steps,
-  plan_note,
-  pr_link,
-  preview_addresses,
-  run_line,
-  stage_duration,
-  stage_text,
-  subagent_result,
-  subagent_runs,
-  task_activity,
-  task_stages,
-  throughput_rows,
-  throughput_text,
-  task_steps,
-  tool_phrase,
-  working_line,
-  type Stage,
-  type SubagentRun,
-} from './run-activity';
-import { outcome } from './fixtures';
+import { build_thread } from '../build-thread';
+import { approval, artifact, step, task } from '../fixtures';
+import { at_ms, CREW, cut, is, SCRIPTED, seq_of } from '../recorded-runs.fixture';
+import type { SupervisorEvent } from '../records';
+import { activity_chip, task_activity, working_line } from './activity';
+import { next_browser_frame, plan_note, pr_link, preview_addresses } from './artifacts';
+import { current_stage, fold_stages, stage_duration, stage_text, task_stages, task_steps, type Stage } from './stages';
+import { group_summary, nested_steps, run_line, subagent_result, subagent_runs, type SubagentRun } from './subagents';
+import { throughput_rows, throughput_text } from './throughput';
+import { general_tool_phrase, tool_phrase } from './tool-phrases';
+import { outcome } from '../fixtures';
 
 const T0 = Date.parse(SCRIPTED.createdAt);
 const stage_rows = (stages: Stage[]) => stages.map((s) => [s.kind, s.state, (s.startedAt - T0) / 1000, s.endedAt === null ? null : (s.endedAt - T0) / 1000]);

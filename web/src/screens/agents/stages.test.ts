@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 
-import { step, task } from './fixtures';
-import { cut, CREW, SCRIPTED, seq_of, is } from './recorded-runs.fixture';
-import type { Step, TaskState } from './records';
-import { task_steps } from './run-activity';
+import { step, task } from '../../model/fixtures';
+import { cut, CREW, SCRIPTED, seq_of, is } from '../../model/recorded-runs.fixture';
+import type { Step, TaskState } from '../../model/records';
+import { task_steps } from '../../model/run/stages';
 import { current_stage_label, known_steps, stage_strip, state_work_stage, step_work_stage, strip_entry_label } from './stages';
 
 const ENDPOINTS = [

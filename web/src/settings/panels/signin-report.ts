@@ -2,10 +2,10 @@
 // made together and each may fail alone: a failed read becomes a line of the
 // report, never a missing report.
 
-import type { ClaudeAccounts, LoginDiagnostics } from '../api/records/accounts';
-import type { ClaudeStatus } from '../api/records/models';
-import type { SystemCheck } from '../api/records/system';
-import { redact } from './redact';
+import type { ClaudeAccounts, LoginDiagnostics } from '../../api/records/accounts';
+import type { ClaudeStatus } from '../../api/records/models';
+import type { SystemCheck } from '../../api/records/system';
+import { redact } from '../../model/redact';
 
 export const NOT_AVAILABLE = 'not available from this Supervisor';
 
