@@ -238,12 +238,17 @@ export class Agent {
         status: 'pending', reason: null, decidedBy: null, decidedAt: null, createdAt: this.world.now(),
       }, 'approval.requested').id;
       this.world.setState(taskId, 'blocked_on_user', 'Waiting for your answer');
+      this.release(taskId);
       this.world.changed();
       return false;  // answerTask or a skip kicks it again
     }
     if (this.world.approval(run.questionId)?.status === 'pending') return false;
     this.world.setState(taskId, 'in_progress', null);
     return true;
+  }
+
+  waitsForUser(run) {
+    return [run.approvalId, run.questionId].some((id) => id && this.world.approval(id)?.status === 'pending');
   }
 
   // A rejected approval fails the task, every step still running with it.
@@ -374,6 +379,7 @@ export class Agent {
       if (left > 0) return again(left);
     }
     if (!run.slot) {
+      if (this.waitsForUser(run)) return;  // the decision kicks it again
       const slot = this.freeSlot();
       if (slot === null) return again(this.stepMs * 2);
       run.slot = slot;
@@ -486,6 +492,8 @@ export class Agent {
         if (!run.approvalId) {
           run.approvalId = this.askApproval(taskId, 'Run "npm test" in the sandbox').id;
           world.setState(taskId, 'awaiting_approval', 'Waiting for your approval');
+          // A run that waits for the user holds no worker: the slot takes the next task meanwhile.
+          this.release(taskId);
           world.changed();
           return;  // decide() kicks it again
         }
@@ -606,10 +614,10 @@ export class Agent {
     if (this.runs[approval.taskId]) this.kick(approval.taskId, 1);
   }
 
-  // The kill switch stops every task at work; queued ones wait for its release.
+  // The kill switch stops every task at work or waiting for the user; queued ones wait for its release.
   engaged() {
     for (const [taskId, run] of Object.entries(this.runs)) {
-      if (run.slot && !run.paused) this.pause(taskId, 'stop', 'killswitch');
+      if ((run.slot || this.waitsForUser(run)) && !run.paused) this.pause(taskId, 'stop', 'killswitch');
     }
   }
 }
