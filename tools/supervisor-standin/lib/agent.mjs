@@ -14,6 +14,9 @@ import { MODEL, asksForCrew, asksToFail, browserOf, checksOf, crewPlanOf, planOf
 import { TERMINAL, sha256 } from './world.mjs';
 import { LONG_REPLY_FRAMES, longReply } from './long-reply.mjs';
 
+// The states in which a task works on a worker (one waiting for the user or queued holds none).
+const AT_WORK = new Set(['triaged', 'planned', 'in_progress', 'checks', 'local_review', 'claude_review', 'shipping']);
+
 const MAX_TURNS = 40;
 const LIVE_PIECES = 4;
 // The queue before a run starts, in beats: 3 s at the default beat of 400 ms.
@@ -90,12 +93,18 @@ export class Agent {
     return Date.parse(this.world.now());
   }
 
-  // Task ids holding a worker slot, by slot.
+  // Task ids holding a worker slot, by slot: the scripted runs', then the seeded
+  // tasks at work (the agents world's), in the slots those leave free.
   running() {
     const bySlot = [];
     for (const [taskId, run] of Object.entries(this.runs)) {
       if (run.slot) bySlot[run.slot - 1] = taskId;
     }
+    const seeded = (this.world.data.areas?.agents?.running ?? []).filter((id) => {
+      const task = this.world.task(id);
+      return task && !this.runs[id] && task.pausedAt == null && AT_WORK.has(task.state);
+    });
+    for (let slot = 0; slot < this.world.data.slots && seeded.length > 0; slot += 1) bySlot[slot] ??= seeded.shift();
     return bySlot;
   }
 
@@ -156,9 +165,8 @@ export class Agent {
   }
 
   freeSlot() {
-    const taken = new Set(Object.values(this.runs).map((r) => r.slot).filter(Boolean));
     const { workers } = this.workers();
-    return workers.find((w) => !w.paused && !taken.has(w.slot))?.slot ?? null;
+    return workers.find((w) => !w.paused && w.taskId === null)?.slot ?? null;
   }
 
   release(taskId) {

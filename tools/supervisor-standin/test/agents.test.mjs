@@ -46,6 +46,17 @@ describe('the agents world', () => {
     assert.deepEqual(windows.windows.map((x) => x.state), ['open', 'limited']);
   });
 
+  test('its worker slots hold the tasks at work, in Workers and in Activity alike, and a paused one frees its slot', () => {
+    const titles = () => w.call('listWorkers').json.workers.map((s) => (s.taskId ? w.world.task(s.taskId).title : null));
+    assert.deepEqual(titles(), ['Add search to the order list', 'Migrate the settings store']);
+    assert.deepEqual(w.call('getActivity').json.slots.map((s) => s.taskId), w.call('listWorkers').json.workers.map((s) => s.taskId));
+    const migrate = w.call('listTasks').json.tasks.find((t) => t.title === 'Migrate the settings store');
+    assert.equal(w.call('pauseTask', { params: { id: migrate.id } }).status, 200);
+    assert.deepEqual(titles(), ['Add search to the order list', null]);
+    assert.equal(w.call('resumeTask', { params: { id: migrate.id } }).status, 200);
+    assert.deepEqual(titles(), ['Add search to the order list', 'Migrate the settings store']);
+  });
+
   test('counts as parked the tasks that wait for a window, and only those', () => {
     const parked = () => w.call('listTasks').json.tasks.filter((t) => t.state === 'waiting_for_window');
     assert.equal(parked().length, 1);

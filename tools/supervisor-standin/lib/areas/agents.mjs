@@ -130,16 +130,16 @@ function roleTable() {
 }
 
 // What each model server's slots hold: who changes with every beat, so the screen shows it refreshing.
-export function seededActivity(world) {
+// The worker slots are the agent's own (`listWorkers`), so both replies name the same holders.
+export function seededActivity(world, workers) {
   const own = world.data.areas?.agents;
   if (!own?.running) return null;
   const beat = Math.floor(Date.now() / 400);
   const [a, b] = own.running;
   const user = (taskId, seconds) => ({ taskId, since: new Date(Date.now() - seconds * 1000).toISOString() });
-  const running = own.running.filter((id) => world.task(id)?.pausedAt == null);
   return {
     at: world.now(),
-    slots: world.workers(running).workers.map((w) => ({ ...w, guestId: null })),
+    slots: workers.workers.map((w) => ({ ...w, guestId: null })),
     queue: own.queue.filter((id) => QUEUED.has(world.task(id)?.state)).map((taskId, i) => {
       const t = world.task(taskId);
       const guestId = t?.guestId ?? null;
