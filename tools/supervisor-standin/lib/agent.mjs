@@ -388,8 +388,14 @@ export class Agent {
     }
     if (!run.slot) {
       if (this.waitsForUser(run)) return;  // the decision kicks it again
+      const refused = run.approvalId ? world.approval(run.approvalId) : null;
+      if (refused?.status === 'rejected') return this.rejected(taskId, refused);
       const slot = this.freeSlot();
-      if (slot === null) return again(this.stepMs * 2);
+      if (slot === null) {
+        // answered, it waits for a worker again as a queued task does
+        if (task.state === 'awaiting_approval' || task.state === 'blocked_on_user') world.setState(taskId, 'inbox', 'Waiting for a free worker');
+        return again(this.stepMs * 2);
+      }
       run.slot = slot;
       world.emit('workers.changed', { state: this.workers(), by: null });
     }

@@ -115,11 +115,28 @@ describe('worker slots', () => {
       // later beats must not take the slot back while the approval is pending
       for (let i = 0; i < 5; i += 1) w.agent.beatNow(waiting.id);
       assert.equal(slotOf(w, waiting.id), null);
+      // approved while every worker is paused, it waits as a queued task, then goes on once one is free
+      w.call('pauseAllWorkers');
       w.call('decideApproval', { params: { id: approval.id }, body: { decision: 'approve' } });
+      await until('the approved run back in the queue', () => w.call('getTask', { params: { id: waiting.id } }).json.task.state === 'inbox');
+      w.call('resumeAllWorkers');
       await until('the run on a worker again, or done', () => {
         const state = w.call('getTask', { params: { id: waiting.id } }).json.task.state;
         return slotOf(w, waiting.id) !== null || state === 'done';
       });
+    } finally {
+      w.close();
+    }
+  });
+
+  test('a run whose approval is rejected fails at once, with no worker to wait for', async () => {
+    const w = openWorld(contract, 'demo');
+    try {
+      const waiting = w.call('listTasks').json.tasks.find((t) => t.prompt.startsWith('Upgrade the test runner'));
+      const approval = await until('the approval', () => pending(w, waiting.id));
+      w.call('pauseAllWorkers');
+      w.call('decideApproval', { params: { id: approval.id }, body: { decision: 'reject', reason: 'Not now' } });
+      await until('the task failed', () => w.call('getTask', { params: { id: waiting.id } }).json.task.state === 'failed');
     } finally {
       w.close();
     }
