@@ -299,12 +299,15 @@ const CASES = [
         trigger: { mailbox, folders: [word], senders: [`${word}@example.invalid`] } }],
     });
     const routes = ['#/models', '#/settings/models', '#/guests', '#/activity', '#/routing', '#/usage', '#/automations', `#/automations/${automation}`];
+    // what a screen shows of the seeded names once it has read them, waited for before it is looked at
+    const shown = { '#/models': name, '#/settings/models': name, '#/guests': 'g'.padEnd(64, 'x'), '#/automations': automation, [`#/automations/${automation}`]: word };
     const faults = [];
     for (const width of [1280, 1024]) {
       await page.setViewportSize({ width, height: 760 });
       for (const route of routes) {
         await openApp(page, server, route);
         await page.locator('main').first().waitFor(T);
+        if (shown[route]) await page.locator('main').getByText(shown[route]).first().waitFor(T);
         await page.waitForTimeout(1_500);
         const found = await page.evaluate(() => {
           const out = [];
@@ -314,9 +317,11 @@ const CASES = [
           if (main && main.scrollWidth - main.clientWidth > 1) out.push(`the main column scrolls sideways by ${main.scrollWidth - main.clientWidth} px`);
           // inside a box made to scroll sideways (a wide table's) a user can reach it; past the edge of the
           // screen's own scroller (it scrolls up and down) it is cut off
+          // (a screen's own scroller is most of the main column's height, whether or not it scrolls yet)
+          const tall = (main?.clientHeight ?? window.innerHeight) * 0.8;
           const held = (el) => {
             for (let e = el.parentElement; e && e.tagName !== 'MAIN'; e = e.parentElement) {
-              const sideways = ['auto', 'scroll'].includes(getComputedStyle(e).overflowX) && e.scrollHeight <= e.clientHeight + 1;
+              const sideways = ['auto', 'scroll'].includes(getComputedStyle(e).overflowX) && e.scrollHeight <= e.clientHeight + 1 && e.clientHeight < tall;
               if (sideways && e.getBoundingClientRect().right <= window.innerWidth + 1) return true;
             }
             return false;
