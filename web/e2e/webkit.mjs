@@ -356,6 +356,22 @@ const JOURNEYS = [
     await shows(s, 'On #cta \u201cGet started\u201d');
     await shot(s, 'journey-design-picked');
   }],
+  // A wheel over the sidebar, or a text brought to the top of the view, would move the whole frame.
+  ['a long screen scrolls inside the frame: the window itself never does', async (s, base) => {
+    await fit(s, SIZES[1]);
+    try {
+      await start_at(s, base, '#/settings/models');
+      // the page has read all of it, the hardware panel with its screen-reader labels among it
+      await shows(s, 'What this machine can run');
+      await element(s, 'ul[aria-label="Configured endpoints"]');
+      await settle(s, 'the models settings');
+      const v = await s.run(() => ({ tall: document.scrollingElement.scrollHeight, window: innerHeight }));
+      check(v.tall <= v.window, `the window scrolls: the page is ${v.tall} px tall in a window of ${v.window}`);
+    } finally {
+      await fit(s, SIZES[0]);
+    }
+  }],
+
   // The guide as a new installation meets it, in a world of its own (put back to the demo at the end).
   ['the setup guide from a new installation to its end: Claude at step 3, a local folder at step 6', async (s, base, api) => {
     const parent = mkdtempSync(join(tmpdir(), 'vantrel-guide-'));
