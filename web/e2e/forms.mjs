@@ -282,18 +282,32 @@ const CASES = [
     check_standin_log(standin);
   }],
 
-  ['long words: endpoint names and addresses and guest names wrap or clip at 1280 and 1024 px', async ({ page, server, standin, shots }) => {
+  ['long words: endpoint, guest, mailbox and automation names and addresses wrap or clip at 1280 and 1024 px', async ({ page, server, standin, shots }) => {
     const host = `h${'o'.repeat(300)}st.example.invalid`;
     const name = 'e'.padEnd(64, 'x');
+    const word = 'W'.padEnd(320, 'w');
     await standin.api('POST', '/endpoints', { name, url: `http://${host}/v1`, models: [] });
     await standin.api('POST', '/guests', { name: 'g'.padEnd(64, 'x') });
-    const routes = ['#/models', '#/settings/models', '#/guests', '#/activity', '#/routing', '#/usage'];
+    // mailboxes and automations are what config.toml holds: names of 64, the rest one long word
+    const mailbox = 'm'.padEnd(64, 'x');
+    const automation = 'a'.padEnd(64, 'x');
+    await standin.control('POST', '/seed', {
+      mailboxes: [{ name: mailbox, address: `${word}@example.invalid`, imapHost: host, smtpHost: host, automations: [automation],
+        folders: [{ folder: word, connected: true, idle: false, lastCheckAt: null, error: null }] }],
+      automations: [{ name: automation, description: word, conditions: [`subject contains "${word}"`],
+        actions: [{ type: 'task', summary: `start a task about ${word}`, send: null }],
+        trigger: { mailbox, folders: [word], senders: [`${word}@example.invalid`] } }],
+    });
+    const routes = ['#/models', '#/settings/models', '#/guests', '#/activity', '#/routing', '#/usage', '#/automations', `#/automations/${automation}`];
+    // what a screen shows of the seeded names once it has read them, waited for before it is looked at
+    const shown = { '#/models': name, '#/settings/models': name, '#/guests': 'g'.padEnd(64, 'x'), '#/automations': automation, [`#/automations/${automation}`]: word };
     const faults = [];
     for (const width of [1280, 1024]) {
       await page.setViewportSize({ width, height: 760 });
       for (const route of routes) {
         await openApp(page, server, route);
         await page.locator('main').first().waitFor(T);
+        if (shown[route]) await page.locator('main').getByText(shown[route]).first().waitFor(T);
         await page.waitForTimeout(1_500);
         const found = await page.evaluate(() => {
           const out = [];
@@ -303,9 +317,11 @@ const CASES = [
           if (main && main.scrollWidth - main.clientWidth > 1) out.push(`the main column scrolls sideways by ${main.scrollWidth - main.clientWidth} px`);
           // inside a box made to scroll sideways (a wide table's) a user can reach it; past the edge of the
           // screen's own scroller (it scrolls up and down) it is cut off
+          // (a screen's own scroller is most of the main column's height, whether or not it scrolls yet)
+          const tall = (main?.clientHeight ?? window.innerHeight) * 0.8;
           const held = (el) => {
             for (let e = el.parentElement; e && e.tagName !== 'MAIN'; e = e.parentElement) {
-              const sideways = ['auto', 'scroll'].includes(getComputedStyle(e).overflowX) && e.scrollHeight <= e.clientHeight + 1;
+              const sideways = ['auto', 'scroll'].includes(getComputedStyle(e).overflowX) && e.scrollHeight <= e.clientHeight + 1 && e.clientHeight < tall;
               if (sideways && e.getBoundingClientRect().right <= window.innerWidth + 1) return true;
             }
             return false;
@@ -314,8 +330,17 @@ const CASES = [
             const own = [...el.childNodes].some((n) => n.nodeType === Node.TEXT_NODE && n.textContent.trim() !== '');
             if (!own && !el.matches('button, a[href], input, select, textarea')) continue;
             const r = el.getBoundingClientRect();
-            if (r.width === 0 || r.height === 0 || r.right <= window.innerWidth + 1 || held(el)) continue;
-            out.push(`"${(el.textContent || el.getAttribute('aria-label') || el.tagName).trim().slice(0, 40)}" ends at ${Math.round(r.right)} px`);
+            // nothing drawn, or drawn for screen readers only
+            if (r.width <= 1 || r.height <= 1) continue;
+            const text = `"${(el.textContent || el.getAttribute('aria-label') || el.tagName).trim().slice(0, 40)}"`;
+            // a text wider than its own box spills over what is beside it, or is cut with nothing to read it whole
+            const style = getComputedStyle(el);
+            const own_box = style.display !== 'inline' && el.clientWidth > 0 && !el.matches('input, select, textarea');
+            const spill = own_box ? el.scrollWidth - el.clientWidth : 0;
+            if (spill > 1 && style.overflowX === 'visible' && !held(el)) out.push(`${text} spills ${spill} px out of its box`);
+            if (spill > 1 && style.overflowX !== 'visible' && !el.closest('[title]') && !['auto', 'scroll'].includes(style.overflowX)) out.push(`${text} is cut without a title`);
+            if (r.right <= window.innerWidth + 1 || held(el)) continue;
+            out.push(`${text} ends at ${Math.round(r.right)} px`);
           }
           return out.slice(0, 5);
         });

@@ -8,8 +8,11 @@
 //   VANTREL_HOME           the shell's home (the stand-in's discovery files)
 //   VANTREL_SHOTS          folder for the screenshots
 //   VANTREL_WEBKIT_SWEEP   "off" runs the journeys alone (while mending one)
+//   VANTREL_WEBKIT_JOURNEYS  run only the journeys whose name holds this
 
-import { readFileSync, writeFileSync } from 'node:fs';
+import { execFileSync } from 'node:child_process';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { KEY, newSession, until } from './lib/webdriver.mjs';
@@ -208,6 +211,41 @@ async function start_at(s, base, hash, tab = 'crew', layout = 'standard') {
   });
 }
 
+// xdotool on the test's display; null when it finds nothing (its exit code 1).
+function xdo(...args) {
+  try {
+    return execFileSync('xdotool', args, { encoding: 'utf8', timeout: 15_000, stdio: ['ignore', 'pipe', 'ignore'] }).trim();
+  } catch (error) {
+    if (error.status === 1) return null;
+    throw error;
+  }
+}
+
+const native_window = (title) => xdo('search', '--onlyvisible', '--name', `^${title}$`)?.split('\n')[0] || null;
+
+// Chooses `folder` in the shell's own folder dialog, by its location field, as a user types it.
+async function choose_folder(title, folder) {
+  const wid = await until(`the "${title}" folder dialog`, () => native_window(title));
+  xdo('windowactivate', '--sync', wid);
+  // out of "Recent", where the chooser opens and a typed location is not taken, into a folder
+  xdo('key', '--clearmodifiers', 'alt+Home');
+  await new Promise((r) => setTimeout(r, 500));
+  xdo('key', '--clearmodifiers', 'ctrl+l');
+  xdo('type', '--delay', '30', `${folder}/`);
+  await new Promise((r) => setTimeout(r, 500));
+  xdo('key', '--clearmodifiers', 'Return');
+  // Return went into the folder; Open takes the folder the chooser is in
+  await new Promise((r) => setTimeout(r, 1000));
+  xdo('key', '--clearmodifiers', 'alt+o');
+  try {
+    await until(`the "${title}" dialog to close`, () => native_window(title) === null, 10_000);
+  } catch (error) {
+    // the dialog is the shell's, outside the page: keep the whole screen for a person
+    execFileSync('import', ['-window', 'root', join(SHOTS, `failure-${title.replace(/\W+/g, '-')}-dialog.png`)], { timeout: 15_000 });
+    throw error;
+  }
+}
+
 async function task_named(api, prompt) {
   const { tasks } = await api('GET', '/api/v1/tasks');
   const task = tasks.find((t) => t.prompt === prompt);
@@ -344,6 +382,106 @@ const JOURNEYS = [
     await shows(s, 'On #cta \u201cGet started\u201d');
     await shot(s, 'journey-design-picked');
   }],
+  // A wheel over the sidebar, or a text brought to the top of the view, would move the whole frame.
+  ['a long screen scrolls inside the frame: the window itself never does', async (s, base) => {
+    await fit(s, SIZES[1]);
+    try {
+      await start_at(s, base, '#/settings/models');
+      // the page has read all of it, the hardware panel with its screen-reader labels among it
+      await shows(s, 'What this machine can run');
+      await element(s, 'ul[aria-label="Configured endpoints"]');
+      await settle(s, 'the models settings');
+      const v = await s.run(() => ({ tall: document.scrollingElement.scrollHeight, window: innerHeight }));
+      check(v.tall <= v.window, `the window scrolls: the page is ${v.tall} px tall in a window of ${v.window}`);
+    } finally {
+      await fit(s, SIZES[0]);
+    }
+  }],
+
+  // The guide as a new installation meets it, in a world of its own (put back to the demo at the end).
+  ['the setup guide from a new installation to its end: Claude at step 3, a local folder at step 6', async (s, base, api) => {
+    const parent = mkdtempSync(join(tmpdir(), 'vantrel-guide-'));
+    const folder = join(parent, 'shop');
+    mkdirSync(folder);
+    try {
+      await api('POST', '/__standin/reset', { world: 'first-run' });
+      await s.navigate(base);
+      await s.run(() => {
+        localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false }));
+        localStorage.setItem('vantrel.layout-chosen', '1');
+        localStorage.removeItem('vantrel.setup.v1');
+      });
+      await s.navigate(`${base}#/`);
+      await s.cmd('POST', '/refresh', {});
+      await s.run(install_watch);
+      await hash_matches(s, /^#\/setup$/);
+      await s.run(() => {
+        const style = document.createElement('style');
+        style.textContent = '[data-vantrel-layer] { display: none !important; }';
+        document.head.append(style);
+      });
+      await shows(s, 'Waiting for a container runtime');
+      await api('POST', '/__standin/runtime');
+      await element(s, 'h2', 'Cloud models', 60_000);
+      await s.click((await element(s, 'label.settings-check', 'Sign in with Claude')).ref);
+      // the choice is saved at once: the Claude panel follows it, with no mode radios of its own
+      const login = await element(s, 'button', 'Log in');
+      check(await s.run(() => ![...document.querySelectorAll('label')].some((l) => /^Off\b/.test(l.innerText.trim()) && l.querySelector('input[type="radio"]'))),
+        'the Claude panel shows a second mode choice');
+      await shows(s, 'Log in above to go on.');
+      await s.click(login.ref);
+      await until('the code field', () => s.run(() => {
+        const label = [...document.querySelectorAll('label')].find((l) => l.textContent === 'Paste the code the page shows');
+        label?.control?.setAttribute('data-wk-mark', 'code');
+        return Boolean(label?.control);
+      }));
+      await s.type(await s.find('[data-wk-mark="code"]'), 'abc#def123');
+      await s.click((await element(s, 'button', 'Finish')).ref);
+      // signed in, and the guide's test call to Claude went through
+      await until('the test call\'s tick', () => s.run(() => [...document.querySelectorAll('[role="status"]')].some((e) => e.innerText.startsWith('✓ '))));
+      await shows(s, 'Logged in');
+      await shot(s, 'journey-guide-claude');
+      const go_on = async (heading) => {
+        await s.click((await element(s, 'button', 'Continue')).ref);
+        await element(s, 'h2', heading);
+      };
+      await go_on('ChatGPT and Codex');
+      await go_on('Local model');
+      await s.click((await element(s, 'button', 'Skip for now')).ref);
+      await element(s, 'h2', 'Projects');
+      await element(s, 'form[aria-label="Connect a git host"]');
+      await element(s, 'button', 'New local project…');
+      await s.click((await element(s, 'button', 'Open a local folder…')).ref);
+      await choose_folder('Open folder', folder);
+      // the chosen folder, not yet a repository: set up and added in one go
+      const dialog = await element(s, '[role="dialog"]', folder);
+      await shot(s, 'journey-guide-folder-chosen');
+      await s.click((await element(s, `${dialog.mark} button`, 'Set up git and add')).ref);
+      await s.click((await element(s, `${dialog.mark} button`, 'Close')).ref);
+      await element(s, '[role="status"]', 'Added shop.');
+      check(await s.run(() => document.documentElement.scrollWidth <= innerWidth), 'the projects step scrolls sideways');
+      await shot(s, 'journey-guide-projects');
+      await go_on('Who does what');
+      await element(s, 'section[aria-label="Who does what now"]', 'Vantrel chose these from what you connected');
+      await s.click((await element(s, 'button', 'Save')).ref);
+      await shows(s, 'It applies when the Supervisor restarts.');
+      await go_on('Phone');
+      await go_on('Demo task');
+      await s.click((await element(s, 'button', 'Run the demo task')).ref);
+      const next = await until('Allow or Finish setup', () => s.run(() => [...document.querySelectorAll('button')]
+        .map((b) => b.innerText.trim()).find((t) => t === 'Allow' || t === 'Finish setup') ?? null), 60_000);
+      if (next === 'Allow') await s.click((await element(s, 'button', 'Allow')).ref);
+      await s.click((await element(s, 'button', 'Finish setup')).ref);
+      await hash_matches(s, /^#\/$/);
+      const steps = await s.run(() => JSON.parse(localStorage.getItem('vantrel.setup.v1')).steps);
+      check(steps.claude === 'done' && steps.git === 'done' && steps.endpoint === 'skipped' && steps.demo === 'done', `the steps read ${JSON.stringify(steps)}`);
+      const { repos } = await api('GET', '/api/v1/repos');
+      check(repos.some((r) => r.name === 'shop'), 'the opened folder is not a project');
+    } finally {
+      rmSync(parent, { recursive: true, force: true });
+      await api('POST', '/__standin/reset', { world: 'demo' });
+    }
+  }],
   // last: it leaves 2,000 more sessions in the world
   ['a sidebar of 2,000 more sessions: a far row by search and by keys, archived and brought back', async (s, base, api) => {
     const at = (i) => new Date(Date.UTC(2025, 0, 1) - i * 60_000).toISOString();
@@ -392,7 +530,8 @@ function check(condition, message) {
 }
 
 async function journeys(s, base, api, failures) {
-  for (const [name, run] of JOURNEYS) {
+  const only = process.env.VANTREL_WEBKIT_JOURNEYS;
+  for (const [name, run] of JOURNEYS.filter(([n]) => !only || n.includes(only))) {
     try {
       await run(s, base, api);
       const v = await s.run(look);

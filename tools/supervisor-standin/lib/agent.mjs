@@ -14,6 +14,9 @@ import { MODEL, asksForCrew, asksToFail, browserOf, checksOf, crewPlanOf, planOf
 import { TERMINAL, sha256 } from './world.mjs';
 import { LONG_REPLY_FRAMES, longReply } from './long-reply.mjs';
 
+// The states in which a task works on a worker (one waiting for the user or queued holds none).
+const AT_WORK = new Set(['triaged', 'planned', 'in_progress', 'checks', 'local_review', 'claude_review', 'shipping']);
+
 const MAX_TURNS = 40;
 const LIVE_PIECES = 4;
 // The queue before a run starts, in beats: 3 s at the default beat of 400 ms.
@@ -90,12 +93,18 @@ export class Agent {
     return Date.parse(this.world.now());
   }
 
-  // Task ids holding a worker slot, by slot.
+  // Task ids holding a worker slot, by slot: the scripted runs', then the seeded
+  // tasks at work (the agents world's), in the slots those leave free.
   running() {
     const bySlot = [];
     for (const [taskId, run] of Object.entries(this.runs)) {
       if (run.slot) bySlot[run.slot - 1] = taskId;
     }
+    const seeded = (this.world.data.areas?.agents?.running ?? []).filter((id) => {
+      const task = this.world.task(id);
+      return task && !this.runs[id] && task.pausedAt == null && AT_WORK.has(task.state);
+    });
+    for (let slot = 0; slot < this.world.data.slots && seeded.length > 0; slot += 1) bySlot[slot] ??= seeded.shift();
     return bySlot;
   }
 
@@ -156,9 +165,8 @@ export class Agent {
   }
 
   freeSlot() {
-    const taken = new Set(Object.values(this.runs).map((r) => r.slot).filter(Boolean));
     const { workers } = this.workers();
-    return workers.find((w) => !w.paused && !taken.has(w.slot))?.slot ?? null;
+    return workers.find((w) => !w.paused && w.taskId === null)?.slot ?? null;
   }
 
   release(taskId) {
@@ -238,12 +246,17 @@ export class Agent {
         status: 'pending', reason: null, decidedBy: null, decidedAt: null, createdAt: this.world.now(),
       }, 'approval.requested').id;
       this.world.setState(taskId, 'blocked_on_user', 'Waiting for your answer');
+      this.release(taskId);
       this.world.changed();
       return false;  // answerTask or a skip kicks it again
     }
     if (this.world.approval(run.questionId)?.status === 'pending') return false;
     this.world.setState(taskId, 'in_progress', null);
     return true;
+  }
+
+  waitsForUser(run) {
+    return [run.approvalId, run.questionId].some((id) => id && this.world.approval(id)?.status === 'pending');
   }
 
   // A rejected approval fails the task, every step still running with it.
@@ -374,8 +387,15 @@ export class Agent {
       if (left > 0) return again(left);
     }
     if (!run.slot) {
+      if (this.waitsForUser(run)) return;  // the decision kicks it again
+      const refused = run.approvalId ? world.approval(run.approvalId) : null;
+      if (refused?.status === 'rejected') return this.rejected(taskId, refused);
       const slot = this.freeSlot();
-      if (slot === null) return again(this.stepMs * 2);
+      if (slot === null) {
+        // answered, it waits for a worker again as a queued task does
+        if (task.state === 'awaiting_approval' || task.state === 'blocked_on_user') world.setState(taskId, 'inbox', 'Waiting for a free worker');
+        return again(this.stepMs * 2);
+      }
       run.slot = slot;
       world.emit('workers.changed', { state: this.workers(), by: null });
     }
@@ -486,6 +506,8 @@ export class Agent {
         if (!run.approvalId) {
           run.approvalId = this.askApproval(taskId, 'Run "npm test" in the sandbox').id;
           world.setState(taskId, 'awaiting_approval', 'Waiting for your approval');
+          // A run that waits for the user holds no worker: the slot takes the next task meanwhile.
+          this.release(taskId);
           world.changed();
           return;  // decide() kicks it again
         }
@@ -606,10 +628,10 @@ export class Agent {
     if (this.runs[approval.taskId]) this.kick(approval.taskId, 1);
   }
 
-  // The kill switch stops every task at work; queued ones wait for its release.
+  // The kill switch stops every task at work or waiting for the user; queued ones wait for its release.
   engaged() {
     for (const [taskId, run] of Object.entries(this.runs)) {
-      if (run.slot && !run.paused) this.pause(taskId, 'stop', 'killswitch');
+      if ((run.slot || this.waitsForUser(run)) && !run.paused) this.pause(taskId, 'stop', 'killswitch');
     }
   }
 }

@@ -84,6 +84,32 @@ export function createControl({ standin, contract }) {
         if (problem) return invalid(problem);
         artifacts.push([artifact, bytes]);
       }
+      // Mailboxes and automations, as config.toml would give them (the API has no call that makes an automation).
+      const mailboxes = [];
+      for (const given of body?.mailboxes ?? []) {
+        const mailbox = {
+          name: 'seeded', address: 'seeded@example.invalid', imapHost: 'imap.example.invalid', smtpHost: 'smtp.example.invalid', connected: true,
+          folders: [{ folder: 'INBOX', connected: true, idle: false, lastCheckAt: null, error: null }], automations: [], auth: 'password', oauth: null, ...given,
+        };
+        const problem = check(contract.schemas.mailboxSchema, mailbox, 'mailbox');
+        if (problem) return invalid(problem);
+        mailboxes.push(mailbox);
+      }
+      const automations = [];
+      for (const given of body?.automations ?? []) {
+        const automation = {
+          name: 'seeded', description: null, conditions: [], actions: [], paused: false, pauseReason: null, pausedBy: null, pausedAt: null,
+          lastRunAt: null, recentRuns: [], limits: { perHour: 10, perSenderPerHour: 3, tasksPerDay: 20, maxEmailKb: 10240, maxAttachmentKb: 25600 },
+          ...given,
+          trigger: { type: 'email', mailbox: 'work', folders: ['INBOX'], senders: [], anySender: false, requireDmarc: false, ...given.trigger },
+        };
+        const problem = check(contract.schemas.automationSchema, automation, 'automation');
+        if (problem) return invalid(problem);
+        automations.push(automation);
+      }
+      const areas = world.data.areas ?? {};
+      if (mailboxes.length > 0 && !areas.extensions) return invalid('mailbox: this world has no mailboxes');
+      if (automations.length > 0 && !areas.automations) return invalid('automation: this world has no automations');
       const events = body?.events ?? [];
       for (const event of events) {
         if (typeof event?.type !== 'string' || event.data === undefined) return invalid('event: give its type and data');
@@ -98,9 +124,12 @@ export function createControl({ standin, contract }) {
       for (const approval of approvals) world.putApproval(approval, 'approval.requested');
       for (const step of steps) world.putStep(step);
       for (const [artifact, bytes] of artifacts) world.addArtifact(artifact, bytes);
+      for (const mailbox of mailboxes) areas.extensions.mailboxes = [...areas.extensions.mailboxes.filter((m) => m.name !== mailbox.name), mailbox];
+      for (const automation of automations) areas.automations.automations = [...areas.automations.automations.filter((a) => a.name !== automation.name), automation];
+      if (mailboxes.length + automations.length > 0) world.changed();
       const sent = [];
       for (const event of events) sent.push(world.emit(event.type, event.data));
-      return json(200, { tasks, approvals, steps, artifacts: artifacts.map(([a]) => a), events: sent.filter(Boolean) });
+      return json(200, { tasks, approvals, steps, artifacts: artifacts.map(([a]) => a), events: sent.filter(Boolean), mailboxes, automations });
     },
     // A numbered event, checked; or { raw: text } sent as it is, to test the page's own checks.
     'POST /events': (body) => {

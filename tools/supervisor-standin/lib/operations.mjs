@@ -371,7 +371,7 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       return workersReply();
     },
     getActivity: () => {
-      const seeded = seededActivity(world);
+      const seeded = seededActivity(world, agent.workers());
       if (seeded) return seeded;
       const { workers } = agent.workers();
       // The queue is the world's queued tasks (a run waiting for approval is not queued), so Activity and Agents agree.

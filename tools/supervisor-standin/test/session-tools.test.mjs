@@ -146,7 +146,7 @@ describe('session tools in the demo world', () => {
     assert.equal(w.call('requestPush', { params: { id: turn.id }, body: {} }).status, 409);
   });
 
-  test('the live diff is the round\'s: seeded renames, quoted and binary files, else the agent\'s diff', () => {
+  test('the live diff is the round\'s: seeded renames, quoted and binary files, else the agent\'s diff', async () => {
     const seeded = w.call('taskLiveDiff', { params: { id: dark.latestTaskId } }).json;
     assert.equal(seeded.live, false);
     for (const line of ['rename to docs/settings notes.md', '+++ "b/src/i18n/fran\\303\\247ais.json"', 'Binary files /dev/null and b/public/icons/moon.png differ']) {
@@ -156,8 +156,8 @@ describe('session tools in the demo world', () => {
     const artifact = w.world.data.artifacts.find((a) => a.taskId === first.id && a.kind === 'diff');
     assert.equal(w.call('taskLiveDiff', { params: { id: first.id } }).json.diff, w.world.content(artifact.id).toString('utf8'));
     // While a round runs on a worker the diff is live.
-    const [working] = Object.entries(w.world.data.runs).find(([, run]) => run.slot && !run.paused) ?? [];
-    assert.ok(working, 'the demo world has a round at work');
+    const working = w.call('createTask', { body: { prompt: 'Tidy the readme', repo: 'web' } }).json.id;
+    await until('a round at work', () => w.world.data.runs[working]?.slot);
     assert.equal(w.call('taskLiveDiff', { params: { id: working } }).json.live, true);
     const answer = w.call('askSideQuestion', { params: { id: dark.id }, body: { question: 'What changed?' } }).json.answer;
     assert.match(answer, /src\/i18n\/français\.json/);

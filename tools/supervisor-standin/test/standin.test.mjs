@@ -374,6 +374,20 @@ describe('control', () => {
     assert.equal((await s.control('POST', '/seed', { inputSettings: { editorMode: 'emacs' } })).status, 400);
     assert.equal((await s.api('GET', '/claude/input')).json.editorMode, 'vim', 'a refused seed changes nothing');
   });
+
+  test('seeds mailboxes and automations over defaults, checked, and a refused seed keeps nothing', async () => {
+    const names = async () => [(await s.api('GET', '/mailboxes')).json.mailboxes.map((m) => m.name), (await s.api('GET', '/automations')).json.automations.map((a) => a.name)];
+    const before = await names();
+    const refused = await s.control('POST', '/seed', { mailboxes: [{ name: 'fine' }], automations: [{ name: 'bad', trigger: { mailbox: 7 } }] });
+    assert.equal(refused.status, 400);
+    assert.deepEqual(await names(), before);
+    const seeded = await s.control('POST', '/seed', { mailboxes: [{ name: 'orders', address: 'orders@example.invalid' }],
+      automations: [{ name: 'orders-intake', description: 'Reads orders.', trigger: { mailbox: 'orders' } }] });
+    assert.equal(seeded.status, 200);
+    assert.deepEqual(await names(), [[...before[0], 'orders'], [...before[1], 'orders-intake']]);
+    const automation = (await s.api('GET', '/automations')).json.automations.find((a) => a.name === 'orders-intake');
+    assert.deepEqual([automation.trigger.mailbox, automation.trigger.folders], ['orders', ['INBOX']]);
+  });
 });
 
 describe('knobs for the shell', () => {

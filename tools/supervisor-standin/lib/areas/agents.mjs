@@ -21,6 +21,8 @@ function step(world, taskId, over) {
   };
 }
 
+const QUEUED = new Set(['inbox', 'waiting_for_window']);
+
 const progress = (world, taskId, stepId, message) => world.emit('step.progress', { taskId, stepId, message });
 
 function seedTasks(world) {
@@ -76,7 +78,10 @@ function seedTasks(world) {
 
   const docs = add({ title: 'Document the search endpoint', repo: 'docs', state: 'inbox', priority: 1, createdAt: ago(8) });
   const guest = add({ title: 'Translate the help pages', repo: 'docs', state: 'inbox', priority: 2, createdAt: ago(6), guestId: 'sam' });
-  return { running: [search.id, migrate.id], queue: [docs.id, guest.id] };
+  // Parked: it runs on the Claude account whose window is limited (the world's one parked task).
+  const parked = add({ title: 'Review the billing change on Claude', repo: 'api', state: 'waiting_for_window', priority: 2, createdAt: ago(18),
+    stateReason: 'Waiting for the claude-work window to reopen' });
+  return { running: [search.id, migrate.id], queue: [docs.id, parked.id, guest.id] };
 }
 
 const option = (ref, label, kind, over = {}) => ({
@@ -125,20 +130,22 @@ function roleTable() {
 }
 
 // What each model server's slots hold: who changes with every beat, so the screen shows it refreshing.
-export function seededActivity(world) {
+// The worker slots are the agent's own (`listWorkers`), so both replies name the same holders.
+export function seededActivity(world, workers) {
   const own = world.data.areas?.agents;
   if (!own?.running) return null;
   const beat = Math.floor(Date.now() / 400);
   const [a, b] = own.running;
   const user = (taskId, seconds) => ({ taskId, since: new Date(Date.now() - seconds * 1000).toISOString() });
-  const running = own.running.filter((id) => world.task(id)?.pausedAt == null);
   return {
     at: world.now(),
-    slots: world.workers(running).workers.map((w) => ({ ...w, guestId: null })),
-    queue: own.queue.filter((id) => world.task(id)?.state === 'inbox').map((taskId, i) => {
-      const guestId = world.task(taskId)?.guestId ?? null;
-      return { taskId, position: i + 1, guestId, priority: world.task(taskId)?.priority ?? 2,
-        reason: guestId ? 'owner_first' : 'slot', detail: guestId ? 'sam’s task waits for your queue' : 'both workers are busy' };
+    slots: workers.workers.map((w) => ({ ...w, guestId: null })),
+    queue: own.queue.filter((id) => QUEUED.has(world.task(id)?.state)).map((taskId, i) => {
+      const t = world.task(taskId);
+      const guestId = t?.guestId ?? null;
+      const [reason, detail] = t?.state === 'waiting_for_window' ? ['held', 'parked until the claude-work window reopens']
+        : guestId ? ['owner_first', 'sam’s task waits for your queue'] : ['slot', 'both workers are busy'];
+      return { taskId, position: i + 1, guestId, priority: t?.priority ?? 2, reason, detail };
     }),
     endpoints: [
       { endpoint: 'local', size: 2, active: [user(beat % 2 ? a : b, 40 + (beat % 60))], waiting: beat % 3 === 0 ? [user(null, 2)] : [] },
@@ -161,7 +168,6 @@ function seed(world, kind) {
       { endpoint: 'claude-work', state: 'limited', resetAt: later(40), probeAt: later(5), probeFailures: 1, limitedSince: ago(20), reason: 'limit',
         usageWindow: '7d', utilization: 1, usageResetAt: later(40), vantrelShare: 0.3, updatedAt: ago(2) },
     ],
-    parkedTasks: 1,
   };
 }
 
@@ -179,7 +185,8 @@ function handlers({ world, data }) {
     return table();
   };
   return {
-    listWindows: () => ({ windows: own().windows ?? [], parkedTasks: own().parkedTasks ?? 0 }),
+    // Parked means waiting for a window: counted from the tasks, so the count and the queue agree.
+    listWindows: () => ({ windows: own().windows ?? [], parkedTasks: world.data.tasks.filter((t) => t.state === 'waiting_for_window').length }),
     getRoleTable: () => table(),
     setRoleModel: ({ params, body }) => {
       const r = rowOf(params.role);
