@@ -151,16 +151,19 @@ async function sweep(s, base, size, failures, known) {
 }
 
 // The first shown element matching `css` whose text (or label, or value)
-// holds `text`, waited for, since a screen arrives as its own chunk. A script
-// chooses it and marks it; WebDriver's look-up by CSS then hands over the
-// reference. Gives the reference and the mark's selector, for scripts.
+// holds `text`, waited for, since a screen arrives as its own chunk, and
+// waited for until it can be used: WebDriver's click on a disabled control
+// (a card's button while the page is briefly offline, in a disabled
+// fieldset) passes without a word. A script chooses it and marks it;
+// WebDriver's look-up by CSS then hands over the reference. Gives the
+// reference and the mark's selector, for scripts.
 let marks = 0;
 async function element(s, css, text = null, deadline = STEP_MS) {
   marks += 1;
   const mark = `[data-wk-mark="${marks}"]`;
   await until(`${css}${text ? ` with "${text}"` : ''}`, () => s.run((c, t, n) => {
     const found = [...document.querySelectorAll(c)].find((el) => {
-      if (el.getClientRects().length === 0) return false;
+      if (el.getClientRects().length === 0 || el.matches(':disabled')) return false;
       const said = `${el.innerText ?? ''} ${el.getAttribute('aria-label') ?? ''} ${el.value ?? ''}`;
       return t === null || said.includes(t);
     });
