@@ -1,5 +1,10 @@
 include(GoogleTest)
 
+# A test binary's files compiled as one: they share the Asio, Beast and
+# GoogleTest headers and most of their instantiations, which a fresh build
+# (CI's, with no compiler cache) otherwise compiles once per file.
+option(VANTREL_UNITY_TESTS "Compile each test binary's files as one" ON)
+
 # vantrel_test(<name> SOURCES ... LINKS ... [LABELS unit|integration|gui] [TIMEOUT s])
 # One GoogleTest binary; each TEST becomes its own CTest entry, discovered
 # when ctest runs so building stays cheap.
@@ -12,6 +17,7 @@ function(vantrel_test name)
     set(ARG_TIMEOUT 120)
   endif()
   add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ${VANTREL_UNITY_TESTS} UNITY_BUILD_BATCH_SIZE 0)
   target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main vantrel_warnings)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
   target_compile_definitions(${name} PRIVATE

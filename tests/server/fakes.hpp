@@ -92,6 +92,9 @@ class IdleDesktop final : public DesktopHost {
   KeepRunningWrite set_keep_running(bool on) override { return {on, {}}; }
 };
 
+// The loopback port the fake states are made for.
+inline constexpr uint16_t k_fake_port = 51234;
+
 // A state over the given assets with every capability a fake; the update
 // control is left out when `updates` is null.
 inline std::shared_ptr<ServerState> fake_state(uint16_t port, std::shared_ptr<AssetSource> assets,

@@ -14,10 +14,10 @@ namespace vantrel::server {
 namespace {
 
 using testing::fake_state;
+using testing::k_fake_port;
 using testing::NoAssets;
 using testing::RouteHarness;
 
-constexpr uint16_t k_port = 51234;
 constexpr const char* k_refused =
     R"({"error":"bad_request","message":"Expected {html, policy: html|html-scripts|design|design-network}"})";
 
@@ -50,7 +50,7 @@ class PreviewEndpoint : public ::testing::Test {
     return nlohmann::json::parse(reply.body).at("url").get<std::string>();
   }
 
-  std::shared_ptr<ServerState> m_state = fake_state(k_port, std::make_shared<NoAssets>(), nullptr);
+  std::shared_ptr<ServerState> m_state = fake_state(k_fake_port, std::make_shared<NoAssets>(), nullptr);
   RouteHarness m_harness;
 };
 

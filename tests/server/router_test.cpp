@@ -14,11 +14,11 @@ namespace vantrel::server {
 namespace {
 
 using testing::fake_state;
+using testing::k_fake_port;
 using testing::FakeUpdateControl;
 using testing::NoAssets;
 using testing::RouteHarness;
 
-constexpr uint16_t k_port = 51234;
 
 std::string get(const ServerState& state, const std::string& target,
                 const std::string& method = "GET") {
@@ -35,7 +35,7 @@ std::vector<std::string> header_names(const Reply& reply) {
 class RouterAssets : public ::testing::Test {
  protected:
   std::shared_ptr<ServerState> m_state =
-      fake_state(k_port, std::make_shared<EmbeddedAssetSource>(server_fixture_asset_table()),
+      fake_state(k_fake_port, std::make_shared<EmbeddedAssetSource>(server_fixture_asset_table()),
                  std::make_shared<FakeUpdateControl>());
   RouteHarness m_harness;
 };
@@ -78,7 +78,7 @@ TEST_F(RouterAssets, SendsThePolicyAndNoStoreWithHtmlOnly) {
   EXPECT_EQ(*page.header("x-content-type-options"), "nosniff");
   EXPECT_EQ(*page.header("referrer-policy"), "no-referrer");
   EXPECT_EQ(*page.header("cache-control"), "no-store");
-  EXPECT_EQ(*page.header("content-security-policy"), content_security_policy(k_port));
+  EXPECT_EQ(*page.header("content-security-policy"), content_security_policy(k_fake_port));
 
   Reply script = m_harness.route(m_state, get(*m_state, "/assets/index-Ab12Cd34.js"));
   EXPECT_EQ(header_names(script), (std::vector<std::string>{"content-type", "x-content-type-options",
@@ -95,7 +95,7 @@ TEST_F(RouterAssets, RefusesMethodsOtherThanGetAndHead) {
 }
 
 TEST(RouterNoAssets, AnswersNotFoundWhenTheTableHasNoMainPage) {
-  auto state = fake_state(k_port, std::make_shared<NoAssets>(), nullptr);
+  auto state = fake_state(k_fake_port, std::make_shared<NoAssets>(), nullptr);
   RouteHarness harness;
   Reply reply = harness.route(state, get(*state, "/anything"));
   EXPECT_EQ(reply.status, 404u);
@@ -142,7 +142,7 @@ TEST(FindShellEndpoint, MatchesExactPathsAndTheUpdateSubtree) {
 }
 
 TEST(FindShellEndpoint, AnswersEveryPathWithoutAnEndpointWithNoSuchShellEndpoint) {
-  auto state = fake_state(k_port, std::make_shared<NoAssets>(), nullptr);
+  auto state = fake_state(k_fake_port, std::make_shared<NoAssets>(), nullptr);
   RouteHarness harness;
   for (const char* target : {"/__vantrel/shell", "/__vantrel/shell?x=1", "/__vantrel/shell/nope",
                              "/__vantrel/shell/updates", "/__vantrel/shell/Notify"}) {

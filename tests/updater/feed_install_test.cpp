@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 const std::vector<uint8_t> k_new{'#', '!', 'n', 'e', 'w', 0, 1, 2};
 
-std::string read_text(const fs::path& path) {
+std::string contents_of(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
@@ -41,7 +41,7 @@ TEST(AppImageInstall, ReplacesTheFileWithANewInodeKeepingItsMode) {
   StandIn standin;
   const ino_t before = standin.info().st_ino;
   ASSERT_TRUE(install_appimage(standin.app, k_new));
-  EXPECT_EQ(read_text(standin.app), std::string(k_new.begin(), k_new.end()));
+  EXPECT_EQ(contents_of(standin.app), std::string(k_new.begin(), k_new.end()));
   EXPECT_NE(standin.info().st_ino, before);
   EXPECT_EQ(standin.info().st_mode & 07777, 0751u);
   EXPECT_EQ(standin.entries(), 1u) << "a temporary file was left beside the AppImage";
@@ -53,7 +53,7 @@ TEST(AppImageInstall, ThroughALinkTheFileIsReplacedAndTheLinkKept) {
   fs::create_symlink(standin.app, link);
   ASSERT_TRUE(install_appimage(link, k_new));
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(read_text(standin.app), std::string(k_new.begin(), k_new.end()));
+  EXPECT_EQ(contents_of(standin.app), std::string(k_new.begin(), k_new.end()));
 }
 
 TEST(AppImageInstall, AnythingButARegularFileCannotUpdateItself) {
@@ -70,7 +70,7 @@ TEST(AppImageInstall, AnythingButARegularFileCannotUpdateItself) {
     ASSERT_FALSE(installed) << appimage.value_or("(unset)");
     EXPECT_EQ(installed.error(), k_cannot_update_itself);
   }
-  EXPECT_EQ(read_text(standin.app), "old program");
+  EXPECT_EQ(contents_of(standin.app), "old program");
   EXPECT_EQ(standin.entries(), 1u);
 }
 

@@ -8,12 +8,11 @@
 namespace vantrel {
 namespace {
 
-struct Case {
-  const char* text;
-  bool ok;
-};
-
 TEST(StrictJson, RefusesWhatALenientReaderWouldAccept) {
+  struct Case {
+    const char* text;
+    bool ok;
+  };
   const Case cases[] = {
       {R"({"a":1})", true},
       {" {\"a\":1} \n\t", true},

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Names the tests in a ctest log that failed at first and passed when run again.
 
-usage: retried_tests.py <ctest output>
+usage: retried_tests.py <ctest output>...
 
 With --repeat until-pass, ctest prints one result line per attempt; a test
 whose last line says Passed after an earlier one that did not needed a retry.
@@ -30,11 +30,16 @@ def retried(lines):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) < 2:
         sys.exit(__doc__)
-    with open(sys.argv[1], encoding="utf-8", errors="replace") as f:
-        text = f.read(MAX_LOG_BYTES)
-    for name in retried(text.splitlines()):
+    lines = []
+    for path in sys.argv[1:]:
+        try:
+            with open(path, encoding="utf-8", errors="replace") as f:
+                lines += f.read(MAX_LOG_BYTES).splitlines()
+        except FileNotFoundError:
+            pass
+    for name in retried(lines):
         print(name)
 
 

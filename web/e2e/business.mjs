@@ -72,6 +72,10 @@ const CASES = [
   }],
 
   ['a Google sign-in refuses a foreign address, then completes in the browser', async ({ page, server, standin }) => {
+    // The page polls a pending sign-in every 1.5 s and the stand-in's second poll finds it done,
+    // which took the address field away while a loaded machine was still typing into it (the
+    // keys then went to the page): the polls fail until the foreign address has been refused.
+    await standin.control('POST', '/faults', { operation: 'getBusinessSignIn', fault: '500' });
     await page.goto(`${server.origin}/#/business-setup`, { waitUntil: 'load' });
     // The Google page lives outside this machine: note where it was sent instead of opening it.
     await page.evaluate(() => {
@@ -85,6 +89,7 @@ const CASES = [
     await row.getByLabel('Address the browser ended on').pressSequentially('http://127.0.0.1:5000/callback?code=x&state=nope', { delay: 15 });
     await row.getByRole('button', { name: 'Finish' }).press('Enter');
     await row.getByRole('alert').getByText('That address belongs to another sign-in; start again.').waitFor();
+    await standin.control('DELETE', '/faults');
     await page.getByRole('list', { name: 'Steps' }).getByRole('button', { name: /Google Analytics.*connected/ }).waitFor({ timeout: 20_000 });
     const { connections } = await standin.api('GET', '/business/connections');
     check(connections.find((c) => c.id === 'google')?.state === 'connected', 'the stand-in holds the sign-in done');

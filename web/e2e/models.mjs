@@ -15,6 +15,16 @@ import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 
 const T = 20_000;
+const DAY_MS = 86_400_000;
+
+// The latest moment up to `now`, a whole day back at a time, that lies two full
+// days or more into both its month and its week (weeks start on Monday; UTC).
+function clear_of_period_starts(now) {
+  for (let t = now; ; t -= DAY_MS) {
+    const d = new Date(t);
+    if (d.getUTCDate() >= 3 && (d.getUTCDay() + 6) % 7 >= 2) return t;
+  }
+}
 
 async function open(page, server, route) {
   await page.goto(`${server.origin}/#/${route}`, { waitUntil: 'load' });
@@ -123,6 +133,9 @@ const CASES = [
   }],
 
   ['usage: range, metric, grouping and a day’s top tasks', async ({ page, server, shots }) => {
+    // The page's today is kept clear of a month's and a week's first days (it failed on the
+    // 1st of a month, with no usage in the month yet): the demo ledger ends now.
+    await page.clock.setFixedTime(clear_of_period_starts(Date.now()));
     await open(page, server, 'usage');
     await page.getByRole('heading', { name: 'Usage' }).waitFor({ timeout: T });
     const chart = page.getByRole('img', { name: /^Cost per day, / });

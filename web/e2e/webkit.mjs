@@ -154,9 +154,11 @@ async function sweep(s, base, size, failures, known) {
 }
 
 // The first shown element matching `css` whose text (or label, or value)
-// holds `text`, waited for, since a screen arrives as its own chunk, and held
-// still over two looks, as a user aims: a dock that grows under a thread moves
-// its cards up, and a click at the old place lands on the next button. A
+// holds `text`, waited for, since a screen arrives as its own chunk, until it
+// can be used (WebDriver's click on a disabled control, say a card's button
+// while the page is briefly offline, passes without a word) and while it holds
+// still over two looks, as a user aims (a dock that grows under a thread moves
+// its cards up, and a click at the old place lands on the next button). A
 // script chooses it and marks it; WebDriver's look-up by CSS then hands over
 // the reference. Gives the reference and the mark's selector, for scripts.
 let marks = 0;
@@ -165,7 +167,7 @@ async function element(s, css, text = null, deadline = STEP_MS) {
   const mark = `[data-wk-mark="${marks}"]`;
   await until(`${css}${text ? ` with "${text}"` : ''}`, () => s.run((c, t, n) => {
     const found = [...document.querySelectorAll(c)].find((el) => {
-      if (el.getClientRects().length === 0) return false;
+      if (el.getClientRects().length === 0 || el.matches(':disabled')) return false;
       const said = `${el.innerText ?? ''} ${el.getAttribute('aria-label') ?? ''} ${el.value ?? ''}`;
       return t === null || said.includes(t);
     });

@@ -17,13 +17,15 @@
 
 namespace vantrel::testing_support {
 
-// Stall limits small enough that a silent server is given up on quickly;
+// Stall limits small enough that a silent server is given up on in seconds,
+// and wide enough that a loaded machine's slow handshake is not taken for one
+// (at one second, a package over the cap timed out before it was refused);
 // nothing checks how quickly.
 inline FeedLimits fast_limits() {
   FeedLimits limits;
   limits.connect_timeout = std::chrono::seconds(10);
   limits.stall_bytes_per_second = 1;
-  limits.stall_time = std::chrono::seconds(1);
+  limits.stall_time = std::chrono::seconds(5);
   return limits;
 }
 

@@ -1,6 +1,6 @@
 /// <reference types="node" />
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, writeFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { crc32 as zlib_crc32 } from 'node:zlib';
@@ -142,21 +142,25 @@ describe('zip_folder', () => {
     ];
     const zip = zip_folder('proj', files);
     const dir = mkdtempSync(join(tmpdir(), 'zip-'));
-    const file = join(dir, 'proj.zip');
-    writeFileSync(file, zip);
-    expect(execFileSync('unzip', ['-t', file], { encoding: 'utf8' })).toMatch(/No errors detected/);
-    // unzip prints names from a DOS-made archive through a code page, so rows are matched by
-    // size and CRC; Python's reader, which honours the UTF-8 flag, checks the exact names.
-    const listing = execFileSync('unzip', ['-v', file], { encoding: 'utf8' });
-    for (const f of files) {
-      const crc = zlib_crc32(f.data).toString(16).padStart(8, '0');
-      const row = listing.split('\n').find((l) => l.includes(` ${crc} `) && l.trim().startsWith(`${f.data.length} `));
-      expect(row, f.path).toMatch(/ Stored /);
-      if (/^[\x20-\x7e]*$/.test(f.path)) expect(row!.trimEnd().endsWith(`proj/${f.path}`)).toBe(true);
+    try {
+      const file = join(dir, 'proj.zip');
+      writeFileSync(file, zip);
+      expect(execFileSync('unzip', ['-t', file], { encoding: 'utf8' })).toMatch(/No errors detected/);
+      // unzip prints names from a DOS-made archive through a code page, so rows are matched by
+      // size and CRC; Python's reader, which honours the UTF-8 flag, checks the exact names.
+      const listing = execFileSync('unzip', ['-v', file], { encoding: 'utf8' });
+      for (const f of files) {
+        const crc = zlib_crc32(f.data).toString(16).padStart(8, '0');
+        const row = listing.split('\n').find((l) => l.includes(` ${crc} `) && l.trim().startsWith(`${f.data.length} `));
+        expect(row, f.path).toMatch(/ Stored /);
+        if (/^[\x20-\x7e]*$/.test(f.path)) expect(row!.trimEnd().endsWith(`proj/${f.path}`)).toBe(true);
+      }
+      const names = execFileSync('python3', ['-c', 'import sys,zipfile;print("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))', file], {
+        encoding: 'utf8',
+      });
+      expect(names.trim().split('\n')).toEqual(files.map((f) => `proj/${f.path}`));
+    } finally {
+      rmSync(dir, { recursive: true, force: true });
     }
-    const names = execFileSync('python3', ['-c', 'import sys,zipfile;print("\\n".join(zipfile.ZipFile(sys.argv[1]).namelist()))', file], {
-      encoding: 'utf8',
-    });
-    expect(names.trim().split('\n')).toEqual(files.map((f) => `proj/${f.path}`));
   });
 });
