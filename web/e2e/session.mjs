@@ -36,6 +36,17 @@ async function open(page, server, taskId, { layout = 'standard', pane = 'open' }
 const details = (page) => page.getByRole('complementary', { name: 'Details' });
 const tab = (page, name) => details(page).getByRole('tab', { name, exact: true });
 
+// The session keeps its title readable beside a side pane, and nothing in the thread stretches the
+// frame below the window (the frame then scrolled, its scrollbar over the pane's right edge).
+async function frame_fits(page, where) {
+  const fit = await page.evaluate(() => {
+    const frame = document.querySelector('.app__needs-supervisor');
+    return { overflow: frame.scrollHeight - frame.clientHeight, title: document.querySelector('.session-header__title')?.getBoundingClientRect().width ?? 0 };
+  });
+  check(fit.overflow <= 1, `${where}: the frame scrolls by ${fit.overflow} px`);
+  check(fit.title >= 120, `${where}: the session title is ${fit.title} px wide`);
+}
+
 const CASES = [
   ['a running task through its tabs: overview, the live diff, a preview of its dev server', async ({ page, server, shots }) => {
     await open(page, server, 'demo-running');
@@ -136,14 +147,25 @@ const CASES = [
       });
       check(fit.page <= size.width, `the page is ${fit.page} px wide in a ${size.width} px window`);
       check(fit.panel && fit.panel.width >= 240 && fit.panel.right <= size.width, `the Run panel fits ${size.width}x${size.height}: ${JSON.stringify(fit.panel)}`);
+      await frame_fits(page, `${size.width}x${size.height} with the Run panel`);
       await page.screenshot({ path: join(shots, `session-chat-run-${size.width}.png`) });
     }
     await run.getByRole('button', { name: 'All details' }).click();
     await details(page).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await frame_fits(page, '1024x700 with All details');
     await details(page).getByRole('button', { name: 'Close details' }).click();
     await details(page).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
     check((await page.evaluate(() => localStorage.getItem('vantrel.workspace'))) === 'closed', 'closing did not write "closed"');
     await page.screenshot({ path: join(shots, 'session-chat.png') });
+  }],
+
+  ['a long session in a small window: the thread keeps what it places, the title stays readable beside All details', async ({ page, server, shots }) => {
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await open(page, server, 'task-13');
+    await details(page).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.locator('.thread__content .turn').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-long-1024.png') });
+    await frame_fits(page, 'a long session at 1024x700 with All details');
   }],
 
   ['All details › Files with a PDF open keeps the page inside a 1440 px window', async ({ page, server, standin, shots }) => {
