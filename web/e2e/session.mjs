@@ -41,9 +41,15 @@ const tab = (page, name) => details(page).getByRole('tab', { name, exact: true }
 async function frame_fits(page, where) {
   const fit = await page.evaluate(() => {
     const frame = document.querySelector('.app__needs-supervisor');
-    return { overflow: frame.scrollHeight - frame.clientHeight, title: document.querySelector('.session-header__title')?.getBoundingClientRect().width ?? 0 };
+    const main = document.querySelector('.session-main').getBoundingClientRect();
+    // The header and the dock stay inside the session's column (the thread scrolls what it holds).
+    const spill = [...document.querySelectorAll('.session-main > :not(.thread) *')]
+      .filter((el) => el.getBoundingClientRect().width > 0 && el.getBoundingClientRect().right > main.right + 0.5)
+      .map((el) => el.className);
+    return { overflow: frame.scrollHeight - frame.clientHeight, spill, title: document.querySelector('.session-header__title')?.getBoundingClientRect().width ?? 0 };
   });
   check(fit.overflow <= 1, `${where}: the frame scrolls by ${fit.overflow} px`);
+  check(fit.spill.length === 0, `${where}: past the session's column: ${fit.spill.join(', ')}`);
   check(fit.title >= 120, `${where}: the session title is ${fit.title} px wide`);
 }
 
