@@ -174,6 +174,23 @@ const CASES = [
     await frame_fits(page, 'a long session at 1024x700 with All details');
   }],
 
+  ['a session waiting for the user runs no animation once its first seconds are over', async ({ page, server, standin }) => {
+    const { tasks } = await standin.api('GET', '/tasks');
+    for (const title of ['Keep an audit log of refunds', 'Fix the login redirect loop']) {
+      const task = tasks.find((t) => t.title === title);
+      check(task, `the demo world has no task "${title}"`);
+      await open(page, server, task.id);
+      await page.locator('[data-vantrel-pending-card]').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+      // Each frame of an animation repaints the window: an idle one must come to rest.
+      await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'), null, { timeout: STEP_TIMEOUT_MS })
+        .catch(async () => {
+          const running = await page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running')
+            .map((a) => `${a.animationName} (${a.effect?.target?.closest('[aria-label], [role="status"]')?.textContent?.trim().slice(0, 60) ?? ''})`));
+          check(false, `"${title}" keeps running ${running.join(', ')}`);
+        });
+    }
+  }],
+
   ['All details › Files with a PDF open keeps the page inside a 1440 px window', async ({ page, server, standin, shots }) => {
     const { tasks } = await standin.api('GET', '/tasks');
     const task = tasks.find((t) => t.title === 'Write the launch notes and page');
