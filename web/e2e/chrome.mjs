@@ -70,8 +70,16 @@ const CASES = [
     await dialog.waitFor(T);
     check((await dialog.getByRole('row').count()) === 20, 'twenty shortcuts');
     await page.screenshot({ path: join(shots, 'shortcuts.png') });
+    // A click on a dialog's text keeps the focus in the dialog, so Escape still closes it.
+    await dialog.getByText('New session', { exact: true }).click();
     await page.keyboard.press('Escape');
     await dialog.waitFor({ state: 'detached', ...T });
+    await page.keyboard.press('Control+k');
+    const palette = page.getByRole('dialog', { name: 'Search' });
+    await palette.waitFor(T);
+    await palette.getByText('Esc close').click();
+    await page.keyboard.press('Escape');
+    await palette.waitFor({ state: 'detached', ...T });
 
     await runMenuItem(page, /^Usage/);
     await page.waitForFunction(() => location.hash.startsWith('#/usage'), null, T);

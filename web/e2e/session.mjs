@@ -36,6 +36,23 @@ async function open(page, server, taskId, { layout = 'standard', pane = 'open' }
 const details = (page) => page.getByRole('complementary', { name: 'Details' });
 const tab = (page, name) => details(page).getByRole('tab', { name, exact: true });
 
+// The session keeps its title readable beside a side pane, and nothing in the thread stretches the
+// frame below the window (the frame then scrolled, its scrollbar over the pane's right edge).
+async function frame_fits(page, where) {
+  const fit = await page.evaluate(() => {
+    const frame = document.querySelector('.app__needs-supervisor');
+    const main = document.querySelector('.session-main').getBoundingClientRect();
+    // The header and the dock stay inside the session's column (the thread scrolls what it holds).
+    const spill = [...document.querySelectorAll('.session-main > :not(.thread) *')]
+      .filter((el) => el.getBoundingClientRect().width > 0 && el.getBoundingClientRect().right > main.right + 0.5)
+      .map((el) => el.className);
+    return { overflow: frame.scrollHeight - frame.clientHeight, spill, title: document.querySelector('.session-header__title')?.getBoundingClientRect().width ?? 0 };
+  });
+  check(fit.overflow <= 1, `${where}: the frame scrolls by ${fit.overflow} px`);
+  check(fit.spill.length === 0, `${where}: past the session's column: ${fit.spill.join(', ')}`);
+  check(fit.title >= 120, `${where}: the session title is ${fit.title} px wide`);
+}
+
 const CASES = [
   ['a running task through its tabs: overview, the live diff, a preview of its dev server', async ({ page, server, shots }) => {
     await open(page, server, 'demo-running');
@@ -136,14 +153,42 @@ const CASES = [
       });
       check(fit.page <= size.width, `the page is ${fit.page} px wide in a ${size.width} px window`);
       check(fit.panel && fit.panel.width >= 240 && fit.panel.right <= size.width, `the Run panel fits ${size.width}x${size.height}: ${JSON.stringify(fit.panel)}`);
+      await frame_fits(page, `${size.width}x${size.height} with the Run panel`);
       await page.screenshot({ path: join(shots, `session-chat-run-${size.width}.png`) });
     }
     await run.getByRole('button', { name: 'All details' }).click();
     await details(page).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await frame_fits(page, '1024x700 with All details');
     await details(page).getByRole('button', { name: 'Close details' }).click();
     await details(page).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
     check((await page.evaluate(() => localStorage.getItem('vantrel.workspace'))) === 'closed', 'closing did not write "closed"');
     await page.screenshot({ path: join(shots, 'session-chat.png') });
+  }],
+
+  ['a long session in a small window: the thread keeps what it places, the title stays readable beside All details', async ({ page, server, shots }) => {
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await open(page, server, 'task-13');
+    await details(page).waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.locator('.thread__content .turn').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+    await page.screenshot({ path: join(shots, 'session-long-1024.png') });
+    await frame_fits(page, 'a long session at 1024x700 with All details');
+  }],
+
+  ['a session waiting for the user runs no animation once its first seconds are over', async ({ page, server, standin }) => {
+    const { tasks } = await standin.api('GET', '/tasks');
+    for (const title of ['Keep an audit log of refunds', 'Fix the login redirect loop']) {
+      const task = tasks.find((t) => t.title === title);
+      check(task, `the demo world has no task "${title}"`);
+      await open(page, server, task.id);
+      await page.locator('[data-vantrel-pending-card]').first().waitFor({ timeout: STEP_TIMEOUT_MS });
+      // Each frame of an animation repaints the window: an idle one must come to rest.
+      await page.waitForFunction(() => document.getAnimations().every((a) => a.playState !== 'running'), null, { timeout: STEP_TIMEOUT_MS })
+        .catch(async () => {
+          const running = await page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running')
+            .map((a) => `${a.animationName} (${a.effect?.target?.closest('[aria-label], [role="status"]')?.textContent?.trim().slice(0, 60) ?? ''})`));
+          check(false, `"${title}" keeps running ${running.join(', ')}`);
+        });
+    }
   }],
 
   ['All details › Files with a PDF open keeps the page inside a 1440 px window', async ({ page, server, standin, shots }) => {

@@ -99,6 +99,12 @@ const CASES = [
     await fold.waitFor({ timeout: STEP_TIMEOUT_MS });
     check(await fold.getAttribute('aria-expanded') === 'false', 'the fold of more than five finished sessions is open');
     await page.screenshot({ path: join(shots, 'sidebar-chat.png') });
+    // A status cut by the row's badge ends in an ellipsis, not in half a word ("Needs your O").
+    const cut = await page.evaluate(() => [...document.querySelectorAll('.sb-row__meta *:not(.v-sr-only)')].filter((el) => {
+      const style = getComputedStyle(el);
+      return el.scrollWidth > el.clientWidth + 1 && style.overflowX === 'hidden' && (style.textOverflow !== 'ellipsis' || /flex|grid/.test(style.display));
+    }).map((el) => el.textContent));
+    check(cut.length === 0, `row texts cut without an ellipsis: ${JSON.stringify(cut)}`);
     await fold.click();
     check(await fold.getAttribute('aria-expanded') === 'true', 'the fold did not open');
     // updated a quarter of an hour after it began, never opened

@@ -30,6 +30,11 @@ function hand_on(after: HTMLElement | null): void {
 // How long a prompt box that was handed the focus is watched for being swapped out.
 const PROMPT_WATCH_MS = 1000;
 
+/** Focuses the prompt box, and for a moment the box that takes its place when the view redraws it. */
+export function focus_prompt_box(): void {
+  focus_prompt(performance.now() + PROMPT_WATCH_MS);
+}
+
 /**
  * Focuses the prompt box. Deciding a session's last card moves the session on, and its prompt box
  * is then replaced by another (or is briefly off): until the deadline, a focus that fell to the

@@ -398,7 +398,7 @@ export function ProjectDialog({ kind, store, onClose, onAdded, onStartChat, forM
 
   return createPortal(
     <div className="v-dialog-backdrop" onMouseDown={(e) => e.target === e.currentTarget && close()}>
-      <div ref={box} className="v-dialog project-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} onKeyDown={onKeyDown}>
+      <div ref={box} className="v-dialog project-dialog" role="dialog" aria-modal="true" aria-labelledby={titleId} tabIndex={-1} onKeyDown={onKeyDown}>
         <h2 id={titleId} className="v-dialog__title">{TITLES[kind]}</h2>
         {body}
         {busy && <p role="status" className="project-dialog__busy">{busy}</p>}

@@ -260,7 +260,8 @@ function Body({ block, runningSteps, task, onReview, dockPending, rate }: BlockI
           {t.checks.map((c, i) => (
             <p key={i} className="bubble__check">{`Check: ${c}`}</p>
           ))}
-          <p className="bubble__meta">{`${t.repo} · P${t.priority} · ${when(t.createdAt)}`}</p>
+          {/* A task without a project has no repo: no part is left empty before its separator. */}
+          <p className="bubble__meta">{[t.repo, `P${t.priority}`, when(t.createdAt)].filter(Boolean).join(' · ')}</p>
         </div>
       );
     }

@@ -201,6 +201,15 @@ describe('items', { timeout: 20_000 }, () => {
     expect(screen.getByRole('alert')).toHaveTextContent('not allowed');
   });
 
+  it.each([
+    ['a project', 'web', /^web · P2 · \d/],
+    ['no project', '', /^P2 · \d/],
+  ])('a request with %s: its project when it has one, the priority and the time', (_name, repo, meta) => {
+    const { ui } = withStore(<BlockItem block={b('prompt', { task: task({ id: 't1', repo, priority: 2, createdAt: AT }) })} runningSteps={none} task={T} />);
+    render(ui);
+    expect(screen.getByRole('group', { name: 'Task request' }).querySelector('.bubble__meta')?.textContent).toMatch(meta);
+  });
+
   it('says when an artifact cannot be loaded', async () => {
     const block = b('summary', { artifact: artifact({ id: 'gone', kind: 'walkthrough' as never }) });
     const { ui } = withStore(<BlockItem block={block} runningSteps={none} task={T} />, { artifactContent: () => Promise.reject(new Error('404 gone')) });

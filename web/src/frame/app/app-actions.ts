@@ -1,5 +1,6 @@
 import { task_session_id, type Task } from '../../api/records/task';
-import { focus_pending_card } from '../../conversation/cards';
+import { focus_pending_card, focus_prompt_box } from '../../conversation/cards';
+import { focus_view_heading } from '../../ui';
 import type { Route } from '../routes/route';
 
 /** The conversation a screen was opened from, or home. */
@@ -27,8 +28,35 @@ export function focus_card(): void {
   setTimeout(() => focus_pending_card() || document.querySelector<HTMLElement>('[data-vantrel-prompt]')?.focus(), 0);
 }
 
+// How long the prompt box of a screen still on its way (its chunk loading) is waited for.
+const PROMPT_WAIT_MS = 3000;
+
+/**
+ * Puts the cursor in the prompt box once the navigation has drawn it: a screen fetched on first use
+ * (the chat) draws its box some frames later. A focus the user moves meanwhile is left alone.
+ */
 export function focus_prompt(): void {
-  // After the navigation has rendered the composer.
-  setTimeout(() => document.querySelector<HTMLElement>('[data-vantrel-prompt]')?.focus(), 0);
+  const from = document.activeElement;
+  const deadline = performance.now() + PROMPT_WAIT_MS;
+  const attempt = () => {
+    const now = document.activeElement;
+    if (now && now !== from && now !== document.body) return;
+    if (document.querySelector('[data-vantrel-prompt]')) return focus_prompt_box();
+    if (performance.now() < deadline) requestAnimationFrame(attempt);
+  };
+  setTimeout(attempt, 0);
 }
 
+
+/**
+ * After a key opened another screen: the focus that fell to the page (its element was on the screen
+ * left behind) goes to the new screen's heading once the frame shows that screen.
+ */
+export function focus_view(view: Route['view']): void {
+  const deadline = performance.now() + PROMPT_WAIT_MS;
+  const attempt = () => {
+    if (document.querySelector('.app')?.getAttribute('data-view') === view) return focus_view_heading();
+    if (performance.now() < deadline) requestAnimationFrame(attempt);
+  };
+  setTimeout(attempt, 0);
+}

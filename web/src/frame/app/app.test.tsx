@@ -132,6 +132,21 @@ describe('App frame', () => {
     await screen.findByRole('dialog');
   });
 
+  it('a key that opens another screen from the prompt box leaves the focus on that screen, not on the page', async () => {
+    await show('#/', { online: true, endpoints: ['ollama'] });
+    const prompt = () => document.querySelector<HTMLElement>('[data-vantrel-prompt]');
+    await vi.waitFor(() => expect(prompt()).not.toBeNull());
+    prompt()!.focus();
+    fireEvent.keyDown(prompt()!, { key: ',', ctrlKey: true });
+    go(location.hash);
+    // On the new screen (its heading once its chunk is in), not on the page body.
+    await vi.waitFor(() => expect(document.getElementById('main-view')?.contains(document.activeElement)).toBe(true));
+    expect(document.querySelector('.app')).toHaveAttribute('data-view', 'settings');
+    fireEvent.keyDown(document.activeElement!, { key: 'Escape' });
+    go(location.hash);
+    await vi.waitFor(() => expect(document.activeElement).toBe(prompt()));
+  });
+
   it('cycles the prompt mode with Shift+Tab, skipping nothing while settings are unknown', async () => {
     await show('#/');
     const cycle = () => fireEvent.keyDown(window, { key: 'Tab', shiftKey: true });

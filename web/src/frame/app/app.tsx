@@ -25,7 +25,7 @@ import { ScreenBoundary } from '../../desktop/screen-boundary';
 import { shell_info } from '../../desktop/shell';
 import { format_route, parse_route, type Route } from '../routes/route';
 import { useRoute } from '../routes/use-route';
-import { focus_card, focus_prompt, newest_turn, open_conversation, toggle_agents } from './app-actions';
+import { focus_card, focus_prompt, focus_view, newest_turn, open_conversation, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
 import { lazy_screen } from './lazy-screen';
 import { next_likely_view, preload_view, Screen } from './screens';
@@ -190,16 +190,21 @@ function Frame() {
         case 'new-session':
           go({ view: 'conversation', taskId: null });
           return focus_prompt();
-        case 'toggle-agents':
-          return go(toggle_agents(r));
+        case 'toggle-agents': {
+          const next = toggle_agents(r);
+          go(next);
+          return next.view === 'conversation' ? focus_prompt() : focus_view(next.view);
+        }
         case 'settings':
-          return go({ view: 'settings', taskId: r.taskId ?? null });
+          go({ view: 'settings', taskId: r.taskId ?? null });
+          return focus_view('settings');
         case 'tab':
           return latest.current.chooseTab(action.tab);
         case 'cycle-mode':
           return latest.current.cycleMode();
         case 'home':
-          return go(open_conversation(r));
+          go(open_conversation(r));
+          return focus_prompt();
         case 'session': {
           const open = r.view === 'conversation' && r.taskId ? list.find((x) => x.id === r.taskId) : undefined;
           const next = step_session(session_order(list, t), open ? task_session_id(open) : null, action.step);

@@ -1,7 +1,9 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { ScreenBoundary } from '../../desktop/screen-boundary';
+import { focus_prompt } from './app-actions';
 import { lazy_screen } from './lazy-screen';
 
 function Shown({ what }: { what: string }) {
@@ -43,6 +45,16 @@ describe('a screen in its own chunk', () => {
     expect(document.querySelector('[data-vantrel-loading]')).toBeEmptyDOMElement();
     await act(async () => arrive(Shown));
     expect(screen.getByRole('heading', { name: 'Usage' })).toBeInTheDocument();
+  });
+
+  it('a prompt box asked for while its screen is on its way gets the cursor once drawn', async () => {
+    let arrive: (c: () => ReactNode) => void = () => {};
+    const Lazy = lazy_screen(() => new Promise<() => ReactNode>((resolve) => (arrive = resolve)));
+    render(<Lazy />);
+    focus_prompt();
+    await act(async () => new Promise((resolve) => setTimeout(resolve, 50)));
+    await act(async () => arrive(() => <textarea aria-label="New chat" data-vantrel-prompt="" />));
+    await vi.waitFor(() => expect(screen.getByRole('textbox', { name: 'New chat' })).toHaveFocus());
   });
 
   it('keeps a failed fetch in the screen’s place, and Reload fetches it again', async () => {

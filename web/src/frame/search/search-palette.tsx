@@ -138,7 +138,7 @@ export function SearchPalette({ onClose, navigate, onAction }: SearchPaletteProp
   let index = -1;
   return createPortal(
     <div className="sp-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
-      <div ref={dialog} className="sp" role="dialog" aria-modal="true" aria-label="Search" onKeyDown={onKeyDown}>
+      <div ref={dialog} className="sp" role="dialog" aria-modal="true" aria-label="Search" tabIndex={-1} onKeyDown={onKeyDown}>
         <div className="sp__field">
           <Icon name="search" />
           <input

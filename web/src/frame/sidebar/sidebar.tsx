@@ -491,7 +491,7 @@ function SessionRow({ entry, actions }: { entry: SessionEntry; actions: RowActio
               <span className="sb-row__status">
                 {chat && <span className="v-sr-only">{`${avatar.name}: `}</span>}
                 {!chat && hasPlan && <TaskHelperFaces task={task} />}
-                {status}
+                <span className="sb-row__status-text">{status}</span>
               </span>
               <span className="sb-row__time">{time}</span>
               {chat ? <Marker marker={row_marker(entry, isNew)} /> : pending > 0 && <Badge tone="warning" aria-label={`${pending} waiting for you`}>{pending}</Badge>}
@@ -634,7 +634,7 @@ function ChatRow({ chat, now, current, go }: { chat: Chat; now: number; current:
             </span>
             <span className="sb-row__meta">
               <span className="sb-row__status">
-                {preview}
+                <span className="sb-row__status-text">{preview}</span>
                 {chat.replying && <Dot tone="info" label="Answering" className="sb-row__dot" />}
               </span>
               <span className="sb-row__time">{compact_age(chat.updatedAt, now)}</span>

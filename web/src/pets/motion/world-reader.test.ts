@@ -117,6 +117,20 @@ describe('reading the page into surfaces', () => {
     ]);
   });
 
+  it('blocks on the floor a control drawn up to the top of the band a pet takes', () => {
+    const { reader, show } = page(`<button id="low">Send</button><div id="floor" data-vantrel-perch="floor"></div>`);
+    BOXES.low = [540, 610, 590, 617];
+    const low = document.getElementById('low')!;
+    document.elementFromPoint = (x: number, y: number) => (x >= 540 && x <= 590 && y >= 610 && y <= 617 ? low : document.body);
+    try {
+      show('floor');
+      expect(reader.measure(3).surfaces.at(-1)).toMatchObject({ id: 'floor', top: 650, blocked: [[534, 596]] });
+    } finally {
+      delete BOXES.low;
+      delete (document as { elementFromPoint?: unknown }).elementFromPoint;
+    }
+  });
+
   it('follows perches as the page adds, renames and removes them, searching only what changed', async () => {
     const { reader, viewed, changed } = page('<main id="main"></main>');
     expect(reader.ready).toBe(true);

@@ -205,7 +205,9 @@ export class WorldReader {
     if (typeof document.elementFromPoint !== 'function') return { controls: [], lines: [] };
     const controls = new Set<Element>();
     const texts = new Set<Text>();
-    for (const dy of [2, 5 * unit, 10 * unit]) {
+    // Up to the top of the band a pet's body takes (as `blocked_ranges` counts it): a control just
+    // below that top (a composer's Send a little above the window's foot) is covered all the same.
+    for (const dy of [2, 5 * unit, 10 * unit, 12 * unit]) {
       for (let x = left + 2; x < right; x += BAND_STEP) {
         const hit = document.elementFromPoint(x, top - dy);
         if (!hit || this.layer.contains(hit)) continue;

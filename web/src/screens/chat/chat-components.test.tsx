@@ -290,6 +290,27 @@ describe('the chat view', () => {
     expect(opened).toEqual(['c7']);
   });
 
+  it('a first message keeps the cursor in the composer of the chat it made', async () => {
+    const client = fake_client({
+      getChatConnections: () => NO_MAIL, listRoles: () => ({ claudeMode: null }), listChatModels: () => ({ models: MODELS }),
+      createChat: () => thread('c9'), getChat: () => thread('c9'),
+    });
+    const store = new VantrelStore(client);
+    store.set({ status: 'online' });
+    const view = (id: string | null) => (
+      <StoreProvider store={store}>
+        <ChatView chatId={id} onOpen={(next) => view_of.rerender(view(next))} onGone={() => {}} onMakeTask={() => {}} />
+      </StoreProvider>
+    );
+    const view_of = render(view(null));
+    const box = screen.getByRole('textbox', { name: 'New chat' });
+    await screen.findByRole('button', { name: /^Model: Alpha/ });
+    box.focus();
+    fireEvent.change(box, { target: { value: 'Hi' } });
+    fireEvent.keyDown(box, { key: 'Enter' });
+    expect(await screen.findByRole('textbox', { name: 'Message' })).toHaveFocus();
+  });
+
   it('without a chat shows the empty state and the new chat composer', () => {
     mount(<ChatView chatId={null} onOpen={() => {}} onGone={() => {}} onMakeTask={() => {}} />);
     screen.getByRole('heading', { name: 'Ask anything' });

@@ -24,6 +24,8 @@ export interface ChatComposerProps {
   /** the chat the reply belongs to */
   onSent: (chatId: string) => void;
   inputRef?: RefObject<HTMLTextAreaElement | null> | undefined;
+  /** takes the cursor when drawn, unless the user has put it somewhere */
+  focusOnMount?: boolean | undefined;
 }
 
 const read_key = read_local;
@@ -50,7 +52,7 @@ async function read_files(files: readonly File[]): Promise<{ accepted: ChatAttac
 type Pop = 'models' | 'thinking' | null;
 
 /** The box of a chat: the model, tools, thinking, mail and attachments go with each message. */
-export function ChatComposer({ models, chat, onSent, inputRef }: ChatComposerProps) {
+export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = false }: ChatComposerProps) {
   const store = useVantrelStore();
   const online = useStoreSelector((s) => s.status === 'online');
   const ownRef = useRef<HTMLTextAreaElement | null>(null);
@@ -67,6 +69,11 @@ export function ChatComposer({ models, chat, onSent, inputRef }: ChatComposerPro
   const [mail, setMail] = useState<string[]>([]);
   const [sending, setSending] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  useEffect(() => {
+    const a = document.activeElement;
+    if (focusOnMount && (!a || a === document.body)) box.current?.focus();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- on the first draw only
+  }, []);
 
   // Thinking picks hold for as long as the same models are listed.
   const listKey = models.map((m) => m.ref).join('\n');

@@ -1,4 +1,4 @@
-import { useCallback, type RefObject } from 'react';
+import { useCallback, useRef, type RefObject } from 'react';
 import { CHAT_TEXTS } from '../../model/chat-texts';
 import { ChatComposer } from './chat-composer';
 import { ChatHeader, type TaskTab } from './chat-header';
@@ -22,6 +22,15 @@ export function ChatView({ chatId, messageId, onOpen, onGone, onMakeTask, inputR
   const list = models.data ?? [];
   const held = thread.data && thread.data.chat.id === chatId ? thread.data : null;
   const { reload } = thread;
+  // The chat a first message just made: its composer, drawn once the chat is read, keeps the cursor.
+  const started = useRef<string | null>(null);
+  const start = useCallback(
+    (id: string) => {
+      started.current = id;
+      onOpen(id);
+    },
+    [onOpen],
+  );
 
   const sent = useCallback(
     (id: string) => {
@@ -38,7 +47,7 @@ export function ChatView({ chatId, messageId, onOpen, onGone, onMakeTask, inputR
           <h2 className="chat-view__empty-title">{CHAT_TEXTS.empty}</h2>
           <p className="chat-view__empty-hint">{CHAT_TEXTS.hint}</p>
         </div>
-        <ChatComposer key="new" models={list} chat={null} onSent={onOpen} inputRef={inputRef} />
+        <ChatComposer key="new" models={list} chat={null} onSent={start} inputRef={inputRef} />
       </section>
     );
   }
@@ -62,7 +71,7 @@ export function ChatView({ chatId, messageId, onOpen, onGone, onMakeTask, inputR
     <section className="chat-view" aria-label={held.chat.title}>
       <ChatHeader chat={held.chat} messages={held.messages} models={list} onMakeTask={onMakeTask} onGone={onGone} onChanged={reload} />
       <ChatMessages chat={held.chat} messages={held.messages} models={list} messageId={messageId} onChanged={reload} />
-      <ChatComposer key={held.chat.id} models={list} chat={held.chat} onSent={sent} inputRef={inputRef} />
+      <ChatComposer key={held.chat.id} models={list} chat={held.chat} onSent={sent} inputRef={inputRef} focusOnMount={started.current === held.chat.id} />
     </section>
   );
 }

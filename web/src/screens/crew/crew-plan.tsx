@@ -1,6 +1,7 @@
 import { useEffect, useId, useRef, useState, type FormEvent } from 'react';
 import { estimate_text, lineup_text, minutes_text, one_agent_text } from '../../model/crew/progress';
 import { money } from '../../model/format';
+import { PENDING_CARD, useHandOnFocus } from '../../conversation/cards';
 import { useChatLayout } from '../../conversation/renderers/appearance';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Badge, Button, MemberAvatar } from '../../ui';
@@ -27,6 +28,10 @@ function PlanBody({ plan, task, lead, waiting, onSolo }: CrewPlanProps) {
   const [error, setError] = useState<string | null>(null);
   const bodyId = useId();
   const changeButton = useRef<HTMLButtonElement>(null);
+  // While the plan waits it is the session's card waiting for the user: the jump key reaches its
+  // "Start the crew", and once it is decided the focus goes on as from any card.
+  const go = useRef<HTMLDivElement>(null);
+  useHandOnFocus(go);
   // Focus goes back to "Change the plan" once the box is gone and the button is enabled again.
   const [refocus, setRefocus] = useState(false);
   const closeChange = () => {
@@ -42,6 +47,8 @@ function PlanBody({ plan, task, lead, waiting, onSolo }: CrewPlanProps) {
   const shown = open || waiting;
 
   const call = async (body: Parameters<typeof store.crewTask>[1], then?: () => void) => {
+    // The buttons are disabled while the call runs; the focus waits on the plan's go rather than fall to the page.
+    if (go.current?.contains(document.activeElement)) go.current.focus();
     setBusy(true);
     setError(null);
     try {
@@ -150,9 +157,9 @@ function PlanBody({ plan, task, lead, waiting, onSolo }: CrewPlanProps) {
         </div>
       )}
       {waiting && (
-        <div className="crew-plan__go">
+        <div ref={go} className="crew-plan__go" tabIndex={-1}>
           <div className="crew-plan__buttons">
-            <Button variant="primary" disabled={busy} onClick={() => void call({ action: 'start' })}>
+            <Button variant="primary" disabled={busy} onClick={() => void call({ action: 'start' })} {...PENDING_CARD}>
               Start the crew
             </Button>
             <button ref={changeButton} type="button" className="v-btn v-btn--secondary" disabled={busy} aria-expanded={changing} onClick={() => setChanging(!changing)}>

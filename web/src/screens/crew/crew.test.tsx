@@ -7,6 +7,7 @@ import type { Lane, LaneState } from '../../model/crew/progress';
 import { task as taskOf } from '../../model/fixtures';
 import { CREW, cut, is, seq_of } from '../../model/recorded-runs.fixture';
 import type { SupervisorEvent, Task } from '../../model/records';
+import { focus_pending_card } from '../../conversation/cards';
 import { fake_client, type FakeClient } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
@@ -102,6 +103,24 @@ describe('CrewPlan', () => {
     await flush();
     expect(calls(client, 'crewTask').map((a) => a[1])).toEqual([{ action: 'change', message: 'drop Ravi' }, { action: 'solo' }]);
     expect(onSolo).toHaveBeenCalledTimes(1);
+  });
+
+  it('while waiting is the card the jump key reaches, and after the go the focus moves on to the prompt box', async () => {
+    const client = fake_client({ crewTask: () => ({ ...crewTask(), state: 'in_progress' }) });
+    const session = (waiting: boolean) => (
+      <div>
+        <CrewPlan plan={PLAN} task={crewTask()} lead="Juno" waiting={waiting} />
+        <textarea aria-label="Prompt" data-vantrel-prompt="" />
+      </div>
+    );
+    const { store, rerender } = mount(session(true), client);
+    expect(focus_pending_card()).toBe(true);
+    expect(screen.getByRole('button', { name: 'Start the crew' })).toHaveFocus();
+    fireEvent.click(screen.getByRole('button', { name: 'Start the crew' }));
+    await flush();
+    expect(document.activeElement).not.toBe(document.body);
+    rerender(<StoreProvider store={store}>{session(false)}</StoreProvider>);
+    await vi.waitFor(() => expect(screen.getByRole('textbox', { name: 'Prompt' })).toHaveFocus());
   });
 
   it('shows a failed go as an alert and keeps the plan waiting', async () => {

@@ -128,6 +128,7 @@ export function useActivity(turn: Turn | undefined, periodMs: number | null = 10
 }
 
 const elapsed = (ms: number) => (ms < 1000 ? '0s' : duration(ms));
+const WAITING: ReadonlySet<Activity['state']> = new Set(['approval', 'paused', 'queued']);
 
 export function LiveAgentLine({ turn }: { turn: Turn | undefined }) {
   const { activity: a, now } = useActivity(turn);
@@ -144,7 +145,9 @@ export function LiveAgentLine({ turn }: { turn: Turn | undefined }) {
       <div className="live-line__row" aria-hidden="true">
         <span className="live-line__avatar">{slots.avatar(turn.task) ?? <MemberAvatar name={a.name} size={32} />}</span>
         <span className="live-line__text">{sentence}</span>
-        <span className="live-line__dots">
+        {/* They move only while the agent does: waiting on the user, a worker or a resume, they stand still
+            (each of their frames repaints the window, most of a core in a software-drawn web view). */}
+        <span className={`live-line__dots${WAITING.has(a.state) ? ' live-line__dots--still' : ''}`}>
           <i />
           <i />
           <i />

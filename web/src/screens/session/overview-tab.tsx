@@ -154,6 +154,9 @@ export function ChangesSoFar({ task, blocks }: { task: Task; blocks: readonly Tu
 
 const STATE_WORDS = { running: 'in progress', done: 'done', failed: 'failed', stopped: 'stopped' } as const;
 const STATE_MARKS = { done: '✓', failed: '✕', stopped: '–' } as const;
+// Phases that wait (on the user, a worker or Claude's window) show a still mark: nothing turns while they last,
+// and a spinner's every frame repaints the window.
+const WAITING_KINDS: ReadonlySet<string> = new Set(['approval', 'paused', 'queued', 'window']);
 const since = (ms: number) => (ms < 1000 ? '0s' : duration(ms));
 
 export function PhaseTimeline({ task, detail, events, now }: { task: Task; detail: TaskDetail | undefined; events: readonly SupervisorEvent[]; now: number }) {
@@ -177,7 +180,7 @@ export function PhaseTimeline({ task, detail, events, now }: { task: Task; detai
         {list.map((s) => (
           <li key={s.key} className={`phase phase--${s.state}`} aria-label={`${s.label}, ${s.detail ?? ''}: ${STATE_WORDS[s.state]}, ${since(time(s))}`}>
             <span className="phase__mark" aria-hidden="true">
-              {s.state === 'running' ? <Spinner /> : STATE_MARKS[s.state]}
+              {s.state !== 'running' ? STATE_MARKS[s.state] : WAITING_KINDS.has(s.kind) ? '…' : <Spinner />}
             </span>
             <span className="phase__label">{s.label}</span>
             {s.detail && <span className="muted">{s.detail}</span>}

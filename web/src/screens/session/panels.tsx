@@ -307,6 +307,7 @@ export function RewindDialog({ sessionId, checkpoints, loading, error, onClose, 
         role="dialog"
         aria-modal="true"
         aria-labelledby={titleId}
+        tabIndex={-1}
         onKeyDown={(e) => {
           if (e.key === 'Escape' && !busy) {
             e.stopPropagation();

@@ -90,6 +90,16 @@ describe('SessionView', () => {
     expect(screen.queryAllByText(/local_reviewer/)).toEqual([]);
   });
 
+  it.each([
+    ['waiting for the user', 'awaiting_approval', null, true],
+    ['paused', 'in_progress', '2026-01-01T00:00:00Z', true],
+    ['working', 'in_progress', null, false],
+  ] as const)('the live line’s dots stand still only while the agent waits (%s)', async (_name, state, pausedAt, still) => {
+    await mount([task({ id: 't1', state, pausedAt })]);
+    const line = await screen.findByRole('region', { name: 'Active agent' });
+    expect(line.querySelector('.live-line__dots')?.classList.contains('live-line__dots--still')).toBe(still);
+  });
+
   it('says so when the routed task cannot be found', async () => {
     await mount([], { getTask: () => Promise.reject(new Error('No task "gone"')) }, 'gone');
     expect(await screen.findByText('Task not found')).toBeTruthy();

@@ -96,6 +96,7 @@ function PushDialog({ push, onClose }: { push: { lines: string[] } | { error: st
         role="dialog"
         aria-modal="true"
         aria-label={ok ? 'Push to remote' : 'Nothing to push'}
+        tabIndex={-1}
         onKeyDown={(e) => {
           if (e.key === 'Escape') onClose();
           if (box.current) trap_tab(e, box.current);
