@@ -4,7 +4,16 @@ export interface Measured {
   surfaces: Surface[];
   width: number;
   height: number;
+  /** Some perches kept their earlier ranges for want of time: measure again next frame. */
+  pending?: boolean;
 }
+
+/**
+ * How afresh a measurement reads what stands in the pets' way: `true`, every perch; `false` (while
+ * scrolling), none seen before, their ranges moved along with them; 'changed', only the perches that
+ * moved or changed size or lie near what the page changed since the last measurement.
+ */
+export type Freshness = boolean | 'changed';
 
 // Reads the page's marked perches into surfaces. Which perches are on screen, and when one
 // changes size, comes from observers, so a measurement reads only the few in view and never
@@ -17,6 +26,17 @@ const CONTROLS =
   AVOID_ATTR +
   ']';
 const SELECTOR = `[${PERCH_ATTR}]`;
+
+/** A perch's ranges as last read, beside the place (in page pixels) it was read at. */
+interface Kept {
+  left: number;
+  top: number;
+  width: number;
+  unit: number;
+  blocked: Range[];
+}
+
+const page_order = (a: Element, b: Element) => (a === b ? 0 : a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1);
 
 const hidden_by_ancestor = (el: Element) => el.closest('[hidden], [inert], [aria-hidden="true"]') !== null;
 
@@ -63,7 +83,11 @@ export class WorldReader {
   private size: Watcher;
   private mutations: MutationObserver | null = null;
   private hooks: Required<ReaderHooks>;
-  private kept = new WeakMap<Element, { width: number; unit: number; blocked: Range[] }>();
+  private kept = new WeakMap<Element, Kept>();
+  /** What the page added, removed or hid since the last measurement: what lies near it is read again. */
+  private dirty = new Set<Element>();
+  /** Perches a measurement ran out of time for, read first next time. */
+  private owed = new Set<Element>();
   /** Set once the observers have said where the perches are (or there are none). */
   ready = false;
 
@@ -107,6 +131,8 @@ export class WorldReader {
     this.size.disconnect();
     this.perches.clear();
     this.inView.clear();
+    this.dirty.clear();
+    this.owed.clear();
     this.ready = false;
   }
 
@@ -126,18 +152,25 @@ export class WorldReader {
     let removed = false;
     let outside = false;
     for (const r of records) {
-      if (this.layer.contains(r.target)) continue;
+      // a field's own text nodes are not drawn: typing changes nothing a pet stands by
+      if (this.layer.contains(r.target) || r.target instanceof HTMLTextAreaElement) continue;
       outside = true;
       if (r.type === 'attributes') {
+        if (r.target instanceof Element) this.dirty.add(r.attributeName === PERCH_ATTR ? (r.target.parentElement ?? r.target) : r.target);
         if (r.attributeName === PERCH_ATTR && r.target instanceof Element) {
           if (r.target.hasAttribute(PERCH_ATTR)) this.track(r.target);
           else this.untrack(r.target);
         }
         continue;
       }
+      if (r.removedNodes.length && r.target instanceof Element) this.dirty.add(r.target);
       // Only what was added is searched, never the whole page.
       for (const n of r.addedNodes) {
-        if (!(n instanceof Element)) continue;
+        if (!(n instanceof Element)) {
+          if (r.target instanceof Element) this.dirty.add(r.target);
+          continue;
+        }
+        this.dirty.add(n);
         if (n.hasAttribute(PERCH_ATTR)) this.track(n);
         for (const el of n.querySelectorAll(SELECTOR)) this.track(el);
       }
@@ -148,46 +181,86 @@ export class WorldReader {
   }
 
   /**
-   * The surfaces of the perches in view, with whatever a pet would cover blocked. With `fresh`
-   * false (while scrolling) a perch seen before keeps the ranges it had, moved along with it.
+   * The surfaces of the perches in view, with whatever a pet would cover blocked; `fresh` says
+   * which perches are read afresh (the rest keep the ranges they had, moved along with them).
+   * Reading afresh stops after `budgetMs` for perches read before: those are owed to the next call.
    */
-  measure(unit = 3, fresh = true): Measured {
+  measure(unit = 3, fresh: Freshness = true, budgetMs = Infinity): Measured {
+    const started = performance.now();
     const base = this.layer.getBoundingClientRect();
     const layer = { width: base.width || window.innerWidth, height: base.height || window.innerHeight };
     const box_of = (r: Box): Box => ({ left: r.left - base.left, top: r.top - base.top, right: r.right - base.left, bottom: r.bottom - base.top });
+    const changes: Box[] = [];
+    if (fresh !== false) {
+      // while scrolling the changes wait for the measurement that follows
+      if (fresh === 'changed') for (const el of this.dirty) if (el.isConnected) changes.push(el.getBoundingClientRect());
+      this.dirty.clear();
+    }
+    // a change as large as the page (a route drawn anew) touches every band
+    const all = fresh === true || changes.some((c) => c.right - c.left >= layer.width && c.bottom - c.top >= layer.height);
+    const near_change = (left: number, right: number, top: number) =>
+      changes.some((c) => c.right > left && c.left < right && c.bottom >= top - 12 * unit && c.top <= top + 10);
+    let pending = false;
+    // 'read' afresh, 'keep' the ranges as they were, or keep them now and 'owe' the reading
+    const reading = (kept: Kept | null | undefined, owed: boolean, left: number, right: number, top: number): 'read' | 'keep' | 'owe' => {
+      if (!kept || kept.width !== right - left || kept.unit !== unit) return 'read';
+      if (fresh === false) return 'keep';
+      if (!all && !owed && kept.left === left && kept.top === top && !near_change(left, right, top)) return 'keep';
+      if (performance.now() - started < budgetMs) return 'read';
+      pending = true;
+      return 'owe';
+    };
     const seen = [...this.inView].filter((el) => el.isConnected);
-    seen.sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
-    const surfaces: Surface[] = [];
+    seen.sort(page_order);
+    // the perches owed from last time go first
+    seen.sort((a, b) => Number(this.owed.has(b)) - Number(this.owed.has(a)));
+    const surfaces: { at: number; surface: Surface }[] = [];
     let floor: Surface | null = null;
-    for (const el of seen) {
-      if (hidden_by_ancestor(el)) continue;
+    seen.forEach((el, at) => {
+      if (hidden_by_ancestor(el)) return;
       const rect = el.getBoundingClientRect();
       const box = box_of(rect);
-      if (!perch_fits(box, layer)) continue;
+      if (!perch_fits(box, layer)) return;
       const id = el.getAttribute(PERCH_ATTR) || 'perch';
       if (id === 'floor') {
         floor = { id, left: box.left, right: box.right, top: box.top, floor: true };
-        continue;
+        return;
       }
-      const width = box.right - box.left;
-      const kept = fresh ? undefined : this.kept.get(el);
+      const kept = this.kept.get(el);
+      const how = reading(kept, this.owed.has(el), rect.left, rect.right, rect.top);
       let blocked: Range[];
-      if (kept && kept.width === width && kept.unit === unit) blocked = kept.blocked.map(([l, r]): Range => [l + box.left, r + box.left]);
-      else {
+      if (how !== 'read') {
+        blocked = kept!.blocked.map(([l, r]): Range => [l + box.left, r + box.left]);
+        if (how === 'owe') this.owed.add(el);
+      } else {
         const way = this.in_the_way(el, rect, unit);
         blocked = blocked_ranges(box, way.controls.map(box_of), unit, way.lines.map(box_of));
-        this.kept.set(el, { width, unit, blocked: blocked.map(([l, r]): Range => [l - box.left, r - box.left]) });
+        this.kept.set(el, { left: rect.left, top: rect.top, width: rect.right - rect.left, unit, blocked: blocked.map(([l, r]): Range => [l - box.left, r - box.left]) });
+        this.owed.delete(el);
       }
-      if (!has_clear_point(box.left, box.right, blocked)) continue;
-      surfaces.push({ id, left: box.left, right: box.right, top: box.top, blocked });
-    }
-    const ground = floor ?? { id: 'floor', left: 0, right: layer.width, top: layer.height - 1, floor: true };
-    if (fresh || !this.floorBlocked) this.floorBlocked = this.floor_blocked(ground, box_of, unit);
-    surfaces.push(this.floorBlocked.length ? { ...ground, blocked: this.floorBlocked } : ground);
-    return { surfaces, width: layer.width, height: layer.height };
+      if (!has_clear_point(box.left, box.right, blocked)) return;
+      surfaces.push({ at, surface: { id, left: box.left, right: box.right, top: box.top, blocked } });
+    });
+    // back in page order
+    const ordered = surfaces.sort((a, b) => page_order(seen[a.at]!, seen[b.at]!)).map((s) => s.surface);
+    const ground: Surface = floor ?? { id: 'floor', left: 0, right: layer.width, top: layer.height - 1, floor: true };
+    const g = this.floorKept;
+    const groundLeft = ground.left + base.left;
+    const groundTop = ground.top + base.top;
+    const how = reading(g, this.floorOwed, groundLeft, groundLeft + ground.right - ground.left, groundTop);
+    let floorKept = g!;
+    if (how === 'read') {
+      const blocked = this.floor_blocked(ground, box_of, unit);
+      floorKept = this.floorKept = { left: groundLeft, top: groundTop, width: ground.right - ground.left, unit, blocked: blocked.map(([l, r]): Range => [l - ground.left, r - ground.left]) };
+      this.floorOwed = false;
+    } else if (how === 'owe') this.floorOwed = true;
+    const floorBlocked = floorKept.blocked.map(([l, r]): Range => [l + ground.left, r + ground.left]);
+    ordered.push(floorBlocked.length ? { ...ground, blocked: floorBlocked } : ground);
+    return { surfaces: ordered, width: layer.width, height: layer.height, ...(pending ? { pending } : {}) };
   }
 
-  private floorBlocked: Range[] | null = null;
+  private floorKept: Kept | null = null;
+  private floorOwed = false;
 
   /** What a pet on the floor would cover, found as for the band above a perch. */
   private floor_blocked(ground: Surface, box_of: (r: Box) => Box, unit: number): Range[] {
