@@ -1,6 +1,6 @@
-import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
 import { reuse_blocks } from '../../model/block-reuse';
-import { build_thread } from '../../model/build-thread';
+import { ThreadBuilder } from '../../model/build-thread';
 import type { Approval, SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import type { LiveEntries, ThreadBlock } from '../../model/thread-block';
 import { plan_note, subagent_runs, task_activity, throughput_text, working_line } from '../../model/run-activity';
@@ -44,37 +44,65 @@ interface Held {
   events: readonly SupervisorEvent[] | undefined;
   live: LiveEntries | undefined;
   turn: Turn;
+  builder: ThreadBuilder;
+}
+
+/** What the store holds of one task. */
+export interface TaskPart {
+  detail: TaskDetail | undefined;
+  events: readonly SupervisorEvent[] | undefined;
+  live: LiveEntries | undefined;
+}
+
+const same_parts = (a: readonly TaskPart[], b: readonly TaskPart[]) =>
+  a.length === b.length && a.every((p, i) => p.detail === b[i]!.detail && p.events === b[i]!.events && p.live === b[i]!.live);
+
+/**
+ * The store's detail, events and live text of each task named, as one list that stays the same
+ * object while none of them changed: an event of another task draws nothing here.
+ */
+export function useTaskParts(ids: readonly string[]): readonly TaskPart[] {
+  const store = useVantrelStore();
+  const held = useRef<readonly TaskPart[]>([]);
+  const get = () => {
+    const s = store.getState();
+    const parts = ids.map((id) => ({ detail: s.details[id], events: s.events[id], live: s.live[id] }));
+    if (!same_parts(held.current, parts)) held.current = parts;
+    return held.current;
+  };
+  return useSyncExternalStore(store.subscribe, get, get);
 }
 
 const NO_BLOCKS: readonly ThreadBlock[] = [];
 
-/** One turn per task, rebuilt only when its own task, detail, events or live text changed. */
+/**
+ * One turn per task, rebuilt only when its own task, detail, events or live text changed; events
+ * that only grow are read from where the last build stopped.
+ */
 export function useTurns(tasks: readonly Task[]): Turn[] {
-  const details = useStoreSelector((s) => s.details);
-  const events = useStoreSelector((s) => s.events);
-  const live = useStoreSelector((s) => s.live);
+  const ids = useMemo(() => tasks.map((t) => t.id), [tasks]);
+  const parts = useTaskParts(ids);
   const cache = useRef(new Map<string, Held>());
   return useMemo(() => {
     const next = new Map<string, Held>();
-    const turns = tasks.map((listed) => {
-      const detail = details[listed.id];
+    const turns = tasks.map((listed, i) => {
+      const { detail, events: ev, live: lv } = parts[i] ?? { detail: undefined, events: undefined, live: undefined };
       const task = detail?.task ?? listed;
-      const ev = events[listed.id];
-      const lv = live[listed.id];
       const held = cache.current.get(listed.id);
       if (held && held.task === task && held.detail === detail && held.events === ev && held.live === lv) {
         next.set(listed.id, held);
         return held.turn;
       }
-      const blocks = reuse_blocks(held?.turn.blocks ?? NO_BLOCKS, build_thread({ task, detail, events: ev, live: lv }));
+      const builder = held?.builder ?? new ThreadBuilder();
+      const blocks = reuse_blocks(held?.turn.blocks ?? NO_BLOCKS, builder.build({ task, detail, events: ev, live: lv }));
       const memory = detail?.artifacts.find((a) => a.kind === 'memory');
       const turn: Turn = { task, blocks, steps: detail?.steps ?? [], subagents: subagent_runs(detail, ev ?? []), memoryArtifactId: memory?.id ?? null };
-      next.set(listed.id, { task, detail, events: ev, live: lv, turn });
+      next.set(listed.id, { task, detail, events: ev, live: lv, turn, builder });
       return turn;
     });
     cache.current = next;
     return turns;
-  }, [tasks, details, events, live]);
+  }, [tasks, parts]);
 }
 
 const NO_APPROVALS: readonly Approval[] = [];
@@ -94,11 +122,9 @@ export function session_needs(taskIds: readonly string[], listed: readonly Appro
 
 function useSessionNeeds(sessionTasks: readonly Task[]): Approval[] {
   const listed = useStoreSelector((s) => s.approvals);
-  const details = useStoreSelector((s) => s.details);
-  return useMemo(
-    () => session_needs(sessionTasks.map((t) => t.id), listed, sessionTasks.map((t) => details[t.id])),
-    [sessionTasks, listed, details],
-  );
+  const ids = useMemo(() => sessionTasks.map((t) => t.id), [sessionTasks]);
+  const parts = useTaskParts(ids);
+  return useMemo(() => session_needs(ids, listed, parts.map((p) => p.detail)), [ids, listed, parts]);
 }
 
 /** "Waiting for you": docked cards; in the chat layout questions get their own card and the rest are inline. */

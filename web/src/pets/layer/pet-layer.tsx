@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { useTheme } from '../../ui/theme';
-import { build_thread } from '../../model/build-thread';
+import { ThreadBuilder } from '../../model/build-thread';
 import { task_lead } from '../../model/crew-identities';
 import type { Task } from '../../model/records';
 import { task_activity } from '../../model/run-activity';
@@ -58,6 +58,8 @@ interface Session {
 interface ActivityRead {
   parts: readonly unknown[];
   activity: string | null;
+  /** reads only the events that came since, while the task's events grow */
+  builder: ThreadBuilder;
 }
 export type ActivityCache = Map<string, ActivityRead>;
 
@@ -86,9 +88,10 @@ function sessions_of(state: StoreState, now: number, cache: ActivityCache): Sess
       const held = cache.get(task.id);
       if (held && held.parts.every((p, i) => p === parts[i])) activity = held.activity;
       else {
-        const blocks = build_thread({ task, detail, events, live });
+        const builder = held?.builder ?? new ThreadBuilder();
+        const blocks = builder.build({ task, detail, events, live });
         activity = task_activity({ task, detail, events, roster, blocks })?.state ?? null;
-        cache.set(task.id, { parts, activity });
+        cache.set(task.id, { parts, activity, builder });
       }
       running.add(task.id);
     }
