@@ -8,21 +8,26 @@ import { build } from 'vite';
 
 export const WEB = fileURLToPath(new URL('../../', import.meta.url));
 
-export async function build_at(root, outDir) {
-  await build({ root, configFile: join(root, 'vite.config.ts'), logLevel: 'error', build: { outDir, emptyOutDir: true } });
+export async function build_at(root, outDir, configFile = join(root, 'vite.config.ts')) {
+  await build({ root, configFile, logLevel: 'error', base: '/', build: { outDir, emptyOutDir: true } });
   return outDir;
 }
 
-/** The page at `ref`, built into `scratch`; a ref that names a folder with a built page is used as it is. */
-export async function build_then(ref, scratch) {
-  if (ref.startsWith('/')) return ref;
+/** The web folder as it was at `ref`, unpacked into `scratch`, with this tree's packages. */
+export async function source_tree(ref, scratch) {
   const tree = join(scratch, 'then');
   await mkdir(tree, { recursive: true });
   const top = execFileSync('git', ['rev-parse', '--show-toplevel'], { cwd: WEB, encoding: 'utf8' }).trim();
   const archive = execFileSync('git', ['archive', ref, 'web'], { cwd: top, maxBuffer: 512 * 1024 * 1024 });
   execFileSync('tar', ['-x', '-C', tree], { input: archive });
   await symlink(join(WEB, 'node_modules'), join(tree, 'web', 'node_modules'));
-  return build_at(join(tree, 'web'), join(scratch, 'dist-then'));
+  return join(tree, 'web');
+}
+
+/** The page at `ref`, built into `scratch`; a ref that names a folder with a built page is used as it is. */
+export async function build_then(ref, scratch) {
+  if (ref.startsWith('/')) return ref;
+  return build_at(await source_tree(ref, scratch), join(scratch, 'dist-then'));
 }
 
 /** Both builds: `then` from the ref (or a built folder), `now` from this tree. */
