@@ -46,7 +46,7 @@ try {
     for (const b of i % 2 ? ['now', 'then'] : ['then', 'now']) {
       const r = await once(origins[b]);
       runs[b].push(r);
-      console.log(`round ${i + 1} ${b}: draw ${r.draw.toFixed(1)} ms, hover median ${r.hover.median.toFixed(1)} ms, p95 ${r.hover.p95.toFixed(1)}, max ${r.hover.max.toFixed(1)}, work median ${r.work.median.toFixed(2)} max ${r.work.max.toFixed(1)} (${r.hovers} frames, tooltip ${r.tip ? 'shown' : 'missing'}), ${r.elements} elements`);
+      console.log(`round ${i + 1} ${b}: draw ${r.draw.toFixed(1)} ms, hover median ${r.hover.median.toFixed(1)} ms, p95 ${r.hover.p95.toFixed(1)}, max ${r.hover.max.toFixed(1)} (${r.hovers} frames, tooltip ${r.tip ? 'shown' : 'missing'}), ${r.elements} elements`);
     }
   }
   const fig = {};

@@ -6,7 +6,7 @@
 // the stand-in being asked for one more event to its text drawn; "live", the same for a streamed reply
 // step; "key", from each keydown in the session's prompt box to the frame after it (30 keys), against
 // a bare textarea on a blank page of the origin measured the same way; the scroll of the transcript
-// from its end to its top, 150 px a frame; "Jump to latest" from its click; the JS heap after.
+// from its end to its top, 150 px a frame (at most 20 s of it); "Jump to latest" from its click; the JS heap after.
 // VANTREL_BENCH_SIZES=5000 runs the long session alone.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -83,12 +83,16 @@ async function type_keys(page, selector) {
   return median(times);
 }
 
+// A change not drawn within the watch's 60 s counts as 60 s (a page that slow is noted as such).
+const CUT_MS = 60_000;
+
 async function timed_event(page, text, send) {
-  const watch = page.evaluate((t) => window.__paintedAfter(t), text);
+  const watch = page.evaluate((t) => window.__paintedAfter(t), text).catch(() => null);
   await page.waitForTimeout(50);
   const t0 = Date.now();
   await send();
-  return (await watch) - t0;
+  const at = await watch;
+  return at === null ? CUT_MS : at - t0;
 }
 
 async function once(browser, origin, standin, session, pets) {
@@ -120,7 +124,8 @@ async function once(browser, origin, standin, session, pets) {
       location.hash = `#/tasks/${encodeURIComponent(id)}`;
       return t;
     }, session.taskId);
-    const mount = (await watch) - t0;
+    const drawn = await watch.catch(() => null);
+    const mount = drawn === null ? CUT_MS : drawn - t0;
     say('mounted', mount);
     await page.waitForSelector('.session-dock .composer__input', { timeout: DEADLINE_MS });
     await page.waitForTimeout(1500);
@@ -145,7 +150,9 @@ async function once(browser, origin, standin, session, pets) {
       const box = document.querySelector('.thread__scroll');
       const gaps = [];
       let last = performance.now();
-      while (box.scrollTop > 0 && gaps.length < 5_000) {
+      const end = performance.now() + 20_000;
+      // a page that takes seconds a frame is cut short: its frames so far tell enough
+      while (box.scrollTop > 0 && gaps.length < 5_000 && performance.now() < end) {
         box.scrollTop = Math.max(0, box.scrollTop - 150);
         const t = await new Promise((r) => requestAnimationFrame(r));
         gaps.push(t - last);
