@@ -15,6 +15,8 @@ import { WorldReader, type Freshness } from '../motion/world-reader';
 
 /** How long a frame may spend reading what stands in the pets' way; the rest waits for the next. */
 const MEASURE_BUDGET_MS = 4;
+/** How long after the last scroll event the page counts as still. */
+const SETTLE_MS = 200;
 import { main_pet_mood, pet_mood_of_task, TypingClock, type PetMood } from '../moods/moods';
 import { set_hop_outs } from '../sprites/hop-outs';
 import { look_from_id, type PetLook } from '../sprites/looks';
@@ -302,7 +304,11 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
     let lastChange = -Infinity;
     let changeTimer = 0;
     let settleTimer = 0;
+    let scrolledAt = -Infinity;
     const measure = (fresh: Freshness = true) => {
+      // while the page scrolls nothing is read afresh (a reading costs more than a frame has):
+      // what changed meanwhile is read once the scroll has settled
+      if (fresh === 'changed' && performance.now() - scrolledAt < SETTLE_MS) fresh = false;
       asked = asked === true || fresh === true ? true : asked || fresh;
       if (frame || document.hidden) return;
       frame = requestAnimationFrame(() => {
@@ -331,10 +337,11 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
     const reader = new WorldReader(layer, () => measure('changed'), changed);
     // While scrolling, what stands in the pets' way moves with its perch; it is read afresh once the scroll stops.
     const scrolled = () => {
-      hub.scrolled(performance.now() / 1000);
+      scrolledAt = performance.now();
+      hub.scrolled(scrolledAt / 1000);
       measure(false);
       clearTimeout(settleTimer);
-      settleTimer = window.setTimeout(() => measure('changed'), 200);
+      settleTimer = window.setTimeout(() => measure('changed'), SETTLE_MS);
     };
     const resized = () => measure();
     const visibility = () => {

@@ -216,6 +216,15 @@ describe('reading the page into surfaces', () => {
       expect(next.prompt).not.toEqual(first.prompt);
     });
 
+    it('leaves a perch never read for a later frame when the time is up, but never the floor', () => {
+      const { reader, show } = page(html);
+      show('header', 'prompt');
+      const first = reader.measure(3, true, 0);
+      expect(first.surfaces.map((x) => x.id)).toEqual(['floor']);
+      expect(first.pending).toBe(true);
+      expect(ids(reader)).toEqual(['header', 'prompt', 'floor']);
+    });
+
     it('reads a perch that moved, even with nothing changed near it', () => {
       const { reader, show } = page(html);
       show('header', 'prompt');

@@ -10,7 +10,7 @@ export interface Measured {
 
 /**
  * How afresh a measurement reads what stands in the pets' way: `true`, every perch; `false` (while
- * scrolling), none seen before, their ranges moved along with them; 'changed', only the perches that
+ * scrolling), none (those read before keep their ranges, moved along with them; the others wait); 'changed', only the perches that
  * moved or changed size or lie near what the page changed since the last measurement.
  */
 export type Freshness = boolean | 'changed';
@@ -201,12 +201,19 @@ export class WorldReader {
     const near_change = (left: number, right: number, top: number) =>
       changes.some((c) => c.right > left && c.left < right && c.bottom >= top - 12 * unit && c.top <= top + 10);
     let pending = false;
+    const in_time = () => performance.now() - started < budgetMs;
     // 'read' afresh, 'keep' the ranges as they were, or keep them now and 'owe' the reading
+    // ('owe' without ranges kept: the perch waits for a later frame, as one not yet in view)
     const reading = (kept: Kept | null | undefined, owed: boolean, left: number, right: number, top: number): 'read' | 'keep' | 'owe' => {
-      if (!kept || kept.width !== right - left || kept.unit !== unit) return 'read';
+      if (!kept || kept.width !== right - left || kept.unit !== unit) {
+        // while scrolling a perch never read waits until the scroll settles
+        if (fresh !== false && in_time()) return 'read';
+        pending = true;
+        return 'owe';
+      }
       if (fresh === false) return 'keep';
       if (!all && !owed && kept.left === left && kept.top === top && !near_change(left, right, top)) return 'keep';
-      if (performance.now() - started < budgetMs) return 'read';
+      if (in_time()) return 'read';
       pending = true;
       return 'owe';
     };
@@ -229,9 +236,10 @@ export class WorldReader {
       const kept = this.kept.get(el);
       const how = reading(kept, this.owed.has(el), rect.left, rect.right, rect.top);
       let blocked: Range[];
+      if (how === 'owe') this.owed.add(el);
       if (how !== 'read') {
-        blocked = kept!.blocked.map(([l, r]): Range => [l + box.left, r + box.left]);
-        if (how === 'owe') this.owed.add(el);
+        if (!kept || kept.width !== rect.right - rect.left || kept.unit !== unit) return;
+        blocked = kept.blocked.map(([l, r]): Range => [l + box.left, r + box.left]);
       } else {
         const way = this.in_the_way(el, rect, unit);
         blocked = blocked_ranges(box, way.controls.map(box_of), unit, way.lines.map(box_of));
@@ -247,7 +255,9 @@ export class WorldReader {
     const g = this.floorKept;
     const groundLeft = ground.left + base.left;
     const groundTop = ground.top + base.top;
-    const how = reading(g, this.floorOwed, groundLeft, groundLeft + ground.right - ground.left, groundTop);
+    // the floor is always there: without ranges that fit it, it is read whatever the time
+    const fits = g !== null && g.width === ground.right - ground.left && g.unit === unit;
+    const how = fits ? reading(g, this.floorOwed, groundLeft, groundLeft + ground.right - ground.left, groundTop) : 'read';
     let floorKept = g!;
     if (how === 'read') {
       const blocked = this.floor_blocked(ground, box_of, unit);
