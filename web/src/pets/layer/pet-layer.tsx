@@ -307,8 +307,8 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
     let scrolledAt = -Infinity;
     const measure = (fresh: Freshness = true) => {
       // while the page scrolls nothing is read afresh (a reading costs more than a frame has):
-      // what changed meanwhile is read once the scroll has settled
-      if (fresh === 'changed' && performance.now() - scrolledAt < SETTLE_MS) fresh = false;
+      // everything is read again, a few perches a frame, once the scroll has settled
+      if (performance.now() - scrolledAt < SETTLE_MS) fresh = false;
       asked = asked === true || fresh === true ? true : asked || fresh;
       if (frame || document.hidden) return;
       frame = requestAnimationFrame(() => {
@@ -341,7 +341,11 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
       hub.scrolled(scrolledAt / 1000);
       measure(false);
       clearTimeout(settleTimer);
-      settleTimer = window.setTimeout(() => measure('changed'), SETTLE_MS);
+      // what stands by a perch that stayed put (the floor, the prompt box) scrolled past it too
+      settleTimer = window.setTimeout(() => {
+        scrolledAt = -Infinity;
+        measure(true);
+      }, SETTLE_MS);
     };
     const resized = () => measure();
     const visibility = () => {

@@ -216,13 +216,24 @@ describe('reading the page into surfaces', () => {
       expect(next.prompt).not.toEqual(first.prompt);
     });
 
-    it('leaves a perch never read for a later frame when the time is up, but never the floor', () => {
+    it('reads the perches near one that moved: what it holds moved along with it', () => {
       const { reader, show } = page(html);
       show('header', 'prompt');
-      const first = reader.measure(3, true, 0);
-      expect(first.surfaces.map((x) => x.id)).toEqual(['floor']);
-      expect(first.pending).toBe(true);
-      expect(ids(reader)).toEqual(['header', 'prompt', 'floor']);
+      const first = blocked(reader, true);
+      BOXES.jump = [400, 80, 460, 98];
+      // the prompt box moves up to just above the header, with nothing the page reports
+      BOXES.prompt = [100, 62, 600, 98];
+      BOXES.send = [540, 62, 590, 80];
+      expect(blocked(reader, 'changed').header).not.toEqual(first.header);
+    });
+
+    it('reads a perch never read at once, but while scrolling leaves it for when the scroll settles', () => {
+      const { reader, show } = page(html);
+      show('header', 'prompt');
+      const scrolling = reader.measure(3, false, 0);
+      expect(scrolling.surfaces.map((x) => x.id)).toEqual(['floor']);
+      expect(scrolling.pending).toBe(true);
+      expect(reader.measure(3, 'changed', 0).surfaces.map((x) => x.id)).toEqual(['header', 'prompt', 'floor']);
     });
 
     it('reads a perch that moved, even with nothing changed near it', () => {

@@ -31,6 +31,7 @@ const SELECTOR = `[${PERCH_ATTR}]`;
 interface Kept {
   left: number;
   top: number;
+  bottom: number;
   width: number;
   unit: number;
   blocked: Range[];
@@ -86,8 +87,10 @@ export class WorldReader {
   private kept = new WeakMap<Element, Kept>();
   /** What the page added, removed or hid since the last measurement: what lies near it is read again. */
   private dirty = new Set<Element>();
-  /** Perches a measurement ran out of time for, read first next time. */
+  /** Perches owed a reading (near a change, or left for want of time), read first. */
   private owed = new Set<Element>();
+  /** Where each perch was when a change was last taken from its place. */
+  private placed = new WeakMap<Element, Box>();
   /** Set once the observers have said where the perches are (or there are none). */
   ready = false;
 
@@ -146,6 +149,7 @@ export class WorldReader {
     if (!this.perches.delete(el)) return;
     this.view.unobserve(el);
     if (this.inView.delete(el)) this.size.unobserve(el);
+    this.owed.delete(el);
   }
 
   private mutated(records: MutationRecord[]) {
@@ -190,81 +194,85 @@ export class WorldReader {
     const base = this.layer.getBoundingClientRect();
     const layer = { width: base.width || window.innerWidth, height: base.height || window.innerHeight };
     const box_of = (r: Box): Box => ({ left: r.left - base.left, top: r.top - base.top, right: r.right - base.left, bottom: r.bottom - base.top });
-    const changes: Box[] = [];
+    const seen = [...this.inView].filter((el) => el.isConnected && !hidden_by_ancestor(el));
+    seen.sort(page_order);
+    const rects = new Map(seen.map((el) => [el, el.getBoundingClientRect()]));
+    const floorEl = seen.find((el) => el.getAttribute(PERCH_ATTR) === 'floor' && perch_fits(box_of(rects.get(el)!), layer));
+    const floorBox = floorEl ? box_of(rects.get(floorEl)!) : null;
+    const ground: Surface = floorBox
+      ? { id: 'floor', left: floorBox.left, right: floorBox.right, top: floorBox.top, floor: true }
+      : { id: 'floor', left: 0, right: layer.width, top: layer.height - 1, floor: true };
+    const groundRect: Box = { left: ground.left + base.left, right: ground.right + base.left, top: ground.top + base.top, bottom: ground.top + base.top + 1 };
+
+    // Turn what changed into the perches owed a reading, once: while scrolling this waits.
     if (fresh !== false) {
-      // while scrolling the changes wait for the measurement that follows
+      const changes: Box[] = [];
       if (fresh === 'changed') for (const el of this.dirty) if (el.isConnected) changes.push(el.getBoundingClientRect());
       this.dirty.clear();
+      // a perch that came, moved or changed size brought what it holds (a prompt box, a header's
+      // buttons) along: where it was and where it is count as changed, for the perches near either
+      for (const [el, r] of rects) {
+        const was = this.placed.get(el);
+        if (was && was.left === r.left && was.top === r.top && was.right === r.right && was.bottom === r.bottom) continue;
+        if (was) changes.push(was);
+        changes.push(r);
+        this.placed.set(el, { left: r.left, top: r.top, right: r.right, bottom: r.bottom });
+      }
+      // a change as large as the page (a route drawn anew) touches every band
+      const all = fresh === true || changes.some((c) => c.right - c.left >= layer.width && c.bottom - c.top >= layer.height);
+      const near = (r: Box) => all || changes.some((c) => c.right > r.left && c.left < r.right && c.bottom >= r.top - 12 * unit && c.top <= r.top + 10);
+      for (const [el, r] of rects) if (near(r)) this.owed.add(el);
+      if (near(groundRect)) this.floorOwed = true;
     }
-    // a change as large as the page (a route drawn anew) touches every band
-    const all = fresh === true || changes.some((c) => c.right - c.left >= layer.width && c.bottom - c.top >= layer.height);
-    const near_change = (left: number, right: number, top: number) =>
-      changes.some((c) => c.right > left && c.left < right && c.bottom >= top - 12 * unit && c.top <= top + 10);
+
     let pending = false;
     const in_time = () => performance.now() - started < budgetMs;
-    // 'read' afresh, 'keep' the ranges as they were, or keep them now and 'owe' the reading
-    // ('owe' without ranges kept: the perch waits for a later frame, as one not yet in view)
-    const reading = (kept: Kept | null | undefined, owed: boolean, left: number, right: number, top: number): 'read' | 'keep' | 'owe' => {
-      if (!kept || kept.width !== right - left || kept.unit !== unit) {
-        // while scrolling a perch never read waits until the scroll settles
-        if (fresh !== false && in_time()) return 'read';
-        pending = true;
-        return 'owe';
-      }
-      if (fresh === false) return 'keep';
-      if (!all && !owed && kept.left === left && kept.top === top && !near_change(left, right, top)) return 'keep';
-      if (in_time()) return 'read';
-      pending = true;
-      return 'owe';
-    };
-    const seen = [...this.inView].filter((el) => el.isConnected);
-    seen.sort(page_order);
-    // the perches owed from last time go first
-    seen.sort((a, b) => Number(this.owed.has(b)) - Number(this.owed.has(a)));
-    const surfaces: { at: number; surface: Surface }[] = [];
-    let floor: Surface | null = null;
-    seen.forEach((el, at) => {
-      if (hidden_by_ancestor(el)) return;
-      const rect = el.getBoundingClientRect();
+    const fits = (kept: Kept | null | undefined, width: number) => kept != null && kept.width === width && kept.unit === unit;
+
+    // the floor first, so the perches never leave it for want of time; it is always there, so
+    // without ranges that fit it, it is read whatever the time
+    const groundWidth = ground.right - ground.left;
+    if (!fits(this.floorKept, groundWidth) || (this.floorOwed && fresh !== false && in_time())) {
+      const blocked = this.floor_blocked(ground, box_of, unit);
+      this.floorKept = { left: groundRect.left, top: groundRect.top, bottom: groundRect.bottom, width: groundWidth, unit, blocked: blocked.map(([l, r]): Range => [l - ground.left, r - ground.left]) };
+      this.floorOwed = false;
+    } else if (this.floorOwed) pending = true;
+    const floorBlocked = this.floorKept!.blocked.map(([l, r]): Range => [l + ground.left, r + ground.left]);
+
+    // the perches owed a reading go first
+    const order = [...seen].sort((a, b) => Number(this.owed.has(b)) - Number(this.owed.has(a)));
+    const surfaces = new Map<Element, Surface>();
+    for (const el of order) {
+      if (el === floorEl || el.getAttribute(PERCH_ATTR) === 'floor') continue;
+      const rect = rects.get(el)!;
       const box = box_of(rect);
-      if (!perch_fits(box, layer)) return;
+      if (!perch_fits(box, layer)) continue;
       const id = el.getAttribute(PERCH_ATTR) || 'perch';
-      if (id === 'floor') {
-        floor = { id, left: box.left, right: box.right, top: box.top, floor: true };
-        return;
-      }
       const kept = this.kept.get(el);
-      const how = reading(kept, this.owed.has(el), rect.left, rect.right, rect.top);
+      const width = rect.right - rect.left;
+      const known = fits(kept, width);
       let blocked: Range[];
-      if (how === 'owe') this.owed.add(el);
-      if (how !== 'read') {
-        if (!kept || kept.width !== rect.right - rect.left || kept.unit !== unit) return;
-        blocked = kept.blocked.map(([l, r]): Range => [l + box.left, r + box.left]);
-      } else {
+      // a perch never read is read at once (while scrolling it waits: it is new in view), so a pet
+      // never misses a perch it could stand on; an owed one when there is time
+      if (fresh !== false && (!known || (this.owed.has(el) && in_time()))) {
         const way = this.in_the_way(el, rect, unit);
         blocked = blocked_ranges(box, way.controls.map(box_of), unit, way.lines.map(box_of));
-        this.kept.set(el, { left: rect.left, top: rect.top, width: rect.right - rect.left, unit, blocked: blocked.map(([l, r]): Range => [l - box.left, r - box.left]) });
+        this.kept.set(el, { left: rect.left, top: rect.top, bottom: rect.bottom, width, unit, blocked: blocked.map(([l, r]): Range => [l - box.left, r - box.left]) });
         this.owed.delete(el);
+      } else if (known) {
+        if (this.owed.has(el)) pending = true;
+        blocked = kept!.blocked.map(([l, r]): Range => [l + box.left, r + box.left]);
+      } else {
+        // waits for a later frame, as one not yet in view
+        pending = true;
+        this.owed.add(el);
+        continue;
       }
-      if (!has_clear_point(box.left, box.right, blocked)) return;
-      surfaces.push({ at, surface: { id, left: box.left, right: box.right, top: box.top, blocked } });
-    });
-    // back in page order
-    const ordered = surfaces.sort((a, b) => page_order(seen[a.at]!, seen[b.at]!)).map((s) => s.surface);
-    const ground: Surface = floor ?? { id: 'floor', left: 0, right: layer.width, top: layer.height - 1, floor: true };
-    const g = this.floorKept;
-    const groundLeft = ground.left + base.left;
-    const groundTop = ground.top + base.top;
-    // the floor is always there: without ranges that fit it, it is read whatever the time
-    const fits = g !== null && g.width === ground.right - ground.left && g.unit === unit;
-    const how = fits ? reading(g, this.floorOwed, groundLeft, groundLeft + ground.right - ground.left, groundTop) : 'read';
-    let floorKept = g!;
-    if (how === 'read') {
-      const blocked = this.floor_blocked(ground, box_of, unit);
-      floorKept = this.floorKept = { left: groundLeft, top: groundTop, width: ground.right - ground.left, unit, blocked: blocked.map(([l, r]): Range => [l - ground.left, r - ground.left]) };
-      this.floorOwed = false;
-    } else if (how === 'owe') this.floorOwed = true;
-    const floorBlocked = floorKept.blocked.map(([l, r]): Range => [l + ground.left, r + ground.left]);
+      if (!has_clear_point(box.left, box.right, blocked)) continue;
+      surfaces.set(el, { id, left: box.left, right: box.right, top: box.top, blocked });
+    }
+    // in page order, the floor last
+    const ordered = seen.flatMap((el) => surfaces.get(el) ?? []);
     ordered.push(floorBlocked.length ? { ...ground, blocked: floorBlocked } : ground);
     return { surfaces: ordered, width: layer.width, height: layer.height, ...(pending ? { pending } : {}) };
   }
