@@ -1,45 +1,28 @@
-// Run by hand: cd web && node bench/boot.mjs [git ref to compare with, default main] [runs, default 9]
+// Run by hand: cd web && node bench/boot.mjs [git ref or built dist folder to compare with, default main] [runs, default 9]
 // Builds the page at that ref and as it is now, then for each: the brotli size
 // of what the boot fetches before any code runs (the entry script, the scripts
 // it preloads and the stylesheets index.html links), and in Chromium the time
 // from navigation to the first drawn session row of the sidebar against the
 // stand-in's demo world, alternating the two builds, each run in a fresh
 // browser context. Prints both and their ratios, now / then.
-import { execFileSync } from 'node:child_process';
-import { mkdtemp, readFile, rm, symlink } from 'node:fs/promises';
+import { mkdtemp, readFile, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { brotliCompressSync } from 'node:zlib';
 
 import { chromium } from 'playwright-core';
-import { build } from 'vite';
 
 import { CHROMIUM, CHROMIUM_ARGS } from '../e2e/lib/browser.mjs';
 import { startStandin } from '../e2e/lib/standin.mjs';
 import { startTestServer } from '../e2e/lib/test-server.mjs';
+import { both_builds, median } from './lib/builds.mjs';
 
-const WEB = fileURLToPath(new URL('../', import.meta.url));
 const REF = process.argv[2] ?? 'main';
 const RUNS = Number(process.argv[3] ?? 9);
 const DRAW_DEADLINE_MS = 60_000;
 
 const scratch = await mkdtemp(join(tmpdir(), 'vantrel-boot-bench-'));
 
-async function build_at(root, outDir) {
-  await build({ root, configFile: join(root, 'vite.config.ts'), logLevel: 'error', build: { outDir, emptyOutDir: true } });
-  return outDir;
-}
-
-async function build_then() {
-  const tree = join(scratch, 'then');
-  execFileSync('mkdir', ['-p', tree]);
-  const top = execFileSync('git', ['rev-parse', '--show-toplevel'], { cwd: WEB, encoding: 'utf8' }).trim();
-  const archive = execFileSync('git', ['archive', REF, 'web'], { cwd: top, maxBuffer: 512 * 1024 * 1024 });
-  execFileSync('tar', ['-x', '-C', tree], { input: archive });
-  await symlink(join(WEB, 'node_modules'), join(tree, 'web', 'node_modules'));
-  return build_at(join(tree, 'web'), join(scratch, 'dist-then'));
-}
 
 // What the page fetches before its first script runs.
 async function boot_bytes(dist) {
@@ -76,14 +59,13 @@ async function boot_once(browser, origin, standin) {
   }
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const kib = (n) => `${(n / 1024).toFixed(1)} KiB`;
 
 const standin = await startStandin({ VANTREL_STANDIN_WORLD: 'demo' });
 const servers = [];
 const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
 try {
-  const builds = { then: await build_then(), now: await build_at(WEB, join(scratch, 'dist-now')) };
+  const builds = await both_builds(REF, scratch);
   const origins = {};
   for (const [name, dist] of Object.entries(builds)) {
     const server = await startTestServer({ mode: 'direct', distDir: dist, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }) });

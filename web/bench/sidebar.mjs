@@ -1,4 +1,4 @@
-// Run by hand: cd web && node bench/sidebar.mjs [git ref to compare with, default main] [rounds, default 5]
+// Run by hand: cd web && node bench/sidebar.mjs [git ref or built dist folder to compare with, default main] [rounds, default 5]
 // The sidebar in Chromium against the stand-in's demo world and the same world with 2,000 more
 // sessions (one project, "bulk"), for the page built at that ref and as it is now, in alternated
 // rounds, each in a fresh browser context. Timed to the painted frame: boot to the first drawn
@@ -6,20 +6,17 @@
 // "unfold", from a click that unfolds the largest project; and the scroll of the list from its
 // top to its end, 120 pixels a frame (every frame's length, the longest and those over 33 ms).
 // Prints medians and the ratios of the long world to the demo world, and now to then.
-import { execFileSync } from 'node:child_process';
-import { mkdtemp, rm, symlink } from 'node:fs/promises';
+import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
 
 import { chromium } from 'playwright-core';
-import { build } from 'vite';
 
 import { CHROMIUM, CHROMIUM_ARGS } from '../e2e/lib/browser.mjs';
 import { startStandin } from '../e2e/lib/standin.mjs';
 import { startTestServer } from '../e2e/lib/test-server.mjs';
+import { both_builds, median } from './lib/builds.mjs';
 
-const WEB = fileURLToPath(new URL('../', import.meta.url));
 const REF = process.argv[2] ?? 'main';
 const ROUNDS = Number(process.argv[3] ?? 5);
 const MORE = 2_000;
@@ -27,20 +24,6 @@ const DEADLINE_MS = 120_000;
 
 const scratch = await mkdtemp(join(tmpdir(), 'vantrel-sidebar-bench-'));
 
-async function build_at(root, outDir) {
-  await build({ root, configFile: join(root, 'vite.config.ts'), logLevel: 'error', build: { outDir, emptyOutDir: true } });
-  return outDir;
-}
-
-async function build_then() {
-  const tree = join(scratch, 'then');
-  execFileSync('mkdir', ['-p', tree]);
-  const top = execFileSync('git', ['rev-parse', '--show-toplevel'], { cwd: WEB, encoding: 'utf8' }).trim();
-  const archive = execFileSync('git', ['archive', REF, 'web'], { cwd: top, maxBuffer: 512 * 1024 * 1024 });
-  execFileSync('tar', ['-x', '-C', tree], { input: archive });
-  await symlink(join(WEB, 'node_modules'), join(tree, 'web', 'node_modules'));
-  return build_at(join(tree, 'web'), join(scratch, 'dist-then'));
-}
 
 async function seed_more(standin) {
   const at = (i) => new Date(Date.UTC(2025, 0, 1) - i * 60_000).toISOString();
@@ -135,7 +118,6 @@ async function once(browser, origin, standin) {
   }
 }
 
-const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (x) => `${x.toFixed(0)} ms`;
 
 const worlds = { demo: await startStandin({ VANTREL_STANDIN_WORLD: 'demo' }), long: await startStandin({ VANTREL_STANDIN_WORLD: 'demo' }) };
@@ -143,7 +125,7 @@ await seed_more(worlds.long);
 const servers = [];
 const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: CHROMIUM_ARGS });
 try {
-  const builds = { then: await build_then(), now: await build_at(WEB, join(scratch, 'dist-now')) };
+  const builds = await both_builds(REF, scratch);
   const origins = {};
   for (const [b, dist] of Object.entries(builds)) {
     for (const [w, standin] of Object.entries(worlds)) {

@@ -51,7 +51,8 @@ const CASES = [
     await page.keyboard.press('Enter');
     await hashIs(page, '#/code/web/src/index.ts');
     await page.getByText('27 B · 1 line · typescript').waitFor({ timeout: STEP_TIMEOUT_MS });
-    check(await page.locator('#code-L1 .hljs-keyword').count() > 0, 'the TypeScript line is not coloured');
+    // the colouring is a chunk of its own: the line is coloured a moment after it is drawn
+    check(await page.locator('#code-L1 .hljs-keyword').first().waitFor({ timeout: STEP_TIMEOUT_MS }).then(() => true, () => false), 'the TypeScript line is not coloured');
     check(await row(page, 'src/index.ts').getAttribute('aria-selected') === 'true', 'the open file is not selected in the tree');
     check(await focusedPath(page) === 'src/index.ts', 'opening the file took the focus from the tree');
 

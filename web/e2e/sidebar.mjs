@@ -20,6 +20,8 @@ const SESSION = 'demo-done-6';
 const TITLE = 'Cache the avatar images';
 const LONG = 2_000;
 const FAR = 1_900;
+const MANY = 400;
+const TICKETS = 200;
 
 async function openApp(page, server, layout, hash = '#/') {
   await open_app(page, server, hash, { storage: {
@@ -176,6 +178,63 @@ const CASES = [
     await dialog.getByRole('status').filter({ hasText: /^Some results are missing: / }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await dialog.getByRole('option', { name: /Old notes about the bundler/ }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.screenshot({ path: join(shots, 'palette-failed.png') });
+  }],
+  ['the inbox, the activity queue and the tickets list draw the rows near their view and reach their last row', async ({ page, server, standin, shots }) => {
+    const at = (i) => new Date(Date.UTC(2025, 0, 1) - i * 60_000).toISOString();
+    const tasks = (state, word) => Array.from({ length: MANY }, (_, i) => ({
+      title: `${word} ${i + 1}`, prompt: `${word} ${i + 1}`, repo: 'lists', state, createdAt: at(i), updatedAt: at(i),
+    }));
+    // one list each: how it is filled, where it is, its list element, and whether its held rows keep their text
+    const LISTS = [
+      ['inbox', async () => { for (let i = 0; i < MANY; i += 250) await standin.control('POST', '/seed', { tasks: tasks('failed', 'Failed run').slice(i, i + 250) }); },
+        '#/inbox', '.inbox__entries', false],
+      ['activity queue', async () => { for (let i = 0; i < MANY; i += 250) await standin.control('POST', '/seed', { tasks: tasks('inbox', 'Queued run').slice(i, i + 250) }); },
+        '#/activity', '.activity__queue', true],
+      ['tickets list', async () => {
+        for (let i = 0; i < TICKETS; i += 1) {
+          await standin.api('POST', '/tickets', { desk: 'support', subject: `Long list ticket ${i + 1}`, email: `user${i}@example.com`, text: 'Please help.' });
+        }
+      }, '#/tickets', '.tk-list', true],
+    ];
+    try {
+      for (const [name, fill, hash, list, keepsText] of LISTS) {
+        await fill();
+        await openApp(page, server, 'standard', hash);
+        const el = page.locator(list);
+        // the page may first draw the few tasks it kept from its last run: the long list holds rows
+        await page.waitForFunction((list) => {
+          const l = document.querySelector(list);
+          const held = [...(l?.querySelectorAll(':scope > [data-window-held]') ?? [])].reduce((h, el) => h + el.getBoundingClientRect().height, 0);
+          return held > 10_000;
+        }, list, { timeout: STEP_TIMEOUT_MS, polling: 100 });
+        const { drawn, end } = await el.evaluate((l) => ({
+          drawn: l.querySelectorAll(':scope > :not([data-window-held])').length,
+          end: [...l.querySelectorAll(':scope > :not([data-window-held]), [data-window-held] [data-window-key]')].at(-1)?.textContent ?? '',
+        }));
+        check(drawn < 120, `the ${name} drew ${drawn} rows, not just the ones near the view`);
+        // the inbox holds its far rows as blank boxes; the others keep their text there
+        const held = end.trim();
+        if (keepsText) check(held, `the ${name}'s last held row has no text`);
+        // scrolled to its end, the list ends with a drawn row in view (with the text it held there)
+        const shown = await page.waitForFunction((list) => {
+          const l = document.querySelector(list);
+          let box = l.parentElement;
+          while (box && !(box.scrollHeight > box.clientHeight + 1 && /auto|scroll/.test(getComputedStyle(box).overflowY))) box = box.parentElement;
+          const row = l.lastElementChild;
+          const v = (box ?? document.documentElement).getBoundingClientRect();
+          const r = row?.getBoundingClientRect();
+          if (row && !row.hasAttribute('data-window-held') && r.height > 0 && r.bottom <= Math.min(v.bottom, innerHeight) + 1 && r.top >= v.top - 1) return row.textContent;
+          // the list's end at the bottom of the view (more of the screen may follow the list)
+          if (box) box.scrollTop += l.getBoundingClientRect().bottom - Math.min(v.bottom, innerHeight);
+          return false;
+        }, list, { timeout: STEP_TIMEOUT_MS, polling: 100 });
+        const text = await shown.jsonValue();
+        if (keepsText) check(text.includes(held), `the ${name} held "${held}" last but draws ${JSON.stringify(text.slice(0, 80))} there`);
+        await page.screenshot({ path: join(shots, `long-${name.replace(/ /g, '-')}-end.png`) });
+      }
+    } finally {
+      await standin.control('POST', '/reset', { world: 'demo' });
+    }
   }],
   // last: it leaves 2,000 more sessions in the world
   ['a sidebar of 2,000 more sessions draws the rows near its view; a row far down is reached by search and by keys, archived and brought back', async ({ page, server, standin, shots }) => {

@@ -91,7 +91,8 @@ const CASES = [
       await log.waitFor({ timeout: STEP_TIMEOUT_MS });
       await page.getByRole('group', { name: 'Task request' }).first().waitFor({ state: 'attached', timeout: STEP_TIMEOUT_MS });
       await page.locator('.md h1', { hasText: 'What changed' }).waitFor({ timeout: STEP_TIMEOUT_MS });
-      check(await page.locator('.code .hljs-keyword').count() > 0, 'the TypeScript block is not coloured');
+      // the colouring is a chunk of its own: the code is coloured a moment after it is drawn
+      check(await page.locator('.code .hljs-keyword').first().waitFor({ timeout: STEP_TIMEOUT_MS }).then(() => true, () => false), 'the TypeScript block is not coloured');
       const diagram = page.locator('img.mermaid__img[alt="Diagram"]');
       await diagram.waitFor({ timeout: STEP_TIMEOUT_MS });
       const src = await diagram.getAttribute('src');
@@ -107,7 +108,7 @@ const CASES = [
       await page.getByRole('button', { name: /^Show( diff)?$/ }).first().click();
       const section = page.getByRole('region', { name: 'Changes in src/index.ts' });
       await section.waitFor({ timeout: STEP_TIMEOUT_MS });
-      check(await section.locator('.hljs-keyword').count() > 0, 'the diff is not coloured');
+      check(await section.locator('.hljs-keyword').first().waitFor({ timeout: STEP_TIMEOUT_MS }).then(() => true, () => false), 'the diff is not coloured');
       const fold = section.getByRole('button', { expanded: true });
       await fold.focus();
       await page.keyboard.press('Enter');
@@ -212,7 +213,7 @@ const CASES = [
         const block = page.locator('.md h2', { hasText: new RegExp(`^${language}$`) });
         check(await block.count() === 1, `no ${language} section`);
       }
-      check(await page.locator('.md .code .hljs-keyword').count() > 10, 'the fenced code is not coloured');
+      check(await page.waitForFunction(() => document.querySelectorAll('.md .code .hljs-keyword').length > 10, null, { timeout: STEP_TIMEOUT_MS }).then(() => true, () => false), 'the fenced code is not coloured');
       await page.screenshot({ path: join(shots, `thread-world-${appearance}.png`), fullPage: false });
     }
 

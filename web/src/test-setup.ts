@@ -1,6 +1,7 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup, configure } from '@testing-library/react';
 import { afterEach } from 'vitest';
+import { load_colouring } from './conversation/renderers/highlight';
 
 // CI runs these beside the browser suites on two cores, where a first render can take
 // seconds; the default one-second wait of findBy and waitFor failed there.
@@ -10,3 +11,6 @@ configure({ asyncUtilTimeout: 10_000 });
 afterEach(() => {
   cleanup();
 });
+
+// The page fetches the code colouring on first use; the component tests start with it there.
+await load_colouring();

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { build_thread } from './build-thread';
+import { build_thread, ThreadBuilder } from './build-thread';
 import { approval, artifact, delegate, finished, outcome, step, task } from './fixtures';
 import type { ProgressMessage, SupervisorEvent } from './records';
 import type { BlockOf, ThreadBlock } from './thread-block';
@@ -199,5 +199,63 @@ describe('build_thread', () => {
     });
     const covered = [...first, progress(4, 's1', { type: 'assistant', turn: 2, text: 'two' })];
     expect(keys(build_thread({ task: t1, detail, events: covered, live }))).not.toContain('live:s1');
+  });
+});
+
+describe('ThreadBuilder, as events arrive one after another', () => {
+  // Every kind of event that changes a block made earlier, and a sub-agent's nested step.
+  seq = 100;
+  const stream: SupervisorEvent[] = [
+    ev(1, 'task.state_changed', { taskId: 't1', from: 'inbox', to: 'in_progress', reason: null }),
+    ev(1, 'step.started', { step: step({ id: 's1', taskId: 't1', startedAt: at(1), state: 'running' }) }),
+    progress(1, 's1', { type: 'started', model: 'm', maxTurns: 30 }),
+    progress(2, 's1', { type: 'thinking', turn: 1, text: 'Weighing ' }),
+    progress(3, 's1', { type: 'thinking', turn: 1, text: 'it up.', done: true, durationMs: 900 }),
+    progress(3, 's1', { type: 'assistant', turn: 1, text: 'Reading the file.' }),
+    progress(4, 's1', { type: 'tool_call', turn: 1, id: 'c1', name: 'bash', args: '{"command":"ls"}' }),
+    progress(5, 's1', { type: 'tool_output', id: 'c1', tail: 'a\n' }),
+    progress(6, 's1', { type: 'tool_result', turn: 1, id: 'c1', name: 'bash', ok: true, preview: 'a\nb' }),
+    progress(7, 's1', { type: 'tool_call', turn: 2, id: 'c2', name: 'mcp__vantrel__delegate', args: '{}' }),
+    progress(7, 's1', delegate('d1')),
+    ev(8, 'step.started', { step: step({ id: 's2', taskId: 't1', parentStepId: 's1', startedAt: at(8), state: 'running' }) }),
+    progress(9, 's2', { type: 'assistant', turn: 1, text: 'The helper says hello.' }),
+    progress(10, 's1', { type: 'subagent', id: 'd1', outcome: outcome('Helped.') }),
+    ev(11, 'egress.decision', { record: { id: 1, taskId: 't1', host: 'example.com', port: 443, allowed: false, reason: 'host not in allowlist' } }),
+    ev(12, 'egress.decision', { record: { id: 2, taskId: 't1', host: 'example.com', port: 443, allowed: false, reason: 'host not in allowlist' } }),
+    ev(13, 'access.changed', { area: 'web', outcome: 'granted', target: 'example.com', taskId: 't1' }),
+    ev(14, 'artifact.added', { artifact: artifact({ id: 'r1', taskId: 't1', stepId: 's1', kind: 'diff', createdAt: at(14) }) }),
+    ev(15, 'approval.requested', { approval: approval({ id: 'a1', taskId: 't1', createdAt: at(15) }) }),
+    progress(16, 's1', { type: 'thinking', turn: 3, text: 'Still open' }),
+    ev(17, 'step.finished', { step: step({ id: 's1', taskId: 't1', startedAt: at(1), state: 'succeeded' }) }),
+    progress(17, 's1', finished('Done.')),
+  ];
+  const input = (n: number) => ({ task: t1, detail: null, events: stream.slice(0, n) });
+
+  it('gives after every event the thread a build from nothing gives', () => {
+    const builder = new ThreadBuilder();
+    for (let n = 0; n <= stream.length; n += 1) expect(builder.build(input(n))).toStrictEqual(build_thread(input(n)));
+  });
+
+  it('keeps the object of every block the new events leave alone, and replaces the ones they change', () => {
+    const builder = new ThreadBuilder();
+    const before = builder.build(input(8));
+    const after = builder.build(input(9));
+    const byKey = new Map(before.map((b) => [b.key, b]));
+    const changed = after.filter((b) => byKey.get(b.key) !== b).map((b) => b.key);
+    // the tool result changes its call; the step block is made afresh from the step each time
+    const call = `s1:${stream[6]!.seq}`;
+    expect(changed.sort()).toEqual([call, 'step:s1']);
+    expect(byKey.get(call)).toMatchObject({ live: 'a\n', result: null });
+  });
+
+  it('starts again when the events are no longer the ones read, or the detail changed', () => {
+    const builder = new ThreadBuilder();
+    builder.build(input(10));
+    const reordered = { ...input(10), events: [...stream.slice(0, 4), ...stream.slice(5, 10)] };
+    expect(builder.build(reordered)).toEqual(build_thread(reordered));
+    const detail = { task: t1, steps: [step({ id: 's1', taskId: 't1', startedAt: at(1), state: 'failed' })], artifacts: [], approvals: [] };
+    expect(builder.build({ ...input(10), detail })).toEqual(build_thread({ ...input(10), detail }));
+    const renamed = { ...t1, title: 'Renamed' };
+    expect(builder.build({ ...input(12), task: renamed, detail })).toEqual(build_thread({ ...input(12), task: renamed, detail }));
   });
 });

@@ -29,29 +29,142 @@ interface StepFacts {
   usage: Map<number, { inputTokens: number; outputTokens: number }>;
   finished: boolean;
   lastText: string | null;
-  tools: BlockOf<'tool'>[];
+  /** keys of the step's tool blocks, in order */
+  tools: string[];
 }
 
-/** Builds a task's conversation thread, in display order. */
-export function build_thread({ task, detail, events = [], live }: ThreadInput): ThreadBlock[] {
-  const steps = new Map<string, Step>((detail?.steps ?? []).map((s) => [s.id, s]));
-  const artifacts = new Map<string, Artifact>((detail?.artifacts ?? []).map((a) => [a.id, a]));
-  const approvals = new Map<string, Approval>((detail?.approvals ?? []).map((a) => [a.id, a]));
-  const blocks: ThreadBlock[] = [{ kind: 'prompt', key: 'prompt', at: task.createdAt, task }];
-  const facts = new Map<string, StepFacts>();
-  const fact = (stepId: string) => {
-    let f = facts.get(stepId);
-    if (!f) facts.set(stepId, (f = { maxTurns: null, usage: new Map(), finished: false, lastText: null, tools: [] }));
-    return f;
-  };
-  const calls = new Map<string, BlockOf<'tool'>>();
-  const thinking = new Map<string, BlockOf<'thinking'>>();
-  const blocked = new Map<string, BlockOf<'blocked'>>();
-  let stateSeen = false;
+type ToolBlock = BlockOf<'tool'>;
+type EgressRecord = Extract<SupervisorEvent, { type: 'egress.decision' }>['data']['record'];
 
-  const step_message = (stepId: string, m: ProgressMessage, key: string, at: string) => {
-    const f = fact(stepId);
-    const add = (b: ThreadBlock) => blocks.push(b);
+/** Builds a task's conversation thread, in display order. */
+export function build_thread(input: ThreadInput): ThreadBlock[] {
+  return new ThreadBuilder().build(input);
+}
+
+/**
+ * The thread of one task, built again as its inputs change. While the task and its detail stay
+ * the same and its events only grow at the end (as the stream appends them), only the new events
+ * are read: a block they change is replaced by a changed copy, every other block keeps its object.
+ */
+export class ThreadBuilder {
+  private task: Task | null = null;
+  private detail: TaskDetail | null | undefined = undefined;
+  /** the events read so far: their count and the last of them */
+  private read = 0;
+  private lastEvent: SupervisorEvent | undefined;
+  private firstEvent: SupervisorEvent | undefined;
+  private steps = new Map<string, Step>();
+  private artifacts = new Map<string, Artifact>();
+  private approvals = new Map<string, Approval>();
+  /** the blocks made from events, in the order they were made, by key */
+  private blocks = new Map<string, ThreadBlock>();
+  private facts = new Map<string, StepFacts>();
+  private calls = new Map<string, string>();
+  private thinking = new Map<string, string>();
+  private blocked = new Map<string, string>();
+  private stateSeen = false;
+  private depthCopies = new WeakMap<ThreadBlock, ThreadBlock>();
+
+  build({ task, detail, events = [], live }: ThreadInput): ThreadBlock[] {
+    const held = this.task;
+    const grows =
+      held !== null &&
+      held.id === task.id &&
+      held.kind === task.kind &&
+      this.detail === detail &&
+      events.length >= this.read &&
+      (this.read === 0 || (events[0] === this.firstEvent && events[this.read - 1] === this.lastEvent));
+    if (!grows) this.reset(task, detail);
+    else if (held !== task) {
+      // a listed copy of the same task: only the blocks made from the task itself change
+      this.task = task;
+      this.blocks.set('prompt', { kind: 'prompt', key: 'prompt', at: task.createdAt, task });
+    }
+    for (let i = this.read; i < events.length; i += 1) this.event(events[i]!);
+    this.read = events.length;
+    this.firstEvent = events[0];
+    this.lastEvent = events[events.length - 1];
+    return this.finish(events, live);
+  }
+
+  private reset(task: Task, detail: TaskDetail | null | undefined) {
+    this.task = task;
+    this.detail = detail;
+    this.read = 0;
+    this.steps = new Map((detail?.steps ?? []).map((s) => [s.id, s]));
+    this.artifacts = new Map((detail?.artifacts ?? []).map((a) => [a.id, a]));
+    this.approvals = new Map((detail?.approvals ?? []).map((a) => [a.id, a]));
+    this.blocks = new Map([['prompt', { kind: 'prompt', key: 'prompt', at: task.createdAt, task }]]);
+    this.facts = new Map();
+    this.calls = new Map();
+    this.thinking = new Map();
+    this.blocked = new Map();
+    this.stateSeen = false;
+  }
+
+  private fact(stepId: string): StepFacts {
+    let f = this.facts.get(stepId);
+    if (!f) this.facts.set(stepId, (f = { maxTurns: null, usage: new Map(), finished: false, lastText: null, tools: [] }));
+    return f;
+  }
+
+  private add(b: ThreadBlock) {
+    this.blocks.set(b.key, b);
+  }
+
+  /** A changed copy of a block takes its place; the block itself stays as it was. */
+  private change<B extends ThreadBlock>(key: string, patch: (b: B) => Partial<B>) {
+    const b = this.blocks.get(key) as B | undefined;
+    if (b) this.blocks.set(key, { ...b, ...patch(b) });
+  }
+
+  private event(ev: SupervisorEvent) {
+    switch (ev.type) {
+      case 'routing.decision':
+        this.add({ kind: 'note', key: `routing:${ev.seq}`, at: ev.at, stepId: '', text: ev.data.text });
+        break;
+      case 'task.state_changed':
+        this.stateSeen = true;
+        this.add({
+          kind: 'state',
+          key: `state:${ev.seq}`,
+          at: ev.at,
+          from: ev.data.from,
+          to: ev.data.to,
+          reason: ev.data.reason,
+          general: this.task!.kind === 'general',
+        });
+        break;
+      case 'step.started':
+      case 'step.finished': {
+        // A step that already left "running" is never turned back by an older event.
+        const held = this.steps.get(ev.data.step.id);
+        if (!held || held.state === 'running') this.steps.set(ev.data.step.id, ev.data.step);
+        break;
+      }
+      case 'artifact.added':
+        this.artifacts.set(ev.data.artifact.id, ev.data.artifact);
+        break;
+      case 'approval.requested':
+      case 'approval.decided': {
+        const held = this.approvals.get(ev.data.approval.id);
+        if (!held || held.status === 'pending') this.approvals.set(ev.data.approval.id, ev.data.approval);
+        break;
+      }
+      case 'egress.decision':
+        this.egress(ev.data.record, ev.at);
+        break;
+      case 'access.changed':
+        if (ev.data.area === 'web') this.access(ev.data.outcome, ev.data.target);
+        break;
+      case 'step.progress':
+        this.step_message(ev.data.stepId, ev.data.message, `${ev.data.stepId}:${ev.seq}`, ev.at);
+        break;
+    }
+  }
+
+  private step_message(stepId: string, m: ProgressMessage, key: string, at: string) {
+    const f = this.fact(stepId);
     switch (m.type) {
       case 'started':
         f.maxTurns = m.maxTurns;
@@ -59,238 +172,205 @@ export function build_thread({ task, detail, events = [], live }: ThreadInput): 
       case 'assistant':
         if (m.text.trim() === '') break;
         f.lastText = m.text.trim();
-        add({ kind: 'assistant', key, at, stepId, text: m.text, ...(m.parent ? { parent: m.parent } : {}) });
+        this.add({ kind: 'assistant', key, at, stepId, text: m.text, ...(m.parent ? { parent: m.parent } : {}) });
         break;
       case 'thinking': {
         const tk = `${stepId}:${m.turn}`;
-        let b = thinking.get(tk);
+        const heldKey = this.thinking.get(tk);
+        let b = heldKey ? (this.blocks.get(heldKey) as BlockOf<'thinking'>) : undefined;
         if (!b || b.done) {
           if (m.text.trim() === '') break;
           b = { kind: 'thinking', key, at, stepId, turn: m.turn, text: '', done: false, durationMs: null, truncated: false };
-          thinking.set(tk, b);
-          add(b);
+          this.thinking.set(tk, key);
         }
-        b.text += m.text;
-        if (m.done) {
-          b.done = true;
-          b.durationMs = m.durationMs ?? Math.max(0, Date.parse(at) - Date.parse(b.at));
-          b.truncated = m.truncated ?? false;
-        }
+        const text = b.text + m.text;
+        this.add(
+          m.done
+            ? { ...b, text, done: true, durationMs: m.durationMs ?? Math.max(0, Date.parse(at) - Date.parse(b.at)), truncated: m.truncated ?? false }
+            : { ...b, text },
+        );
         break;
       }
-      case 'tool_call': {
-        const b: BlockOf<'tool'> = { kind: 'tool', key, at, stepId, call: m, result: null };
-        calls.set(`${stepId}:${m.id}`, b);
-        f.tools.push(b);
-        add(b);
+      case 'tool_call':
+        this.calls.set(`${stepId}:${m.id}`, key);
+        f.tools.push(key);
+        this.add({ kind: 'tool', key, at, stepId, call: m, result: null });
         break;
-      }
       case 'tool_result': {
-        const b = calls.get(`${stepId}:${m.id}`);
-        if (b) {
-          b.result = m;
-          delete b.live;
+        const k = this.calls.get(`${stepId}:${m.id}`);
+        if (k) {
+          // the result ends the output tail
+          const { live: _live, ...rest } = this.blocks.get(k) as ToolBlock;
+          this.blocks.set(k, { ...rest, result: m });
         }
         break;
       }
       case 'tool_output': {
-        const b = calls.get(`${stepId}:${m.id}`);
-        if (b && !b.result) b.live = m.tail;
+        const k = this.calls.get(`${stepId}:${m.id}`);
+        if (k && !(this.blocks.get(k) as ToolBlock).result) this.change<ToolBlock>(k, () => ({ live: m.tail }));
         break;
       }
       case 'delegate': {
-        const b = f.tools.find((t) => is_delegation_tool(t.call.name) && !t.delegation);
-        if (b) b.delegation = { id: m.id, outcome: null };
+        const k = f.tools.find((t) => {
+          const b = this.blocks.get(t) as ToolBlock;
+          return is_delegation_tool(b.call.name) && !b.delegation;
+        });
+        if (k) this.change<ToolBlock>(k, () => ({ delegation: { id: m.id, outcome: null } }));
         break;
       }
       case 'subagent': {
-        const b = f.tools.find((t) => t.delegation?.id === m.id);
-        if (b?.delegation) b.delegation = { id: m.id, outcome: m.outcome };
-        else add({ kind: 'subagent', key, at, stepId, id: m.id, outcome: m.outcome });
+        const k = f.tools.find((t) => (this.blocks.get(t) as ToolBlock).delegation?.id === m.id);
+        if (k) this.change<ToolBlock>(k, () => ({ delegation: { id: m.id, outcome: m.outcome } }));
+        else this.add({ kind: 'subagent', key, at, stepId, id: m.id, outcome: m.outcome });
         break;
       }
       case 'crew_note':
-        add({ kind: 'assistant', key, at, stepId, text: m.text });
+        this.add({ kind: 'assistant', key, at, stepId, text: m.text });
         break;
       case 'usage':
         f.usage.set(m.turn, { inputTokens: m.inputTokens, outputTokens: m.outputTokens });
         break;
       case 'rate_limit':
-        if (m.status !== 'allowed') add({ kind: 'rate_limit', key, at, stepId, message: m });
+        if (m.status !== 'allowed') this.add({ kind: 'rate_limit', key, at, stepId, message: m });
         break;
       case 'review':
         f.lastText = m.summary.trim();
-        add({ kind: 'review', key, at, stepId, message: m });
+        this.add({ kind: 'review', key, at, stepId, message: m });
         break;
       case 'steer':
       case 'question':
-        add({ kind: m.type, key, at, stepId, text: m.text });
+        this.add({ kind: m.type, key, at, stepId, text: m.text });
         break;
       case 'compacted':
-        add({ kind: 'note', key, at, stepId, text: compaction_text(m) });
+        this.add({ kind: 'note', key, at, stepId, text: compaction_text(m) });
         break;
       case 'permission':
-        add({ kind: 'note', key, at, stepId, text: permission_text(m) });
+        this.add({ kind: 'note', key, at, stepId, text: permission_text(m) });
         break;
       case 'finished':
         f.finished = true;
-        add({ kind: 'finished', key, at, stepId, message: m, showSummary: m.summary.trim() !== f.lastText });
-        break;
-    }
-  };
-
-  for (const ev of events) {
-    switch (ev.type) {
-      case 'routing.decision':
-        blocks.push({ kind: 'note', key: `routing:${ev.seq}`, at: ev.at, stepId: '', text: ev.data.text });
-        break;
-      case 'task.state_changed':
-        stateSeen = true;
-        blocks.push({
-          kind: 'state',
-          key: `state:${ev.seq}`,
-          at: ev.at,
-          from: ev.data.from,
-          to: ev.data.to,
-          reason: ev.data.reason,
-          general: task.kind === 'general',
-        });
-        break;
-      case 'step.started':
-      case 'step.finished': {
-        // A step that already left "running" is never turned back by an older event.
-        const held = steps.get(ev.data.step.id);
-        if (!held || held.state === 'running') steps.set(ev.data.step.id, ev.data.step);
-        break;
-      }
-      case 'artifact.added':
-        artifacts.set(ev.data.artifact.id, ev.data.artifact);
-        break;
-      case 'approval.requested':
-      case 'approval.decided': {
-        const held = approvals.get(ev.data.approval.id);
-        if (!held || held.status === 'pending') approvals.set(ev.data.approval.id, ev.data.approval);
-        break;
-      }
-      case 'egress.decision':
-        egress(ev.data.record, ev.at);
-        break;
-      case 'access.changed':
-        if (ev.data.area === 'web') access(ev.data.outcome, ev.data.target);
-        break;
-      case 'step.progress':
-        step_message(ev.data.stepId, ev.data.message, `${ev.data.stepId}:${ev.seq}`, ev.at);
+        this.add({ kind: 'finished', key, at, stepId, message: m, showSummary: m.summary.trim() !== f.lastText });
         break;
     }
   }
 
-  function egress(r: Extract<SupervisorEvent, { type: 'egress.decision' }>['data']['record'], at: string) {
-    if (r.taskId !== task.id) return;
-    const key = `${r.host}:${r.port}`;
-    const held = blocked.get(key);
+  private egress(r: EgressRecord, at: string) {
+    if (r.taskId !== this.task!.id) return;
+    const hostPort = `${r.host}:${r.port}`;
+    const held = this.blocked.get(hostPort);
     if (r.allowed) {
-      if (held) held.allowed = true;
+      if (held) this.change<BlockOf<'blocked'>>(held, () => ({ allowed: true }));
       return;
     }
     const isPrivate = REFUSALS[r.reason];
     if (isPrivate === undefined) return;
     if (held) {
-      held.count++;
+      this.change<BlockOf<'blocked'>>(held, (b) => ({ count: b.count + 1 }));
       return;
     }
-    const b: BlockOf<'blocked'> = {
-      kind: 'blocked',
-      key: `blocked:${key}`,
-      at,
-      host: r.host,
-      port: r.port,
-      count: 1,
-      allowed: false,
-      private: isPrivate,
-    };
-    blocked.set(key, b);
-    blocks.push(b);
+    const key = `blocked:${hostPort}`;
+    this.blocked.set(hostPort, key);
+    this.add({ kind: 'blocked', key, at, host: r.host, port: r.port, count: 1, allowed: false, private: isPrivate });
   }
 
-  function access(outcome: string, target: string) {
-    for (const [hostPort, b] of blocked) {
+  private access(outcome: string, target: string) {
+    for (const [hostPort, key] of this.blocked) {
+      const b = this.blocks.get(key) as BlockOf<'blocked'>;
       const web = b.host === target && (b.port === 80 || b.port === 443);
-      if (outcome === 'opened' || ((outcome === 'granted' || outcome === 'allowed_once') && (web || hostPort === target))) {
-        b.allowed = true;
+      if (!b.allowed && (outcome === 'opened' || ((outcome === 'granted' || outcome === 'allowed_once') && (web || hostPort === target)))) {
+        this.change<BlockOf<'blocked'>>(key, () => ({ allowed: true }));
       }
     }
   }
 
-  for (const b of thinking.values()) {
-    const s = b.stepId ? steps.get(b.stepId) : undefined;
-    if (!b.done && s && s.state !== 'running') b.done = true;
-  }
-
-  for (const entry of visible_live(live ?? {}, events)) {
-    if (steps.get(entry.stepId)?.state !== 'running') continue;
-    blocks.push({ kind: 'assistant', key: `live:${entry.stepId}`, at: entry.at, stepId: entry.stepId, text: entry.text, streaming: true });
-  }
-
-  for (const s of steps.values()) {
-    const f = facts.get(s.id);
-    const tokens = { inputTokens: 0, outputTokens: 0 };
-    for (const u of f?.usage.values() ?? []) {
-      tokens.inputTokens += u.inputTokens;
-      tokens.outputTokens += u.outputTokens;
+  /** The blocks that follow from the steps, artifacts, approvals and live text as they are now. */
+  private finish(events: readonly SupervisorEvent[], live: LiveEntries | undefined): ThreadBlock[] {
+    const task = this.task!;
+    const steps = this.steps;
+    const facts = this.facts;
+    const blocks: ThreadBlock[] = [];
+    for (const b of this.blocks.values()) {
+      // a thinking block still open whose step ended is shown closed
+      const s = b.kind === 'thinking' && !b.done && b.stepId ? steps.get(b.stepId) : undefined;
+      blocks.push(s && s.state !== 'running' ? { ...b, done: true } as ThreadBlock : b);
     }
-    blocks.push({ kind: 'step', key: `step:${s.id}`, at: s.startedAt, stepId: s.id, step: s, maxTurns: f?.maxTurns ?? null, live: tokens });
+
+    for (const entry of visible_live(live ?? {}, events)) {
+      if (steps.get(entry.stepId)?.state !== 'running') continue;
+      blocks.push({ kind: 'assistant', key: `live:${entry.stepId}`, at: entry.at, stepId: entry.stepId, text: entry.text, streaming: true });
+    }
+
+    for (const s of steps.values()) {
+      const f = facts.get(s.id);
+      const tokens = { inputTokens: 0, outputTokens: 0 };
+      for (const u of f?.usage.values() ?? []) {
+        tokens.inputTokens += u.inputTokens;
+        tokens.outputTokens += u.outputTokens;
+      }
+      blocks.push({ kind: 'step', key: `step:${s.id}`, at: s.startedAt, stepId: s.id, step: s, maxTurns: f?.maxTurns ?? null, live: tokens });
+    }
+
+    for (const a of this.artifacts.values()) {
+      if (HIDDEN_ARTIFACTS.has(a.kind)) continue;
+      const kind = ARTIFACT_KINDS[a.kind] ?? 'artifact';
+      // The finished block already carries the walkthrough of a step that finished.
+      if (kind === 'summary' && a.stepId && facts.get(a.stepId)?.finished) continue;
+      blocks.push({ kind, key: `artifact:${a.id}`, at: a.createdAt, ...(a.stepId ? { stepId: a.stepId } : {}), artifact: a });
+    }
+
+    for (const a of this.approvals.values()) {
+      blocks.push({ kind: 'approval', key: `approval:${a.id}`, at: a.createdAt, approval: a });
+    }
+
+    if (!this.stateSeen && task.state !== 'inbox') {
+      blocks.push({
+        kind: 'state',
+        key: 'state:current',
+        at: task.updatedAt,
+        from: null,
+        to: task.state,
+        reason: task.stateReason,
+        general: task.kind === 'general',
+      });
+    }
+
+    return this.order(blocks);
   }
 
-  for (const a of artifacts.values()) {
-    if (HIDDEN_ARTIFACTS.has(a.kind)) continue;
-    const kind = ARTIFACT_KINDS[a.kind] ?? 'artifact';
-    // The finished block already carries the walkthrough of a step that finished.
-    if (kind === 'summary' && a.stepId && facts.get(a.stepId)?.finished) continue;
-    blocks.push({ kind, key: `artifact:${a.id}`, at: a.createdAt, ...(a.stepId ? { stepId: a.stepId } : {}), artifact: a });
-  }
-
-  for (const a of approvals.values()) {
-    blocks.push({ kind: 'approval', key: `approval:${a.id}`, at: a.createdAt, approval: a });
-  }
-
-  if (!stateSeen && task.state !== 'inbox') {
-    blocks.push({
-      kind: 'state',
-      key: 'state:current',
-      at: task.updatedAt,
-      from: null,
-      to: task.state,
-      reason: task.stateReason,
-      general: task.kind === 'general',
+  private order(blocks: ThreadBlock[]): ThreadBlock[] {
+    const steps = this.steps;
+    const depths = step_depth(steps.values());
+    const roots = step_roots(steps.values());
+    const keyed = blocks.map((b, index) => {
+      const parent = parent_call(b);
+      const depth = (b.stepId ? (depths.get(b.stepId) ?? 0) : 0) + (parent ? 1 : 0);
+      const root = b.stepId ? roots.get(b.stepId) : undefined;
+      const own = Date.parse(b.at);
+      let group = own;
+      if (root) group = Date.parse(root.startedAt);
+      else if (parent) {
+        const key = this.calls.get(`${b.stepId}:${parent}`);
+        const call = key ? this.blocks.get(key) : undefined;
+        if (call) group = Date.parse(call.at);
+      }
+      return { out: depth > 0 ? this.with_depth(b, depth) : b, group, own, rank: RANK[b.kind] ?? 0, index };
     });
+    keyed.sort((x, y) => x.group - y.group || x.own - y.own || x.rank - y.rank || x.index - y.index);
+    return keyed.map((k) => k.out);
   }
 
-  return order(blocks, steps, calls);
+  /** The same copy of a nested block each time, so an unchanged block keeps its object. */
+  private with_depth(b: ThreadBlock, depth: number): ThreadBlock {
+    const held = this.depthCopies.get(b);
+    if (held && held.depth === depth) return held;
+    const copy = { ...b, depth };
+    this.depthCopies.set(b, copy);
+    return copy;
+  }
 }
 
 function parent_call(b: ThreadBlock): string | undefined {
   if (b.kind === 'assistant') return b.parent;
   if (b.kind === 'tool') return b.call.parent;
   return undefined;
-}
-
-function order(blocks: ThreadBlock[], steps: Map<string, Step>, calls: Map<string, BlockOf<'tool'>>): ThreadBlock[] {
-  const depths = step_depth(steps.values());
-  const roots = step_roots(steps.values());
-  const keyed = blocks.map((b, index) => {
-    const parent = parent_call(b);
-    const depth = (b.stepId ? (depths.get(b.stepId) ?? 0) : 0) + (parent ? 1 : 0);
-    const out: ThreadBlock = depth > 0 ? { ...b, depth } : b;
-    const root = b.stepId ? roots.get(b.stepId) : undefined;
-    const own = Date.parse(b.at);
-    let group = own;
-    if (root) group = Date.parse(root.startedAt);
-    else if (parent) {
-      const call = calls.get(`${b.stepId}:${parent}`);
-      if (call) group = Date.parse(call.at);
-    }
-    return { out, group, own, rank: RANK[b.kind] ?? 0, index };
-  });
-  keyed.sort((x, y) => x.group - y.group || x.own - y.own || x.rank - y.rank || x.index - y.index);
-  return keyed.map((k) => k.out);
 }

@@ -1,7 +1,7 @@
 import { useEffect, useMemo, useRef, useState } from 'react';
 import type { Tokens } from 'marked';
 import { DiagramView } from './diagram-view';
-import { highlight_lines } from './highlight';
+import { highlight_lines, useColoured } from './highlight';
 import { language_for_fence } from './languages';
 
 export const MAX_COLOURED_CHARS = 65_536;
@@ -31,10 +31,8 @@ export function CopyButton({ text, label = 'Copy' }: { text: string; label?: str
 
 /** Preformatted code, coloured line by line when its language is known and it is not too long. */
 export function CodeLines({ text, language }: { text: string; language: string | null }) {
-  const html = useMemo(() => {
-    const lines = text.split('\n');
-    return highlight_lines(lines, text.length > MAX_COLOURED_CHARS ? null : language).join('\n');
-  }, [text, language]);
+  const colour = useColoured(text.length > MAX_COLOURED_CHARS ? null : language);
+  const html = useMemo(() => highlight_lines(text.split('\n'), colour).join('\n'), [text, colour]);
   // highlight_lines escapes all text; its only markup is the colouring library's spans
   return <code className={language ? `hljs language-${language}` : 'hljs'} dangerouslySetInnerHTML={{ __html: html }} />;
 }

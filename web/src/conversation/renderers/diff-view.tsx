@@ -1,7 +1,7 @@
 import { Fragment, memo, useMemo, useState, type ReactNode } from 'react';
 import { diff_totals, parse_diff, side_by_side, type DiffFile, type DiffHunk, type DiffLine } from '../../model/text/diff';
 import { SegmentedControl } from '../../ui';
-import { highlight_lines } from './highlight';
+import { highlight_lines, useColoured } from './highlight';
 import { language_for_path } from './languages';
 import { read_local, write_local } from '../../store/local-storage';
 
@@ -24,8 +24,7 @@ const code_route = (repo: string, path: string, taskId: string | null | undefine
 const STATUS_TONES = { added: 'success', deleted: 'danger', renamed: 'info', copied: 'info' } as const;
 
 /** Per line of the file, its coloured HTML: old and new sides are coloured as two texts of their own. */
-export function colour_sides(file: Pick<DiffFile, 'path' | 'hunks'>): Map<DiffLine, string> {
-  const language = language_for_path(file.path);
+export function colour_sides(file: Pick<DiffFile, 'path' | 'hunks'>, language: string | null = language_for_path(file.path)): Map<DiffLine, string> {
   const out = new Map<DiffLine, string>();
   const oldSide: DiffLine[] = [];
   const newSide: DiffLine[] = [];
@@ -140,7 +139,8 @@ const FileSection = memo(function FileSection({
   notes: LineNotes | undefined;
 }) {
   const [open, setOpen] = useState(() => !opens_folded(file));
-  const colours = useMemo(() => (open ? colour_sides(file) : new Map<DiffLine, string>()), [file, open]);
+  const language = useColoured(language_for_path(file.path));
+  const colours = useMemo(() => (open ? colour_sides(file, language) : new Map<DiffLine, string>()), [file, open, language]);
   const renamed = (file.status === 'renamed' || file.status === 'copied') && file.oldPath && file.newPath;
   const shownPath = renamed ? `${file.oldPath} → ${file.newPath}` : file.path;
   const tone = file.status === 'modified' ? null : STATUS_TONES[file.status];

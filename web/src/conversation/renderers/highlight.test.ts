@@ -1,8 +1,17 @@
-import { describe, expect, it } from 'vitest';
-import { highlight_lines, split_html_lines } from './highlight';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { highlight_lines, load_colouring, split_html_lines } from './highlight';
 import { LANGUAGES, language_for_fence, language_for_path } from './languages';
 
+describe('highlight_lines before the colouring is fetched', () => {
+  it('draws the code plain and escaped, then coloured once the colouring is there', async () => {
+    expect(highlight_lines(['const a = "<b>";'], 'javascript')).toEqual(['const a = "&lt;b&gt;";']);
+    await load_colouring();
+    expect(highlight_lines(['const a = 1;'], 'javascript')[0]).toContain('hljs-keyword');
+  });
+});
+
 describe('languages', () => {
+  beforeAll(() => load_colouring());
   it.each([
     ['src/main.rs', 'rust'],
     ['a/b/Dockerfile.dev', 'dockerfile'],
@@ -40,6 +49,7 @@ describe('languages', () => {
 });
 
 describe('highlight_lines', () => {
+  beforeAll(() => load_colouring());
   const hostile = ['const s = "</span><script>alert(1)</script>";', 'a && b < c'];
   it.each([
     ['with a language', 'javascript'],

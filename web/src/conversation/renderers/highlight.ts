@@ -1,24 +1,41 @@
-import hljs from 'highlight.js/lib/core';
-import bash from 'highlight.js/lib/languages/bash';
-import c from 'highlight.js/lib/languages/c';
-import cpp from 'highlight.js/lib/languages/cpp';
-import css from 'highlight.js/lib/languages/css';
-import dockerfile from 'highlight.js/lib/languages/dockerfile';
-import go from 'highlight.js/lib/languages/go';
-import ini from 'highlight.js/lib/languages/ini';
-import java from 'highlight.js/lib/languages/java';
-import javascript from 'highlight.js/lib/languages/javascript';
-import json from 'highlight.js/lib/languages/json';
-import markdown from 'highlight.js/lib/languages/markdown';
-import python from 'highlight.js/lib/languages/python';
-import rust from 'highlight.js/lib/languages/rust';
-import sql from 'highlight.js/lib/languages/sql';
-import typescript from 'highlight.js/lib/languages/typescript';
-import xml from 'highlight.js/lib/languages/xml';
-import yaml from 'highlight.js/lib/languages/yaml';
+import { useEffect, useSyncExternalStore } from 'react';
 
-const GRAMMARS = { bash, c, cpp, css, dockerfile, go, ini, java, javascript, json, markdown, python, rust, sql, typescript, xml, yaml };
-for (const [name, grammar] of Object.entries(GRAMMARS)) hljs.registerLanguage(name, grammar);
+// The colouring library and its grammars are a chunk of their own, fetched on the first code shown
+// (or when the page is idle): until it is there, code is drawn plain, then drawn again coloured.
+type Grammars = typeof import('./highlight-grammars');
+let grammars: Grammars | null = null;
+let loading: Promise<void> | null = null;
+const listeners = new Set<() => void>();
+
+/** Fetches the colouring once; every later call shares it. */
+export function load_colouring(): Promise<void> {
+  loading ??= import('./highlight-grammars').then(
+    (m) => {
+      grammars = m;
+      for (const l of listeners) l();
+    },
+    () => {
+      // the next code shown asks again
+      loading = null;
+    },
+  );
+  return loading;
+}
+
+const subscribe = (listener: () => void) => {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+};
+const ready = () => grammars !== null;
+
+/** The language to colour with: null until the colouring is there (its fetch started), so code is drawn plain meanwhile. */
+export function useColoured(language: string | null): string | null {
+  const there = useSyncExternalStore(subscribe, ready, ready);
+  useEffect(() => {
+    if (language && !there) void load_colouring();
+  }, [language, there]);
+  return there ? language : null;
+}
 
 export const escape_html = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
 
@@ -56,8 +73,12 @@ export function split_html_lines(html: string): string[] {
 export function highlight_lines(lines: readonly string[], language: string | null): string[] {
   const plain = () => lines.map(escape_html);
   if (!language) return plain();
+  if (!grammars) {
+    void load_colouring();
+    return plain();
+  }
   try {
-    const html = hljs.highlight(lines.join('\n'), { language, ignoreIllegals: true }).value;
+    const html = grammars.colour(lines.join('\n'), language);
     const out = split_html_lines(html);
     return out.length === lines.length ? out : plain();
   } catch {

@@ -1,10 +1,10 @@
-import { useMemo, useRef } from 'react';
+import { useMemo, useRef, useSyncExternalStore } from 'react';
 import { reuse_blocks } from './block-reuse';
-import { build_thread } from '../../model/build-thread';
+import { ThreadBuilder } from '../../model/build-thread';
 import type { Approval, SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import type { LiveEntries, ThreadBlock } from '../../model/thread-block';
 import { subagent_runs } from '../../model/run/subagents';
-import { useStoreSelector } from '../../store/hooks';
+import { useVantrelStore } from '../../store/hooks';
 import type { Turn } from './turn-view';
 
 interface Held {
@@ -13,37 +13,65 @@ interface Held {
   events: readonly SupervisorEvent[] | undefined;
   live: LiveEntries | undefined;
   turn: Turn;
+  builder: ThreadBuilder;
+}
+
+/** What the store holds of one task. */
+export interface TaskPart {
+  detail: TaskDetail | undefined;
+  events: readonly SupervisorEvent[] | undefined;
+  live: LiveEntries | undefined;
+}
+
+const same_parts = (a: readonly TaskPart[], b: readonly TaskPart[]) =>
+  a.length === b.length && a.every((p, i) => p.detail === b[i]!.detail && p.events === b[i]!.events && p.live === b[i]!.live);
+
+/**
+ * The store's detail, events and live text of each task named, as one list that stays the same
+ * object while none of them changed: an event of another task draws nothing here.
+ */
+export function useTaskParts(ids: readonly string[]): readonly TaskPart[] {
+  const store = useVantrelStore();
+  const held = useRef<readonly TaskPart[]>([]);
+  const get = () => {
+    const s = store.getState();
+    const parts = ids.map((id) => ({ detail: s.details[id], events: s.events[id], live: s.live[id] }));
+    if (!same_parts(held.current, parts)) held.current = parts;
+    return held.current;
+  };
+  return useSyncExternalStore(store.subscribe, get, get);
 }
 
 const NO_BLOCKS: readonly ThreadBlock[] = [];
 
-/** One turn per task, rebuilt only when its own task, detail, events or live text changed. */
+/**
+ * One turn per task, rebuilt only when its own task, detail, events or live text changed; events
+ * that only grow are read from where the last build stopped.
+ */
 export function useTurns(tasks: readonly Task[]): Turn[] {
-  const details = useStoreSelector((s) => s.details);
-  const events = useStoreSelector((s) => s.events);
-  const live = useStoreSelector((s) => s.live);
+  const ids = useMemo(() => tasks.map((t) => t.id), [tasks]);
+  const parts = useTaskParts(ids);
   const cache = useRef(new Map<string, Held>());
   return useMemo(() => {
     const next = new Map<string, Held>();
-    const turns = tasks.map((listed) => {
-      const detail = details[listed.id];
+    const turns = tasks.map((listed, i) => {
+      const { detail, events: ev, live: lv } = parts[i] ?? { detail: undefined, events: undefined, live: undefined };
       const task = detail?.task ?? listed;
-      const ev = events[listed.id];
-      const lv = live[listed.id];
       const held = cache.current.get(listed.id);
       if (held && held.task === task && held.detail === detail && held.events === ev && held.live === lv) {
         next.set(listed.id, held);
         return held.turn;
       }
-      const blocks = reuse_blocks(held?.turn.blocks ?? NO_BLOCKS, build_thread({ task, detail, events: ev, live: lv }));
+      const builder = held?.builder ?? new ThreadBuilder();
+      const blocks = reuse_blocks(held?.turn.blocks ?? NO_BLOCKS, builder.build({ task, detail, events: ev, live: lv }));
       const memory = detail?.artifacts.find((a) => a.kind === 'memory');
       const turn: Turn = { task, blocks, steps: detail?.steps ?? [], subagents: subagent_runs(detail, ev ?? []), memoryArtifactId: memory?.id ?? null };
-      next.set(listed.id, { task, detail, events: ev, live: lv, turn });
+      next.set(listed.id, { task, detail, events: ev, live: lv, turn, builder });
       return turn;
     });
     cache.current = next;
     return turns;
-  }, [tasks, details, events, live]);
+  }, [tasks, parts]);
 }
 
 const NO_APPROVALS: readonly Approval[] = [];

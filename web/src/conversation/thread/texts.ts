@@ -138,7 +138,13 @@ export function rate_limit_text(m: BlockOf<'rate_limit'>['message'], countdown: 
 
 /** What the resize check watches: the number of blocks and the length of streaming texts. */
 export function content_key(blocks: readonly ThreadBlock[], waiting: number): string {
-  let size = 0;
-  for (const b of blocks) size += b.kind === 'assistant' || b.kind === 'thinking' ? b.text.length : 1;
+  let size = sizes.get(blocks);
+  if (size === undefined) {
+    size = 0;
+    for (const b of blocks) size += b.kind === 'assistant' || b.kind === 'thinking' ? b.text.length : 1;
+    sizes.set(blocks, size);
+  }
   return `${blocks.length}:${size}:${waiting}`;
 }
+// a turn's block list is replaced on change, so its size is counted once per list
+const sizes = new WeakMap<readonly ThreadBlock[], number>();

@@ -3,7 +3,7 @@ import { useNow } from '../../store/hooks';
 import { line_diff, with_context, type DiffRow } from '../../model/line-diff';
 import type { BlockOf } from '../../model/thread-block';
 import { agent_call, call_detail, call_edit, call_status, CALL_STATUS_TONES, parse_args, todo_list, tool_name, tool_target, type CallEdit } from '../../model/tool-calls';
-import { highlight_lines } from '../renderers/highlight';
+import { highlight_lines, useColoured } from '../renderers/highlight';
 import { language_for_path } from '../renderers/languages';
 import { delegation_text, delivered_name, is_todo_tool, model_with_tier, outcome_text } from './texts';
 import { visible_text } from '../../model/text/visible-text';
@@ -67,8 +67,7 @@ function ToolBody({ block }: { block: ToolBlock }) {
   );
 }
 
-function colour_rows(rows: readonly DiffRow[], path: string): string[] {
-  const language = language_for_path(path);
+function colour_rows(rows: readonly DiffRow[], language: string | null): string[] {
   const oldIdx: number[] = [];
   const newIdx: number[] = [];
   rows.forEach((r, i) => {
@@ -96,7 +95,8 @@ export function EditPreview({ preview, write }: { preview: CallEdit; write: bool
     });
     return out;
   }, [preview]);
-  const html = useMemo(() => colour_rows(rows, preview.path), [rows, preview.path]);
+  const language = useColoured(language_for_path(preview.path));
+  const html = useMemo(() => colour_rows(rows, language), [rows, language]);
   const [all, setAll] = useState(false);
   const shown = all ? rows : rows.slice(0, PREVIEW_ROWS);
   const label = `${write ? 'Wrote' : 'Edited'} ${preview.path}: +${preview.added} −${preview.removed}`;

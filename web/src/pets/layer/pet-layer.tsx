@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { useTheme } from '../../ui/theme';
-import { build_thread } from '../../model/build-thread';
+import { ThreadBuilder } from '../../model/build-thread';
 import { task_lead } from '../../model/crew/identities';
 import type { Task } from '../../model/records';
 import { task_activity } from '../../model/run/activity';
@@ -11,7 +11,12 @@ import { useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { is_crew_task, useCrewPlan } from '../../store/screen-hooks';
 import type { StoreState } from '../../store/state';
 import type { PetBody } from '../motion/body';
-import { WorldReader } from '../motion/world-reader';
+import { WorldReader, type Freshness } from '../motion/world-reader';
+
+/** How long a frame may spend reading what stands in the pets' way; the rest waits for the next. */
+const MEASURE_BUDGET_MS = 4;
+/** How long after the last scroll event the page counts as still. */
+const SETTLE_MS = 200;
 import { main_pet_mood, pet_mood_of_task, TypingClock, type PetMood } from '../moods/moods';
 import { set_hop_outs } from '../sprites/hop-outs';
 import { look_from_id, type PetLook } from '../sprites/looks';
@@ -55,6 +60,8 @@ interface Session {
 interface ActivityRead {
   parts: readonly unknown[];
   activity: string | null;
+  /** reads only the events that came since, while the task's events grow */
+  builder: ThreadBuilder;
 }
 export type ActivityCache = Map<string, ActivityRead>;
 
@@ -83,9 +90,10 @@ function sessions_of(state: StoreState, now: number, cache: ActivityCache): Sess
       const held = cache.get(task.id);
       if (held && held.parts.every((p, i) => p === parts[i])) activity = held.activity;
       else {
-        const blocks = build_thread({ task, detail, events, live });
+        const builder = held?.builder ?? new ThreadBuilder();
+        const blocks = builder.build({ task, detail, events, live });
         activity = task_activity({ task, detail, events, roster, blocks })?.state ?? null;
-        cache.set(task.id, { parts, activity });
+        cache.set(task.id, { parts, activity, builder });
       }
       running.add(task.id);
     }
@@ -286,46 +294,58 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
 
   // Measuring the world: at start, on resize, scroll and perches coming into view, and as the
   // page changes (at most every 250 ms), each time in the next animation frame. Only the perches
-  // in view are read, so the cost stays the same however long the page grows.
+  // in view are read, and of those after a change only the ones near it or moved, a few
+  // milliseconds' worth a frame: the cost stays the same however long the page grows.
   useEffect(() => {
     const layer = layerRef.current;
     if (!on || !layer) return;
     let frame = 0;
-    let fresh = false;
+    let asked: Freshness = false;
     let lastChange = -Infinity;
     let changeTimer = 0;
     let settleTimer = 0;
-    const measure = (full = true) => {
-      fresh ||= full;
+    let scrolledAt = -Infinity;
+    const measure = (fresh: Freshness = true) => {
+      // while the page scrolls nothing is read afresh (a reading costs more than a frame has):
+      // everything is read again, a few perches a frame, once the scroll has settled
+      if (performance.now() - scrolledAt < SETTLE_MS) fresh = false;
+      asked = asked === true || fresh === true ? true : asked || fresh;
       if (frame || document.hidden) return;
       frame = requestAnimationFrame(() => {
         frame = 0;
         if (!reader.ready) return;
-        const whole = fresh;
-        fresh = false;
-        hub.setMeasured(reader.measure(3, whole), performance.now() / 1000);
+        const how = asked;
+        asked = false;
+        const measured = reader.measure(3, how, MEASURE_BUDGET_MS);
+        hub.setMeasured(measured, performance.now() / 1000);
+        if (measured.pending) measure('changed');
       });
     };
     const changed = () => {
       const now = performance.now();
       if (now - lastChange >= 250) {
         lastChange = now;
-        measure();
+        measure('changed');
       } else if (!changeTimer) {
         changeTimer = window.setTimeout(() => {
           changeTimer = 0;
           lastChange = performance.now();
-          measure();
+          measure('changed');
         }, 250 - (now - lastChange));
       }
     };
-    const reader = new WorldReader(layer, () => measure(), changed);
+    const reader = new WorldReader(layer, () => measure('changed'), changed);
     // While scrolling, what stands in the pets' way moves with its perch; it is read afresh once the scroll stops.
     const scrolled = () => {
-      hub.scrolled(performance.now() / 1000);
+      scrolledAt = performance.now();
+      hub.scrolled(scrolledAt / 1000);
       measure(false);
       clearTimeout(settleTimer);
-      settleTimer = window.setTimeout(() => measure(), 200);
+      // what stands by a perch that stayed put (the floor, the prompt box) scrolled past it too
+      settleTimer = window.setTimeout(() => {
+        scrolledAt = -Infinity;
+        measure(true);
+      }, SETTLE_MS);
     };
     const resized = () => measure();
     const visibility = () => {

@@ -178,6 +178,89 @@ describe('reading the page into surfaces', () => {
     }
   });
 
+  describe('reading again after a change', () => {
+    const html = `
+      <p id="para">Some text <button id="jump">Jump</button></p>
+      <header id="header" data-vantrel-perch="header"></header>
+      <section id="prompt" data-vantrel-perch="prompt"><button id="send">Send</button><textarea id="box"></textarea></section>
+      <div id="note"></div>`;
+    const blocked = (reader: WorldReader, fresh: boolean | 'changed', budget = Infinity) => {
+      const m = reader.measure(3, fresh, budget);
+      return { header: m.surfaces.find((x) => x.id === 'header')!.blocked, prompt: m.surfaces.find((x) => x.id === 'prompt')!.blocked, pending: m.pending ?? false };
+    };
+    const saved = { ...BOXES };
+    afterEach(() => {
+      for (const k of Object.keys(BOXES)) if (!(k in saved)) delete BOXES[k];
+      Object.assign(BOXES, saved);
+    });
+
+    it('reads only the perches near what changed, and typing in a field is no change', async () => {
+      const { reader, show, changed } = page(html);
+      show('header', 'prompt');
+      const first = blocked(reader, true);
+      // the button above the header and the one in the prompt move, with nothing the page reports
+      BOXES.jump = [400, 80, 460, 98];
+      BOXES.send = [140, 396, 190, 420];
+      expect(blocked(reader, 'changed')).toEqual({ ...first, pending: false });
+      changed.mockClear();
+      document.getElementById('box')!.textContent = 'typed';
+      await Promise.resolve();
+      expect(changed).not.toHaveBeenCalled();
+      // a line drawn just above the prompt: the prompt is read again, the header far away is not
+      BOXES.hint = [100, 380, 600, 399];
+      document.getElementById('note')!.innerHTML = '<span id="hint">A hint</span>';
+      await Promise.resolve();
+      expect(changed).toHaveBeenCalled();
+      const after = blocked(reader, 'changed');
+      expect(after.header).toEqual(first.header);
+      expect(after.prompt).not.toEqual(first.prompt);
+      expect(blocked(reader, true).header).not.toEqual(first.header);
+    });
+
+    it('reads afresh what a frame has time for and owes the rest to the next measurement', () => {
+      const { reader, show } = page(html);
+      show('header', 'prompt');
+      const first = blocked(reader, true);
+      BOXES.jump = [400, 80, 460, 98];
+      BOXES.send = [140, 396, 190, 420];
+      expect(blocked(reader, true, 0)).toEqual({ ...first, pending: true });
+      const next = blocked(reader, 'changed');
+      expect(next.pending).toBe(false);
+      expect(next.header).not.toEqual(first.header);
+      expect(next.prompt).not.toEqual(first.prompt);
+    });
+
+    it('reads the perches near one that moved: what it holds moved along with it', () => {
+      const { reader, show } = page(html);
+      show('header', 'prompt');
+      const first = blocked(reader, true);
+      BOXES.jump = [400, 80, 460, 98];
+      // the prompt box moves up to just above the header, with nothing the page reports
+      BOXES.prompt = [100, 62, 600, 98];
+      BOXES.send = [540, 62, 590, 80];
+      expect(blocked(reader, 'changed').header).not.toEqual(first.header);
+    });
+
+    it('reads a perch never read at once, but while scrolling leaves it for when the scroll settles', () => {
+      const { reader, show } = page(html);
+      show('header', 'prompt');
+      const scrolling = reader.measure(3, false, 0);
+      expect(scrolling.surfaces.map((x) => x.id)).toEqual(['floor']);
+      expect(scrolling.pending).toBe(true);
+      expect(reader.measure(3, 'changed', 0).surfaces.map((x) => x.id)).toEqual(['header', 'prompt', 'floor']);
+    });
+
+    it('reads a perch that moved, even with nothing changed near it', () => {
+      const { reader, show } = page(html);
+      show('header', 'prompt');
+      const first = blocked(reader, true);
+      BOXES.prompt = [100, 300, 600, 380];
+      // while scrolling it keeps its ranges; once asked what changed, it is read where it is now
+      expect(blocked(reader, false).prompt).toEqual(first.prompt);
+      expect(blocked(reader, 'changed').prompt).not.toEqual(first.prompt);
+    });
+  });
+
   it('stops following when stopped, and waits for the observer again after a restart', () => {
     const { reader, show, viewed } = page('<section id="prompt" data-vantrel-perch="prompt"></section>');
     show('prompt');

@@ -4,7 +4,16 @@ export interface Measured {
   surfaces: Surface[];
   width: number;
   height: number;
+  /** Some perches kept their earlier ranges for want of time: measure again next frame. */
+  pending?: boolean;
 }
+
+/**
+ * How afresh a measurement reads what stands in the pets' way: `true`, every perch; `false` (while
+ * scrolling), none (those read before keep their ranges, moved along with them; the others wait); 'changed', only the perches that
+ * moved or changed size or lie near what the page changed since the last measurement.
+ */
+export type Freshness = boolean | 'changed';
 
 // Reads the page's marked perches into surfaces. Which perches are on screen, and when one
 // changes size, comes from observers, so a measurement reads only the few in view and never
@@ -17,6 +26,18 @@ const CONTROLS =
   AVOID_ATTR +
   ']';
 const SELECTOR = `[${PERCH_ATTR}]`;
+
+/** A perch's ranges as last read, beside the place (in page pixels) it was read at. */
+interface Kept {
+  left: number;
+  top: number;
+  bottom: number;
+  width: number;
+  unit: number;
+  blocked: Range[];
+}
+
+const page_order = (a: Element, b: Element) => (a === b ? 0 : a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1);
 
 const hidden_by_ancestor = (el: Element) => el.closest('[hidden], [inert], [aria-hidden="true"]') !== null;
 
@@ -63,7 +84,13 @@ export class WorldReader {
   private size: Watcher;
   private mutations: MutationObserver | null = null;
   private hooks: Required<ReaderHooks>;
-  private kept = new WeakMap<Element, { width: number; unit: number; blocked: Range[] }>();
+  private kept = new WeakMap<Element, Kept>();
+  /** What the page added, removed or hid since the last measurement: what lies near it is read again. */
+  private dirty = new Set<Element>();
+  /** Perches owed a reading (near a change, or left for want of time), read first. */
+  private owed = new Set<Element>();
+  /** Where each perch was when a change was last taken from its place. */
+  private placed = new WeakMap<Element, Box>();
   /** Set once the observers have said where the perches are (or there are none). */
   ready = false;
 
@@ -107,6 +134,8 @@ export class WorldReader {
     this.size.disconnect();
     this.perches.clear();
     this.inView.clear();
+    this.dirty.clear();
+    this.owed.clear();
     this.ready = false;
   }
 
@@ -120,24 +149,32 @@ export class WorldReader {
     if (!this.perches.delete(el)) return;
     this.view.unobserve(el);
     if (this.inView.delete(el)) this.size.unobserve(el);
+    this.owed.delete(el);
   }
 
   private mutated(records: MutationRecord[]) {
     let removed = false;
     let outside = false;
     for (const r of records) {
-      if (this.layer.contains(r.target)) continue;
+      // a field's own text nodes are not drawn: typing changes nothing a pet stands by
+      if (this.layer.contains(r.target) || r.target instanceof HTMLTextAreaElement) continue;
       outside = true;
       if (r.type === 'attributes') {
+        if (r.target instanceof Element) this.dirty.add(r.attributeName === PERCH_ATTR ? (r.target.parentElement ?? r.target) : r.target);
         if (r.attributeName === PERCH_ATTR && r.target instanceof Element) {
           if (r.target.hasAttribute(PERCH_ATTR)) this.track(r.target);
           else this.untrack(r.target);
         }
         continue;
       }
+      if (r.removedNodes.length && r.target instanceof Element) this.dirty.add(r.target);
       // Only what was added is searched, never the whole page.
       for (const n of r.addedNodes) {
-        if (!(n instanceof Element)) continue;
+        if (!(n instanceof Element)) {
+          if (r.target instanceof Element) this.dirty.add(r.target);
+          continue;
+        }
+        this.dirty.add(n);
         if (n.hasAttribute(PERCH_ATTR)) this.track(n);
         for (const el of n.querySelectorAll(SELECTOR)) this.track(el);
       }
@@ -148,46 +185,100 @@ export class WorldReader {
   }
 
   /**
-   * The surfaces of the perches in view, with whatever a pet would cover blocked. With `fresh`
-   * false (while scrolling) a perch seen before keeps the ranges it had, moved along with it.
+   * The surfaces of the perches in view, with whatever a pet would cover blocked; `fresh` says
+   * which perches are read afresh (the rest keep the ranges they had, moved along with them).
+   * Reading afresh stops after `budgetMs` for perches read before: those are owed to the next call.
    */
-  measure(unit = 3, fresh = true): Measured {
+  measure(unit = 3, fresh: Freshness = true, budgetMs = Infinity): Measured {
+    const started = performance.now();
     const base = this.layer.getBoundingClientRect();
     const layer = { width: base.width || window.innerWidth, height: base.height || window.innerHeight };
     const box_of = (r: Box): Box => ({ left: r.left - base.left, top: r.top - base.top, right: r.right - base.left, bottom: r.bottom - base.top });
-    const seen = [...this.inView].filter((el) => el.isConnected);
-    seen.sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
-    const surfaces: Surface[] = [];
-    let floor: Surface | null = null;
-    for (const el of seen) {
-      if (hidden_by_ancestor(el)) continue;
-      const rect = el.getBoundingClientRect();
+    const seen = [...this.inView].filter((el) => el.isConnected && !hidden_by_ancestor(el));
+    seen.sort(page_order);
+    const rects = new Map(seen.map((el) => [el, el.getBoundingClientRect()]));
+    const floorEl = seen.find((el) => el.getAttribute(PERCH_ATTR) === 'floor' && perch_fits(box_of(rects.get(el)!), layer));
+    const floorBox = floorEl ? box_of(rects.get(floorEl)!) : null;
+    const ground: Surface = floorBox
+      ? { id: 'floor', left: floorBox.left, right: floorBox.right, top: floorBox.top, floor: true }
+      : { id: 'floor', left: 0, right: layer.width, top: layer.height - 1, floor: true };
+    const groundRect: Box = { left: ground.left + base.left, right: ground.right + base.left, top: ground.top + base.top, bottom: ground.top + base.top + 1 };
+
+    // Turn what changed into the perches owed a reading, once: while scrolling this waits.
+    if (fresh !== false) {
+      const changes: Box[] = [];
+      if (fresh === 'changed') for (const el of this.dirty) if (el.isConnected) changes.push(el.getBoundingClientRect());
+      this.dirty.clear();
+      // a perch that came, moved or changed size brought what it holds (a prompt box, a header's
+      // buttons) along: where it was and where it is count as changed, for the perches near either
+      for (const [el, r] of rects) {
+        const was = this.placed.get(el);
+        if (was && was.left === r.left && was.top === r.top && was.right === r.right && was.bottom === r.bottom) continue;
+        if (was) changes.push(was);
+        changes.push(r);
+        this.placed.set(el, { left: r.left, top: r.top, right: r.right, bottom: r.bottom });
+      }
+      // a change as large as the page (a route drawn anew) touches every band
+      const all = fresh === true || changes.some((c) => c.right - c.left >= layer.width && c.bottom - c.top >= layer.height);
+      const near = (r: Box) => all || changes.some((c) => c.right > r.left && c.left < r.right && c.bottom >= r.top - 12 * unit && c.top <= r.top + 10);
+      for (const [el, r] of rects) if (near(r)) this.owed.add(el);
+      if (near(groundRect)) this.floorOwed = true;
+    }
+
+    let pending = false;
+    const in_time = () => performance.now() - started < budgetMs;
+    const fits = (kept: Kept | null | undefined, width: number) => kept != null && kept.width === width && kept.unit === unit;
+
+    // the floor first, so the perches never leave it for want of time; it is always there, so
+    // without ranges that fit it, it is read whatever the time
+    const groundWidth = ground.right - ground.left;
+    if (!fits(this.floorKept, groundWidth) || (this.floorOwed && fresh !== false && in_time())) {
+      const blocked = this.floor_blocked(ground, box_of, unit);
+      this.floorKept = { left: groundRect.left, top: groundRect.top, bottom: groundRect.bottom, width: groundWidth, unit, blocked: blocked.map(([l, r]): Range => [l - ground.left, r - ground.left]) };
+      this.floorOwed = false;
+    } else if (this.floorOwed) pending = true;
+    const floorBlocked = this.floorKept!.blocked.map(([l, r]): Range => [l + ground.left, r + ground.left]);
+
+    // the perches owed a reading go first
+    const order = [...seen].sort((a, b) => Number(this.owed.has(b)) - Number(this.owed.has(a)));
+    const surfaces = new Map<Element, Surface>();
+    for (const el of order) {
+      if (el === floorEl || el.getAttribute(PERCH_ATTR) === 'floor') continue;
+      const rect = rects.get(el)!;
       const box = box_of(rect);
       if (!perch_fits(box, layer)) continue;
       const id = el.getAttribute(PERCH_ATTR) || 'perch';
-      if (id === 'floor') {
-        floor = { id, left: box.left, right: box.right, top: box.top, floor: true };
-        continue;
-      }
-      const width = box.right - box.left;
-      const kept = fresh ? undefined : this.kept.get(el);
+      const kept = this.kept.get(el);
+      const width = rect.right - rect.left;
+      const known = fits(kept, width);
       let blocked: Range[];
-      if (kept && kept.width === width && kept.unit === unit) blocked = kept.blocked.map(([l, r]): Range => [l + box.left, r + box.left]);
-      else {
+      // a perch never read is read at once (while scrolling it waits: it is new in view), so a pet
+      // never misses a perch it could stand on; an owed one when there is time
+      if (fresh !== false && (!known || (this.owed.has(el) && in_time()))) {
         const way = this.in_the_way(el, rect, unit);
         blocked = blocked_ranges(box, way.controls.map(box_of), unit, way.lines.map(box_of));
-        this.kept.set(el, { width, unit, blocked: blocked.map(([l, r]): Range => [l - box.left, r - box.left]) });
+        this.kept.set(el, { left: rect.left, top: rect.top, bottom: rect.bottom, width, unit, blocked: blocked.map(([l, r]): Range => [l - box.left, r - box.left]) });
+        this.owed.delete(el);
+      } else if (known) {
+        if (this.owed.has(el)) pending = true;
+        blocked = kept!.blocked.map(([l, r]): Range => [l + box.left, r + box.left]);
+      } else {
+        // waits for a later frame, as one not yet in view
+        pending = true;
+        this.owed.add(el);
+        continue;
       }
       if (!has_clear_point(box.left, box.right, blocked)) continue;
-      surfaces.push({ id, left: box.left, right: box.right, top: box.top, blocked });
+      surfaces.set(el, { id, left: box.left, right: box.right, top: box.top, blocked });
     }
-    const ground = floor ?? { id: 'floor', left: 0, right: layer.width, top: layer.height - 1, floor: true };
-    if (fresh || !this.floorBlocked) this.floorBlocked = this.floor_blocked(ground, box_of, unit);
-    surfaces.push(this.floorBlocked.length ? { ...ground, blocked: this.floorBlocked } : ground);
-    return { surfaces, width: layer.width, height: layer.height };
+    // in page order, the floor last
+    const ordered = seen.flatMap((el) => surfaces.get(el) ?? []);
+    ordered.push(floorBlocked.length ? { ...ground, blocked: floorBlocked } : ground);
+    return { surfaces: ordered, width: layer.width, height: layer.height, ...(pending ? { pending } : {}) };
   }
 
-  private floorBlocked: Range[] | null = null;
+  private floorKept: Kept | null = null;
+  private floorOwed = false;
 
   /** What a pet on the floor would cover, found as for the band above a perch. */
   private floor_blocked(ground: Surface, box_of: (r: Box) => Box, unit: number): Range[] {

@@ -2,7 +2,7 @@ import { useEffect, useLayoutEffect, useMemo, useRef, useState, type FormEvent, 
 
 import { ApiError } from '../../api/errors';
 import type { RepoFile } from '../../api/records/projects';
-import { escape_html, highlight_lines } from '../../conversation/renderers/highlight';
+import { escape_html, highlight_lines, useColoured } from '../../conversation/renderers/highlight';
 import { language_for_path } from '../../conversation/renderers/languages';
 import { bytes } from '../../model/format';
 import { useKeyedQuery } from '../../store/keyed-query';
@@ -110,7 +110,8 @@ function Lines({ lines, language, line, lineHref, onSelectLine }: {
   lineHref: (n: number) => string;
   onSelectLine: (n: number) => void;
 }) {
-  const html = useMemo(() => line_html(lines, language), [lines, language]);
+  const colour = useColoured(language);
+  const html = useMemo(() => line_html(lines, colour), [lines, colour]);
   const paneRef = useRef<HTMLDivElement>(null);
   const [view, setView] = useState({ top: 0, height: 0 });
   // The block the browser's find revealed last stays drawn, so the match it scrolled to is there.

@@ -3,7 +3,7 @@
 import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 
-import { escape_html, highlight_lines } from '../../conversation/renderers/highlight';
+import { escape_html, highlight_lines, useColoured } from '../../conversation/renderers/highlight';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { trap_tab, useFocusReturn } from '../../ui';
 import { MAX_COLOURED_SOURCE_LINES } from './file-rules';
@@ -46,7 +46,8 @@ export function source_html(text: string, language: string | null): string {
 }
 
 export function SourceLines({ text, language, label }: { text: string; language: string | null; label: string }) {
-  const html = useMemo(() => source_html(text, language), [text, language]);
+  const colour = useColoured(language);
+  const html = useMemo(() => source_html(text, colour), [text, colour]);
   return (
     <pre className="file-source hljs" tabIndex={0} aria-label={label}>
       {/* highlight_lines escapes all text; its only markup is the colouring library's spans */}

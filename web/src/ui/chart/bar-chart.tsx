@@ -1,6 +1,6 @@
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { format_metric, type Chart } from '../../model/usage';
-import { bar_geometry, HEIGHT, tooltip_left } from './bar-geometry';
+import { bar_geometry, HEIGHT, tooltip_left, type BarMarks, type Geometry } from './bar-geometry';
 import './bar-chart.css';
 
 export interface BarChartProps {
@@ -16,12 +16,81 @@ export interface BarChartProps {
 
 const swatch = (slot: number | null) => (slot === null ? 'var(--v-series-other)' : `var(--v-series${((slot - 1) % 6) + 1})`);
 
+type Show = (value: number) => string;
+
+/** One bar and its hover slot; a hover redraws only the bars it enters and leaves. */
+const Bar = memo(function Bar({ b, index, chart, plot, selected, hovered, onHover, onSelect }: {
+  b: BarMarks;
+  index: number;
+  chart: Chart;
+  plot: Geometry['plot'];
+  selected: boolean;
+  hovered: boolean;
+  onHover: (index: number) => void;
+  onSelect: ((key: string) => void) | undefined;
+}) {
+  return (
+    <g className={`bar-chart__bar${selected ? ' is-selected' : ''}${hovered ? ' is-hovered' : ''}`}>
+      <rect className="bar-chart__slot" x={b.slotX} y={plot.y} width={b.slotWidth} height={plot.height} onMouseEnter={() => onHover(index)}
+        onClick={onSelect ? () => onSelect(b.key) : undefined} />
+      {b.segments.map((s) => (
+        <path key={s.series} fill={swatch(chart.series[s.series]?.slot ?? null)} pointerEvents="none"
+          d={rounded_top(s.x, s.y, s.width, s.height, s.radius)} />
+      ))}
+    </g>
+  );
+});
+
+/** The buttons that pick a bar by keyboard, and the table: drawn again only when the chart changes. */
+const Picks = memo(function Picks({ chart, title, show, selected, onSelect }: { chart: Chart; title: string; show: Show; selected: string | null | undefined; onSelect: (key: string) => void }) {
+  return (
+    <div className="bar-chart__picks" role="group" aria-label={`${title}: pick a bar`}>
+      {chart.bars.map((b) => (
+        <button key={b.key} type="button" className="bar-chart__pick" aria-pressed={selected === b.key} onClick={() => onSelect(b.key)}>
+          {`${b.longLabel}: ${show(b.total)}`}
+        </button>
+      ))}
+    </div>
+  );
+});
+
+const Table = memo(function Table({ chart, show }: { chart: Chart; show: Show }) {
+  return (
+    <details className="bar-chart__table">
+      <summary>Show as table</summary>
+      <table>
+        <thead>
+          <tr>
+            <th scope="col">When</th>
+            {chart.series.map((s) => (
+              <th key={s.key} scope="col">{`${s.label}${s.estimate ? ' (estimate)' : ''}`}</th>
+            ))}
+            <th scope="col">Total</th>
+          </tr>
+        </thead>
+        <tbody>
+          {chart.bars.map((b) => (
+            <tr key={b.key}>
+              <th scope="row">{b.longLabel}</th>
+              {chart.series.map((s, i) => (
+                <td key={s.key}>{show(b.values[i] ?? 0)}</td>
+              ))}
+              <td>{show(b.total)}</td>
+            </tr>
+          ))}
+        </tbody>
+      </table>
+    </details>
+  );
+});
+
 /** Stacked bars over a period, drawn as our own SVG so every pixel follows the chart's rules. */
 export function BarChart({ chart, title, actions, onSelect, selected, emptyText, format, budgetLabel = 'Budget' }: BarChartProps) {
   const box = useRef<HTMLDivElement>(null);
   const [width, setWidth] = useState<number | null>(null);
   const [hover, setHover] = useState<number | null>(null);
-  const show = format ?? ((v: number) => format_metric(chart.metric, v));
+  const metric = chart.metric;
+  const show = useMemo(() => format ?? ((v: number) => format_metric(metric, v)), [format, metric]);
 
   useEffect(() => {
     const el = box.current;
@@ -31,7 +100,7 @@ export function BarChart({ chart, title, actions, onSelect, selected, emptyText,
     return () => seen.disconnect();
   }, []);
 
-  const g = bar_geometry(chart, width);
+  const g = useMemo(() => bar_geometry(chart, width), [chart, width]);
   const hovered = hover === null ? null : { bar: chart.bars[hover]!, marks: g.bars[hover]! };
   return (
     <figure className="bar-chart">
@@ -51,14 +120,7 @@ export function BarChart({ chart, title, actions, onSelect, selected, emptyText,
           ))}
           {chart.bars.length > 0 && <line className="bar-chart__axis" x1={g.plot.x} x2={g.plot.x + g.plot.width} y1={g.plot.y + g.plot.height} y2={g.plot.y + g.plot.height} />}
           {g.bars.map((b, i) => (
-            <g key={b.key} className={`bar-chart__bar${selected === b.key ? ' is-selected' : ''}${hover === i ? ' is-hovered' : ''}`}>
-              <rect className="bar-chart__slot" x={b.slotX} y={g.plot.y} width={b.slotWidth} height={g.plot.height} onMouseEnter={() => setHover(i)}
-                onClick={onSelect ? () => onSelect(b.key) : undefined} />
-              {b.segments.map((s) => (
-                <path key={s.series} fill={swatch(chart.series[s.series]?.slot ?? null)} pointerEvents="none"
-                  d={rounded_top(s.x, s.y, s.width, s.height, s.radius)} />
-              ))}
-            </g>
+            <Bar key={b.key} b={b} index={i} chart={chart} plot={g.plot} selected={selected === b.key} hovered={hover === i} onHover={setHover} onSelect={onSelect} />
           ))}
           {g.labels.map((l) => (
             <text key={l.key} className="bar-chart__label" x={l.x} y={l.y} textAnchor="middle">
@@ -92,15 +154,7 @@ export function BarChart({ chart, title, actions, onSelect, selected, emptyText,
           </div>
         )}
       </div>
-      {onSelect && (
-        <div className="bar-chart__picks" role="group" aria-label={`${title}: pick a bar`}>
-          {chart.bars.map((b) => (
-            <button key={b.key} type="button" className="bar-chart__pick" aria-pressed={selected === b.key} onClick={() => onSelect(b.key)}>
-              {`${b.longLabel}: ${show(b.total)}`}
-            </button>
-          ))}
-        </div>
-      )}
+      {onSelect && <Picks chart={chart} title={title} show={show} selected={selected} onSelect={onSelect} />}
       <ul className="bar-chart__legend">
         {chart.series.map((s, i) => (
           <li key={s.key}>
@@ -109,31 +163,7 @@ export function BarChart({ chart, title, actions, onSelect, selected, emptyText,
           </li>
         ))}
       </ul>
-      <details className="bar-chart__table">
-        <summary>Show as table</summary>
-        <table>
-          <thead>
-            <tr>
-              <th scope="col">When</th>
-              {chart.series.map((s) => (
-                <th key={s.key} scope="col">{`${s.label}${s.estimate ? ' (estimate)' : ''}`}</th>
-              ))}
-              <th scope="col">Total</th>
-            </tr>
-          </thead>
-          <tbody>
-            {chart.bars.map((b) => (
-              <tr key={b.key}>
-                <th scope="row">{b.longLabel}</th>
-                {chart.series.map((s, i) => (
-                  <td key={s.key}>{show(b.values[i] ?? 0)}</td>
-                ))}
-                <td>{show(b.total)}</td>
-              </tr>
-            ))}
-          </tbody>
-        </table>
-      </details>
+      <Table chart={chart} show={show} />
     </figure>
   );
 }
