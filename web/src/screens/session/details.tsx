@@ -99,6 +99,12 @@ export interface DetailsPaneProps {
   onChoose: (taskId: string, tab: DetailTab) => void;
 }
 
+/** When an ended task stopped: its last step's end, else its last change. */
+function ended_at(task: Task, steps: readonly { endedAt: string | null }[]): number {
+  const ends = steps.map((s) => (s.endedAt ? Date.parse(s.endedAt) : NaN)).filter((t) => !Number.isNaN(t));
+  return ends.length > 0 ? Math.max(...ends) : Date.parse(task.updatedAt);
+}
+
 const short_model = (m: string | null) => (m ? (m.includes(':') ? m.slice(m.indexOf(':') + 1) : m) : null);
 
 export function DetailsPane({ task, turns, onClose, onReview, onStep, chosen, onChoose }: DetailsPaneProps) {
@@ -108,7 +114,8 @@ export function DetailsPane({ task, turns, onClose, onReview, onStep, chosen, on
   const detail = useStoreSelector((s) => s.details[task.id]);
   const events = useStoreSelector((s) => s.events[task.id]) ?? NO_EVENTS;
   const blocks = useMemo(() => turns.flatMap((t) => t.blocks), [turns]);
-  const now = useNow(1000);
+  const ended = is_ended(task);
+  const now = useNow(ended ? null : 1000);
   const [failure, setFailure] = useState<string | null>(null);
   const [busy, setBusy] = useState(false);
   const steps = detail?.steps ?? [];
@@ -140,7 +147,7 @@ export function DetailsPane({ task, turns, onClose, onReview, onStep, chosen, on
       },
     );
   };
-  const ended = is_ended(task);
+  const run_ms = Math.max(0, (ended ? ended_at(task, steps) : now) - started);
   return (
     <aside className="details-pane" id="workspace-pane" aria-label="Details" data-vantrel-perch="drawer">
       <div className="details-pane__head">
@@ -148,7 +155,7 @@ export function DetailsPane({ task, turns, onClose, onReview, onStep, chosen, on
         <div className="details-pane__who">
           <strong>{worker_label(steps)}</strong>
           <span className="muted">
-            {model ?? 'no model yet'} · sandbox · {duration(Math.max(0, now - started))}
+            {model ?? 'no model yet'} · sandbox · {duration(run_ms)}
           </span>
         </div>
         <div className="details-pane__controls">

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { BrowserView } from '../../api/records/task-tools';
 import { approval, step, task } from '../../model/fixtures';
+import { duration } from '../../model/format';
 import type { Approval, SupervisorEvent, Task } from '../../model/records';
 import { fake_client, type FakeClient } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
@@ -128,6 +129,15 @@ describe('SessionView', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Show details' }));
     expect(screen.queryByText('crew board')).toBeNull();
     expect(screen.getByRole('complementary', { name: 'Details' })).toBeTruthy();
+  });
+
+  it('stops the details’ run time at the end of an ended task', async () => {
+    const done = task({ id: 'd1', state: 'done', updatedAt: '2025-01-01T12:00:00.000Z' });
+    const worked = step({ id: 'w1', taskId: 'd1', startedAt: '2025-01-01T10:00:00.000Z', endedAt: '2025-01-01T10:05:00.000Z', state: 'succeeded' });
+    await mount([done], { getTask: () => ({ ...detail(done), steps: [worked] }) });
+    fireEvent.click(await screen.findByRole('button', { name: 'Show details' }));
+    const pane = screen.getByRole('complementary', { name: 'Details' });
+    await vi.waitFor(() => expect(within(pane).getByText(/sandbox ·/).textContent).toContain(`sandbox · ${duration(5 * 60_000)}`));
   });
 
   it('bursts confetti for a finish seen on screen', async () => {
