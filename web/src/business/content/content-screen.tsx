@@ -204,7 +204,7 @@ function PostForm({ accounts, error, onSent }: { accounts: SocialAccount[] | nul
               <span className={length > a.limits.maxText ? 'bz-error' : 'bz-muted'}>
                 {length}/{a.limits.maxText}
               </span>
-              {a.post === 'auto' && <span className="bz-muted">posts without asking</span>}
+              {a.post === 'auto' && <span className="bz-muted"> · posts without asking</span>}
             </label>
           ))}
         </fieldset>
