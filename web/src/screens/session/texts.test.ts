@@ -92,6 +92,9 @@ describe('the live agent’s sentence', () => {
     ['queued', 'queued: 2 ahead', 'Cogs is queued, 2 ahead'],
     ['working', 'The model is writing the code…', 'Cogs is writing the code'],
     ['checks', 'the model has run the tests', 'Cogs is run the tests'],
+    ['working', 'Working it out', 'Cogs is working it out'],
+    ['working', 'README.md open', 'Cogs is README.md open'],
+    ['thinking', 'Planning the change', 'Cogs is planning the change'],
   ] as const)('%s: %s', (state, doing, sentence) => expect(live_sentence({ name: 'Cogs', state, doing })).toBe(sentence));
 });
 

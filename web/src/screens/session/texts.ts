@@ -89,6 +89,9 @@ export const is_finish = (state: Task['state']) => state === 'done' || state ===
 
 const MODEL_PREFIX = /^the model (?:is|has)\s+/i;
 
+// Mid-sentence, "Working it out" reads "working it out"; a word in capitals ("README") stays.
+const mid_sentence = (doing: string) => doing.replace(/^([A-Z])(?=[a-z]*(?:\s|$))/, (c) => c.toLowerCase());
+
 export function live_sentence(a: Pick<Activity, 'name' | 'state' | 'doing'>): string {
   const { name, doing } = a;
   switch (a.state) {
@@ -101,11 +104,11 @@ export function live_sentence(a: Pick<Activity, 'name' | 'state' | 'doing'>): st
     case 'pausing':
       return `${name} will pause after this step`;
     case 'thinking':
-      return /^thinking/i.test(doing) ? `${name} is thinking` : `${name} is ${doing}`;
+      return /^thinking/i.test(doing) ? `${name} is thinking` : `${name} is ${mid_sentence(doing)}`;
     case 'queued':
       return `${name} is ${doing.replace(/^queued: /, 'queued, ')}`;
     default:
-      return `${name} is ${doing.replace(/…$/, '').replace(MODEL_PREFIX, '')}`;
+      return `${name} is ${mid_sentence(doing.replace(/…$/, '').replace(MODEL_PREFIX, ''))}`;
   }
 }
 
