@@ -11,6 +11,7 @@ import { PAGES_WITH_DETAILS, resolve_settings_page, type CardDef } from './setti
 import { useSettingsAnchor } from './use-anchor';
 
 import './settings-page.css';
+import { ErrorLine } from '../ui/error-line';
 
 type Loaded = { view: SettingsViewLike; error: null } | { view: null; error: string } | { view: null; error: null };
 
@@ -192,9 +193,7 @@ function SettingsCard({
         (loaded.view ? (
           <SettingsForm title={card.title} sections={card.sections} view={loaded.view} save={save} onSaved={onSaved} />
         ) : loaded.error !== null ? (
-          <p role="alert" className="settings-panel__error">
-            Could not load settings: {loaded.error}
-          </p>
+          <ErrorLine error={`Could not load settings: ${loaded.error}`} className="settings-panel__error" />
         ) : (
           <p className="settings-hub__muted">
             <Spinner label="Loading settings" /> Loading settings

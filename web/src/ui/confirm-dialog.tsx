@@ -3,6 +3,7 @@ import { createPortal } from 'react-dom';
 
 import { Button } from './button';
 import './confirm-dialog.css';
+import { ErrorLine } from './error-line';
 
 export interface ConfirmDialogProps {
   title: string;
@@ -163,11 +164,7 @@ export function ConfirmDialog({
           </div>
         )}
         {children}
-        {error && (
-          <p role="alert" className="v-dialog__error">
-            {error}
-          </p>
-        )}
+        <ErrorLine error={error} className="v-dialog__error" />
         <div className="v-dialog__actions">
           {/* Stays focusable while busy so the focus is not dropped; it simply does nothing then. */}
           <Button data-dialog-cancel="" aria-disabled={busy || undefined} onClick={() => !busy && onCancel()}>

@@ -1,7 +1,7 @@
 /** A failure in a line of its own, read out as it appears; nothing while there is none. */
-export function ErrorLine({ error, className }: { error: string | null | undefined; className?: string }) {
+export function ErrorLine({ error, className, id }: { error: string | null | undefined; className?: string; id?: string }) {
   return error ? (
-    <p role="alert" className={className}>
+    <p id={id} role="alert" className={className}>
       {error}
     </p>
   ) : null;

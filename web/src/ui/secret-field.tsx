@@ -3,6 +3,7 @@ import { useCallback, useEffect, useId, useRef, useState, type InputHTMLAttribut
 import { api_error_text } from '../model/api-error-text';
 import { redact_typed } from '../model/redact';
 import { cx } from './class-names';
+import { ErrorLine } from './error-line';
 import './secret-field.css';
 
 /** The failure text with the typed secret taken out (see `redact_typed`). */
@@ -107,11 +108,7 @@ export function SecretField({ label, value, onChange, hint, error, id, className
           {hint}
         </p>
       )}
-      {shown && (
-        <p id={errorId} role="alert" className="v-secret__error">
-          {shown}
-        </p>
-      )}
+      <ErrorLine id={errorId} error={shown} className="v-secret__error" />
     </div>
   );
 }

@@ -130,8 +130,11 @@ export const chatModelSchema = z.object({
 });
 export type ChatModel = z.infer<typeof chatModelSchema>;
 
+/** The longest message text a chat takes. */
+export const CHAT_TEXT_MAX = 100_000;
+
 const chatMessageFields = {
-  text: z.string().trim().min(1).max(100_000),
+  text: z.string().trim().min(1).max(CHAT_TEXT_MAX),
   attachments: attachmentsSchema.optional(),
   tools: z.boolean().optional(),
   thinking: thinkingSchema.optional(),

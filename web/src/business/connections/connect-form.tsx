@@ -5,6 +5,7 @@ import { Button, FieldRefusal } from '../../ui';
 import { PermissionTable } from '../../mail/permissions';
 import { redact_typed } from '../../model/redact';
 import { account_refusals, account_request, ADS_NOTE, type AccountForm as FormSpec, as_specs, connect_kind, type FormField, secret_placeholder, typed_projects } from './forms';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface TestResult {
   ok: boolean;
@@ -95,11 +96,7 @@ function TokenForm({ service, onAdded, disabled }: ConnectFormProps) {
         Projects (optional)
         <input id={`${id}-projects`} placeholder="every project" value={projects} onChange={(e) => setProjects(e.target.value)} />
       </label>
-      {error && (
-        <p className="biz-alert" role="alert">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="biz-alert" />
       <div>
         <Button type="submit" variant="primary" disabled={disabled || busy || (token_auth && token.trim() === '')}>
           {busy ? 'Connecting…' : token_auth ? 'Connect and test' : 'Add, then sign in'}
@@ -241,11 +238,7 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
       {ads && <p className="biz-muted">{ADS_NOTE}</p>}
       {form.permissionsHelp && <p className="biz-muted">{form.permissionsHelp}</p>}
       <div className="biz-fields">{form.fields.map(field_of)}</div>
-      {error && (
-        <p className="biz-alert" role="alert">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="biz-alert" />
       <div className="biz-row">
         <Button type="submit" variant="primary" disabled={disabled || busy || blocked}>
           {busy ? 'Saving…' : editing ? 'Save and test' : 'Connect and test'}

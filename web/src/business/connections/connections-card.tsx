@@ -10,6 +10,7 @@ import { PermissionDisplay } from '../../mail/permissions';
 import { AccountForm, type Added, ConnectForm, type Editing, type TestResult } from './connect-form';
 import { as_specs, grant_noun, STATE_LABELS } from './forms';
 import './connections.css';
+import { ErrorLine } from '../../ui/error-line';
 
 export const CARD_HELP =
   'Accounts Vantrel may use for your business: analytics, DNS and deployments, payments, social accounts, email campaigns and ads. Credentials stay in the encrypted vault and are added by Vantrel to each call; agents never see them. Accounts added here apply at once; those in config.toml show a badge and are edited there. Every change waits for your approval with its exact plan, unless a project rule in config.toml allows it; moving money always asks, and ads follow their spend policy (Ad spend caps, below).';
@@ -149,11 +150,7 @@ export function GoogleSignIn({ connection, disabled, onDone }: { connection: str
           {signIn.error && <p className="biz-danger">{signIn.error}</p>}
         </div>
       )}
-      {(problem || ended) && (
-        <p className="biz-danger" role="alert">
-          {ended ?? problem}
-        </p>
-      )}
+      {(problem || ended) && <ErrorLine error={ended ?? problem} className="biz-danger" />}
     </div>
   );
 }
@@ -274,15 +271,9 @@ export function BusinessConnectionsCard() {
   return (
     <Card title="Business connections" className="biz-card">
       <p className="biz-muted">{CARD_HELP}</p>
-      {error && (
-        <p className="biz-alert" role="alert">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="biz-alert" />
       {connections.error ? (
-        <p className="biz-alert" role="alert">
-          {connections.error}
-        </p>
+        <ErrorLine error={connections.error} className="biz-alert" />
       ) : !connections.data ? (
         <p className="biz-muted" role="status">
           Loading connections
@@ -327,19 +318,13 @@ export function BusinessConnectionsCard() {
         </section>
       )}
       <h4>Connect a service</h4>
-      {services.error && (
-        <p className="biz-alert" role="alert">
-          {services.error}
-        </p>
-      )}
+      <ErrorLine error={services.error} className="biz-alert" />
       {services.data?.services.map((s) => (
         <ConnectForm key={s.service} service={s} onAdded={added} disabled={running !== null} />
       ))}
       <h4>Recent actions</h4>
       {actions.error ? (
-        <p className="biz-alert" role="alert">
-          {actions.error}
-        </p>
+        <ErrorLine error={actions.error} className="biz-alert" />
       ) : actions.data && actions.data.actions.length === 0 ? (
         <p className="biz-muted">No business actions yet.</p>
       ) : (

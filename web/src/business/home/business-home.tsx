@@ -3,6 +3,7 @@ import { useKeyedQuery } from '../../store/keyed-query';
 import { Button, Meter } from '../../ui';
 import { empty_action_link, home_tiles, LINKS, spark_points, type Tile, type Traffic } from './tiles';
 import './business-home.css';
+import { ErrorLine } from '../../ui/error-line';
 
 const go = (hash: string) => {
   location.hash = hash;
@@ -72,11 +73,7 @@ export function BusinessHome({ navigate = go }: { taskId?: string | null; naviga
           Refresh
         </Button>
       </header>
-      {home.error && (
-        <p className="biz-alert" role="alert">
-          {home.error}
-        </p>
-      )}
+      <ErrorLine error={home.error} className="biz-alert" />
       {!home.data && !home.error && (
         <p className="biz-muted" role="status">
           Loading the business home

@@ -28,6 +28,7 @@ import {
 } from './level';
 import '../connections/connections.css';
 import './level.css';
+import { ErrorLine } from '../../ui/error-line';
 
 function Problems({ problems }: { problems: readonly string[] }) {
   if (problems.length === 0) return null;
@@ -161,9 +162,7 @@ export function ApprovalLevelEditor({ repo, now = () => new Date() }: { repo: st
     return (
       <section className="biz-level" aria-label={`Approval level of ${repo}`}>
         {level.error ? (
-          <p className="biz-alert" role="alert">
-            {level.error}
-          </p>
+          <ErrorLine error={level.error} className="biz-alert" />
         ) : (
           <p className="biz-muted" role="status">
             Loading the approval level
@@ -174,11 +173,7 @@ export function ApprovalLevelEditor({ repo, now = () => new Date() }: { repo: st
   }
   return (
     <section className="biz-level" aria-label={`Approval level of ${repo}`}>
-      {level.error && (
-        <p className="biz-alert" role="alert">
-          {level.error}
-        </p>
-      )}
+      <ErrorLine error={level.error} className="biz-alert" />
       <p className="biz-summary">{level_summary(view, now())}</p>
       {view?.endedAt && view.level === 'ask_first' && (
         <p className="biz-muted">{`The last period ended ${new Date(view.endedAt).toLocaleString()}. Vantrel asks first again.`}</p>
@@ -241,11 +236,7 @@ export function ApprovalLevelEditor({ repo, now = () => new Date() }: { repo: st
         </div>
       )}
       <Problems problems={problems} />
-      {error && !pending && (
-        <p className="biz-alert" role="alert">
-          {error}
-        </p>
-      )}
+      {!pending && <ErrorLine error={error} className="biz-alert" />}
       {saved && (
         <p className="biz-ok" role="status">
           {saved}
@@ -327,9 +318,7 @@ export function LimitsEditor({ repo }: { repo: string }) {
     return (
       <section className="biz-level" aria-label={`Limits of ${repo}`}>
         {level.error ? (
-          <p className="biz-alert" role="alert">
-            {level.error}
-          </p>
+          <ErrorLine error={level.error} className="biz-alert" />
         ) : (
           <p className="biz-muted" role="status">
             Loading the limits
@@ -341,11 +330,7 @@ export function LimitsEditor({ repo }: { repo: string }) {
 
   return (
     <section className="biz-level" aria-label={`Limits of ${repo}`}>
-      {level.error && (
-        <p className="biz-alert" role="alert">
-          {level.error}
-        </p>
-      )}
+      <ErrorLine error={level.error} className="biz-alert" />
       {view?.level === 'ask_first' && <p className="biz-muted">{ASK_FIRST_LIMITS_NOTE}</p>}
       <p className="biz-muted">{LIMIT_TEXTS.refunds}</p>
       <div className="biz-fields">
@@ -378,11 +363,7 @@ export function LimitsEditor({ repo }: { repo: string }) {
         <span>{LIMIT_TEXTS.files}</span>
       </label>
       <Problems problems={problems} />
-      {error && !pending && (
-        <p className="biz-alert" role="alert">
-          {error}
-        </p>
-      )}
+      {!pending && <ErrorLine error={error} className="biz-alert" />}
       {note && (
         <p className="biz-ok" role="status">
           {note}

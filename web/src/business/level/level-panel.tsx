@@ -3,6 +3,7 @@ import { useKeyedQuery } from '../../store/keyed-query';
 import { ApprovalLevelEditor, LimitsEditor } from './level-editors';
 import '../connections/connections.css';
 import './level.css';
+import { ErrorLine } from '../../ui/error-line';
 
 /** Both editors for a project picked from the Supervisor's projects, for the settings' approvals page. */
 export function ApprovalLevelPanel({ repo: given }: { repo?: string }) {
@@ -25,11 +26,7 @@ export function ApprovalLevelPanel({ repo: given }: { repo?: string }) {
           </select>
         </label>
       )}
-      {repos.error && (
-        <p className="biz-alert" role="alert">
-          {repos.error}
-        </p>
-      )}
+      <ErrorLine error={repos.error} className="biz-alert" />
       {repo && (
         <>
           <ApprovalLevelEditor key={`level:${repo}`} repo={repo} />

@@ -100,7 +100,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
     return (
       <div className="bz-screen">
         {head}
-        <p className="bz-alert" role="alert">Could not load revenue: {summary.error}</p>
+        <ErrorLine error={`Could not load revenue: ${summary.error}`} className="bz-alert" />
       </div>
     );
   }
@@ -127,7 +127,7 @@ export function RevenueScreen({ onOpenTask = open_task_hash }: { taskId?: string
     <div className="bz-screen">
       {head}
       <ErrorLine error={error} className="bz-alert" />
-      {summary.error && <p className="bz-alert" role="alert">Could not load revenue: {summary.error}</p>}
+      {summary.error && <ErrorLine error={`Could not load revenue: ${summary.error}`} className="bz-alert" />}
       {s && (
         <>
           <div className="bz-tiles">

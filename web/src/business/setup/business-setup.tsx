@@ -14,6 +14,7 @@ import { kind_text, type Provider, SETUP_STEPS, shown_step, STEP_BADGES, step_st
 import '../home/business-home.css';
 import '../connections/connections.css';
 import './business-setup.css';
+import { ErrorLine } from '../../ui/error-line';
 
 const go = (hash: string) => {
   location.hash = hash;
@@ -191,11 +192,7 @@ export function BusinessSetup({ navigate = go }: { taskId?: string | null; navig
                             }}
                           />
                         )}
-                        {r && 'error' in r && (
-                          <p className="biz-danger" role="alert">
-                            {r.error}
-                          </p>
-                        )}
+                        {r && 'error' in r && <ErrorLine error={r.error} className="biz-danger" />}
                         {r && 'ok' in r && <p className={r.ok ? 'biz-ok' : 'biz-danger'}>{`${r.ok ? 'Test passed' : 'Test failed'}: ${r.detail}`}</p>}
                         {checks.length > 0 && <PermissionDisplay permissions={specs} checks={checks} noun={grant_noun(service)} />}
                       </li>
@@ -204,9 +201,7 @@ export function BusinessSetup({ navigate = go }: { taskId?: string | null; navig
                 </ul>
               )}
               {services.error ? (
-                <p className="biz-alert" role="alert">
-                  {services.error}
-                </p>
+                <ErrorLine error={services.error} className="biz-alert" />
               ) : !services.data ? (
                 <p className="biz-muted" role="status">
                   Loading services

@@ -23,6 +23,7 @@ import {
   type CardAction,
   type CardCall,
 } from './card-model';
+import { ErrorLine } from '../../ui/error-line';
 
 export const ALL_WEB_WARNING =
   'This task could then reach any public website until it ends. A page it reads could tell it to send your code or data anywhere. Private and local addresses stay blocked.';
@@ -348,11 +349,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
         </>
       )}
 
-      {error && (
-        <p className="acard__error" role="alert">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="acard__error" />
 
       {confirm === 'high' && (
         <ConfirmDialog

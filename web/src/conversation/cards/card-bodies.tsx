@@ -3,6 +3,7 @@ import type { Approval } from '../../model/records';
 import { Button } from '../../ui';
 import { DiffView } from '../renderers/diff-view';
 import { push_parts, read_email } from './card-model';
+import { ErrorLine } from '../../ui/error-line';
 
 const STATUS_LABELS: Readonly<Record<string, string>> = {
   new: 'New',
@@ -57,7 +58,7 @@ function EmailBody({ summary }: { summary: string }) {
 function TicketReplyBody({ approval }: { approval: Approval }) {
   const q = useKeyedQuery(`ticket-reply\n${approval.id}`, (store) => store.api.getTicketReply(approval.id));
   if (q.loading && !q.data) return <Loading text="Loading the reply" />;
-  if (!q.data) return <p className="acard__error" role="alert">{q.error ?? 'The reply could not be loaded'}</p>;
+  if (!q.data) return <ErrorLine error={q.error ?? 'The reply could not be loaded'} className="acard__error" />;
   const { ticket, message } = q.data;
   const status = message.reply?.suggestedStatus ?? null;
   return (
@@ -126,7 +127,7 @@ function FolderWriteBody({ approval }: { approval: Approval }) {
           <p className="acard__note">A file changed on your machine since the task read it is skipped, and named.</p>
         </>
       ) : q.error ? (
-        <p className="acard__error" role="alert">{q.error}</p>
+        <ErrorLine error={q.error} className="acard__error" />
       ) : (
         <Loading text="Loading the changes" />
       )}

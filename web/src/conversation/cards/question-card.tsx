@@ -7,6 +7,7 @@ import { ApprovalCard, DecidedLine, run_call, useAsker, useBusy } from './approv
 import { PENDING_CARD, useHandOnFocus } from './card-focus';
 import { decide_card, mark_recommended, question_options, question_text, type CardCall } from './card-model';
 import { error_message } from '../../store/hooks';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface QuestionCardProps {
   approval: Approval;
@@ -201,11 +202,7 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
             {skipping ? 'Cancel' : 'Skip…'}
           </button>
         </div>
-        {error && (
-          <p className="acard__error" role="alert">
-            {error}
-          </p>
-        )}
+        <ErrorLine error={error} className="acard__error" />
       </div>
     </div>
   );

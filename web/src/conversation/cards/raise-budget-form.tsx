@@ -4,6 +4,7 @@ import type { Task } from '../../model/records';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Button } from '../../ui';
 import { budget_text, first_raise, raise_amount, MAX_RAISE_USD } from './card-model';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface RaiseBudgetFormProps {
   task: Pick<Task, 'id' | 'stateReason'>;
@@ -53,11 +54,7 @@ export function RaiseBudgetForm({ task, budget }: RaiseBudgetFormProps) {
           Raise budget
         </Button>
       </div>
-      {error && (
-        <p className="acard__error" role="alert">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="acard__error" />
     </form>
   );
 }

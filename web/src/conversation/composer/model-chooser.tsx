@@ -7,6 +7,7 @@ import { picker_options } from '../../model/role-options';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Button } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface ModelChoice {
   model: string | null;
@@ -186,7 +187,7 @@ export function ModelChooser({ sessionId = null, value = null, onChange, disable
         </Button>
       )}
       {note && <p className="composer__note" role="status">{note}</p>}
-      {(error ?? table.error) && <p className="composer__error" role="alert">{error ?? table.error}</p>}
+      <ErrorLine error={error ?? table.error} className="composer__error" />
     </div>
   );
 }

@@ -59,7 +59,7 @@ export interface ProjectDialogProps {
 }
 
 function Verdict({ found, onInspect }: { found: FolderInspection; onInspect: (path: string) => void }) {
-  if (found.gitMissing) return <p role="alert" className="composer__error">{found.gitMissing}</p>;
+  if (found.gitMissing) return <ErrorLine error={found.gitMissing} className="composer__error" />;
   if (!found.exists) return <p className="project-dialog__verdict">There is no folder there.</p>;
   if (!found.isDirectory) return <p className="project-dialog__verdict">That is a file; choose a folder.</p>;
   if (found.addedAs) return <p className="project-dialog__verdict">{`Already in Vantrel as ${found.addedAs}.`}</p>;
@@ -296,7 +296,7 @@ export function ProjectDialog({ kind, store, onClose, onAdded, onStartChat, forM
         {found && inShell && <p className="project-dialog__path">{found.path}</p>}
         {found && <Verdict found={found} onInspect={(p) => void inspect(p)} />}
         {found && canAdd && nameField()}
-        {taken && <p role="alert" className="composer__error">{`Another repo is already called ${name}; choose a different name.`}</p>}
+        {taken && <ErrorLine error={`Another repo is already called ${name}; choose a different name.`} className="composer__error" />}
         <div className="project-dialog__actions">
           <Button onClick={close} disabled={working}>Cancel</Button>
           {(!found || found.path !== path) && !inShell && (

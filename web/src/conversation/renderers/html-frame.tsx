@@ -1,5 +1,6 @@
 import { useEffect, useState } from 'react';
 import type { PreviewServer } from '../../desktop/preview';
+import { ErrorLine } from '../../ui/error-line';
 
 const SHARED_DIRECTIVES = [
   "default-src 'none'",
@@ -46,7 +47,7 @@ export function HtmlFrame({ html, scripts, title }: { html: string; scripts: boo
       current = false;
     };
   }, [doc, scripts]);
-  if (source.kind === 'failed') return <p role="alert" className="html-frame__error">{source.error}</p>;
+  if (source.kind === 'failed') return <ErrorLine error={source.error} className="html-frame__error" />;
   if (source.kind === 'waiting') return <div className="html-frame html-frame--waiting" aria-busy="true" />;
   return (
     <iframe

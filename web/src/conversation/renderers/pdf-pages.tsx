@@ -1,5 +1,6 @@
 import { useEffect, useRef, useState } from 'react';
 import { Spinner } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 
 type PdfLib = typeof import('pdfjs-dist');
 
@@ -77,7 +78,7 @@ export function PdfPages({ bytes }: { bytes: Uint8Array }) {
   return (
     <div className="pdf">
       {phase.status === 'drawing' && <Spinner label="Drawing the PDF" />}
-      {phase.status === 'failed' && <p role="alert" className="pdf__error">{`This PDF could not be shown: ${phase.error}`}</p>}
+      {phase.status === 'failed' && <ErrorLine error={`This PDF could not be shown: ${phase.error}`} className="pdf__error" />}
       <div ref={host} className="pdf__pages" />
       {phase.status === 'done' && phase.total > phase.shown && <p className="pdf__more">{pdf_more_note(phase.shown, phase.total)}</p>}
     </div>

@@ -43,7 +43,7 @@ function Row({ glyph, tone = 'neutral', quiet = false, children, className }: { 
 export function ArtifactText({ id, children }: { id: string; children: (text: string) => ReactNode }) {
   const content = useArtifactContent(id);
   if (content.status === 'loading') return <Spinner label="Loading artifact" />;
-  if (content.status === 'error') return <p className="artifact__error" role="alert">{`Could not load: ${content.error}`}</p>;
+  if (content.status === 'error') return <ErrorLine error={`Could not load: ${content.error}`} className="artifact__error" />;
   return <>{children(content.content)}</>;
 }
 

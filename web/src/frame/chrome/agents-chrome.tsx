@@ -2,6 +2,7 @@ import { Button } from '../../ui';
 import { usePauseAll } from './controls';
 import { StopAllButton } from './stop-all';
 import { WorkersPanel } from './workers-panel';
+import { ErrorLine } from '../../ui/error-line';
 
 export function PauseAllButton() {
   const pause = usePauseAll();
@@ -11,11 +12,7 @@ export function PauseAllButton() {
       <Button title={pause.hint} disabled={pause.busy} onClick={pause.toggle}>
         {pause.label}
       </Button>
-      {pause.error && (
-        <p role="alert" className="workers__error">
-          {pause.error}
-        </p>
-      )}
+      <ErrorLine error={pause.error} className="workers__error" />
     </>
   );
 }

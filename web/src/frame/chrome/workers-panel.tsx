@@ -5,6 +5,7 @@ import { error_message, useStoreSelector, useVantrelStore } from '../../store/ho
 import type { VantrelStore } from '../../store/store';
 import { Badge, Button } from '../../ui';
 import { named_worker_line, roster_summary, slot_status, slots_summary } from './workers-texts';
+import { ErrorLine } from '../../ui/error-line';
 
 const PRESET_TIP = 'Applies at once to tasks that start from now on; a task already under way keeps its preset.';
 
@@ -50,11 +51,7 @@ export function WorkersPanel() {
         )}
         {workers && <span className="workers__summary">{slots_summary(workers)}</span>}
       </div>
-      {error && (
-        <p role="alert" className="workers__error">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="workers__error" />
       {workers && (
         <ul className="workers__list" aria-label="Worker slots">
           {workers.workers.map((slot) => {

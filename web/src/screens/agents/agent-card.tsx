@@ -13,6 +13,7 @@ import type { ThreadBlock } from '../../model/thread-block';
 import { CALL_STATUS_TONES, call_detail, call_status, tool_name, tool_target } from '../../model/tool-calls';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Button, Dot, MemberAvatar, cx, type Tone } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 
 type ToolBlock = Extract<ThreadBlock, { kind: 'tool' }>;
 
@@ -207,11 +208,7 @@ export function AgentCard({ task, detail, events, steps, approvals, endpoints, q
           </Button>
         )}
       </footer>
-      {error && (
-        <p role="alert" className="acard-agent__error">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="acard-agent__error" />
     </article>
   );
 }

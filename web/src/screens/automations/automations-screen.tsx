@@ -30,6 +30,7 @@ import {
 import { can_sign_in, useAutomationList, useRuns } from './use-automations';
 import './screen-common.css';
 import './automations.css';
+import { ErrorLine } from '../../ui/error-line';
 
 const CONFIG_PATH = '~/.vantrel/config.toml';
 const open_automation = (name: string | null) => {
@@ -52,9 +53,7 @@ export function AutomationsScreen({ name }: { name: string | null }) {
         <h1>Automations</h1>
         {automations && automations.length > 0 && <p className="auto-muted">{list_meta(automations)}</p>}
       </header>
-      {name !== null && automations && (
-        <p className="screen-alert" role="alert">{`There is no automation called “${name}” in config.toml.`}</p>
-      )}
+      {name !== null && automations && <ErrorLine error={`There is no automation called “${name}” in config.toml.`} className="screen-alert" />}
       <ConfigBox />
       {automations === null && !error && (
         <p className="auto-loading" role="status">
@@ -246,7 +245,7 @@ function TestPanel({ name }: { name: string }) {
           </span>
         )}
       </div>
-      {error && <p className="auto-error" role="alert">{`The test did not run: ${error}`}</p>}
+      {error && <ErrorLine error={`The test did not run: ${error}`} className="auto-error" />}
       {results && results.length === 0 && <p className="auto-muted">No emails to test against in its folders yet.</p>}
       {results && results.length > 0 && (
         <ol className="auto-results" aria-label="Test results">

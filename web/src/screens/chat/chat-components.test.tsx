@@ -207,6 +207,33 @@ describe('the composer', () => {
     expect(localStorage.getItem('vantrel.chat.model')).toBe('local:b');
   });
 
+  it('refuses a message over the limit beside the box, with Send off and the text kept', async () => {
+    const client = mount(<ChatComposer models={MODELS} chat={CHAT} onSent={() => {}} />, { sendChatMessage: () => ({ chat: CHAT, messages: [] }) });
+    const box = screen.getByRole('textbox', { name: 'Message' });
+    const long = 'x'.repeat(100_001);
+    fireEvent.change(box, { target: { value: long } });
+    const shown = screen.getByText('The message is 1 character over the limit of 100,000. Attach a long text as a file instead.');
+    expect(box).toHaveAttribute('aria-invalid', 'true');
+    expect(box).toHaveAttribute('aria-describedby', shown.id);
+    expect(screen.getByRole('button', { name: 'Send' })).toBeDisabled();
+    fireEvent.keyDown(box, { key: 'Enter' });
+    await settle();
+    expect(calls(client, 'sendChatMessage')).toEqual([]);
+    expect(box).toHaveValue(long);
+  });
+
+  it.each([
+    ['Shift+Enter', { key: 'Enter', shiftKey: true }],
+    ['Enter that ends a composed character', { key: 'Enter', keyCode: 229 }],
+  ])('%s stays in the box', async (_what, press) => {
+    const client = mount(<ChatComposer models={MODELS} chat={CHAT} onSent={() => {}} />, { sendChatMessage: () => ({ chat: CHAT, messages: [] }) });
+    const box = screen.getByRole('textbox', { name: 'Message' });
+    fireEvent.change(box, { target: { value: 'Hi' } });
+    fireEvent.keyDown(box, press);
+    await settle();
+    expect(calls(client, 'sendChatMessage')).toEqual([]);
+  });
+
   it('a new chat with tools off sends tools false and remembers the switch', async () => {
     const client = mount(<ChatComposer models={MODELS} chat={null} onSent={() => {}} />, {
       createChat: () => ({ chat: { ...CHAT, id: 'c9' }, messages: [] }),

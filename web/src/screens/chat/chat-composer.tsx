@@ -1,6 +1,7 @@
-import { useEffect, useMemo, useRef, useState, type ClipboardEvent, type FormEvent, type KeyboardEvent, type RefObject } from 'react';
+import { useMemo, useRef, useState, type ClipboardEvent, type FormEvent, type KeyboardEvent, type RefObject } from 'react';
 import type { Chat, ChatModel, Thinking } from '../../api/records/chat';
 import { to_base64 } from '../../conversation/composer/files';
+import { sends_on_enter, useCloseOnPressOutside, usePromptBox } from '../../conversation/composer/use-prompt-box';
 import {
   another_sees_images,
   attachment_problem,
@@ -12,10 +13,12 @@ import {
   tools_switch,
 } from '../../model/chat-texts';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
-import { admit_attachments, chat_file_refusal, chat_file_type, chosen_model, create_body, send_body, type ChatAttachment, type ComposerChoice } from './chat-rules';
+import { admit_attachments, chat_file_refusal, chat_text_refusal, chat_file_type, chosen_model, create_body, send_body, type ChatAttachment, type ComposerChoice } from './chat-rules';
 import { MailConnections } from './mail-connections';
 import { ModelList, ThinkingMenu } from './model-list';
 import { read_local, write_local } from '../../store/local-storage';
+import { FieldRefusal } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface ChatComposerProps {
   models: readonly ChatModel[];
@@ -32,7 +35,6 @@ const read_key = read_local;
 const write_key = write_local;
 
 const stored_tools = () => read_key(CHAT_TOOLS_KEY) !== '0';
-const MAX_ROWS = 8;
 
 async function read_files(files: readonly File[]): Promise<{ accepted: ChatAttachment[]; note: string | null }> {
   const accepted: ChatAttachment[] = [];
@@ -55,12 +57,11 @@ type Pop = 'models' | 'thinking' | null;
 export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = false }: ChatComposerProps) {
   const store = useVantrelStore();
   const online = useStoreSelector((s) => s.status === 'online');
-  const ownRef = useRef<HTMLTextAreaElement | null>(null);
-  const box = inputRef ?? ownRef;
+  const prompt = usePromptBox({ inputRef, minRows: 1, refuse: chat_text_refusal, focusOnMount });
+  const { text, setText } = prompt;
   const fileRef = useRef<HTMLInputElement>(null);
   const modelButton = useRef<HTMLButtonElement>(null);
   const thinkingButton = useRef<HTMLButtonElement>(null);
-  const [text, setText] = useState('');
   const [pick, setPick] = useState<string | null>(null);
   const [toolsPick, setToolsPick] = useState<boolean | null>(null);
   const [pop, setPop] = useState<Pop>(null);
@@ -69,11 +70,6 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
   const [mail, setMail] = useState<string[]>([]);
   const [sending, setSending] = useState(false);
   const [error, setError] = useState<string | null>(null);
-  useEffect(() => {
-    const a = document.activeElement;
-    if (focusOnMount && (!a || a === document.body)) box.current?.focus();
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- on the first draw only
-  }, []);
 
   // Thinking picks hold for as long as the same models are listed.
   const listKey = models.map((m) => m.ref).join('\n');
@@ -101,17 +97,9 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
     return null;
   }, [attachments, chosen, name, model, sight, toolsOn, toolsChip.disabled]);
   const replying = chat?.replying ?? false;
-  const canSend = text.trim() !== '' && chosen !== null && !sending && !replying && blocking === null;
+  const canSend = prompt.sendable && chosen !== null && !sending && !replying && blocking === null;
 
-  useEffect(() => {
-    if (pop === null) return;
-    const closeOutside = (e: PointerEvent) => {
-      const target = e.target as HTMLElement;
-      if (!target.closest('.chat-composer__pop-anchor')) setPop(null);
-    };
-    document.addEventListener('pointerdown', closeOutside);
-    return () => document.removeEventListener('pointerdown', closeOutside);
-  }, [pop]);
+  useCloseOnPressOutside(pop !== null, '.chat-composer__pop-anchor', () => setPop(null));
 
   const closePop = (back: RefObject<HTMLButtonElement | null>) => {
     setPop(null);
@@ -193,7 +181,7 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
       setPop(null);
       return;
     }
-    if (e.key === 'Enter' && !e.shiftKey && !e.nativeEvent.isComposing) {
+    if (sends_on_enter(e)) {
       e.preventDefault();
       void send();
     }
@@ -205,7 +193,6 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
     else void send();
   };
 
-  const rows = Math.min(MAX_ROWS, Math.max(1, text.split('\n').length));
   const placeholder = online ? chat_placeholder(name) : 'Waiting for the Supervisor…';
   const switched = chat && pick !== null && pick !== chat.model ? (model?.name ?? chat_model_name(pick)) : null;
   const gone = chat?.modelGone && chosen?.ref === chat.model ? chat.modelGone : null;
@@ -230,17 +217,20 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
         </ul>
       )}
       <textarea
-        ref={box}
+        ref={prompt.ref}
         className="chat-composer__box"
         data-vantrel-prompt
         aria-label={chat ? 'Message' : 'New chat'}
-        rows={rows}
+        rows={prompt.rows}
         value={text}
         placeholder={placeholder}
         onChange={(e) => setText(e.target.value)}
         onKeyDown={onKey}
         onPaste={onPaste}
+        aria-invalid={prompt.refusal !== null}
+        aria-describedby={prompt.refusal ? prompt.refusalId : undefined}
       />
+      <FieldRefusal id={prompt.refusalId} text={prompt.refusal} />
       <div className="chat-composer__bar">
         <div className="chat-composer__pop-anchor">
           <button
@@ -317,17 +307,9 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
       {toolsNote && <p className="chat-composer__note">{toolsNote}</p>}
       {thinkingShown && thinking.note && <p className="chat-composer__note">{thinking.note}</p>}
       {note && <p className="chat-composer__note" role="status">{note}</p>}
-      {blocking && (
-        <p className="chat-composer__block" role="alert">
-          {blocking}
-        </p>
-      )}
+      <ErrorLine error={blocking} className="chat-composer__block" />
       {gone && <p className="chat-composer__warning" role="status">{gone}</p>}
-      {error && (
-        <p className="chat-composer__error" role="alert">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="chat-composer__error" />
     </form>
   );
 }

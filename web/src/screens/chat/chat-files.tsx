@@ -5,6 +5,7 @@ import { open_task_file, save_task_file, type TaskFile } from '../../desktop/tas
 import { bytes } from '../../model/format';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { chat_file_path, opens_safely } from './chat-rules';
+import { ErrorLine } from '../../ui/error-line';
 
 type ChatFile = ChatMessage['files'][number];
 
@@ -57,11 +58,7 @@ export function ChatFiles({ chatId, files }: { chatId: string; files: readonly C
         ))}
       </ul>
       {saved && <p className="chat-files__saved" role="status">{`Saved to ${saved}`}</p>}
-      {error && (
-        <p className="chat-files__error" role="alert">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="chat-files__error" />
     </section>
   );
 }

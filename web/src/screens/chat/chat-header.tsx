@@ -6,6 +6,7 @@ import { MemberAvatar } from '../../ui';
 import { CostChip, type GivenUsage } from '../session/cost-chip';
 import { ChatMenu } from './chat-menu';
 import { chat_brief, chat_sub_line } from './chat-rules';
+import { ErrorLine } from '../../ui/error-line';
 
 export type TaskTab = 'solo' | 'crew';
 
@@ -106,11 +107,7 @@ export function ChatHeader({ chat, messages, models, onMakeTask, onGone, onChang
           ]}
         />
       </div>
-      {error && (
-        <p className="chat-header__error" role="alert">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="chat-header__error" />
     </header>
   );
 }

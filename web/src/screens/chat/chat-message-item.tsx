@@ -7,6 +7,7 @@ import { useStoreSelector } from '../../store/hooks';
 import { MemberAvatar } from '../../ui';
 import { ChatFiles } from './chat-files';
 import { MemoryNotes, type MemoryNotesProps } from './memory-notes';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface ChatMessageItemProps {
   message: ChatMessage;
@@ -58,9 +59,7 @@ function Reply({ message, chat, models, last, onMemory, onHowto }: ChatMessageIt
   } else if (message.status === 'failed') {
     const offer = message.offerModel ? name_of(message.offerModel, models) : null;
     answer = (
-      <p className="chat-msg__failed" role="alert">
-        {failed_reply_text(message.error, offer)}
-      </p>
+      <ErrorLine error={failed_reply_text(message.error, offer)} className="chat-msg__failed" />
     );
   } else {
     const shown = message.status === 'stopped' ? stopped_reply_text(text, message.error) : text;

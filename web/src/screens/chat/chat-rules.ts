@@ -1,6 +1,7 @@
 import { attachmentMediaTypeSchema, MAX_ATTACHMENT_BYTES, type Attachment } from '../../api/records/attachments';
-import type { Chat, ChatMessage, ChatModel, Thinking } from '../../api/records/chat';
+import { CHAT_TEXT_MAX, type Chat, type ChatMessage, type ChatModel, type Thinking } from '../../api/records/chat';
 import { chat_model_name } from '../../model/chat-texts';
+import { check_length } from '../../model/validators';
 
 // The chat view's small decisions, kept apart from the components so they read as tables.
 
@@ -85,6 +86,12 @@ export function create_body(choice: ComposerChoice) {
     ...(choice.mail.length > 0 ? { mail: [...choice.mail] } : {}),
     ...(choice.thinking !== null && (choice.thinking !== 'normal' || choice.thinkingPicked) ? { thinking: choice.thinking } : {}),
   };
+}
+
+/** Why a message's text cannot be sent: only its length, since a blank one simply does not send. */
+export function chat_text_refusal(text: string): string | null {
+  const r = check_length(text.trim(), CHAT_TEXT_MAX, 'message');
+  return r && `${r} Attach a long text as a file instead.`;
 }
 
 export const MAX_CHAT_ATTACHMENTS = 4;

@@ -4,6 +4,7 @@ import type { Mailbox } from '../../api/records/automations';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { trap_tab } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface MailConnectionsProps {
   /** null for a new chat, whose accounts go with its first message */
@@ -163,11 +164,7 @@ export function MailConnections({ chatId, pending, onPending }: MailConnectionsP
               )}
             </>
           )}
-          {error && (
-            <p className="chat-mail__error" role="alert">
-              {error}
-            </p>
-          )}
+          <ErrorLine error={error} className="chat-mail__error" />
         </div>
       )}
     </div>

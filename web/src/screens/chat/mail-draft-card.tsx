@@ -5,6 +5,7 @@ import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Button } from '../../ui';
 import { draft_needs_confirmation, split_addresses } from './chat-rules';
+import { ErrorLine } from '../../ui/error-line';
 
 type Ask = 'save' | 'send' | null;
 
@@ -205,11 +206,7 @@ export function MailDraftCard({ approval, chatId }: { approval: Approval; chatId
           )}
         </div>
       )}
-      {(error || drafts.error) && (
-        <p className="chat-draft__error" role="alert">
-          {error ?? drafts.error}
-        </p>
-      )}
+      {(error || drafts.error) && <ErrorLine error={error ?? drafts.error} className="chat-draft__error" />}
     </section>
   );
 }

@@ -7,6 +7,7 @@ import { language_for_path } from '../../conversation/renderers/languages';
 import { bytes } from '../../model/format';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Badge, Button } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 
 export const MAX_COLOURED_LINES = 20_000;
 
@@ -209,9 +210,7 @@ export function CodeFile({ repo, path, line, onSelectLine, lineHref }: CodeFileP
     body = <p className="code-file__note">There is no file {path} in {repo}.</p>;
   } else if (query.error && !query.loading) {
     body = (
-      <p className="code-file__note" role="alert">
-        Could not open {path}: {query.error}
-      </p>
+      <ErrorLine error={`Could not open ${path}: ${query.error}`} className="code-file__note" />
     );
   } else if (!file) {
     body = <p className="code-file__note">Loading {path}</p>;

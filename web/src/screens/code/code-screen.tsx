@@ -6,6 +6,7 @@ import { useKeyedQuery } from '../../store/keyed-query';
 import { EmptyState } from '../../ui';
 import { CodeFile } from './code-file';
 import { FileTree } from './file-tree';
+import { ErrorLine } from '../../ui/error-line';
 
 /** Where the code browser stands: the repo, the file and the line, all from the route. */
 export interface CodePlace {
@@ -36,11 +37,7 @@ function RepoFiles({ repo, path, line, navigate, href }: { repo: string; path: s
     listing = (
       <>
         {files.loading && <p className="code-screen__note">Updating files</p>}
-        {files.error && !files.loading && (
-          <p className="code-screen__note" role="alert">
-            Could not list files: {files.error}
-          </p>
-        )}
+        {files.error && !files.loading && <ErrorLine error={`Could not list files: ${files.error}`} className="code-screen__note" />}
         {held.truncated && (
           <p className="code-screen__note">Showing the first {held.files.length.toLocaleString('en')} files.</p>
         )}
@@ -49,9 +46,7 @@ function RepoFiles({ repo, path, line, navigate, href }: { repo: string; path: s
     );
   } else if (files.error && !files.loading) {
     listing = (
-      <p className="code-screen__note" role="alert">
-        Could not list files: {files.error}
-      </p>
+      <ErrorLine error={`Could not list files: ${files.error}`} className="code-screen__note" />
     );
   } else {
     listing = <p className="code-screen__note">Loading files</p>;

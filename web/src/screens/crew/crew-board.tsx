@@ -13,6 +13,7 @@ import { lead_face, useCrewRoster } from './crew-lead';
 import type { CrewBoardProps, CrewFace, CrewLead } from './crew-seams';
 import { helper_role, is_current_model, LANE_TONES, plural } from './crew-texts';
 import './crew.css';
+import { ErrorLine } from '../../ui/error-line';
 
 type HelperModel = CrewHelpers['models'][number];
 
@@ -300,11 +301,7 @@ export function LaneControls({ lane, taskId, models }: LaneControlsProps) {
               {`Stop ${name}`}
             </button>
           )}
-          {error && (
-            <p className="crew-error" role="alert">
-              {error}
-            </p>
-          )}
+          <ErrorLine error={error} className="crew-error" />
         </div>
       )}
     </div>
@@ -413,11 +410,7 @@ export function AddHelper({ taskId, lead, proposal: fromEvents }: AddHelperProps
           </div>
         </div>
       )}
-      {error && (
-        <p className="crew-error" role="alert">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="crew-error" />
     </div>
   );
 }

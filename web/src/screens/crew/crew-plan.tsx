@@ -9,6 +9,7 @@ import { lead_face, useCrewRoster } from './crew-lead';
 import type { CrewPlanProps } from './crew-seams';
 import { change_placeholder, helper_role, step_text, without_stop } from './crew-texts';
 import './crew.css';
+import { ErrorLine } from '../../ui/error-line';
 
 /** The lead's plan: who does what, and while it waits, the user's go. */
 export function CrewPlan(props: CrewPlanProps) {
@@ -193,11 +194,7 @@ function PlanBody({ plan, task, lead, waiting, onSolo }: CrewPlanProps) {
             {plan.reviewCostUsd > 0 && ` (${plan.reviewer || 'Claude'} review)`}
           </p>
           <p className="crew-plan__why">{`Waiting for your go: ${without_stop(plan.autoStart.why)}.`}</p>
-          {error && (
-            <p className="crew-error" role="alert">
-              {error}
-            </p>
-          )}
+          <ErrorLine error={error} className="crew-error" />
         </div>
       )}
     </section>

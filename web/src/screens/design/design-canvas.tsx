@@ -6,6 +6,7 @@ import { useArtifactContent } from '../../store/screen-hooks';
 import { error_message } from '../../store/hooks';
 import { design_preview_document, parse_design_message, type Rect } from './design-preview';
 import { size_text } from './design-rules';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface DesignCanvasProps {
   version: DesignVersion;
@@ -63,7 +64,7 @@ function useContentBox(ref: React.RefObject<HTMLElement | null>): { width: numbe
 export function DesignCanvas(props: DesignCanvasProps) {
   const content = useArtifactContent(props.version.htmlArtifactId);
   if (content.status === 'loading') return <p className="design-canvas__note">Loading the design</p>;
-  if (content.status === 'error') return <p role="alert" className="design-canvas__error">{content.error}</p>;
+  if (content.status === 'error') return <ErrorLine error={content.error} className="design-canvas__error" />;
   return <LoadedCanvas {...props} html={content.content} />;
 }
 
@@ -127,7 +128,7 @@ function LoadedCanvas({ html, size, network, fixed, picking, openComments, pinNu
   return (
     <div ref={areaRef} className={`design-canvas${fixed ? ' design-canvas--fixed' : ''}`}>
       {source.kind === 'failed' ? (
-        <p role="alert" className="design-canvas__error">{source.error}</p>
+        <ErrorLine error={source.error} className="design-canvas__error" />
       ) : (
         <div className="design-canvas__stage" style={{ width: size.width * scale, height: height * scale }}>
           {source.kind === 'waiting' ? (

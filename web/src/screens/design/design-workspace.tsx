@@ -39,7 +39,7 @@ export function DesignWorkspace({ id }: { id: string }) {
     return (
       <section className="design-workspace design-workspace--loading" aria-label="Design">
         <BackButton />
-        {error ? <p role="alert" className="design-error">{error}</p> : <Spinner label="Loading the design" />}
+        {error ? <ErrorLine error={error} className="design-error" /> : <Spinner label="Loading the design" />}
       </section>
     );
   }

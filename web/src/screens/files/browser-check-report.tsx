@@ -7,6 +7,7 @@ import type { Artifact } from '../../model/records';
 import { useArtifactReport } from '../../store/screen-hooks';
 import { Button } from '../../ui';
 import { FilesDialog, useArtifactBytes, useBlobUrl } from './viewer-parts';
+import { ErrorLine } from '../../ui/error-line';
 
 const SHOWN_FINDINGS = 5;
 const SHOTS = [['before', 'Before'], ['after', 'After'], ['diff', 'Diff']] as const;
@@ -30,9 +31,7 @@ function ShotDialog({ artifactId, label, onClose }: { artifactId: string; label:
       {url ? (
         <img className="shot-dialog__image" src={url} alt={label} />
       ) : loaded.error ? (
-        <p className="v-dialog__error" role="alert">
-          Could not load the screenshot: {loaded.error}
-        </p>
+        <ErrorLine error={`Could not load the screenshot: ${loaded.error}`} className="v-dialog__error" />
       ) : (
         <p className="v-dialog__body">Loading the screenshot</p>
       )}
@@ -52,9 +51,7 @@ export function BrowserCheckReport({ artifact }: { artifact: Artifact }) {
   if (read.status === 'loading') return <p className="browser-check__note">Loading the browser check</p>;
   if (read.status === 'error' || read.report === null) {
     return (
-      <p className="browser-check__note" role="alert">
-        The browser check report could not be read.
-      </p>
+      <ErrorLine error="The browser check report could not be read." className="browser-check__note" />
     );
   }
   const findings = ordered_findings(read.report.findings);

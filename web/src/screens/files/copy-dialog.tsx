@@ -6,6 +6,7 @@ import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { Button } from '../../ui';
 import { FilesDialog } from './viewer-parts';
+import { ErrorLine } from '../../ui/error-line';
 
 const SHOWN_PATHS = 12;
 const files_word = (n: number) => (n === 1 ? 'file' : 'files');
@@ -81,16 +82,8 @@ export function CopyToCheckoutDialog({ task, origin, paths, onClose }: CopyToChe
             ? `${replaced.size} ${replaced.size === 1 ? 'file differs' : 'files differ'} from what is in your checkout now and would be replaced.`
             : ''}
       </p>
-      {preview.error && !preview.loading && (
-        <p className="v-dialog__error" role="alert">
-          Could not check the checkout: {preview.error}
-        </p>
-      )}
-      {error && (
-        <p className="v-dialog__error" role="alert">
-          {error}
-        </p>
-      )}
+      {preview.error && !preview.loading && <ErrorLine error={`Could not check the checkout: ${preview.error}`} className="v-dialog__error" />}
+      <ErrorLine error={error} className="v-dialog__error" />
       <div className="v-dialog__actions">
         <Button data-autofocus="" onClick={() => !busy && onClose()}>
           Cancel

@@ -14,6 +14,7 @@ import { open_file_viewer } from './open-file';
 import { useTaskFiles } from './task-files-query';
 import { KIND_ICONS, ORIGIN_LABELS, STATUS_TONES, file_key, viewer_kind, type FileOrigin } from './viewer-kinds';
 import { visible_text } from '../../model/text/visible-text';
+import { ErrorLine } from '../../ui/error-line';
 
 type Show = 'all' | FileOrigin;
 const ORIGINS: readonly FileOrigin[] = ['delivered', 'changed'];
@@ -73,9 +74,7 @@ export function FilesTab({ task, detail }: { task: Task; detail: TaskDetail | un
   if (!hasFiles) return <p className="files-tab__note">This connection cannot show a task&apos;s files.</p>;
   if (!files) {
     return error ? (
-      <p className="files-tab__note" role="alert">
-        Could not load the files: {error}
-      </p>
+      <ErrorLine error={`Could not load the files: ${error}`} className="files-tab__note" />
     ) : (
       <p className="files-tab__note">Loading the files</p>
     );

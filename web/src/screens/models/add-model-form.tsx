@@ -115,7 +115,7 @@ function ServerForm({ advice, onAdded }: { advice: boolean; onAdded?: (() => voi
       <fieldset className="models-choices">
         <legend>On this machine</legend>
         {detected.loading && !detected.data && <p className="models-muted">Looking for model servers</p>}
-        {detected.error && <p role="alert" className="models-error">Could not look for servers: {detected.error}</p>}
+        {detected.error && <ErrorLine error={`Could not look for servers: ${detected.error}`} className="models-error" />}
         {detected.data && servers.length === 0 && (
           <p className="models-muted">
             No model server answered on the usual ports (Ollama, LM Studio, llama.cpp, vLLM, SGLang, LocalAI, Jan). Start one, or paste

@@ -103,7 +103,7 @@ export function HardwareAdvice({ compact = false, onApplied }: HardwareAdvicePro
       <p className="models-muted">GPU, memory and the models that fit</p>
       <ErrorLine error={readError} className="models-error" />
       {!r && advice.loading && <p className="models-muted">Reading the hardware</p>}
-      {!r && advice.error && <p role="alert" className="models-error">Could not read the hardware: {advice.error}</p>}
+      {!r && advice.error && <ErrorLine error={`Could not read the hardware: ${advice.error}`} className="models-error" />}
       {r && (
         <>
           <ul className="models-host">

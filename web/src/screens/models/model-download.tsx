@@ -4,6 +4,7 @@ import type { ModelPull } from '../../api/records/models';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Button } from '../../ui';
 import { pull_status } from './model-texts';
+import { ErrorLine } from '../../ui/error-line';
 
 export const PULL_POLL_MS = 700;
 
@@ -90,11 +91,7 @@ export function ModelDownload({ tag, endpoint, name, onDone }: { tag: string; en
           )}
         </div>
       )}
-      {error && (
-        <p role="alert" className="models-error">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="models-error" />
     </div>
   );
 }

@@ -3,6 +3,7 @@ import type { RolesNow } from '../../api/records/routing-models';
 import { ref_kind, role_label } from '../../model/model-refs';
 import { Badge, Card, ModelBadge, SeparatedName } from '../../ui';
 import { CLAUDE_MODE_WORDS } from './model-texts';
+import { ErrorLine } from '../../ui/error-line';
 
 export function RolesTable({ roles, error, endpoints, presetLabel }: {
   roles: RolesNow | null;
@@ -24,7 +25,7 @@ export function RolesTable({ roles, error, endpoints, presetLabel }: {
         </>
       }
     >
-      {error && !roles && <p role="alert" className="models-error">Could not load roles: {error}</p>}
+      {error && !roles && <ErrorLine error={`Could not load roles: ${error}`} className="models-error" />}
       {roles && (
         <div className="models-scroll">
           <table className="models-table">

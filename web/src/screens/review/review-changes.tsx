@@ -5,6 +5,7 @@ import { useArtifactContent } from '../../store/screen-hooks';
 import { LineNotes, type HeldComment } from './line-notes';
 import { Loading } from './loading';
 import { diff_file_texts, type Finding } from './review-model';
+import { ErrorLine } from '../../ui/error-line';
 
 export interface Draft {
   file: string;
@@ -123,6 +124,6 @@ function Changes({ text, ...props }: ReviewChangesProps & { text: string }) {
 export function ReviewChanges(props: ReviewChangesProps) {
   const content = useArtifactContent(props.artifactId);
   if (content.status === 'loading') return <Loading text="Loading the changes" />;
-  if (content.status === 'error') return <p className="review-changes__error" role="alert">{`Could not load: ${content.error}`}</p>;
+  if (content.status === 'error') return <ErrorLine error={`Could not load: ${content.error}`} className="review-changes__error" />;
   return <Changes {...props} text={content.content} />;
 }

@@ -13,6 +13,7 @@ import { ReviewChanges, type Draft } from './review-changes';
 import { newest_artifact, pending_delivery, review_findings, type Findings } from './review-model';
 import { ReviewSummary } from './review-summary';
 import { ReviewTabs } from './review-tabs';
+import { ErrorLine } from '../../ui/error-line';
 
 type Tab = 'changes' | 'walkthrough' | 'transcript';
 const TABS = [
@@ -33,7 +34,7 @@ const go = (hash: string) => {
 function Walkthrough({ artifactId }: { artifactId: string }) {
   const content = useArtifactContent(artifactId);
   if (content.status === 'loading') return <Loading text="Loading the walkthrough" />;
-  if (content.status === 'error') return <p className="review-screen__error" role="alert">{`Could not load: ${content.error}`}</p>;
+  if (content.status === 'error') return <ErrorLine error={`Could not load: ${content.error}`} className="review-screen__error" />;
   return <p className="review-screen__walkthrough">{content.content}</p>;
 }
 
@@ -158,7 +159,7 @@ export function ReviewScreen({ taskId, navigate = go }: { taskId: string | null;
     );
   }
   if (!hasDetail && load.error && online) {
-    return <p className="review-screen__error" role="alert">{`Could not load the review: ${load.error}`}</p>;
+    return <ErrorLine error={`Could not load the review: ${load.error}`} className="review-screen__error" />;
   }
   if (!task) return <Loading text="Loading the review" />;
   return <Review key={task.id} task={task} onBack={() => navigate(session_hash(task.id))} />;

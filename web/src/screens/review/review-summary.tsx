@@ -13,6 +13,7 @@ import { BrowserCheckReport } from '../files/browser-check-report';
 import type { HeldComment } from './line-notes';
 import { Loading } from './loading';
 import { approves_on_key, finding_place, fix_steer_text, newest_artifact as newest, review_request_text, type Findings } from './review-model';
+import { ErrorLine } from '../../ui/error-line';
 
 type Status = { ok: boolean; text: string } | null;
 
@@ -29,7 +30,7 @@ function Checks({ artifact }: { artifact: Artifact }) {
   const report = useArtifactReport(artifact.id, read_checks_report);
   const raw = useArtifactContent(artifact.id);
   if (report.status === 'loading') return <Loading text="Loading checks" />;
-  if (report.status === 'error') return <p className="review-summary__error" role="alert">{`Could not load: ${report.error}`}</p>;
+  if (report.status === 'error') return <ErrorLine error={`Could not load: ${report.error}`} className="review-summary__error" />;
   if (report.report === null) return <pre className="review-summary__raw">{raw.status === 'ready' ? raw.content : ''}</pre>;
   return (
     <ul className="review-checks">
@@ -105,7 +106,7 @@ function Cost({ task }: { task: Task }) {
   const version = useStoreSelector((s) => s.spendVersion);
   const ledger = useKeyedQuery(`ledger:${task.id}:${version}`, (store) => store.api.getTaskLedger(task.id));
   if (ledger.data === null) {
-    if (ledger.error) return <p className="review-summary__error" role="alert">{ledger.error}</p>;
+    if (ledger.error) return <ErrorLine error={ledger.error} className="review-summary__error" />;
     return <p className="review-summary__quiet">Loading…</p>;
   }
   if (ledger.data.models.length === 0) return <p className="review-summary__quiet">Nothing spent yet.</p>;

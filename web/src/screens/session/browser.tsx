@@ -9,6 +9,7 @@ import { tool_name } from '../../model/tool-calls';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { BrowserCheckReport } from '../files/browser-check-report';
+import { ErrorLine } from '../../ui/error-line';
 
 const SCREENSHOTS_MAX = 8;
 
@@ -115,11 +116,7 @@ export function BrowserPanel({ task, detail, blocks }: { task: Task; detail: Tas
           ))
         )}
       </div>
-      {failure && (
-        <p role="alert" className="tone-danger">
-          {failure}
-        </p>
-      )}
+      <ErrorLine error={failure} className="tone-danger" />
       {shots.length > 0 && (
         <ul className="browser-panel__shots">
           {shots.map((a) => (

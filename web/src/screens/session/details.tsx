@@ -17,6 +17,7 @@ import { TaskMenu } from './task-menu';
 import { TeamTab } from './team-tab';
 import { TerminalTab } from './terminal-tab';
 import { is_agent_call, tools_of } from './tool-blocks';
+import { ErrorLine } from '../../ui/error-line';
 
 // The files tab is a chunk of its own, fetched when first opened.
 const FilesTab = lazy(() => import('../files/files-tab').then((m) => ({ default: m.FilesTab })));
@@ -180,11 +181,7 @@ export function DetailsPane({ task, turns, onClose, onReview, onStep, chosen, on
           </button>
         </div>
       </div>
-      {failure && (
-        <p role="alert" className="details-pane__error tone-danger">
-          {failure}
-        </p>
-      )}
+      <ErrorLine error={failure} className="details-pane__error tone-danger" />
       <StageStrip task={task} steps={steps} />
       <DetailTabs tabs={tabs} selected={tab} onSelect={(t) => onChoose(task.id, t)} idBase={idBase} />
       <div className="details-pane__body" role="tabpanel" id={`${idBase}-panel`} aria-labelledby={`${idBase}-tab-${tab}`} tabIndex={0}>

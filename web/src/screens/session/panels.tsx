@@ -15,6 +15,7 @@ import { useKeyedQuery } from '../../store/keyed-query';
 import { useArtifactContent, useArtifactReport } from '../../store/screen-hooks';
 import { Meter, trap_tab } from '../../ui';
 import { open_file_viewer } from '../files/open-file';
+import { ErrorLine } from '../../ui/error-line';
 
 // ---- cost ----
 
@@ -181,11 +182,7 @@ function Findings({ task, artifact, onOpen }: { task: Task; artifact: Artifact; 
               >
                 {busy === i ? 'Starting…' : 'Fix it'}
               </button>
-              {errors[i] && (
-                <p role="alert" className="tone-danger">
-                  {errors[i]}
-                </p>
-              )}
+              <ErrorLine error={errors[i]} className="tone-danger" />
             </li>
           ))}
         </ol>
@@ -372,11 +369,7 @@ export function RewindDialog({ sessionId, checkpoints, loading, error, onClose, 
             Fork
           </button>
         </div>
-        {failure && (
-          <p role="alert" className="tone-danger">
-            {failure}
-          </p>
-        )}
+        <ErrorLine error={failure} className="tone-danger" />
         <div className="v-dialog__actions">
           <button type="button" className="v-btn v-btn--ghost" disabled={busy} onClick={onClose}>
             Cancel

@@ -244,7 +244,7 @@ function TicketView({ id }: { id: string }) {
     return (
       <div className="screen-page">
         <Button variant="ghost" size="sm" onClick={() => open_ticket(null)}>← Tickets</Button>
-        {q.error ? <p className="screen-alert" role="alert">{`Could not load the ticket: ${q.error}`}</p> : <p role="status"><Spinner /> Loading the ticket</p>}
+        {q.error ? <ErrorLine error={`Could not load the ticket: ${q.error}`} className="screen-alert" /> : <p role="status"><Spinner /> Loading the ticket</p>}
       </div>
     );
   }

@@ -28,6 +28,7 @@ import { useStoreSelector } from '../../store/hooks';
 import { Badge, Button, Card, SegmentedControl, Spinner, Stat } from '../../ui';
 import { BarChart } from '../../ui/chart/bar-chart';
 import './usage.css';
+import { ErrorLine } from '../../ui/error-line';
 
 const EMPTY: Readonly<Record<Metric, string>> = {
   money: 'No cost in this period',
@@ -100,7 +101,7 @@ export function UsageScreen({ onOpenTask = open_task, initialDate, timeZone }: U
         <SegmentedControl label="Group by" options={GROUPINGS} value={groupBy} onChange={setGroupBy} />
         <span className="usage-muted">Days start at midnight, {zone}</span>
       </div>
-      {!data && series.error && <p role="alert" className="usage-error">Could not load usage: {series.error}</p>}
+      {!data && series.error && <ErrorLine error={`Could not load usage: ${series.error}`} className="usage-error" />}
       {!data && !series.error && <p className="usage-muted">Loading usage</p>}
       {data && chart && (
         <>
@@ -241,7 +242,7 @@ function DayDetail({ day, groupBy, zone, version, metric, onClose, onOpenTask }:
   return (
     <Card className="usage-daydetail" title={title} actions={<Button size="sm" variant="ghost" onClick={onClose}>Close</Button>}>
       <section aria-label={`Usage on ${title}`}>
-        {q.error && <p role="alert" className="usage-error">Could not load the day: {q.error}</p>}
+        {q.error && <ErrorLine error={`Could not load the day: ${q.error}`} className="usage-error" />}
         {!d && !q.error && <p className="usage-muted">Loading usage</p>}
         {d && d.total.steps === 0 && d.total.limitShare === 0 && <p className="usage-muted">Nothing ran on this day.</p>}
         {d && (d.total.steps > 0 || d.total.limitShare > 0) && (

@@ -24,6 +24,7 @@ import {
   update_failure,
 } from './about-model';
 import { PanelError, useBusy } from './panel-frame';
+import { ErrorLine } from '../../ui/error-line';
 
 const UPDATE_NOTE =
   'Updates are signed; Vantrel checks the signature against the key built into this app and refuses anything else. An update never installs while a task is working: it waits until Vantrel is idle. After the restart the Supervisor starts again on the new version, and the sandbox images update themselves.';
@@ -62,16 +63,8 @@ function Versions({ read }: { read: AboutRead }) {
   return (
     <section className="settings-stack" aria-label="Versions">
       <h4 className="settings-panel__heading">Versions</h4>
-      {mismatch && (
-        <p role="alert" className="settings-panel__error">
-          {mismatch.message}
-        </p>
-      )}
-      {error && !about && (
-        <p role="alert" className="settings-panel__error">
-          Could not ask the Supervisor: {error}
-        </p>
-      )}
+      {mismatch && <ErrorLine error={mismatch.message} className="settings-panel__error" />}
+      {error && !about && <ErrorLine error={`Could not ask the Supervisor: ${error}`} className="settings-panel__error" />}
       <dl className="settings-dl" aria-label="Installed versions">
         {shell && (
           <>
@@ -328,11 +321,7 @@ function SandboxImages({ about, updates, downloadsSite }: { about: About | null;
         images?.detail && <p className="settings-panel__muted">{images.detail}</p>
       )}
       {banner?.percent != null && <progress aria-label="Image download" max={100} value={banner.percent} />}
-      {release.state === 'failed' && (
-        <p role="alert" className="settings-panel__error">
-          Could not read the published release: {release.error}
-        </p>
-      )}
+      {release.state === 'failed' && <ErrorLine error={`Could not read the published release: ${release.error}`} className="settings-panel__error" />}
       {images?.lastError && (
         <p className="settings-panel__muted">
           Last error ({new Date(images.lastError.at).toLocaleString()}): {images.lastError.message}
@@ -363,11 +352,7 @@ function SandboxImages({ about, updates, downloadsSite }: { about: About | null;
         )}
       </div>
       <PanelError error={busy.error} />
-      {network && 'error' in network && (
-        <p role="alert" className="settings-panel__error">
-          {network.error}
-        </p>
-      )}
+      {network && 'error' in network && <ErrorLine error={network.error} className="settings-panel__error" />}
       {network && 'result' in network && (
         <div className="settings-stack" role="status" aria-label="Connection check">
           <p>

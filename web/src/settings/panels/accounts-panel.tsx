@@ -10,6 +10,7 @@ import { LOG_SIZE, BrowserCodeSignIn } from './signin';
 import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 import { RestartBanner, useApplyWithRestart } from './restart';
 import { useApi, useOffers } from '../../store/hooks';
+import { ErrorLine } from '../../ui/error-line';
 
 type Setting = NonNullable<ClaudeAccountState['setting']>;
 
@@ -261,11 +262,7 @@ function AddAccount({
         <label htmlFor={modelId}>Model (optional)</label>
         <input id={modelId} type="text" placeholder="Same as the default account" value={model} onChange={(e) => setModel(e.target.value)} />
       </span>
-      {error && (
-        <p role="alert" className="settings-panel__error">
-          {key.redact(error)}
-        </p>
-      )}
+      {error && <ErrorLine error={key.redact(error)} className="settings-panel__error" />}
       <div className="settings-panel__row">
         <Button type="submit" variant="primary" disabled={busy}>
           {busy ? 'Adding…' : 'Add account'}

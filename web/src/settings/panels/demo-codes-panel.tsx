@@ -18,6 +18,7 @@ import {
 import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 
 import './presets-demo.css';
+import { ErrorLine } from '../../ui/error-line';
 
 interface Joined {
   name: string | null;
@@ -438,10 +439,7 @@ function NewCode({ onMade }: { onMade: (m: { name: string; secret: string; combi
               <input id={ids.claudeUsd} type="number" min={0} step={0.01} value={form.claudeUsd} onChange={(e) => set({ claudeUsd: e.target.value })} />
             </span>
           ) : (
-            <p role="alert" className="settings-panel__error">
-              No daily limit: a leaked code can spend without limit on your API key until you revoke it or it expires. Your backstop is a spend limit in the
-              Anthropic console.
-            </p>
+            <ErrorLine error="No daily limit: a leaked code can spend without limit on your API key until you revoke it or it expires. Your backstop is a spend limit in the Anthropic console." className="settings-panel__error" />
           )}
         </div>
       )}
@@ -457,11 +455,7 @@ function NewCode({ onMade }: { onMade: (m: { name: string; secret: string; combi
         <label htmlFor={ids.tokens}>Tokens a day (Claude not counted)</label>
         <input id={ids.tokens} type="number" min={1000} step={1000} value={form.tokens} onChange={(e) => set({ tokens: e.target.value })} />
       </span>
-      {error && (
-        <p role="alert" className="settings-panel__error">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="settings-panel__error" />
       <PanelError error={busy.error} />
       <span className="settings-panel__row">
         <Button type="submit" variant="primary" disabled={busy.busy !== null}>

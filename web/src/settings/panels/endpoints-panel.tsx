@@ -10,6 +10,7 @@ import { Badge, Button, ConfirmDialog, RestartNotice } from '../../ui';
 import { check_limits, limits_form, limits_line, type LimitInput, type LimitsForm } from './limits';
 import { PanelError, useBusy } from './panel-frame';
 import { DemoJoinForm } from './demo-codes-panel';
+import { ErrorLine } from '../../ui/error-line';
 
 const cloud = (name: string) => name === 'claude' || name.startsWith('claude@');
 
@@ -206,11 +207,7 @@ export function LimitsEditor({ endpoint, onDone }: { endpoint: Endpoint; onDone:
         </select>
       </span>
       {form.who === 'billed' && <p className="settings-panel__muted">This is a paid API: demo keys count it in dollars.</p>}
-      {error && (
-        <p role="alert" className="settings-panel__error">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="settings-panel__error" />
       <PanelError error={busy.error} />
       <div className="settings-panel__row">
         <Button type="submit" variant="primary" disabled={busy.busy !== null}>

@@ -6,6 +6,7 @@ import { Badge, Button, ConfirmDialog, RestartNotice } from '../../ui';
 import { SecretField, useSecret } from '../../ui/secret-field';
 import { LocalProjects } from './local-projects';
 import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
+import { ErrorLine } from '../../ui/error-line';
 
 const HOSTS = {
   github: { label: 'GitHub', remote: 'owner/name', token: 'A fine-grained token with contents, issues and pull requests access' },
@@ -223,9 +224,7 @@ export function GitPanel() {
   return (
     <div className="settings-stack">
       {read.error ? (
-        <p role="alert" className="settings-panel__error">
-          Could not read config.toml: {read.error}
-        </p>
+        <ErrorLine error={`Could not read config.toml: ${read.error}`} className="settings-panel__error" />
       ) : (
         <ReadState read={read} things="git hosts" />
       )}

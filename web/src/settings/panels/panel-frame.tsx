@@ -100,9 +100,7 @@ export function usePanelRead<T>(read: () => Promise<T>): PanelRead<T> {
 export function ReadState({ read, things }: { read: PanelRead<unknown>; things: string }) {
   if (read.error) {
     return (
-      <p role="alert" className="settings-panel__error">
-        Could not read the {things}: {read.error}
-      </p>
+      <ErrorLine error={`Could not read the ${things}: ${read.error}`} className="settings-panel__error" />
     );
   }
   if (read.loading && read.data === null) {

@@ -8,6 +8,7 @@ import { Badge, Button, Spinner } from '../../ui';
 import { PanelError, useBusy } from './panel-frame';
 
 import './presets-demo.css';
+import { ErrorLine } from '../../ui/error-line';
 
 const BASES = ['frugal', 'balanced', 'advisor', 'max_quality', 'offline', 'claude_only'] as const;
 const base_label = (base: string) => PRESETS.find((p) => p.value === base)?.label ?? base;
@@ -282,9 +283,7 @@ export function PresetsPanel() {
   }
   if (read !== 'done' && read !== 'reading' && !presets) {
     return (
-      <p role="alert" className="settings-panel__error">
-        Could not read the presets: {read}
-      </p>
+      <ErrorLine error={`Could not read the presets: ${read}`} className="settings-panel__error" />
     );
   }
   if (!presets) return null;

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 
 import { RestartNotice, Spinner } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 
 export const RESTART_POLL_MS = 1000;
 export const RESTART_WAIT_MS = 60_000;
@@ -116,9 +117,7 @@ export function RestartBanner({
   }
   if (state === 'timed_out') {
     return (
-      <p role="alert" className="settings-panel__error">
-        The Supervisor has not come back yet; check that it is running.
-      </p>
+      <ErrorLine error="The Supervisor has not come back yet; check that it is running." className="settings-panel__error" />
     );
   }
   return (

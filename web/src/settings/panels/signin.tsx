@@ -6,6 +6,7 @@ import { clock_time } from '../../model/format';
 import { type AppStep, with_time_limit } from './signin-report';
 import { error_message } from '../../store/hooks';
 import { Button, FieldRefusal, Spinner } from '../../ui';
+import { ErrorLine } from '../../ui/error-line';
 
 /** A sign-in page address as a link only when it is http(s) on another origin; anything else stays text. */
 export function signin_href(url: string, origin: string = window.location.origin): string | null {
@@ -241,9 +242,7 @@ export function BrowserCodeSignIn({
           <Spinner label="Asking Claude Code for the login" /> Asking Claude Code for the login
         </p>
       ) : readError ? (
-        <p role="alert" className="settings-panel__error">
-          Could not read the login: {readError}
-        </p>
+        <ErrorLine error={`Could not read the login: ${readError}`} className="settings-panel__error" />
       ) : status ? (
         <p className="settings-panel__muted">{login_line(status)}</p>
       ) : null}
@@ -327,11 +326,7 @@ export function BrowserCodeSignIn({
           </div>
         </>
       )}
-      {error && (
-        <p role="alert" className="settings-panel__error">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="settings-panel__error" />
       {diagnostics}
     </div>
   );
@@ -478,9 +473,7 @@ export function DeviceCodeSignIn({
   return (
     <div className="settings-stack">
       {readError ? (
-        <p role="alert" className="settings-panel__error">
-          Could not read the sign-in: {readError}
-        </p>
+        <ErrorLine error={`Could not read the sign-in: ${readError}`} className="settings-panel__error" />
       ) : status ? (
         <p className="settings-panel__muted">{status.loggedIn ? `Signed in${status.authMethod ? ` with ${status.authMethod}` : ''}` : 'Not signed in'}</p>
       ) : null}
@@ -513,11 +506,7 @@ export function DeviceCodeSignIn({
           </Button>
         </div>
       )}
-      {error && (
-        <p role="alert" className="settings-panel__error">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="settings-panel__error" />
     </div>
   );
 }

@@ -8,6 +8,7 @@ import { error_message, useApi, useOffers, useStoreSelector, useVantrelStore } f
 import { Badge, Button, Spinner } from '../../ui';
 import { DEMO_TASK } from '../setup/setup-progress';
 import { PanelError, useBusy } from './panel-frame';
+import { ErrorLine } from '../../ui/error-line';
 
 export const RECHECK_MS = 4000;
 const MARK = { ok: '✓', warn: '!', fail: '✗' } as const;
@@ -120,11 +121,7 @@ export function SystemChecks({ onContinue, only }: { onContinue?: (checks: reado
           <Spinner label="Running the checks" /> Running the checks
         </p>
       )}
-      {error && (
-        <p role="alert" className="settings-panel__error">
-          Could not run the checks: {error}
-        </p>
-      )}
+      {error && <ErrorLine error={`Could not run the checks: ${error}`} className="settings-panel__error" />}
       {shown && (
         <>
           {setup && failures.length === 0 && (
@@ -166,11 +163,7 @@ export function SystemChecks({ onContinue, only }: { onContinue?: (checks: reado
               >
                 {wsl === 'waiting' ? 'Waiting for the administrator prompt…' : 'Enable WSL2…'}
               </Button>
-              {wsl !== 'idle' && wsl !== 'waiting' && (
-                <p role="alert" className="settings-panel__error">
-                  Could not start it: {wsl}
-                </p>
-              )}
+              {wsl !== 'idle' && wsl !== 'waiting' && <ErrorLine error={`Could not start it: ${wsl}`} className="settings-panel__error" />}
             </div>
           )}
         </>
@@ -241,11 +234,7 @@ export function SandboxImagesBlock({ onLoaded }: { onLoaded?: () => void } = {})
         <p className="settings-panel__muted">This Supervisor cannot load image releases; update Vantrel.</p>
       )}
       {done && <p role="status">{done}</p>}
-      {busy.error && (
-        <p role="alert" className="settings-panel__error">
-          Could not load the images: {busy.error}
-        </p>
-      )}
+      {busy.error && <ErrorLine error={`Could not load the images: ${busy.error}`} className="settings-panel__error" />}
     </section>
   );
 }

@@ -4,6 +4,7 @@ import { read_keep_running, write_keep_running } from '../../desktop/supervisor'
 import { shell_info } from '../../desktop/shell';
 import { useShellPrefs } from '../../desktop/shell-prefs';
 import { error_message } from '../../store/hooks';
+import { ErrorLine } from '../../ui/error-line';
 
 function Check({ label, help, checked, disabled, onChange }: { label: string; help: React.ReactNode; checked: boolean; disabled?: boolean; onChange: (on: boolean) => void }) {
   return (
@@ -51,11 +52,7 @@ function KeepRunning() {
           );
         }}
       />
-      {error && (
-        <p role="alert" className="settings-panel__error">
-          {error}
-        </p>
-      )}
+      <ErrorLine error={error} className="settings-panel__error" />
     </>
   );
 }

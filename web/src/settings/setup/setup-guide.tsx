@@ -43,6 +43,7 @@ import {
 } from './setup-progress';
 
 import './setup-guide.css';
+import { ErrorLine } from '../../ui/error-line';
 
 type CloudChoice = (typeof CLOUD_CHOICES)[number]['id'];
 
@@ -289,11 +290,7 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
           </label>
         ))}
       </fieldset>
-      {chooseError && (
-        <p role="alert" className="settings-panel__error">
-          {chooseError}
-        </p>
-      )}
+      <ErrorLine error={chooseError} className="settings-panel__error" />
       {choice && choice !== 'chatgpt' && <ClaudePanel key={`${choice}:${panelRound}`} chooseMode={false} onConfig={setConfig} onLogin={setLogin} />}
       {usable && mode !== 'off' && (
         <div className="settings-stack">
@@ -303,11 +300,7 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
             </p>
           )}
           {test.state === 'ok' && <p role="status">✓ {test.detail}</p>}
-          {test.state === 'failed' && (
-            <p role="alert" className="settings-panel__error">
-              {test.detail}
-            </p>
-          )}
+          {test.state === 'failed' && <ErrorLine error={test.detail} className="settings-panel__error" />}
           {(test.state === 'ok' || test.state === 'failed') && (
             <div className="settings-panel__row">
               <Button onClick={runTest}>Test again</Button>
@@ -447,9 +440,7 @@ function PresetStep({ onDone }: { onDone: () => void }) {
   }, []);
   if (error) {
     return (
-      <p role="alert" className="settings-panel__error">
-        Could not load the settings: {error}
-      </p>
+      <ErrorLine error={`Could not load the settings: ${error}`} className="settings-panel__error" />
     );
   }
   if (!view) {
@@ -534,11 +525,7 @@ function PresetStep({ onDone }: { onDone: () => void }) {
           <span className="settings-panel__muted">The share of each Claude usage window Vantrel may use; the rest stays yours.</span>
         </div>
       )}
-      {saveError && (
-        <p role="alert" className="settings-panel__error">
-          {saveError}
-        </p>
-      )}
+      <ErrorLine error={saveError} className="settings-panel__error" />
       <div className="settings-panel__row">
         <Button variant={saved ? 'secondary' : 'primary'} disabled={saving} onClick={save}>
           {saving ? 'Saving…' : 'Save'}
