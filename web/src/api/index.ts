@@ -1,7 +1,8 @@
 export { artifact_url } from './artifact-url';
 export { make_api_client, type ApiClient, type FetchLike } from './client';
 export { connection_info, PROXY_TOKEN, type ApiConnection } from './connection';
-export { ApiContract, type ApiOperation, type OperationName, type OperationReply } from './contract';
+// The contract's schemas load per area with the first call (methods/); tests reach them in ./contract.
+export type { ApiContract, ApiOperation, OperationName, OperationReply } from './contract';
 export { ApiError, NetworkError, toApiError, wrap_fetch_failure } from './errors';
 export { supervisorEventSchema, type SupervisorEvent, type SupervisorEventType } from './events/event';
 export { liveMessageSchema, type LiveMessage } from './events/live';
