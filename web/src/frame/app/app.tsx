@@ -33,6 +33,7 @@ import { SidebarHost } from '../sidebar/sidebar-host';
 import type { PaletteAction } from '../search/go-to';
 import { ProjectDialogHost } from '../../conversation/composer/project-dialog-host';
 import { has_project_dialogs } from '../../conversation/composer/project-dialog';
+import { markdown_library } from '../../conversation/renderers/markdown-lexer';
 import { useUserKeybindings } from './user-keybindings';
 import { read_tab, session_order, setup_settled, should_redirect_to_setup, tab_for_route, write_tab } from './tab';
 
@@ -235,6 +236,8 @@ function Frame() {
   useEffect(() => {
     if (nextView) return when_idle(() => preload_view(nextView));
   }, [nextView]);
+  // Every thread's text is Markdown: its library comes at the first idle moment, before a session opens.
+  useEffect(() => when_idle(() => void markdown_library.load()), []);
 
   const disabled = !online && !WORKS_OFFLINE.has(route.view);
   const style = { '--sidebar-w': `${sidebar.size}px` } as CSSProperties;
