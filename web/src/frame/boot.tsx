@@ -2,6 +2,7 @@ import { StrictMode, useEffect } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 
 import { make_api_client, type ApiClient } from '../api';
+import { BOOT_AREAS } from '../api/boot-areas';
 import { GoToContext } from '../conversation/composer/go-to';
 import { set_preview_server } from '../conversation/renderers/html-frame';
 import { install_settings_search } from '../settings/settings-search';
@@ -55,10 +56,14 @@ export function boot(container: HTMLElement, client: ApiClient = make_api_client
   const store = make_store(client);
   store.start();
   const root = createRoot(container);
-  root.render(
-    <StrictMode>
-      <VantrelRoot store={store} client={client} />
-    </StrictMode>,
+  // The first calls wait for their areas' schemas; once those are there the calls go out first,
+  // and the first render, which holds the page's thread a while, runs while they travel.
+  void BOOT_AREAS.then(() =>
+    root.render(
+      <StrictMode>
+        <VantrelRoot store={store} client={client} />
+      </StrictMode>,
+    ),
   );
   return root;
 }

@@ -236,8 +236,16 @@ function Frame() {
   useEffect(() => {
     if (nextView) return when_idle(() => preload_view(nextView));
   }, [nextView]);
-  // Every thread's text is Markdown: its library comes at the first idle moment, before a session opens.
-  useEffect(() => when_idle(() => void markdown_library.load()), []);
+  // Once the first lists are in and the page is idle: the pets, and the Markdown library that every
+  // thread's text needs, before a session opens. Neither holds the page's thread before then.
+  const [settled, setSettled] = useState(false);
+  useEffect(() => {
+    if (settled || !online) return;
+    return when_idle(() => {
+      setSettled(true);
+      void markdown_library.load();
+    });
+  }, [settled, online]);
 
   const disabled = !online && !WORKS_OFFLINE.has(route.view);
   const style = { '--sidebar-w': `${sidebar.size}px` } as CSSProperties;
@@ -332,9 +340,11 @@ function Frame() {
         <>
           <AutomationToasts />
           <ApprovalNotifications />
-          <FramePart name="pets">
-            <PetLayer />
-          </FramePart>
+          {settled && (
+            <FramePart name="pets">
+              <PetLayer />
+            </FramePart>
+          )}
         </>
       )}
     </div>
