@@ -5,7 +5,6 @@ import { make_api_client, type ApiClient } from '../api';
 import { BOOT_AREAS } from '../api/boot-areas';
 import { GoToContext } from '../conversation/composer/go-to';
 import { set_preview_server } from '../conversation/renderers/html-frame';
-import { install_settings_search } from '../settings/settings-search';
 import { preview_server } from '../desktop/preview';
 import { shell_info } from '../desktop/shell';
 import { colour_plan } from '../model/crew/identities';
@@ -52,7 +51,6 @@ export function make_store(client: ApiClient): VantrelStore {
 /** The page's entry, run once: client, then the started store, then the render. */
 export function boot(container: HTMLElement, client: ApiClient = make_api_client()): Root {
   set_preview_server(preview_server());
-  install_settings_search();
   const store = make_store(client);
   store.start();
   const root = createRoot(container);
