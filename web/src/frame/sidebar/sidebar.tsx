@@ -34,7 +34,7 @@ import { ConfirmDialog } from '../../ui/confirm-dialog';
 import { WindowedList } from '../../ui/windowed-list';
 import { MemberAvatar } from '../../ui/member-avatar';
 import { ChatAvatar } from '../../pets/sprites/chat-avatar';
-import { TaskHelperFaces } from '../../screens/crew/crew-seams';
+import { TaskHelperFaces } from '../../screens/crew/helper-faces';
 import { look_from_id } from '../../pets/sprites/looks';
 import { useShellPrefs } from '../../desktop/shell-prefs';
 import { read_local, write_local } from '../../store/local-storage';
