@@ -7,7 +7,7 @@ import type { SupervisorEvent } from '../records';
 import { activity_chip, task_activity, working_line } from './activity';
 import { next_browser_frame, plan_note, pr_link, preview_addresses } from './artifacts';
 import { current_stage, fold_stages, stage_duration, stage_text, task_stages, task_steps, type Stage } from './stages';
-import { group_summary, nested_steps, run_line, subagent_result, subagent_runs, type SubagentRun } from './subagents';
+import { group_summary, moves_runs, nested_steps, run_line, subagent_result, subagent_runs, type SubagentRun } from './subagents';
 import { throughput_rows, throughput_text } from './throughput';
 import { general_tool_phrase, tool_phrase } from './tool-phrases';
 import { outcome } from '../fixtures';
@@ -276,6 +276,19 @@ describe('sub-agent runs', () => {
       stepId: 'p',
       message: { type: 'subagent_status', id, state, stepId: '', model: null, tier: null, label: `run ${id}`, summary: '', tokens: 0, durationMs: 0, ...more },
     });
+
+  it('stays as it was after any event of the recorded runs that is said to leave the runs alone', () => {
+    for (const run of [CREW, SCRIPTED]) {
+      const { events } = cut(run, LAST);
+      let kept = 0;
+      for (let i = 1; i < events.length; i += 1) {
+        if (moves_runs(events[i]!)) continue;
+        kept += 1;
+        expect(subagent_runs(null, events.slice(0, i + 1))).toEqual(subagent_runs(null, events.slice(0, i)));
+      }
+      expect(kept).toBeGreaterThan(0);
+    }
+  });
 
   it('counts running, waiting and finished runs of one group', () => {
     const groups = subagent_runs(null, [status(1, 'a', 'running'), status(1, 'b', 'waiting', { reason: '2 at once' }), status(1, 'c', 'done')]);

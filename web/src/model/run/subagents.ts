@@ -41,6 +41,10 @@ export const first_line = (text: string) => text.split(/\r?\n/).find((l) => l.tr
 
 const RUN_MESSAGES = new Set(['tool_call', 'delegate', 'subagent_status', 'subagent', 'tool_result']);
 
+/** Whether an event can change the runs `subagent_runs` finds: events of no other kind leave them as they were. */
+export const moves_runs = (e: SupervisorEvent): boolean =>
+  e.type === 'step.started' || e.type === 'step.finished' || (e.type === 'step.progress' && RUN_MESSAGES.has(e.data.message.type));
+
 export function subagent_runs(detail: Pick<TaskDetail, 'steps'> | null | undefined, events: readonly SupervisorEvent[]): RunGroup[] {
   const steps = task_steps(detail, events);
   const byStep = new Map(steps.map((s) => [s.id, s]));
