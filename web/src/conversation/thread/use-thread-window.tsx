@@ -453,7 +453,7 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     const e = turnEnds[t]!;
     const r = ranges[t]!;
     const id = turn.task.id;
-    const texts = facts[t]!.texts;
+    const { texts, ids } = facts[t]!;
     return {
       rows: rs,
       from: r.from,
@@ -468,7 +468,7 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
             height={row_top(e, p.to) - row_top(e, p.from) - gap}
             sizes={sz.subarray(p.from, p.to)}
             texts={texts.slice(p.from, p.to)}
-            ids={rs.slice(p.from, p.to).map((row) => row_id(id, row))}
+            ids={ids.slice(p.from, p.to)}
             onFound={onFound}
           />
         )),
