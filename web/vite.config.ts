@@ -66,6 +66,9 @@ export default defineConfig({
         test: {
           name: 'dom',
           environment: 'jsdom',
+          // Each file still gets a fresh window and module graph in a VM context, but a worker
+          // imports jsdom once for all its files: the import alone took two seconds of CPU per file.
+          pool: 'vmForks',
           include: ['src/**/*.test.tsx', ...dom_tests],
           setupFiles: ['src/test-setup.ts'],
         },

@@ -10,7 +10,7 @@
 import { join } from 'node:path';
 
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
-import { AXE, ROUTES, THEMES, axe_serious, format_route, screen_ready } from './lib/access-routes.mjs';
+import { AXE, ROUTES, THEMES, axe_serious, format_route, go_to, screen_ready } from './lib/access-routes.mjs';
 import { openApp as open_app } from './lib/open-app.mjs';
 
 const T = { timeout: 20_000 };
@@ -25,7 +25,7 @@ async function openApp(page, server, appearance) {
 /** Goes to the route in the page and waits until its screen is online and has loaded what it shows. */
 async function show(page, route) {
   const hash = format_route(route);
-  await page.evaluate((h) => { location.hash = h; }, hash);
+  await page.evaluate(go_to, hash);
   await page.waitForFunction(screen_ready, route.view, T);
   return hash;
 }

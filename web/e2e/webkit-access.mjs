@@ -11,7 +11,7 @@
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-import { AXE, ROUTES, THEMES, axe_serious, format_route, screen_ready } from './lib/access-routes.mjs';
+import { AXE, ROUTES, THEMES, axe_serious, format_route, go_to, screen_ready } from './lib/access-routes.mjs';
 import { newSession, until } from './lib/webdriver.mjs';
 
 const DRIVER = process.env.VANTREL_WEBDRIVER_URL;
@@ -38,7 +38,7 @@ async function start(s, base, theme) {
 
 async function show(s, route) {
   const hash = format_route(route);
-  await s.run((h) => { location.hash = h; }, hash);
+  await s.run(go_to, hash);
   await until(`${hash} to be drawn and loaded`, () => s.run(screen_ready, route.view), STEP_MS);
   return hash;
 }

@@ -31,13 +31,33 @@ export const ROUTES = [
   { view: 'code' },
 ];
 
+/**
+ * In the page: goes to the hash and resolves once the page has drawn two frames after its
+ * hashchange. Going between routes of one view (settings pages) leaves the view's marker as it
+ * was, so without this the old page could pass for the new one.
+ */
+export function go_to(hash) {
+  return new Promise((resolve) => {
+    const drawn = () => requestAnimationFrame(() => requestAnimationFrame(() => resolve()));
+    const before = location.hash;
+    window.addEventListener('hashchange', drawn, { once: true });
+    location.hash = hash;
+    if (location.hash === before) {
+      window.removeEventListener('hashchange', drawn);
+      drawn();
+    }
+  });
+}
+
 /** In the page: whether the view is drawn, online, and done loading what it shows. */
 export function screen_ready(view) {
   const root = document.querySelector('.app');
   const main = document.querySelector('#main-view fieldset.app__needs-supervisor:not([disabled])');
   if (root?.getAttribute('data-view') !== view || !main) return false;
   const loading = (t) => /^Loading\b/.test((t ?? '').trim());
-  return ![...main.querySelectorAll('*')].some((el) => (el.children.length === 0 && loading(el.textContent)) || loading(el.getAttribute('aria-label')));
+  // A settings panel still reading shows a spinner named "Reading the …".
+  const spinning = (t) => /^(Loading|Reading)\b/.test((t ?? '').trim());
+  return ![...main.querySelectorAll('*')].some((el) => (el.children.length === 0 && loading(el.textContent)) || spinning(el.getAttribute('aria-label')));
 }
 
 /**
