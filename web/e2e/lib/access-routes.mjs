@@ -54,6 +54,8 @@ export function screen_ready(view) {
   const root = document.querySelector('.app');
   const main = document.querySelector('#main-view fieldset.app__needs-supervisor:not([disabled])');
   if (root?.getAttribute('data-view') !== view || !main) return false;
+  // A screen's chunk still coming shows only its placeholder: that is not the screen yet.
+  if (main.querySelector('[data-vantrel-loading]')) return false;
   const loading = (t) => /^Loading\b/.test((t ?? '').trim());
   // A settings panel still reading shows a spinner named "Reading the …".
   const spinning = (t) => /^(Loading|Reading)\b/.test((t ?? '').trim());
