@@ -9,11 +9,20 @@ function pending_cards(): HTMLElement[] {
   return [...document.querySelectorAll<HTMLElement>(PENDING)].filter((el) => !el.closest('[inert], [hidden]'));
 }
 
+// A card focused by a key shows its ring even where the engine does not count a script's focus as
+// keyboard focus (WebKitGTK drew no ring after the jump key, so the user could not see where Enter goes).
+const KEY_FOCUS = 'data-vantrel-key-focus';
+function focus_card(card: HTMLElement): void {
+  card.setAttribute(KEY_FOCUS, '');
+  card.addEventListener('blur', () => card.removeAttribute(KEY_FOCUS), { once: true });
+  card.focus();
+}
+
 /** Focuses the first pending card on the page; false when there is none. */
 export function focus_pending_card(): boolean {
   const card = pending_cards()[0];
   if (!card) return false;
-  card.focus();
+  focus_card(card);
   card.scrollIntoView?.({ block: 'nearest' });
   return true;
 }
@@ -22,7 +31,7 @@ export function focus_pending_card(): boolean {
 function hand_on(after: HTMLElement | null): void {
   const a = document.activeElement;
   if (a && a !== document.body) return;
-  if (after?.isConnected && after.matches(PENDING)) return void after.focus();
+  if (after?.isConnected && after.matches(PENDING)) return void focus_card(after);
   if (focus_pending_card()) return;
   focus_prompt(performance.now() + PROMPT_WATCH_MS);
 }

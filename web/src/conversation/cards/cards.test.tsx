@@ -283,7 +283,10 @@ describe('focus after a card is decided', { timeout: 20_000 }, () => {
     await settle();
     again(session([decided(A), B]));
     await vi.waitFor(() => expect(cardOf('a2')).toHaveFocus());
+    // Focus handed on by the app shows its ring in every engine, and only while it lasts.
+    expect(cardOf('a2')).toHaveAttribute('data-vantrel-key-focus');
     again(session([decided(A), decided(B)]));
     await vi.waitFor(() => expect(screen.getByRole('textbox', { name: 'Prompt' })).toHaveFocus());
+    expect(document.querySelector('[data-vantrel-key-focus]')).toBeNull();
   });
 });
