@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import { task } from '../../model/fixtures';
 import type { Task } from '../../model/records';
 import { session_status } from '../../model/task-states';
-import { pet_frame_rate, resolve_pet_mood } from '../sprites/animate';
+import { ASK_BOB_S, animate_pet, pet_frame_rate, resolve_pet_mood } from '../sprites/animate';
 import { agent_limit, agent_pets, main_pet_mood, pet_mood_of_task, TypingClock, working_verb, type SessionView } from './moods';
 
 const NOW = Date.parse('2026-05-01T12:00:00Z');
@@ -114,5 +114,16 @@ describe('shown mood and frame rate', () => {
 
   it('picks the working verb by n modulo 7, also for negative n', () => {
     expect([working_verb(0), working_verb(8), working_verb(-1)]).toEqual(['Tinkering', 'Rummaging', 'Vantreling']);
+  });
+});
+
+describe('an asking pet', () => {
+  it('bobs at first, then holds one drawing (but for its blinks) however long it waits', () => {
+    const at = (moodT: number) => animate_pet({ mood: 'asking', t: 100 + moodT, moodT });
+    const still = (f: ReturnType<typeof at>) => [f.lift, f.tilt, f.glyphs.map((g) => g.y).join()].join('|');
+    const early = new Set([0.3, 0.6, 0.9, 1.2].map((s) => still(at(s))));
+    expect(early.size).toBeGreaterThan(1);
+    const late = new Set([ASK_BOB_S, ASK_BOB_S + 0.37, ASK_BOB_S + 5, ASK_BOB_S + 600].map((s) => still(at(s))));
+    expect(late.size).toBe(1);
   });
 });

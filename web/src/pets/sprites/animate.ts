@@ -36,6 +36,9 @@ export function noise(x: number): number {
 
 const frac = (x: number) => x - Math.floor(x);
 
+/** Seconds an asking pet bobs before it holds still (the last of them easing out). */
+export const ASK_BOB_S = 6;
+
 export interface AnimateInput {
   mood: PetMood;
   /** Seconds on the pet's clock. */
@@ -115,12 +118,16 @@ export function animate_pet({ mood, t, moodT, walking = false, held = false, swi
         pose = { ...pose, mouth: noise(Math.floor(7 * t)) > 0.35 ? 'open' : 'grin', pupil: [1, 1] };
         lift = 0.3 * Math.sin(4 * t);
         break;
-      case 'asking':
+      case 'asking': {
+        // It bobs a few rounds, then holds still with its question mark: a pet asking for minutes
+        // redrew the window twenty times a second (three quarters of a core under software drawing).
+        const bob = Math.min(1, Math.max(0, ASK_BOB_S - moodT));
         pose = { ...pose, ears: ['perk', 'perk'], pupil: [1, 0] };
-        tilt = 5 * Math.sin(2.5 * t);
-        lift = 0.6 * Math.abs(Math.sin(3 * t));
-        glyphs.push({ glyph: 'question', ink: 'body', x: o.x + 6, y: o.y - 7 + 0.6 * Math.sin(3 * t), alpha: 1 });
+        tilt = bob * 5 * Math.sin(2.5 * t);
+        lift = bob * 0.6 * Math.abs(Math.sin(3 * t));
+        glyphs.push({ glyph: 'question', ink: 'body', x: o.x + 6, y: o.y - 7 + bob * 0.6 * Math.sin(3 * t), alpha: 1 });
         break;
+      }
       case 'happy': {
         pose = { ...pose, eyes: 'happy', ears: ['perk', 'perk'] };
         if (moodT < 1.2) {
