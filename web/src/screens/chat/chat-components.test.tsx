@@ -335,7 +335,8 @@ describe('the chat view', () => {
     box.focus();
     fireEvent.change(box, { target: { value: 'Hi' } });
     fireEvent.keyDown(box, { key: 'Enter' });
-    expect(await screen.findByRole('textbox', { name: 'Message' })).toHaveFocus();
+    const message = await screen.findByRole('textbox', { name: 'Message' });
+    await vi.waitFor(() => expect(message).toHaveFocus());
   });
 
   it('without a chat shows the empty state and the new chat composer', () => {
