@@ -1,6 +1,5 @@
 import { describe, expect, it, vi } from 'vitest';
-import { make_api_client } from '../api';
-import { ApiContract } from '../api/contract';
+import { ApiContract, make_api_client } from '../api';
 import { METHOD_OPERATIONS, type StoreClient } from './client';
 import { VantrelStore } from './store';
 

@@ -1,7 +1,5 @@
-import type { automationsOperations } from '../contract/automations';
-import { lazy_area, type ApiCaller, type Body } from './types';
-
-const ops = lazy_area<typeof automationsOperations>(() => import('../contract/automations').then((m) => m.automationsOperations));
+import { automationsOperations as ops } from '../contract/automations';
+import type { ApiCaller, Body } from './types';
 
 /** Named calls of the automations area, one per operation the page uses. */
 export function automations_methods(c: ApiCaller) {

@@ -1,7 +1,5 @@
-import type { commerceOperations } from '../contract/commerce';
-import { lazy_area, type ApiCaller, type Body, type Query } from './types';
-
-const ops = lazy_area<typeof commerceOperations>(() => import('../contract/commerce').then((m) => m.commerceOperations));
+import { commerceOperations as ops } from '../contract/commerce';
+import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of commerce, one per operation the page uses. */
 export function commerce_methods(c: ApiCaller) {

@@ -1,7 +1,5 @@
-import type { designsOperations } from '../contract/designs';
-import { lazy_area, type ApiCaller, type Body, type Query } from './types';
-
-const ops = lazy_area<typeof designsOperations>(() => import('../contract/designs').then((m) => m.designsOperations));
+import { designsOperations as ops } from '../contract/designs';
+import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of designs, one per operation the page uses. */
 export function designs_methods(c: ApiCaller) {

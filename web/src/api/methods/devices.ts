@@ -1,7 +1,5 @@
-import type { devicesOperations } from '../contract/devices';
-import { lazy_area, type ApiCaller, type Body } from './types';
-
-const ops = lazy_area<typeof devicesOperations>(() => import('../contract/devices').then((m) => m.devicesOperations));
+import { devicesOperations as ops } from '../contract/devices';
+import type { ApiCaller, Body } from './types';
 
 /** Named calls of devices, one per operation the page uses. */
 export function devices_methods(c: ApiCaller) {

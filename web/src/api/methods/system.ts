@@ -1,7 +1,5 @@
-import type { systemOperations } from '../contract/system';
-import { lazy_area, type ApiCaller, type Body, type Query } from './types';
-
-const ops = lazy_area<typeof systemOperations>(() => import('../contract/system').then((m) => m.systemOperations));
+import { systemOperations as ops } from '../contract/system';
+import type { ApiCaller, Body, Query } from './types';
 
 /** Named calls of the system area, one per operation the page uses. */
 export function system_methods(c: ApiCaller) {
