@@ -36,7 +36,7 @@ export function noise(x: number): number {
 
 const frac = (x: number) => x - Math.floor(x);
 
-/** Seconds an asking pet bobs before it holds still (the last of them easing out). */
+/** Seconds an asking pet bobs before it holds still. */
 export const ASK_BOB_S = 6;
 
 export interface AnimateInput {
@@ -121,7 +121,7 @@ export function animate_pet({ mood, t, moodT, walking = false, held = false, swi
       case 'asking': {
         // It bobs a few rounds, then holds still with its question mark: a pet asking for minutes
         // redrew the window twenty times a second (three quarters of a core under software drawing).
-        const bob = Math.min(1, Math.max(0, ASK_BOB_S - moodT));
+        const bob = moodT < ASK_BOB_S ? 1 : 0;
         pose = { ...pose, ears: ['perk', 'perk'], pupil: [1, 0] };
         tilt = bob * 5 * Math.sin(2.5 * t);
         lift = bob * 0.6 * Math.abs(Math.sin(3 * t));
