@@ -174,6 +174,32 @@ const CASES = [
     await frame_fits(page, 'a long session at 1024x700 with All details');
   }],
 
+  ['the dock shows all it holds: the placeholder and a long message wrapped whole, up to eight rows', async ({ page, server }) => {
+    await page.setViewportSize({ width: 1024, height: 700 });
+    await open(page, server, 'demo-running', { layout: 'chat' });
+    const box = page.getByRole('textbox', { name: /^Message the agent working on/ });
+    await box.waitFor({ timeout: STEP_TIMEOUT_MS });
+    const rows = () => box.evaluate((el) => el.rows);
+    const hidden = () => box.evaluate((el) => el.scrollHeight - el.clientHeight);
+    // The running dock's placeholder is two lines beside the Run panel at this width.
+    await waitFor('the placeholder to wrap into the box', async () => (await rows()) >= 2, STEP_TIMEOUT_MS).catch(async () => {
+      throw new Error(`the empty box has ${await rows()} row(s) for its placeholder`);
+    });
+    await box.fill('Please also split the billing module into its own package and move the invoice tests with it. '.repeat(3));
+    await waitFor('the box to grow to its text', async () => (await hidden()) <= 1, STEP_TIMEOUT_MS).catch(async () => {
+      throw new Error(`${await hidden()} px of the message are scrolled out of a ${await rows()}-row box`);
+    });
+    const grown = await rows();
+    check(grown > 2 && grown < 8, `a three-sentence message takes ${grown} rows`);
+    await box.fill('word '.repeat(600));
+    await waitFor('the box to stop at eight rows', async () => (await rows()) === 8, STEP_TIMEOUT_MS);
+    await box.fill('');
+    await page.setViewportSize({ width: 1600, height: 900 });
+    await waitFor('the box to follow its width back to one row', async () => (await rows()) === 1, STEP_TIMEOUT_MS).catch(async () => {
+      throw new Error(`the empty box keeps ${await rows()} rows at 1600 px`);
+    });
+  }],
+
   ['a session waiting for the user runs no animation once its first seconds are over', async ({ page, server, standin }) => {
     const { tasks } = await standin.api('GET', '/tasks');
     for (const title of ['Keep an audit log of refunds', 'Fix the login redirect loop']) {

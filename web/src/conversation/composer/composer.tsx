@@ -20,7 +20,7 @@ import { ProjectDialog, has_project_dialogs, type ProjectKind } from './project-
 import { SuggestionLists } from './suggestion-lists';
 import { useAttachments } from './use-attachments';
 import { useComposerSend } from './use-composer-send';
-import { hand_focus_to_next_box, is_composing, sends_on_enter, usePromptBox } from './use-prompt-box';
+import { hand_focus_to_next_box, is_composing, sends_on_enter, useFitRows, usePromptBox } from './use-prompt-box';
 import { useSuggestions } from './use-suggestions';
 import './composer.css';
 import { LOCAL_TEXT } from '../../store/local-storage';
@@ -102,7 +102,7 @@ export function Composer({
   const repos = useStoreSelector((s) => s.repos);
   const sessionId = session ? task_session_id(session) : null;
   const bypassOn = useStoreSelector((s) => (sessionId ? s.bypassBySession[sessionId] === true : false));
-  const prompt = usePromptBox({ inputRef, minRows: chatLayout ? 1 : 2, refuse: check_prompt });
+  const prompt = usePromptBox({ inputRef, refuse: check_prompt });
   const { ref: boxRef, text: value, setText: setValue } = prompt;
   const [caret, setCaret] = useState(0);
   const history = usePromptHistory();
@@ -280,6 +280,8 @@ export function Composer({
           : `Describe the goal. ${crew.lead} will split it into parts if that helps.`
         : 'Ask Vantrel to do something…  / playbooks, @ files, # note, Ctrl+B background';
 
+  const rows = useFitRows(boxRef, value, placeholder, chatLayout ? 1 : 2);
+
   return (
     <form
       className={session ? 'composer composer--session' : 'composer'}
@@ -305,7 +307,7 @@ export function Composer({
           data-vantrel-prompt=""
           aria-label={boxLabel}
           placeholder={placeholder}
-          rows={prompt.rows}
+          rows={rows}
           value={value}
           onChange={(e) => {
             setValue(e.target.value);

@@ -18,6 +18,7 @@ import { run_slash_command } from '../input/run-command';
 import { Popup } from './chips';
 import { alt_label } from './keys';
 import { ModeMenu } from './mode-menu';
+import { useFitRows } from './use-prompt-box';
 import './composer.css';
 import { ErrorLine } from '../../ui/error-line';
 
@@ -213,6 +214,7 @@ export function SessionDock({
     : running
       ? `Tell it something: it reads it at its next step · ${alt_label()}Enter waits for the end`
       : `Message the agent… ${alt_label()}Enter queues for after`;
+  const rows = useFitRows(boxRef, value, placeholder, 1);
   const model = last_model(steps as Step[]);
   const blank = value.trim() === '';
   let round: ReactNode;
@@ -271,7 +273,7 @@ export function SessionDock({
           data-vantrel-prompt=""
           aria-label={`Message the agent working on ${task.title}`}
           placeholder={placeholder}
-          rows={Math.min(8, Math.max(1, value.split('\n').length))}
+          rows={rows}
           value={value}
           onChange={(e) => {
             setValue(e.target.value);

@@ -1,7 +1,7 @@
 import { useMemo, useRef, useState, type ClipboardEvent, type FormEvent, type KeyboardEvent, type RefObject } from 'react';
 import type { Chat, ChatModel, Thinking } from '../../api/records/chat';
 import { to_base64 } from '../../conversation/composer/files';
-import { sends_on_enter, useCloseOnPressOutside, usePromptBox } from '../../conversation/composer/use-prompt-box';
+import { sends_on_enter, useCloseOnPressOutside, useFitRows, usePromptBox } from '../../conversation/composer/use-prompt-box';
 import {
   another_sees_images,
   attachment_problem,
@@ -57,7 +57,7 @@ type Pop = 'models' | 'thinking' | null;
 export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = false }: ChatComposerProps) {
   const store = useVantrelStore();
   const online = useStoreSelector((s) => s.status === 'online');
-  const prompt = usePromptBox({ inputRef, minRows: 1, refuse: chat_text_refusal, focusOnMount });
+  const prompt = usePromptBox({ inputRef, refuse: chat_text_refusal, focusOnMount });
   const { text, setText } = prompt;
   const fileRef = useRef<HTMLInputElement>(null);
   const modelButton = useRef<HTMLButtonElement>(null);
@@ -194,6 +194,7 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
   };
 
   const placeholder = online ? chat_placeholder(name) : 'Waiting for the Supervisor…';
+  const rows = useFitRows(prompt.ref, text, placeholder, 1);
   const switched = chat && pick !== null && pick !== chat.model ? (model?.name ?? chat_model_name(pick)) : null;
   const gone = chat?.modelGone && chosen?.ref === chat.model ? chat.modelGone : null;
 
@@ -221,7 +222,7 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
         className="chat-composer__box"
         data-vantrel-prompt
         aria-label={chat ? 'Message' : 'New chat'}
-        rows={prompt.rows}
+        rows={rows}
         value={text}
         placeholder={placeholder}
         onChange={(e) => setText(e.target.value)}
