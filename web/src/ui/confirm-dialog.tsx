@@ -90,11 +90,12 @@ export function useFocusReturn(root?: RefObject<HTMLElement | null>) {
 /**
  * Where focus goes when the element that had it left the page (a dialog's opener removed by the
  * dialog's own action): the main view's heading, else the view itself, never the page body.
+ * `fromOutside`: also when the focus is still outside the view (a key opened the view from the sidebar).
  */
-export function focus_view_heading(): void {
+export function focus_view_heading(fromOutside = false): void {
   const active = document.activeElement;
-  if (active && active !== document.body && active.isConnected) return;
   const view = document.getElementById('main-view');
+  if (active && active !== document.body && active.isConnected && (!fromOutside || view?.contains(active))) return;
   if (!view) return;
   const heading = view.querySelector<HTMLElement>('h1, h2');
   if (!heading) return view.focus();

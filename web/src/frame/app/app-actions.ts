@@ -49,13 +49,14 @@ export function focus_prompt(): void {
 
 
 /**
- * After a key opened another screen: the focus that fell to the page (its element was on the screen
- * left behind) goes to the new screen's heading once the frame shows that screen.
+ * After a key opened another screen: the focus goes to the new screen's heading once the frame shows
+ * that screen, unless it is on that screen already (its element may have left with the screen
+ * behind, or stayed in the sidebar, where Tab would not reach the new screen).
  */
 export function focus_view(view: Route['view']): void {
   const deadline = performance.now() + PROMPT_WAIT_MS;
   const attempt = () => {
-    if (document.querySelector('.app')?.getAttribute('data-view') === view) return focus_view_heading();
+    if (document.querySelector('.app')?.getAttribute('data-view') === view) return focus_view_heading(true);
     if (performance.now() < deadline) requestAnimationFrame(attempt);
   };
   setTimeout(attempt, 0);

@@ -132,12 +132,17 @@ describe('App frame', () => {
     await screen.findByRole('dialog');
   });
 
-  it('a key that opens another screen from the prompt box leaves the focus on that screen, not on the page', async () => {
+  // From the prompt box, the focus's element leaves with the screen; from the sidebar it stays, and
+  // Tab would go on in the sidebar.
+  it.each([
+    ['the prompt box', () => document.querySelector<HTMLElement>('[data-vantrel-prompt]')],
+    ['a sidebar button', () => document.querySelector<HTMLElement>('#app-sidebar button')],
+  ])('a key that opens another screen from %s leaves the focus on that screen', async (_from, start) => {
     await show('#/', { online: true, endpoints: ['ollama'] });
     const prompt = () => document.querySelector<HTMLElement>('[data-vantrel-prompt]');
     await vi.waitFor(() => expect(prompt()).not.toBeNull());
-    prompt()!.focus();
-    fireEvent.keyDown(prompt()!, { key: ',', ctrlKey: true });
+    start()!.focus();
+    fireEvent.keyDown(start()!, { key: ',', ctrlKey: true });
     go(location.hash);
     // On the new screen (its heading once its chunk is in), not on the page body.
     await vi.waitFor(() => expect(document.getElementById('main-view')?.contains(document.activeElement)).toBe(true));
