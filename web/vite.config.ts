@@ -50,8 +50,8 @@ export default defineConfig({
   test: {
     // A busy machine (CI runs every suite at once) stretches the slower component tests.
     testTimeout: 20000,
-    // Each file in a fresh module graph (isolate). Forked processes for jsdom:
-    // jsdom loading its ES modules in a worker thread crashes Node 20.
+    // Each node file in a fresh module graph (isolate; the VM pool below has its own rule). Forked
+    // processes for jsdom: jsdom loading its ES modules in a worker thread crashes Node 20.
     pool: 'forks',
     isolate: true,
     // Plain logic runs in Node; only what needs a document pays for jsdom.
@@ -66,8 +66,9 @@ export default defineConfig({
         test: {
           name: 'dom',
           environment: 'jsdom',
-          // Each file still gets a fresh window and module graph in a VM context, but a worker
-          // imports jsdom once for all its files: the import alone took two seconds of CPU per file.
+          // A worker imports jsdom once for all its files (the import alone took two seconds of CPU
+          // per file) and runs them in one window: the setup file gives each file fresh app modules,
+          // storage and location.
           pool: 'vmForks',
           include: ['src/**/*.test.tsx', ...dom_tests],
           setupFiles: ['src/test-setup.ts'],

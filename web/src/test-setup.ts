@@ -1,11 +1,18 @@
 import '@testing-library/jest-dom/vitest';
 import { cleanup, configure } from '@testing-library/react';
-import { afterEach } from 'vitest';
-import { load_colouring } from './conversation/renderers/highlight';
+import { afterEach, vi } from 'vitest';
 
 // CI runs these beside the browser suites on two cores, where a first render can take
 // seconds; the default one-second wait of findBy and waitFor failed there.
 configure({ asyncUtilTimeout: 10_000 });
+
+// The VM pool runs a worker's files one after another in one window and module registry: each file
+// starts as a page of its own would, with the app's modules evaluated afresh, no storage and no hash.
+vi.resetModules();
+localStorage.clear();
+sessionStorage.clear();
+history.replaceState(null, '', '/');
+document.body.replaceChildren();
 
 // Vitest runs without globals, so Testing Library cannot register its own cleanup.
 afterEach(() => {
@@ -13,4 +20,5 @@ afterEach(() => {
 });
 
 // The page fetches the code colouring on first use; the component tests start with it there.
+const { load_colouring } = await import('./conversation/renderers/highlight');
 await load_colouring();
