@@ -1,14 +1,15 @@
 #!/usr/bin/python3
 """Where the browser tests' time goes: each CTest test of a label run alone,
 one after another, as CTest runs it (its command, folder and environment),
-with its wall time, the CPU time of everything it started, and for a Node
-test what web/bench/e2e-trace.mjs counts inside it.
+with its wall time, the busy time of the cores it may run on (pin it, and
+keep those cores for it), and for a Node test what web/bench/e2e-trace.mjs
+counts inside it.
 
     taskset -c 4,5 bench/e2e/run.py <build dir> [label, default e2e] [name regex]
 
-Columns, in seconds: wall; cpu (the test's Node, Chromium, the stand-in and
-the server together); cpu/wall (the share of one core it kept busy: on two
-cores, a test well under 2 mostly waits); launch (Chromium), standin (spawn
+Columns, in seconds: wall; cpu (busy time of the pinned cores: the test's
+Node, Chromium, the stand-in and the server together); cpu/wall (the cores
+it kept busy: on two cores, a test well under 2 mostly waits); launch (Chromium), standin (spawn
 to discovery), boot (page loads up to the booted page, openApp's share),
 sleeps (fixed waits written in the test), and the rest, which is the cases'
 own work and their waits on conditions. Run by hand on a quiet machine; the
@@ -18,7 +19,6 @@ load is printed first and last.
 import json
 import os
 import re
-import resource
 import subprocess
 import sys
 import tempfile
@@ -41,9 +41,18 @@ def tests_of(build, label, pattern):
         yield test["name"], test["command"], props.get("WORKING_DIRECTORY", build), env
 
 
-def children_cpu():
-    r = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return r.ru_utime + r.ru_stime
+def cores_busy():
+    """Busy seconds so far of the cores this process may run on: Chromium's renderers are
+    reaped by no process of the test's, so its own CPU time (getrusage) leaves them out."""
+    cores = {f"cpu{n}" for n in os.sched_getaffinity(0)}
+    busy = 0
+    with open("/proc/stat") as f:
+        for line in f.read(1_000_000).splitlines():
+            fields = line.split()
+            if fields and fields[0] in cores:
+                ticks = [int(v) for v in fields[1:8]]
+                busy += sum(ticks) - ticks[3] - ticks[4]
+    return busy / os.sysconf("SC_CLK_TCK")
 
 
 def main():
@@ -60,10 +69,10 @@ def main():
             out = os.path.join(scratch, name + ".json")
             env["VANTREL_E2E_TRACE"] = out
             env["NODE_OPTIONS"] = (env.get("NODE_OPTIONS", "") + f" --import={TRACE}").strip()
-            cpu0, t0 = children_cpu(), time.monotonic()
+            cpu0, t0 = cores_busy(), time.monotonic()
             rc = subprocess.run(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL, timeout=1800).returncode
-            wall, cpu = time.monotonic() - t0, children_cpu() - cpu0
+            wall, cpu = time.monotonic() - t0, cores_busy() - cpu0
             try:
                 with open(out) as f:
                     trace = {k: v / 1000 for k, v in json.load(f).items() if k in KEYS}
