@@ -18,6 +18,8 @@ import tempfile
 import threading
 import time
 
+from private_display import XServer
+
 LOG_PREFIX = "[vantrel-desktop] "
 SOURCE_DIR = os.environ["VANTREL_SOURCE_DIR"]
 STANDIN_DIR = os.path.join(SOURCE_DIR, "tools", "supervisor-standin")
@@ -95,28 +97,14 @@ def web_processes(pid):
     return [child for _, child in sorted(found)]
 
 
-class PrivateDisplay:
+class PrivateDisplay(XServer):
     """An X server of the test's own, to end under a running shell."""
 
     def __init__(self):
-        read, write = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0",
-                                      "1280x900x24", "-nolisten", "tcp"], pass_fds=(write,),
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            number = f.readline().strip()
-        if not number.isdigit():
-            self.proc.kill()
-            raise AssertionError("the private X server did not start")
-        self.name = ":" + number
-
-    def end(self):
-        """As a logout or a crashed display server: the connection just breaks."""
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait(timeout=30)
+        try:
+            super().__init__(screen="1280x900x24")
+        except RuntimeError as error:
+            raise AssertionError(f"the private X server: {error}") from None
 
 
 def process_gone(pid):

@@ -419,9 +419,19 @@ def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
         tasks = standin_call(desktop, "GET", "/api/v1/tasks")["tasks"]
         return next((t for t in tasks if t.get("prompt") == prompt), None)
 
-    # A solo task (Ctrl+2: a crew goal would wait for its plan to be approved);
+    def answered_input_reads():
+        return sum(1 for line in shell.log()
+                   if line.startswith("proxied /api/v1/claude/input -> 200"))
+
+    # A solo task (Ctrl+2: a crew goal would wait for its plan to be approved).
+    # The solo tab draws a prompt box of its own, which is in vim mode only once
+    # its own read of the input settings is answered: keys typed before that are
+    # plain text (an Escape lost so, and "hxa" typed, on a busy machine).
+    reads = answered_input_reads()
+    keys("ctrl+2")
+    wait_until(lambda: answered_input_reads() > reads, "the solo box to read the input settings")
     # Ctrl+L is the app's key for the prompt box, which starts in insert mode.
-    keys("ctrl+2", "ctrl+l")
+    keys("ctrl+l")
     typed("a\U0001F44D\U0001F3FDb")
     # Normal mode lands on "b"; h steps over the whole emoji and x takes it
     # whole, skin tone and all; then Enter sends what is left as a new task.

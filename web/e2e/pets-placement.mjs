@@ -12,20 +12,17 @@ import { join } from 'node:path';
 
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { check } from './lib/browser.mjs';
+import { openApp as open_app } from './lib/open-app.mjs';
 
 const T = { timeout: 20_000 };
 const LOOKS = 6;
 
 async function openApp(page, server, hash) {
-  await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-  await page.evaluate(() => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false, vantrels: 'all' }));
-    localStorage.setItem('vantrel.layout-chosen', '1');
-    localStorage.setItem('vantrel.tab', 'solo');
-  });
-  await page.goto(`${server.origin}/${hash}`, { waitUntil: 'load' });
-  await page.reload({ waitUntil: 'load' });
-  await page.waitForFunction(() => document.documentElement.dataset.vantrelBoot === 'ready', null, T);
+  await open_app(page, server, hash, { storage: {
+    'vantrel.appearance': { layout: 'standard', appearance: 'dark', followSystem: false, vantrels: 'all' },
+    'vantrel.layout-chosen': '1',
+    'vantrel.tab': 'solo',
+  } });
   await page.waitForFunction(() => document.querySelectorAll('.pet-layer .pet[data-placed="true"]').length >= 1, null, T);
 }
 

@@ -49,6 +49,9 @@ export async function startStandin(env = {}) {
     });
   }
   const exited = new Promise((r) => child.on('exit', r));
+  // A test that ends without stopping it (a throw, a signal) takes it along.
+  const orphaned = () => child.exitCode === null && child.kill('SIGKILL');
+  process.on('exit', orphaned);
   const found = await waitFor('the stand-in\'s discovery files', () => {
     if (child.exitCode !== null) throw new Error(`the stand-in exited: ${output}`);
     const d = discovery(home);
@@ -73,6 +76,7 @@ export async function startStandin(env = {}) {
     api: (method, path, body) => call('/api/v1', method, path, body),
     control: (method, path, body) => call('/__standin', method, path, body),
     async stop() {
+      process.off('exit', orphaned);
       if (child.exitCode === null) {
         child.kill('SIGTERM');
         await Promise.race([exited, new Promise((r) => setTimeout(r, 5000))]);
