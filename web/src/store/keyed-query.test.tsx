@@ -86,4 +86,20 @@ describe('store hooks', () => {
     await act(async () => store.set({ chatsVersion: 3 }));
     expect(result.current).toBe(3);
   });
+
+  // A view drawn after an answer starts from it while its own load runs, if its query remembers.
+  it.each([
+    ['remembers', true, 'first'],
+    ['does not remember', false, null],
+  ])('a later view of a query that %s starts with %s', async (_name, remember, expected) => {
+    const { wrapper } = setup();
+    const first = renderHook(() => useKeyedQuery('k', async () => 'first', { remember }), { wrapper });
+    await act(async () => {});
+    expect(first.result.current.data).toBe('first');
+    const later = deferred<string>();
+    const second = renderHook(() => useKeyedQuery('k', () => later.promise, { remember }), { wrapper });
+    expect(second.result.current).toMatchObject({ data: expected, loading: true });
+    await act(async () => later.resolve('second'));
+    expect(second.result.current).toMatchObject({ data: 'second', loading: false });
+  });
 });

@@ -15,7 +15,7 @@ import type { GoToTable } from './go-to';
  */
 export function useSuggestions({ value, caret, repo, online, goTo }: { value: string; caret: number; repo: string | null; online: boolean; goTo: GoToTable }) {
   const store = useVantrelStore();
-  const settings = useKeyedQuery(online ? 'input-settings' : null, async (s) => s.api.inputSettings());
+  const settings = useKeyedQuery(online ? 'input-settings' : null, async (s) => s.api.inputSettings(), { remember: true });
   const keyText = keybindings_text(settings.data?.keybindings);
   const keyProblems = useMemo(
     () => (keyText === null ? [] : parse_keybindings(keyText, { shell: shell_info() !== null }).problems),

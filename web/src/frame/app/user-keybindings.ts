@@ -22,7 +22,7 @@ export function perform_key_action(action: string, handlers: KeyActionHandlers):
 
 /** Installs the user's keybindings from the input settings, when they carry any. */
 export function useUserKeybindings(online: boolean, handlers: KeyActionHandlers): void {
-  const settings = useKeyedQuery(online ? 'input-settings' : null, async (s) => s.api.inputSettings());
+  const settings = useKeyedQuery(online ? 'input-settings' : null, async (s) => s.api.inputSettings(), { remember: true });
   const text = keybindings_text(settings.data?.keybindings);
   const latest = useRef(handlers);
   latest.current = handlers;
