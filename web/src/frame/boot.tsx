@@ -2,9 +2,9 @@ import { StrictMode, useEffect } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 
 import { make_api_client, type ApiClient } from '../api';
+import { BOOT_AREAS } from '../api/boot-areas';
 import { GoToContext } from '../conversation/composer/go-to';
 import { set_preview_server } from '../conversation/renderers/html-frame';
-import { install_settings_search } from '../settings/settings-search';
 import { preview_server } from '../desktop/preview';
 import { shell_info } from '../desktop/shell';
 import { colour_plan } from '../model/crew/identities';
@@ -51,14 +51,17 @@ export function make_store(client: ApiClient): VantrelStore {
 /** The page's entry, run once: client, then the started store, then the render. */
 export function boot(container: HTMLElement, client: ApiClient = make_api_client()): Root {
   set_preview_server(preview_server());
-  install_settings_search();
   const store = make_store(client);
   store.start();
   const root = createRoot(container);
-  root.render(
-    <StrictMode>
-      <VantrelRoot store={store} client={client} />
-    </StrictMode>,
+  // The first calls wait for their areas' schemas; once those are there the calls go out first,
+  // and the first render, which holds the page's thread a while, runs while they travel.
+  void BOOT_AREAS.then(() =>
+    root.render(
+      <StrictMode>
+        <VantrelRoot store={store} client={client} />
+      </StrictMode>,
+    ),
   );
   return root;
 }

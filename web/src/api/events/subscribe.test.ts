@@ -1,6 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeWebSocket, live_delta, state_changed } from './events.fixture';
-import { event_stream_url, subscribe_events, type SubscribeOptions } from './subscribe';
+import { event_stream_url, load_stream_schemas, subscribe_events, type SubscribeOptions } from './subscribe';
+
+beforeAll(() => load_stream_schemas());
 
 beforeEach(() => {
   FakeWebSocket.opened = [];
@@ -32,6 +34,24 @@ describe('the stream address', () => {
     const { socket } = open({ since: 7, onLive: vi.fn() });
     expect(socket.url).toBe('ws://127.0.0.1:4000/api/v1/events?since=7&live=1');
     expect(socket.protocols).toEqual(['vantrel.v1', 'vantrel-token.via-proxy']);
+  });
+});
+
+describe('frames before the schemas are there', () => {
+  it('wait for them and pass on in the order they came', async () => {
+    vi.resetModules();
+    const fresh = await import('./subscribe');
+    const onEvent = vi.fn();
+    const onError = vi.fn();
+    fresh.subscribe_events('http://127.0.0.1:4000', 't', { onEvent, onError });
+    const socket = FakeWebSocket.opened.at(-1)!;
+    socket.receive(state_changed(1));
+    socket.receive('not json');
+    socket.receive(state_changed(2));
+    expect(onEvent).not.toHaveBeenCalled();
+    await vi.waitFor(() => expect(onEvent).toHaveBeenCalledTimes(2));
+    expect(onEvent.mock.calls.map(([event]) => (event as { seq: number }).seq)).toEqual([1, 2]);
+    expect(onError).toHaveBeenCalledTimes(1);
   });
 });
 

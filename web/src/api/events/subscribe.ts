@@ -1,6 +1,22 @@
 import { build_query } from '../request';
-import { supervisorEventSchema, type SupervisorEvent } from './event';
-import { liveMessageSchema, type LiveMessage } from './live';
+import type { SupervisorEvent } from './event';
+import type { LiveMessage } from './live';
+
+type Schemas = typeof import('./stream-schemas');
+let schemas: Schemas | null = null;
+let fetching: Promise<Schemas> | null = null;
+
+// The schemas come with the first stream; a failed fetch is asked again by the next one.
+export function load_stream_schemas(): Promise<Schemas> {
+  fetching ??= import('./stream-schemas').then(
+    (m) => (schemas = m),
+    (failure: unknown) => {
+      fetching = null;
+      throw failure;
+    },
+  );
+  return fetching;
+}
 
 export interface SubscribeOptions {
   /** The highest `seq` already applied; the stream resumes after it. */
@@ -61,19 +77,39 @@ export function subscribe_events(baseUrl: string, token: string, options: Subscr
   socket.onopen = () => onOpen?.();
   socket.onerror = end_with_error;
   socket.onclose = end_with_error;
-  socket.onmessage = (message: MessageEvent) => {
+  // Frames that come before the schemas wait for them, in order.
+  let waiting: unknown[] | null = schemas ? null : [];
+  const handle = (data: unknown, checks: Schemas) => {
     try {
-      const value: unknown = JSON.parse(frame_text(message.data));
+      const value: unknown = JSON.parse(frame_text(data));
       if (typeof value === 'object' && value !== null && (value as { live?: unknown }).live === true) {
         // Live text is a nicety: a frame that does not read is simply skipped.
-        const live = liveMessageSchema.safeParse(value);
+        const live = checks.liveMessageSchema.safeParse(value);
         if (live.success) onLive?.(live.data);
         return;
       }
-      onEvent(supervisorEventSchema.parse(value));
+      onEvent(checks.supervisorEventSchema.parse(value));
     } catch (failure) {
       onError?.(as_error(failure));
     }
+  };
+  if (waiting) {
+    load_stream_schemas().then(
+      (checks) => {
+        const held = waiting ?? [];
+        waiting = null;
+        if (!ended) for (const data of held) handle(data, checks);
+      },
+      () => {
+        waiting = null;
+        socket.close();
+        end_with_error();
+      },
+    );
+  }
+  socket.onmessage = (message: MessageEvent) => {
+    if (waiting) waiting.push(message.data);
+    else if (schemas) handle(message.data, schemas);
   };
 
   return {
