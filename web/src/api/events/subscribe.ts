@@ -35,6 +35,8 @@ export interface EventSubscription {
 export const STREAM_PROTOCOL = 'vantrel.v1';
 export const TOKEN_PROTOCOL_PREFIX = 'vantrel-token.';
 export const STREAM_ERROR = 'Event stream error';
+/** Frames held for the schemas at most; a replay that outruns their fetch ends the stream. */
+export const HELD_FRAMES_MAX = 2000;
 
 export function event_stream_url(baseUrl: string, since?: number, live = false): string {
   const query = build_query({ since, live: live ? 1 : undefined });
@@ -108,8 +110,16 @@ export function subscribe_events(baseUrl: string, token: string, options: Subscr
     );
   }
   socket.onmessage = (message: MessageEvent) => {
-    if (waiting) waiting.push(message.data);
-    else if (schemas) handle(message.data, schemas);
+    if (ended) return;
+    if (!waiting) {
+      if (schemas) handle(message.data, schemas);
+    } else if (waiting.length < HELD_FRAMES_MAX) {
+      waiting.push(message.data);
+    } else {
+      // Too much to hold: the stream ends, and the caller reopens it from the last event it applied.
+      socket.close();
+      end_with_error();
+    }
   };
 
   return {
