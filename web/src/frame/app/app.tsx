@@ -27,7 +27,7 @@ import { format_route, parse_route, type Route } from '../routes/route';
 import { useRoute } from '../routes/use-route';
 import { focus_card, focus_prompt, focus_view, newest_turn, open_conversation, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
-import { lazy_screen } from './lazy-screen';
+import { lazy_screen } from '../../ui/lazy-screen';
 import { next_likely_view, preload_view, Screen } from './screens';
 import { SidebarHost } from '../sidebar/sidebar-host';
 import type { PaletteAction } from '../search/go-to';

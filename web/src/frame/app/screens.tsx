@@ -12,7 +12,7 @@ import { format_route, type Route, type ViewId } from '../routes/route';
 import { HomePrompt } from './home-prompt';
 import type { Tab } from './global-keys';
 import { Slot } from './slot';
-import { lazy_screen } from './lazy-screen';
+import { lazy_screen } from '../../ui/lazy-screen';
 
 // Every screen but the session view is its own chunk, fetched on first use.
 const CodeScreen = lazy_screen(() => import('../../screens/code/code-screen').then((m) => m.CodeScreen));

@@ -1,4 +1,4 @@
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState, type CSSProperties, type ReactNode } from 'react';
 import { ApprovalCard } from '../../conversation/cards/approval-card';
 import { QuestionCard } from '../../conversation/cards/question-card';
 import { Composer, type ComposerDraft } from '../../conversation/composer/composer';
@@ -25,21 +25,9 @@ import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../
 import { useKeyedQuery } from '../../store/keyed-query';
 import { is_crew_task, useCrewPlan } from '../../store/screen-hooks';
 import { EmptyState, Spinner, Splitter } from '../../ui';
+import { lazy_part } from '../../ui/lazy-screen';
 import { CrewAsks } from '../crew/crew-asks';
 import { CrewHome } from '../crew/crew-home';
-
-// The details pane and a chat's run panel are a chunk of their own, fetched when first opened.
-const DetailsPane = lazy(() => import('./details').then((m) => ({ default: m.DetailsPane })));
-const RunPanel = lazy(() => import('./run-panel').then((m) => ({ default: m.RunPanel })));
-/** Fetches the details pane and the run panel ahead of the first session opened. */
-export function preload_session_parts(): void {
-  void import('./details').catch(() => {});
-  void import('./run-panel').catch(() => {});
-}
-// A crew run's plan, board and report are a chunk of their own, fetched with the first crew run shown.
-const CrewPlan = lazy(() => import('../crew/crew-plan').then((m) => ({ default: m.CrewPlan })));
-const CrewBoard = lazy(() => import('../crew/crew-board').then((m) => ({ default: m.CrewBoard })));
-const CrewReport = lazy(() => import('../crew/crew-report').then((m) => ({ default: m.CrewReport })));
 import { CostPanel, AnswerPanel, FindingsPanel, PlanArtifact, RewindDialog, type RewindResult } from './panels';
 import type { DetailTab } from './details';
 import { KindBar, LiveAgentLine, SessionHeader, useActivity } from './header';
@@ -47,6 +35,19 @@ import { usePaneOpen, useShellFlags, useWorkspaceWidth } from './prefs';
 import { CONFETTI_MS, confetti_pieces, crew_sub_line, is_finish } from './texts';
 import { visible_text } from '../../model/text/visible-text';
 import './session.css';
+
+// The details pane and a chat's run panel are a chunk of their own, fetched when first opened.
+const DetailsPane = lazy_part(() => import('./details').then((m) => m.DetailsPane));
+const RunPanel = lazy_part(() => import('./run-panel').then((m) => m.RunPanel));
+/** Fetches the details pane and the run panel ahead of the first session opened. */
+export function preload_session_parts(): void {
+  DetailsPane.preload();
+  RunPanel.preload();
+}
+// A crew run's plan, board and report are a chunk of their own, fetched with the first crew run shown.
+const CrewPlan = lazy_part(() => import('../crew/crew-plan').then((m) => m.CrewPlan));
+const CrewBoard = lazy_part(() => import('../crew/crew-board').then((m) => m.CrewBoard));
+const CrewReport = lazy_part(() => import('../crew/crew-report').then((m) => m.CrewReport));
 
 export interface SessionViewProps {
   taskId: string | null;
@@ -401,12 +402,8 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
   );
   const footer = (
     <>
-      {plan && (
-        <Suspense fallback={null}>
-          <CrewPlan plan={plan} task={current} lead={lead} waiting={waitingPlan} onSolo={() => onTab?.('solo')} />
-          <CrewReport plan={plan} task={current} detail={detail} events={events} lead={lead} now={now} />
-        </Suspense>
-      )}
+      {plan && <CrewPlan plan={plan} task={current} lead={lead} waiting={waitingPlan} onSolo={() => onTab?.('solo')} />}
+      {plan && <CrewReport plan={plan} task={current} detail={detail} events={events} lead={lead} now={now} />}
       {rewindNote && (
         <p className="session-rewind-note" role="status">
           {rewindNote}
@@ -417,40 +414,28 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
 
   const pane = (() => {
     if (chat && paneOpen && !allDetails) {
-      return (
-        <Suspense fallback={null}>
-          <RunPanel task={current} turns={turns} plan={plan} lead={lead} onAllDetails={() => setAllDetails(true)} onClose={() => setPaneOpen(false)} navigate={navigate} />
-        </Suspense>
-      );
+      return <RunPanel task={current} turns={turns} plan={plan} lead={lead} onAllDetails={() => setAllDetails(true)} onClose={() => setPaneOpen(false)} navigate={navigate} />;
     }
     if (paneOpen) {
       return (
         <>
           <Splitter label="Resize the details" controls="workspace-pane" value={width.size} min={width.min} max={width.max} direction={-1} onChange={width.set} onReset={width.reset} />
-          <Suspense fallback={null}>
-            <DetailsPane
-              task={current}
-              turns={turns}
-              onClose={() => {
-                setPaneOpen(false);
-                setAllDetails(false);
-              }}
-              onReview={onReview}
-              onStep={scrollToStep}
-              chosen={chosen}
-              onChoose={chooseTab}
-            />
-          </Suspense>
+          <DetailsPane
+            task={current}
+            turns={turns}
+            onClose={() => {
+              setPaneOpen(false);
+              setAllDetails(false);
+            }}
+            onReview={onReview}
+            onStep={scrollToStep}
+            chosen={chosen}
+            onChoose={chooseTab}
+          />
         </>
       );
     }
-    if (!chat && crewRun) {
-      return (
-        <Suspense fallback={null}>
-          <CrewBoard task={current} lead={lead} events={events} plan={plan} detail={detail} />
-        </Suspense>
-      );
-    }
+    if (!chat && crewRun) return <CrewBoard task={current} lead={lead} events={events} plan={plan} detail={detail} />;
     return null;
   })();
 
