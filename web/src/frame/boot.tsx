@@ -17,6 +17,8 @@ import { ThemeProvider, TokensStyle } from '../ui/theme';
 
 // Tests (unit and in a browser) wait for this marker on <html> before they look.
 export const BOOT_MARKER = 'ready';
+/** How long the first render waits for the first screen's contract areas. */
+export const BOOT_AREAS_WAIT_MS = 1500;
 
 export function VantrelRoot({ store, client }: { store: VantrelStore; client: ApiClient }) {
   useEffect(() => {
@@ -55,8 +57,10 @@ export function boot(container: HTMLElement, client: ApiClient = make_api_client
   store.start();
   const root = createRoot(container);
   // The first calls wait for their areas' schemas; once those are there the calls go out first,
-  // and the first render, which holds the page's thread a while, runs while they travel.
-  void BOOT_AREAS.then(() =>
+  // and the first render, which holds the page's thread a while, runs while they travel. A chunk
+  // that hangs holds the render only a moment: the frame then shows the store's own state.
+  const areas_or_deadline = Promise.race([BOOT_AREAS, new Promise((settle) => setTimeout(settle, BOOT_AREAS_WAIT_MS))]);
+  void areas_or_deadline.then(() =>
     root.render(
       <StrictMode>
         <VantrelRoot store={store} client={client} />
