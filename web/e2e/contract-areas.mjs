@@ -11,11 +11,11 @@ import { mkdtemp, rm, stat, writeFile } from 'node:fs/promises';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
 import { startStandin } from './lib/standin.mjs';
+import { bundle_probe } from './lib/probe-bundle.mjs';
 import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check, run_cases, check_standin_log } from './lib/browser.mjs';
 import { PROBE_PAGE, startTestServer } from './lib/test-server.mjs';
 
@@ -51,14 +51,7 @@ window.__areasProbe.readCrewPlan = (taskId) => {
   createRoot(host).render(createElement(StoreProvider, { store: window.__storeProbe.store }, createElement(CrewPlanReader, { taskId })));
 };
 `);
-  const { rolldown } = await import(pathToFileURL(require.resolve('rolldown')).href);
-  const bundle = await rolldown({
-    input: entry, platform: 'browser', logLevel: 'warn',
-    transform: { define: { 'process.env.NODE_ENV': '"production"' } },
-  });
-  const { output } = await bundle.generate({ format: 'esm' });
-  await bundle.close();
-  return output[0].code;
+  return bundle_probe(entry, { production: true });
 }
 
 async function openProbe(page, origin) {

@@ -8,28 +8,20 @@
 //   VANTREL_DIST_DIR=/path/to/dist node e2e/pets.mjs
 
 import { mkdir } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
 import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
 import { startStandin } from './lib/standin.mjs';
+import { bundle_probe } from './lib/probe-bundle.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 const MAIN = '.pet-layer .pet:first-child';
 
-async function buildProbe() {
-  const require = createRequire(join(WEB, 'package.json'));
-  const { rolldown } = await import(pathToFileURL(require.resolve('rolldown')).href);
-  const bundle = await rolldown({ input: join(WEB, 'e2e', 'probe', 'pets-probe.ts'), platform: 'browser', logLevel: 'warn' });
-  const { output } = await bundle.generate({ format: 'esm' });
-  await bundle.close();
-  return output[0].code;
-}
+const buildProbe = () => bundle_probe(join(WEB, 'e2e', 'probe', 'pets-probe.ts'));
 
 async function until(page, what, predicate, arg) {
   await page.waitForFunction(predicate, arg, { timeout: STEP_TIMEOUT_MS, polling: 50 }).catch((error) => {

@@ -9,14 +9,13 @@
 //   VANTREL_CHROMIUM=/usr/bin/chromium  browser to drive
 
 import { mkdtemp, rm, stat, writeFile } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
 import { startStandin } from './lib/standin.mjs';
+import { bundle_probe } from './lib/probe-bundle.mjs';
 import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check, run_cases, check_standin_log } from './lib/browser.mjs';
 import { PROBE_PAGE, startTestServer } from './lib/test-server.mjs';
 
@@ -26,7 +25,6 @@ const MAX_BEATS = 80;
 
 // The store probe plus the run models, read over the store's state for one task.
 async function buildProbe(workDir) {
-  const require = createRequire(join(WEB, 'package.json'));
   const model = (file) => JSON.stringify(join(WEB, 'src', 'model', file));
   const entry = join(workDir, 'runs-probe.ts');
   await writeFile(entry, `import ${JSON.stringify(join(WEB, 'e2e', 'probe', 'store-probe.ts'))};
@@ -81,14 +79,7 @@ window.__runsProbe = {
   },
 };
 `);
-  const { rolldown } = await import(pathToFileURL(require.resolve('rolldown')).href);
-  const bundle = await rolldown({
-    input: entry, platform: 'browser', logLevel: 'warn',
-    transform: { define: { 'process.env.NODE_ENV': '"production"' } },
-  });
-  const { output } = await bundle.generate({ format: 'esm' });
-  await bundle.close();
-  return output[0].code;
+  return bundle_probe(entry, { production: true });
 }
 
 async function openProbe(page, origin) {

@@ -14,28 +14,20 @@
 //   VANTREL_CHROMIUM=/usr/bin/chromium  browser to drive
 
 import { mkdtemp, rm, stat } from 'node:fs/promises';
-import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
-import { pathToFileURL } from 'node:url';
 
 import { chromium } from 'playwright-core';
 
 import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
 import { startStandin, waitFor } from './lib/standin.mjs';
+import { bundle_probe } from './lib/probe-bundle.mjs';
 import { PROBE_PAGE, startTestServer } from './lib/test-server.mjs';
 
 const OVERALL_TIMEOUT_MS = 240_000;
 const STEP_TIMEOUT_MS = 20_000;
 
-async function buildProbe() {
-  const require = createRequire(join(WEB, 'package.json'));
-  const { rolldown } = await import(pathToFileURL(require.resolve('rolldown')).href);
-  const bundle = await rolldown({ input: join(WEB, 'e2e', 'probe', 'store-probe.ts'), platform: 'browser', logLevel: 'warn' });
-  const { output } = await bundle.generate({ format: 'esm' });
-  await bundle.close();
-  return output[0].code;
-}
+const buildProbe = () => bundle_probe(join(WEB, 'e2e', 'probe', 'store-probe.ts'));
 
 // --- what runs inside the page ---
 

@@ -1,3 +1,5 @@
+// First, so the contract areas of the first screen are fetched while the rest is evaluated.
+import './api/boot-areas';
 // Font faces first, so the stylesheet opens with them: Geist Sans, then Geist Mono.
 import '@fontsource/geist-sans/400.css';
 import '@fontsource/geist-sans/500.css';

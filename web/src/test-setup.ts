@@ -19,6 +19,10 @@ afterEach(() => {
   cleanup();
 });
 
-// The page fetches the code colouring on first use; the component tests start with it there.
-const { load_colouring } = await import('./conversation/renderers/highlight');
-await load_colouring();
+// The page fetches the code colouring and the Markdown library on first use; the component tests
+// start with them there (imported after the reset, so the file's own imports get these instances).
+const [{ load_colouring }, { markdown_library }] = await Promise.all([
+  import('./conversation/renderers/highlight'),
+  import('./conversation/renderers/markdown-lexer'),
+]);
+await Promise.all([load_colouring(), markdown_library.load()]);

@@ -4,6 +4,7 @@ import { artifact_url } from './artifact-url';
 import { make_api_client, type FetchLike } from './client';
 import { ApiContract } from './contract';
 import { ApiError, NetworkError } from './errors';
+import { lazy_area } from './methods/types';
 import { build_query } from './request';
 
 type Sent = { url: string; init: RequestInit };
@@ -251,6 +252,31 @@ describe('a Supervisor that stops answering', () => {
     expect(held).toHaveLength(6);
     for (const h of held.slice(2)) h.answer(json({}, 500));
     await Promise.all(calls);
+  });
+});
+
+describe('an area whose schemas come in a chunk', () => {
+  const health = { health: ApiContract.health };
+
+  it('sends nothing while the chunk fails, and fetches it again with the next call', async () => {
+    const load = vi.fn<() => Promise<typeof health>>()
+      .mockRejectedValueOnce(new TypeError('Failed to fetch dynamically imported module'))
+      .mockResolvedValue(health);
+    const ops = lazy_area(load);
+    const { client, sent } = client_with(() => json({ ok: true, version: '1' }));
+    await expect(client.call(ops.health)).rejects.toThrow('dynamically imported module');
+    expect(sent).toHaveLength(0);
+    await expect(client.call(ops.health)).resolves.toEqual({ ok: true, version: '1' });
+    await client.call(ops.health);
+    expect(load).toHaveBeenCalledTimes(2);
+    expect(sent).toHaveLength(2);
+  });
+
+  it('fails a call to an operation the module lacks by its name', async () => {
+    const ops = lazy_area(async () => health as Record<string, typeof ApiContract.health>);
+    const { client, sent } = client_with(() => json({}));
+    await expect(client.call(ops.getHealth!)).rejects.toThrow('The contract has no operation getHealth');
+    expect(sent).toHaveLength(0);
   });
 });
 

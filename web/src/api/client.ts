@@ -22,7 +22,7 @@ import { sharing_methods } from './methods/sharing';
 import { system_methods } from './methods/system';
 import { tasks_methods } from './methods/tasks';
 import { tickets_methods } from './methods/tickets';
-import type { ApiCaller, CallArgs } from './methods/types';
+import { is_lazy, type ApiCaller, type CallArgs, type LazyOperation } from './methods/types';
 import { workers_methods } from './methods/workers';
 import { build_path, build_query } from './request';
 import { CALL_DEADLINE_MS, CallGate, deadline_signal } from './in-flight';
@@ -101,11 +101,15 @@ export function make_api_client(
   const url_of = (operation: ApiOperation, args: CallArgs) =>
     `${baseUrl}/api/v1${build_path(operation.path, args.params)}${build_query(args.query)}`;
   const authorization = `Bearer ${connection.token}`;
+  // An area's schemas come with its first call; fetching them takes no call slot.
+  const resolve = <Op extends ApiOperation>(operation: Op | LazyOperation<Op>) =>
+    is_lazy(operation) ? operation.load() : operation;
 
   const core: ApiCore = {
     connection,
     baseUrl,
-    async call<Op extends ApiOperation>(operation: Op, args: CallArgs = {}) {
+    async call<Op extends ApiOperation>(lazy: Op | LazyOperation<Op>, args: CallArgs = {}) {
+      const operation = await resolve(lazy);
       const url = url_of(operation, args);
       const headers: Record<string, string> = { authorization };
       const init: RequestInit = { method: operation.method, headers };
@@ -119,7 +123,8 @@ export function make_api_client(
       }, true);
       return operation.response.parse(value) as OperationReply<Op>;
     },
-    async bytes(operation, args = {}) {
+    async bytes(lazy, args = {}) {
+      const operation = await resolve(lazy);
       const url = url_of(operation, args);
       return exchange(url, { method: operation.method, headers: { authorization } }, async (response) => {
         if (!response.ok) throw await toApiError(response);

@@ -1,11 +1,13 @@
 export { artifact_url } from './artifact-url';
 export { make_api_client, type ApiClient, type FetchLike } from './client';
 export { connection_info, PROXY_TOKEN, type ApiConnection } from './connection';
-export { ApiContract, type ApiOperation, type OperationName, type OperationReply } from './contract';
+// The contract's schemas load per area with the first call (methods/); tests reach them in ./contract.
+export type { ApiContract, ApiOperation, OperationName, OperationReply } from './contract';
 export { ApiError, NetworkError, toApiError, wrap_fetch_failure } from './errors';
-export { supervisorEventSchema, type SupervisorEvent, type SupervisorEventType } from './events/event';
-export { liveMessageSchema, type LiveMessage } from './events/live';
-export { progressMessageSchema, type ProgressMessage } from './events/progress';
+// The event schemas load with the stream (events/subscribe); tests reach them in ./events.
+export type { SupervisorEvent, SupervisorEventType } from './events/event';
+export type { LiveMessage } from './events/live';
+export type { ProgressMessage } from './events/progress';
 export { merge_by_seq, replay_task_events, REPLAY_PAGE_SIZE } from './events/replay';
 export { STREAM_ERROR, type EventSubscription, type SubscribeOptions } from './events/subscribe';
 export { event_task_id } from './events/task-of-event';

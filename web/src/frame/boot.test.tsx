@@ -29,4 +29,27 @@ describe('boot', () => {
     act(() => root?.unmount());
     container.remove();
   });
+
+  it('draws the frame after a moment when a contract area never arrives', async () => {
+    vi.useFakeTimers();
+    vi.resetModules();
+    vi.doMock('../api/boot-areas', () => ({ BOOT_AREAS: new Promise(() => {}) }));
+    try {
+      const fresh = await import('./boot');
+      const container = document.createElement('div');
+      document.body.append(container);
+      let root: Root | undefined;
+      await act(async () => {
+        root = fresh.boot(container, fake_client({}) as unknown as ApiClient);
+      });
+      expect(container).toBeEmptyDOMElement();
+      await act(async () => vi.advanceTimersByTime(fresh.BOOT_AREAS_WAIT_MS));
+      expect(container.querySelector('.app')).not.toBeNull();
+      act(() => root?.unmount());
+      container.remove();
+    } finally {
+      vi.doUnmock('../api/boot-areas');
+      vi.useRealTimers();
+    }
+  });
 });

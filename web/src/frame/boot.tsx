@@ -2,9 +2,9 @@ import { StrictMode, useEffect } from 'react';
 import { createRoot, type Root } from 'react-dom/client';
 
 import { make_api_client, type ApiClient } from '../api';
+import { BOOT_AREAS } from '../api/boot-areas';
 import { GoToContext } from '../conversation/composer/go-to';
 import { set_preview_server } from '../conversation/renderers/html-frame';
-import { install_settings_search } from '../settings/settings-search';
 import { preview_server } from '../desktop/preview';
 import { shell_info } from '../desktop/shell';
 import { colour_plan } from '../model/crew/identities';
@@ -17,6 +17,8 @@ import { ThemeProvider, TokensStyle } from '../ui/theme';
 
 // Tests (unit and in a browser) wait for this marker on <html> before they look.
 export const BOOT_MARKER = 'ready';
+/** How long the first render waits for the first screen's contract areas. */
+export const BOOT_AREAS_WAIT_MS = 1500;
 
 export function VantrelRoot({ store, client }: { store: VantrelStore; client: ApiClient }) {
   useEffect(() => {
@@ -51,14 +53,19 @@ export function make_store(client: ApiClient): VantrelStore {
 /** The page's entry, run once: client, then the started store, then the render. */
 export function boot(container: HTMLElement, client: ApiClient = make_api_client()): Root {
   set_preview_server(preview_server());
-  install_settings_search();
   const store = make_store(client);
   store.start();
   const root = createRoot(container);
-  root.render(
-    <StrictMode>
-      <VantrelRoot store={store} client={client} />
-    </StrictMode>,
+  // The first calls wait for their areas' schemas; once those are there the calls go out first,
+  // and the first render, which holds the page's thread a while, runs while they travel. A chunk
+  // that hangs holds the render only a moment: the frame then shows the store's own state.
+  const areas_or_deadline = Promise.race([BOOT_AREAS, new Promise((settle) => setTimeout(settle, BOOT_AREAS_WAIT_MS))]);
+  void areas_or_deadline.then(() =>
+    root.render(
+      <StrictMode>
+        <VantrelRoot store={store} client={client} />
+      </StrictMode>,
+    ),
   );
   return root;
 }

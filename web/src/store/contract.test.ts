@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
-import { ApiContract, make_api_client } from '../api';
+import { make_api_client } from '../api';
+import { ApiContract } from '../api/contract';
 import { METHOD_OPERATIONS, type StoreClient } from './client';
 import { VantrelStore } from './store';
 

@@ -1,6 +1,8 @@
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FakeWebSocket, live_delta, state_changed } from './events.fixture';
-import { event_stream_url, subscribe_events, type SubscribeOptions } from './subscribe';
+import { event_stream_url, load_stream_schemas, subscribe_events, type SubscribeOptions } from './subscribe';
+
+beforeAll(() => load_stream_schemas());
 
 beforeEach(() => {
   FakeWebSocket.opened = [];
@@ -32,6 +34,68 @@ describe('the stream address', () => {
     const { socket } = open({ since: 7, onLive: vi.fn() });
     expect(socket.url).toBe('ws://127.0.0.1:4000/api/v1/events?since=7&live=1');
     expect(socket.protocols).toEqual(['vantrel.v1', 'vantrel-token.via-proxy']);
+  });
+});
+
+describe('frames before the schemas are there', () => {
+  it('wait for them and pass on in the order they came', async () => {
+    vi.resetModules();
+    const fresh = await import('./subscribe');
+    const onEvent = vi.fn();
+    const onError = vi.fn();
+    fresh.subscribe_events('http://127.0.0.1:4000', 't', { onEvent, onError });
+    const socket = FakeWebSocket.opened.at(-1)!;
+    socket.receive(state_changed(1));
+    socket.receive('not json');
+    socket.receive(state_changed(2));
+    expect(onEvent).not.toHaveBeenCalled();
+    await vi.waitFor(() => expect(onEvent).toHaveBeenCalledTimes(2));
+    expect(onEvent.mock.calls.map(([event]) => (event as { seq: number }).seq)).toEqual([1, 2]);
+    expect(onError).toHaveBeenCalledTimes(1);
+  });
+
+  it('end the stream once more came than it holds, and none is passed on', async () => {
+    vi.resetModules();
+    const fresh = await import('./subscribe');
+    const onEvent = vi.fn();
+    const onError = vi.fn();
+    fresh.subscribe_events('http://127.0.0.1:4000', 't', { onEvent, onError });
+    const socket = FakeWebSocket.opened.at(-1)!;
+    for (let seq = 1; seq <= fresh.HELD_FRAMES_MAX + 1; seq += 1) socket.receive(state_changed(seq));
+    expect(socket.closed).toBe(true);
+    expect(onError.mock.calls).toEqual([[new Error(fresh.STREAM_ERROR)]]);
+    await fresh.load_stream_schemas();
+    await Promise.resolve();
+    expect(onEvent).not.toHaveBeenCalled();
+  });
+
+  it('when their fetch fails, end the stream, and the next stream fetches them again', async () => {
+    vi.resetModules();
+    let fetches = 0;
+    vi.doMock('./stream-schemas', async () => {
+      fetches += 1;
+      if (fetches === 1) throw new TypeError('Importing a module script failed.');
+      return vi.importActual('./stream-schemas');
+    });
+    try {
+      const fresh = await import('./subscribe');
+      const first = { onEvent: vi.fn(), onError: vi.fn() };
+      fresh.subscribe_events('http://127.0.0.1:4000', 't', first);
+      const failed = FakeWebSocket.opened.at(-1)!;
+      failed.receive(state_changed(1));
+      await vi.waitFor(() => expect(first.onError).toHaveBeenCalledWith(new Error(fresh.STREAM_ERROR)));
+      expect(failed.closed).toBe(true);
+      expect(first.onEvent).not.toHaveBeenCalled();
+
+      const second = { onEvent: vi.fn(), onError: vi.fn() };
+      fresh.subscribe_events('http://127.0.0.1:4000', 't', second);
+      FakeWebSocket.opened.at(-1)!.receive(state_changed(1));
+      await vi.waitFor(() => expect(second.onEvent).toHaveBeenCalledTimes(1));
+      expect(second.onError).not.toHaveBeenCalled();
+      expect(fetches).toBe(2);
+    } finally {
+      vi.doUnmock('./stream-schemas');
+    }
   });
 });
 

@@ -1,6 +1,22 @@
 import { build_query } from '../request';
-import { supervisorEventSchema, type SupervisorEvent } from './event';
-import { liveMessageSchema, type LiveMessage } from './live';
+import type { SupervisorEvent } from './event';
+import type { LiveMessage } from './live';
+
+type Schemas = typeof import('./stream-schemas');
+let schemas: Schemas | null = null;
+let fetching: Promise<Schemas> | null = null;
+
+// The schemas come with the first stream; a failed fetch is asked again by the next one.
+export function load_stream_schemas(): Promise<Schemas> {
+  fetching ??= import('./stream-schemas').then(
+    (m) => (schemas = m),
+    (failure: unknown) => {
+      fetching = null;
+      throw failure;
+    },
+  );
+  return fetching;
+}
 
 export interface SubscribeOptions {
   /** The highest `seq` already applied; the stream resumes after it. */
@@ -19,6 +35,8 @@ export interface EventSubscription {
 export const STREAM_PROTOCOL = 'vantrel.v1';
 export const TOKEN_PROTOCOL_PREFIX = 'vantrel-token.';
 export const STREAM_ERROR = 'Event stream error';
+/** Frames held for the schemas at most; a replay that outruns their fetch ends the stream. */
+export const HELD_FRAMES_MAX = 2000;
 
 export function event_stream_url(baseUrl: string, since?: number, live = false): string {
   const query = build_query({ since, live: live ? 1 : undefined });
@@ -61,18 +79,46 @@ export function subscribe_events(baseUrl: string, token: string, options: Subscr
   socket.onopen = () => onOpen?.();
   socket.onerror = end_with_error;
   socket.onclose = end_with_error;
-  socket.onmessage = (message: MessageEvent) => {
+  // Frames that come before the schemas wait for them, in order.
+  let waiting: unknown[] | null = schemas ? null : [];
+  const handle = (data: unknown, checks: Schemas) => {
     try {
-      const value: unknown = JSON.parse(frame_text(message.data));
+      const value: unknown = JSON.parse(frame_text(data));
       if (typeof value === 'object' && value !== null && (value as { live?: unknown }).live === true) {
         // Live text is a nicety: a frame that does not read is simply skipped.
-        const live = liveMessageSchema.safeParse(value);
+        const live = checks.liveMessageSchema.safeParse(value);
         if (live.success) onLive?.(live.data);
         return;
       }
-      onEvent(supervisorEventSchema.parse(value));
+      onEvent(checks.supervisorEventSchema.parse(value));
     } catch (failure) {
       onError?.(as_error(failure));
+    }
+  };
+  if (waiting) {
+    load_stream_schemas().then(
+      (checks) => {
+        const held = waiting ?? [];
+        waiting = null;
+        if (!ended) for (const data of held) handle(data, checks);
+      },
+      () => {
+        waiting = null;
+        socket.close();
+        end_with_error();
+      },
+    );
+  }
+  socket.onmessage = (message: MessageEvent) => {
+    if (ended) return;
+    if (!waiting) {
+      if (schemas) handle(message.data, schemas);
+    } else if (waiting.length < HELD_FRAMES_MAX) {
+      waiting.push(message.data);
+    } else {
+      // Too much to hold: the stream ends, and the caller reopens it from the last event it applied.
+      socket.close();
+      end_with_error();
     }
   };
 

@@ -1,5 +1,7 @@
-import { accountsOperations as ops } from '../contract/accounts';
-import type { ApiCaller, Body } from './types';
+import type { accountsOperations } from '../contract/accounts';
+import { lazy_area, type ApiCaller, type Body } from './types';
+
+const ops = lazy_area<typeof accountsOperations>(() => import('../contract/accounts').then((m) => m.accountsOperations));
 
 /** Named calls of the Claude and Codex accounts and endpoints, one per operation the page uses. */
 export function accounts_methods(c: ApiCaller) {

@@ -1,5 +1,7 @@
-import { adsOperations as ops } from '../contract/ads';
-import type { ApiCaller, Body, Query } from './types';
+import type { adsOperations } from '../contract/ads';
+import { lazy_area, type ApiCaller, type Body, type Query } from './types';
+
+const ops = lazy_area<typeof adsOperations>(() => import('../contract/ads').then((m) => m.adsOperations));
 
 /** Named calls of ads, one per operation the page uses. */
 export function ads_methods(c: ApiCaller) {

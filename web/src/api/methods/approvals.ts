@@ -1,6 +1,8 @@
-import { approvalsOperations as ops } from '../contract/approvals';
-import type { ApiCaller, Body } from './types';
+import type { approvalsOperations } from '../contract/approvals';
+import { lazy_area, type ApiCaller, type Body } from './types';
 import type { InboxItem } from '../contract';
+
+const ops = lazy_area<typeof approvalsOperations>(() => import('../contract/approvals').then((m) => m.approvalsOperations));
 
 /** Named calls of the approvals area, one per operation the page uses. */
 export function approvals_methods(c: ApiCaller) {

@@ -1,5 +1,7 @@
-import { automationsOperations as ops } from '../contract/automations';
-import type { ApiCaller, Body } from './types';
+import type { automationsOperations } from '../contract/automations';
+import { lazy_area, type ApiCaller, type Body } from './types';
+
+const ops = lazy_area<typeof automationsOperations>(() => import('../contract/automations').then((m) => m.automationsOperations));
 
 /** Named calls of the automations area, one per operation the page uses. */
 export function automations_methods(c: ApiCaller) {

@@ -1,5 +1,7 @@
-import { buildsOperations as ops } from '../contract/builds';
-import type { ApiCaller, Body, Query } from './types';
+import type { buildsOperations } from '../contract/builds';
+import { lazy_area, type ApiCaller, type Body, type Query } from './types';
+
+const ops = lazy_area<typeof buildsOperations>(() => import('../contract/builds').then((m) => m.buildsOperations));
 
 /** Named calls of the builds area, one per operation the page uses. */
 export function builds_methods(c: ApiCaller) {

@@ -1,5 +1,7 @@
-import { businessOperations as ops } from '../contract/business';
-import type { ApiCaller, Body, Query } from './types';
+import type { businessOperations } from '../contract/business';
+import { lazy_area, type ApiCaller, type Body, type Query } from './types';
+
+const ops = lazy_area<typeof businessOperations>(() => import('../contract/business').then((m) => m.businessOperations));
 
 /** Named calls of the business area, one per operation the page uses. */
 export function business_methods(c: ApiCaller) {

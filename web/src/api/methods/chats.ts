@@ -1,5 +1,7 @@
-import { chatsOperations as ops } from '../contract/chats';
-import type { ApiCaller, Body, Query } from './types';
+import type { chatsOperations } from '../contract/chats';
+import { lazy_area, type ApiCaller, type Body, type Query } from './types';
+
+const ops = lazy_area<typeof chatsOperations>(() => import('../contract/chats').then((m) => m.chatsOperations));
 
 /** Named calls of the chats area, one per operation the page uses. */
 export function chats_methods(c: ApiCaller) {

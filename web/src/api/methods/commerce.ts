@@ -1,5 +1,7 @@
-import { commerceOperations as ops } from '../contract/commerce';
-import type { ApiCaller, Body, Query } from './types';
+import type { commerceOperations } from '../contract/commerce';
+import { lazy_area, type ApiCaller, type Body, type Query } from './types';
+
+const ops = lazy_area<typeof commerceOperations>(() => import('../contract/commerce').then((m) => m.commerceOperations));
 
 /** Named calls of commerce, one per operation the page uses. */
 export function commerce_methods(c: ApiCaller) {

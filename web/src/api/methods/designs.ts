@@ -1,5 +1,7 @@
-import { designsOperations as ops } from '../contract/designs';
-import type { ApiCaller, Body, Query } from './types';
+import type { designsOperations } from '../contract/designs';
+import { lazy_area, type ApiCaller, type Body, type Query } from './types';
+
+const ops = lazy_area<typeof designsOperations>(() => import('../contract/designs').then((m) => m.designsOperations));
 
 /** Named calls of designs, one per operation the page uses. */
 export function designs_methods(c: ApiCaller) {

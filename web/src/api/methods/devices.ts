@@ -1,5 +1,7 @@
-import { devicesOperations as ops } from '../contract/devices';
-import type { ApiCaller, Body } from './types';
+import type { devicesOperations } from '../contract/devices';
+import { lazy_area, type ApiCaller, type Body } from './types';
+
+const ops = lazy_area<typeof devicesOperations>(() => import('../contract/devices').then((m) => m.devicesOperations));
 
 /** Named calls of devices, one per operation the page uses. */
 export function devices_methods(c: ApiCaller) {

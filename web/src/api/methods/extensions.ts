@@ -1,5 +1,7 @@
-import { extensionsOperations as ops } from '../contract/extensions';
-import type { ApiCaller, Body } from './types';
+import type { extensionsOperations } from '../contract/extensions';
+import { lazy_area, type ApiCaller, type Body } from './types';
+
+const ops = lazy_area<typeof extensionsOperations>(() => import('../contract/extensions').then((m) => m.extensionsOperations));
 
 /** Named calls of the extensions area, one per operation the page uses. */
 export function extensions_methods(c: ApiCaller) {

@@ -1,5 +1,7 @@
-import { memoryOperations as ops } from '../contract/memory';
-import type { ApiCaller, Body } from './types';
+import type { memoryOperations } from '../contract/memory';
+import { lazy_area, type ApiCaller, type Body } from './types';
+
+const ops = lazy_area<typeof memoryOperations>(() => import('../contract/memory').then((m) => m.memoryOperations));
 
 /** Named calls of the memory area, one per operation the page uses. */
 export function memory_methods(c: ApiCaller) {

@@ -1,5 +1,7 @@
-import { modelsOperations as ops } from '../contract/models';
-import type { ApiCaller, Body, Query } from './types';
+import type { modelsOperations } from '../contract/models';
+import { lazy_area, type ApiCaller, type Body, type Query } from './types';
+
+const ops = lazy_area<typeof modelsOperations>(() => import('../contract/models').then((m) => m.modelsOperations));
 
 /** Named calls of the models area, one per operation the page uses. */
 export function models_methods(c: ApiCaller) {

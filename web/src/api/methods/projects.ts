@@ -1,5 +1,7 @@
-import { projectsOperations as ops } from '../contract/projects';
-import type { ApiCaller, Body } from './types';
+import type { projectsOperations } from '../contract/projects';
+import { lazy_area, type ApiCaller, type Body } from './types';
+
+const ops = lazy_area<typeof projectsOperations>(() => import('../contract/projects').then((m) => m.projectsOperations));
 
 /** Named calls of projects and their access, one per operation the page uses. */
 export function projects_methods(c: ApiCaller) {

@@ -1,5 +1,7 @@
-import { reposOperations as ops } from '../contract/repos';
-import type { ApiCaller, Body } from './types';
+import type { reposOperations } from '../contract/repos';
+import { lazy_area, type ApiCaller, type Body } from './types';
+
+const ops = lazy_area<typeof reposOperations>(() => import('../contract/repos').then((m) => m.reposOperations));
 
 /** Named calls of the repos area, one per operation the page uses. */
 export function repos_methods(c: ApiCaller) {

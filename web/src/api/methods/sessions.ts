@@ -1,6 +1,8 @@
-import { sessionsOperations as ops } from '../contract/sessions';
-import type { ApiCaller, Body, Query } from './types';
+import type { sessionsOperations } from '../contract/sessions';
+import { lazy_area, type ApiCaller, type Body, type Query } from './types';
 import type { SessionRouting } from '../records/routing';
+
+const ops = lazy_area<typeof sessionsOperations>(() => import('../contract/sessions').then((m) => m.sessionsOperations));
 
 /** Named calls of the sessions area, one per operation the page uses. */
 export function sessions_methods(c: ApiCaller) {

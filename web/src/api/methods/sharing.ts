@@ -1,5 +1,7 @@
-import { sharingOperations as ops } from '../contract/sharing';
-import type { ApiCaller, Body } from './types';
+import type { sharingOperations } from '../contract/sharing';
+import { lazy_area, type ApiCaller, type Body } from './types';
+
+const ops = lazy_area<typeof sharingOperations>(() => import('../contract/sharing').then((m) => m.sharingOperations));
 
 /** Named calls of sharing, one per operation the page uses. */
 export function sharing_methods(c: ApiCaller) {

@@ -1,5 +1,7 @@
-import { systemOperations as ops } from '../contract/system';
-import type { ApiCaller, Body, Query } from './types';
+import type { systemOperations } from '../contract/system';
+import { lazy_area, type ApiCaller, type Body, type Query } from './types';
+
+const ops = lazy_area<typeof systemOperations>(() => import('../contract/system').then((m) => m.systemOperations));
 
 /** Named calls of the system area, one per operation the page uses. */
 export function system_methods(c: ApiCaller) {

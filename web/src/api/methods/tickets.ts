@@ -1,5 +1,7 @@
-import { ticketsOperations as ops } from '../contract/tickets';
-import type { ApiCaller, Body, Query } from './types';
+import type { ticketsOperations } from '../contract/tickets';
+import { lazy_area, type ApiCaller, type Body, type Query } from './types';
+
+const ops = lazy_area<typeof ticketsOperations>(() => import('../contract/tickets').then((m) => m.ticketsOperations));
 
 /** Named calls of the help desk, one per operation the page uses. */
 export function tickets_methods(c: ApiCaller) {

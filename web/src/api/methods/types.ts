@@ -8,9 +8,54 @@ export interface CallArgs {
   body?: unknown;
 }
 
+/**
+ * An operation of an area whose contract module (its schemas) is a chunk of
+ * its own, fetched with the area's first call.
+ */
+export interface LazyOperation<Op extends ApiOperation> {
+  load(): Promise<Op>;
+}
+
 export interface ApiCaller {
-  call<Op extends ApiOperation>(operation: Op, args?: CallArgs): Promise<OperationReply<Op>>;
-  bytes(operation: ApiOperation, args?: Omit<CallArgs, 'body'>): Promise<Uint8Array>;
+  call<Op extends ApiOperation>(operation: Op | LazyOperation<Op>, args?: CallArgs): Promise<OperationReply<Op>>;
+  bytes(operation: ApiOperation | LazyOperation<ApiOperation>, args?: Omit<CallArgs, 'body'>): Promise<Uint8Array>;
+}
+
+export type LazyArea<T extends Record<string, ApiOperation>> = { readonly [K in keyof T]: LazyOperation<T[K]> };
+
+/**
+ * The operations of an area, each loaded with the area's module on first use.
+ * A module that fails to arrive fails that call; the next call fetches it again.
+ */
+export function lazy_area<T extends Record<string, ApiOperation>>(load: () => Promise<T>): LazyArea<T> {
+  let pending: Promise<T> | null = null;
+  const area = () =>
+    (pending ??= load().catch((failure: unknown) => {
+      pending = null;
+      throw failure;
+    }));
+  const made = new Map<string, LazyOperation<ApiOperation>>();
+  return new Proxy({} as LazyArea<T>, {
+    get(_, name) {
+      if (typeof name !== 'string') return undefined;
+      let operation = made.get(name);
+      if (!operation) {
+        operation = {
+          load: async () => {
+            const found = (await area())[name];
+            if (!found) throw new Error(`The contract has no operation ${name}`);
+            return found;
+          },
+        };
+        made.set(name, operation);
+      }
+      return operation;
+    },
+  });
+}
+
+export function is_lazy<Op extends ApiOperation>(operation: Op | LazyOperation<Op>): operation is LazyOperation<Op> {
+  return typeof (operation as Partial<LazyOperation<Op>>).load === 'function';
 }
 
 /** The body an operation takes, as the caller writes it (defaults may be left out). */

@@ -1,5 +1,7 @@
-import { workersOperations as ops } from '../contract/workers';
-import type { ApiCaller, Body } from './types';
+import type { workersOperations } from '../contract/workers';
+import { lazy_area, type ApiCaller, type Body } from './types';
+
+const ops = lazy_area<typeof workersOperations>(() => import('../contract/workers').then((m) => m.workersOperations));
 
 /** Named calls of the workers area, one per operation the page uses. */
 export function workers_methods(c: ApiCaller) {

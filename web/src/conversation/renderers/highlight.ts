@@ -1,40 +1,15 @@
-import { useEffect, useSyncExternalStore } from 'react';
+import { lazy_library } from './lazy-library';
 
-// The colouring library and its grammars are a chunk of their own, fetched on the first code shown
-// (or when the page is idle): until it is there, code is drawn plain, then drawn again coloured.
-type Grammars = typeof import('./highlight-grammars');
-let grammars: Grammars | null = null;
-let loading: Promise<void> | null = null;
-const listeners = new Set<() => void>();
+// The colouring library and its grammars are a chunk of their own, fetched on the first code shown:
+// until it is there, code is drawn plain, then drawn again coloured.
+const colouring = lazy_library(() => import('./highlight-grammars'));
 
 /** Fetches the colouring once; every later call shares it. */
-export function load_colouring(): Promise<void> {
-  loading ??= import('./highlight-grammars').then(
-    (m) => {
-      grammars = m;
-      for (const l of listeners) l();
-    },
-    () => {
-      // the next code shown asks again
-      loading = null;
-    },
-  );
-  return loading;
-}
-
-const subscribe = (listener: () => void) => {
-  listeners.add(listener);
-  return () => listeners.delete(listener);
-};
-const ready = () => grammars !== null;
+export const load_colouring = colouring.load;
 
 /** The language to colour with: null until the colouring is there (its fetch started), so code is drawn plain meanwhile. */
 export function useColoured(language: string | null): string | null {
-  const there = useSyncExternalStore(subscribe, ready, ready);
-  useEffect(() => {
-    if (language && !there) void load_colouring();
-  }, [language, there]);
-  return there ? language : null;
+  return colouring.useReady(Boolean(language)) ? language : null;
 }
 
 export const escape_html = (text: string) => text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
@@ -73,6 +48,7 @@ export function split_html_lines(html: string): string[] {
 export function highlight_lines(lines: readonly string[], language: string | null): string[] {
   const plain = () => lines.map(escape_html);
   if (!language) return plain();
+  const grammars = colouring.get();
   if (!grammars) {
     void load_colouring();
     return plain();

@@ -1,6 +1,8 @@
 import type { Token } from 'marked';
-import { describe, expect, it } from 'vitest';
-import { close_open_inline, lex_markdown, scan_inline_markers, stable_token_count, type MarkdownDoc } from './markdown-lexer';
+import { beforeAll, describe, expect, it } from 'vitest';
+import { close_open_inline, lex_markdown, markdown_library, scan_inline_markers, stable_token_count, type MarkdownDoc } from './markdown-lexer';
+
+beforeAll(() => markdown_library.load());
 
 const kinds = (tokens: readonly Token[]) => tokens.filter((t) => t.type !== 'space').map((t) => t.type);
 const inline_kinds = (t: Token | undefined): string[] => ((t as { tokens?: Token[] } | undefined)?.tokens ?? []).map((x) => x.type);

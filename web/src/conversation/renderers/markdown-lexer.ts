@@ -1,4 +1,9 @@
-import { Lexer, type Token, type Tokens } from 'marked';
+import type { Token, Tokens } from 'marked';
+import { lazy_library } from './lazy-library';
+
+// The Markdown library is a chunk of its own, fetched with the first Markdown shown or when the
+// page is idle; until it is there, Markdown views draw their text plain.
+export const markdown_library = lazy_library(() => import('marked'));
 
 export type LinkTable = Readonly<Record<string, { href: string; title: string }>>;
 
@@ -63,9 +68,12 @@ function too_deep(tokens: readonly unknown[], depth: number): boolean {
 
 /** One pass of the library's lexer, seeded with known link definitions; null on failure. */
 function lex_piece(src: string, links: LinkTable, count: { chars: number }): Lexed | null {
+  const marked = markdown_library.get();
+  // Markdown views draw plain text until the library is there, so this is a caller's fault.
+  if (!marked) throw new Error('The Markdown library is not loaded yet');
   count.chars += src.length;
   try {
-    const lexer = new Lexer({ gfm: true }) as unknown as OpenLexer;
+    const lexer = new marked.Lexer({ gfm: true }) as unknown as OpenLexer;
     Object.assign(lexer.tokens.links, links);
     lexer.blockTokens(src, lexer.tokens);
     for (const item of lexer.inlineQueue) {

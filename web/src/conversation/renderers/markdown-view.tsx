@@ -4,7 +4,7 @@ import type { Token, Tokens } from 'marked';
 import { safe_decode } from '../../model/text/safe-decode';
 import { shell_info } from '../../desktop/shell';
 import { CodeBlock } from './code-block';
-import { lex_markdown, type MarkdownDoc } from './markdown-lexer';
+import { lex_markdown, markdown_library, type MarkdownDoc } from './markdown-lexer';
 
 export interface MarkdownViewProps {
   text: string;
@@ -193,6 +193,9 @@ const StableRun = memo(
 /** Markdown drawn from lexer tokens; the library's own HTML output is never used. */
 export function MarkdownView({ text, loadImage, streaming = false, chat = false }: MarkdownViewProps) {
   const held = useRef<MarkdownDoc | null>(null);
+  const className = chat ? 'md md--chat' : 'md';
+  // The text as it is, lines kept, while the library is on its way.
+  if (!markdown_library.useReady()) return <div className={className} data-vantrel-plain><p className="md__plain">{text}</p></div>;
   const doc = lex_markdown(text, { streaming, previous: held.current });
   held.current = doc;
   const out: ReactNode[] = [];
@@ -203,5 +206,5 @@ export function MarkdownView({ text, loadImage, streaming = false, chat = false 
   for (; i < doc.tokens.length; i += 1) {
     out.push(<BlockToken key={i} token={doc.tokens[i]!} loadImage={loadImage} live={streaming && i >= doc.stableCount} />);
   }
-  return <div className={chat ? 'md md--chat' : 'md'}>{out}</div>;
+  return <div className={className}>{out}</div>;
 }

@@ -94,6 +94,28 @@ describe('Markdown safety', () => {
   });
 });
 
+describe('Markdown before its library arrives', () => {
+  afterEach(() => {
+    vi.doUnmock('marked');
+    vi.resetModules();
+  });
+
+  it('draws the text plain with its lines, then formatted once the library is there', async () => {
+    const real = await vi.importActual<typeof import('marked')>('marked');
+    let arrive: (() => void) | null = null;
+    vi.resetModules();
+    vi.doMock('marked', () => new Promise<typeof import('marked')>((resolve) => (arrive = () => resolve(real))));
+    const { MarkdownView: FreshView } = await import('./markdown-view');
+    const { container } = render(<FreshView text={'# Plan\n\n1. **first**'} />);
+    expect(container.querySelector('[data-vantrel-plain] .md__plain')?.textContent).toBe('# Plan\n\n1. **first**');
+    await vi.waitFor(() => expect(arrive).not.toBeNull());
+    await act(async () => arrive!());
+    await vi.waitFor(() => expect(container.querySelector('h1')?.textContent).toBe('Plan'));
+    expect(container.querySelector('ol strong')?.textContent).toBe('first');
+    expect(container.querySelector('[data-vantrel-plain]')).toBeNull();
+  });
+});
+
 describe('CodeBlock', () => {
   afterEach(() => vi.useRealTimers());
 

@@ -27,12 +27,14 @@ import { format_route, parse_route, type Route } from '../routes/route';
 import { useRoute } from '../routes/use-route';
 import { focus_card, focus_prompt, focus_view, newest_turn, open_conversation, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
-import { lazy_screen } from './lazy-screen';
+import { lazy_screen } from '../../ui/lazy-screen';
 import { next_likely_view, preload_view, Screen } from './screens';
 import { SidebarHost } from '../sidebar/sidebar-host';
 import type { PaletteAction } from '../search/go-to';
 import { ProjectDialogHost } from '../../conversation/composer/project-dialog-host';
 import { has_project_dialogs } from '../../conversation/composer/project-dialog';
+import { markdown_library } from '../../conversation/renderers/markdown-lexer';
+import { preload_session_parts } from '../../screens/session/session-view';
 import { useUserKeybindings } from './user-keybindings';
 import { read_tab, session_order, setup_settled, should_redirect_to_setup, tab_for_route, write_tab } from './tab';
 
@@ -235,6 +237,17 @@ function Frame() {
   useEffect(() => {
     if (nextView) return when_idle(() => preload_view(nextView));
   }, [nextView]);
+  // Once the first lists are in and the page is idle: the pets, and what a session opened next needs
+  // (the Markdown library every thread's text needs, the details pane). None holds the page's thread before then.
+  const [settled, setSettled] = useState(false);
+  useEffect(() => {
+    if (settled || !online) return;
+    return when_idle(() => {
+      setSettled(true);
+      void markdown_library.load();
+      preload_session_parts();
+    });
+  }, [settled, online]);
 
   const disabled = !online && !WORKS_OFFLINE.has(route.view);
   const style = { '--sidebar-w': `${sidebar.size}px` } as CSSProperties;
@@ -329,9 +342,11 @@ function Frame() {
         <>
           <AutomationToasts />
           <ApprovalNotifications />
-          <FramePart name="pets">
-            <PetLayer />
-          </FramePart>
+          {settled && (
+            <FramePart name="pets">
+              <PetLayer />
+            </FramePart>
+          )}
         </>
       )}
     </div>

@@ -1,10 +1,10 @@
-import { useCallback, useState } from 'react';
+import { useCallback, useMemo, useState, type ReactNode } from 'react';
 import { ThreadSlotsProvider, type ThreadSlots } from '../../conversation/thread/slots';
 import { ChatAvatar } from '../../pets/sprites/chat-avatar';
 import { Mascot } from '../../pets/sprites/mascot';
 import { working_verb } from '../../pets/moods/moods';
 import { look_from_id } from '../../pets/sprites/looks';
-import { settings_links } from '../../settings/settings-search';
+import { lazy_library } from '../../conversation/renderers/lazy-library';
 import type { TaskMode } from '../../model/records';
 import type { CodePlace } from '../../screens/code/code-screen';
 import { SessionScreen } from '../../screens/session/session-screen';
@@ -12,7 +12,7 @@ import { format_route, type Route, type ViewId } from '../routes/route';
 import { HomePrompt } from './home-prompt';
 import type { Tab } from './global-keys';
 import { Slot } from './slot';
-import { lazy_screen } from './lazy-screen';
+import { lazy_screen } from '../../ui/lazy-screen';
 
 // Every screen but the session view is its own chunk, fetched on first use.
 const CodeScreen = lazy_screen(() => import('../../screens/code/code-screen').then((m) => m.CodeScreen));
@@ -102,10 +102,19 @@ function detail_of(route: Route): string | undefined {
 
 // What the frame's later layers give the thread: settings places as links, the pets' avatars.
 const THREAD_SLOTS: Partial<ThreadSlots> = {
-  settingsLinks: settings_links,
   avatar: (task) => <ChatAvatar look={look_from_id(task.id)} size={28} perch={`avatar:${task.id}`} />,
   mascot: { draw: (mood) => <Mascot mood={mood} size={22} />, verb: working_verb },
 };
+
+// The settings places (every page and card) come in a chunk of their own: a text's links to
+// them appear when it is there, a moment after the thread is drawn.
+const settings_places = lazy_library(() => import('../../settings/settings-search'));
+
+function FrameThreadSlots({ children }: { children: ReactNode }) {
+  const places = settings_places.useReady() ? settings_places.get() : null;
+  const slots = useMemo(() => (places ? { ...THREAD_SLOTS, settingsLinks: places.settings_links } : THREAD_SLOTS), [places]);
+  return <ThreadSlotsProvider slots={slots}>{children}</ThreadSlotsProvider>;
+}
 
 type Draft = { key: string; text: string; noProject: boolean };
 
@@ -127,13 +136,13 @@ export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: 
   if (route.view === 'conversation') {
     if (tab === 'chat' || route.chat) return <ChatScreen chatId={route.chat ?? null} message={route.message} onMakeTask={makeTask} />;
     return (
-      <ThreadSlotsProvider slots={THREAD_SLOTS}>
+      <FrameThreadSlots>
         <SessionScreen taskId={route.taskId ?? null} tab={tab} home={<HomePrompt mode={mode} draft={draft} onDraftShown={forgetDraft} />}
           onExample={(text) => setDraft({ key: String(Date.now()), text, noProject: false })}
           levelBanner={(repo) => (
             <ApprovalLevelBanner repo={repo} />
           )} />
-      </ThreadSlotsProvider>
+      </FrameThreadSlots>
     );
   }
   const taskId = route.taskId ?? null;
@@ -141,9 +150,9 @@ export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: 
     case 'review': return <ReviewScreen taskId={taskId} />;
     case 'inbox':
       return (
-        <ThreadSlotsProvider slots={THREAD_SLOTS}>
+        <FrameThreadSlots>
           <InboxScreen taskId={taskId} mascot={<Mascot mood="done" size={48} />} />
-        </ThreadSlotsProvider>
+        </FrameThreadSlots>
       );
     case 'agents': return <AgentsScreen taskId={taskId} workersPanel={<AgentsChrome />} />;
     case 'activity': return <ActivityScreen taskId={taskId} />;

@@ -5,6 +5,10 @@ import { usePauseAll, useStopAll } from '../chrome/controls';
 import { useRoute } from '../routes/use-route';
 import type { PaletteAction } from './go-to';
 import { SearchPalette } from './search-palette';
+import { install_settings_search } from '../../settings/settings-search';
+
+// The palette's settings hits: the search over every settings place comes with the palette's chunk.
+install_settings_search();
 
 // Until the frame hands the palette its own handler, the shortcuts dialog opens by the frame's key.
 function open_shortcuts(): void {

@@ -9,7 +9,7 @@ import { is_running } from '../../model/task-states';
 import { visible_text } from '../../model/text/visible-text';
 import { ChatAvatar } from '../../pets/sprites/chat-avatar';
 import { look_from_id } from '../../pets/sprites/looks';
-import { TaskHelperFaces } from '../../screens/crew/crew-seams';
+import { TaskHelperFaces } from '../../screens/crew/helper-faces';
 import { useNow, useStoreSelector } from '../../store/hooks';
 import { Badge, cx } from '../../ui';
 import { mark_seen, useSeen } from './seen';

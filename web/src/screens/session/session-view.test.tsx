@@ -14,13 +14,11 @@ import { PullRequestChip } from './header';
 import { SessionView, split_needs } from './session-view';
 
 // The crew's own panels are another module's; here they only say where they were put.
-vi.mock('../crew/crew-seams', () => ({
-  CrewHome: () => <p>crew home</p>,
-  CrewPlan: () => null,
-  CrewBoard: () => <p>crew board</p>,
-  CrewReport: () => null,
-  CrewAsks: () => null,
-}));
+vi.mock('../crew/crew-home', () => ({ CrewHome: () => <p>crew home</p> }));
+vi.mock('../crew/crew-plan', () => ({ CrewPlan: () => null }));
+vi.mock('../crew/crew-board', () => ({ CrewBoard: () => <p>crew board</p> }));
+vi.mock('../crew/crew-report', () => ({ CrewReport: () => null }));
+vi.mock('../crew/crew-asks', () => ({ CrewAsks: () => null }));
 
 let store: VantrelStore | null = null;
 let client: FakeClient;
@@ -113,7 +111,7 @@ describe('SessionView', () => {
     await mount(session());
     const run = await screen.findByRole('complementary', { name: 'Run' });
     fireEvent.click(within(run).getByRole('button', { name: 'All details' }));
-    const pane = screen.getByRole('complementary', { name: 'Details' });
+    const pane = await screen.findByRole('complementary', { name: 'Details' });
     expect(screen.queryByRole('complementary', { name: 'Run' })).toBeNull();
     fireEvent.click(within(pane).getByRole('button', { name: 'Close details' }));
     expect(localStorage.getItem('vantrel.workspace')).toBe('closed');
@@ -128,7 +126,7 @@ describe('SessionView', () => {
     expect(await screen.findByText('crew board')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: 'Show details' }));
     expect(screen.queryByText('crew board')).toBeNull();
-    expect(screen.getByRole('complementary', { name: 'Details' })).toBeTruthy();
+    expect(await screen.findByRole('complementary', { name: 'Details' })).toBeTruthy();
   });
 
   it('stops the details’ run time at the end of an ended task', async () => {

@@ -25,15 +25,29 @@ import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../
 import { useKeyedQuery } from '../../store/keyed-query';
 import { is_crew_task, useCrewPlan } from '../../store/screen-hooks';
 import { EmptyState, Spinner, Splitter } from '../../ui';
-import { CrewAsks, CrewBoard, CrewHome, CrewPlan, CrewReport } from '../crew/crew-seams';
+import { lazy_part } from '../../ui/lazy-screen';
+import { CrewAsks } from '../crew/crew-asks';
+import { CrewHome } from '../crew/crew-home';
 import { CostPanel, AnswerPanel, FindingsPanel, PlanArtifact, RewindDialog, type RewindResult } from './panels';
-import { DetailsPane, type DetailTab } from './details';
+import type { DetailTab } from './details';
 import { KindBar, LiveAgentLine, SessionHeader, useActivity } from './header';
 import { usePaneOpen, useShellFlags, useWorkspaceWidth } from './prefs';
-import { RunPanel } from './run-panel';
 import { CONFETTI_MS, confetti_pieces, crew_sub_line, is_finish } from './texts';
 import { visible_text } from '../../model/text/visible-text';
 import './session.css';
+
+// The details pane and a chat's run panel are a chunk of their own, fetched when first opened.
+const DetailsPane = lazy_part(() => import('./details').then((m) => m.DetailsPane));
+const RunPanel = lazy_part(() => import('./run-panel').then((m) => m.RunPanel));
+/** Fetches the details pane and the run panel ahead of the first session opened. */
+export function preload_session_parts(): void {
+  DetailsPane.preload();
+  RunPanel.preload();
+}
+// A crew run's plan, board and report are a chunk of their own, fetched with the first crew run shown.
+const CrewPlan = lazy_part(() => import('../crew/crew-plan').then((m) => m.CrewPlan));
+const CrewBoard = lazy_part(() => import('../crew/crew-board').then((m) => m.CrewBoard));
+const CrewReport = lazy_part(() => import('../crew/crew-report').then((m) => m.CrewReport));
 
 export interface SessionViewProps {
   taskId: string | null;

@@ -18,7 +18,21 @@ export function mix_colours(a: string, b: string, t: number): string {
   return `#${from.map((c, i) => hex2(c + ((to[i] ?? 0) - c) * k)).join('')}`;
 }
 
+// The tokens of every theme ask for the same few colours' luminance thousands of times at boot.
+const LUMINANCE_KEPT = 4096;
+const luminances = new Map<string, number>();
+
 function luminance(colour: string): number {
+  let known = luminances.get(colour);
+  if (known === undefined) {
+    if (luminances.size >= LUMINANCE_KEPT) luminances.clear();
+    known = relative_luminance(colour);
+    luminances.set(colour, known);
+  }
+  return known;
+}
+
+function relative_luminance(colour: string): number {
   const [r, g, b] = parse_hex_colour(colour).map((c) => {
     const s = c / 255;
     return s <= 0.04045 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;

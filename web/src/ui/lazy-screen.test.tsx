@@ -2,9 +2,9 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import type { ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { ScreenBoundary } from '../../desktop/screen-boundary';
-import { focus_prompt } from './app-actions';
-import { lazy_screen } from './lazy-screen';
+import { ScreenBoundary } from '../desktop/screen-boundary';
+import { focus_prompt } from '../frame/app/app-actions';
+import { lazy_part, lazy_screen } from './lazy-screen';
 
 function Shown({ what }: { what: string }) {
   return <h1>{what}</h1>;
@@ -85,5 +85,31 @@ describe('a screen in its own chunk', () => {
     mount(Retried);
     expect(await screen.findByRole('heading', { name: 'Usage' })).toBeInTheDocument();
     expect(failing).toHaveBeenCalledTimes(2);
+  });
+
+  it('a part leaves its place empty and the focus where it was, and Reload fetches a failed one again', async () => {
+    let arrive: (c: typeof Shown) => void = () => {};
+    const Part = lazy_part(() => new Promise<typeof Shown>((resolve) => (arrive = resolve)));
+    render(
+      <main id="main-view" tabIndex={-1}>
+        <h1>Session</h1>
+        <aside data-testid="pane">
+          <Part what="Details" />
+        </aside>
+      </main>,
+    );
+    const view = document.getElementById('main-view')!;
+    view.focus();
+    expect(screen.getByTestId('pane')).toBeEmptyDOMElement();
+    await act(async () => arrive(Shown));
+    expect(screen.getByRole('heading', { name: 'Details' })).toBeInTheDocument();
+    expect(view).toHaveFocus();
+
+    const load = flaky_chunk(1);
+    mount(lazy_part(load));
+    expect(await screen.findByRole('heading', { name: 'This screen failed' })).toBeInTheDocument();
+    fireEvent.click(screen.getByRole('button', { name: 'Reload this screen' }));
+    expect(await screen.findByRole('heading', { name: 'Usage' })).toBeInTheDocument();
+    expect(load).toHaveBeenCalledTimes(2);
   });
 });

@@ -21,6 +21,23 @@ export function lazy_screen<P extends object>(
   load: () => Promise<ComponentType<P>>,
   placeholder: ReactNode = <QuietFallback />,
 ): LazyScreen<P> {
+  return make_lazy(load, placeholder, true);
+}
+
+/**
+ * A part of a drawn screen (a pane, a panel) fetched as its own chunk: nothing
+ * in its place while it is on its way, the focus left where it is when it
+ * comes, and a failure thrown into the nearest boundary as a screen's is.
+ */
+export function lazy_part<P extends object>(load: () => Promise<ComponentType<P>>): LazyScreen<P> {
+  return make_lazy(load, null, false);
+}
+
+function make_lazy<P extends object>(
+  load: () => Promise<ComponentType<P>>,
+  placeholder: ReactNode,
+  handsOnFocus: boolean,
+): LazyScreen<P> {
   let loaded: ComponentType<P> | null = null;
   let pending: Promise<ComponentType<P>> | null = null;
   const fetch_chunk = () => {
@@ -52,7 +69,7 @@ export function lazy_screen<P extends object>(
     // A focus sent to the view while its chunk was on its way (no heading yet) goes on to the heading.
     useEffect(() => {
       const view = document.getElementById('main-view');
-      if (!state.component || !view || document.activeElement !== view) return;
+      if (!handsOnFocus || !state.component || !view || document.activeElement !== view) return;
       const heading = view.querySelector<HTMLElement>('h1, h2');
       if (!heading) return;
       if (!heading.hasAttribute('tabindex')) heading.tabIndex = -1;
