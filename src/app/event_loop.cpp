@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "app/automation_door.hpp"
 #include "app/desktop_capabilities.hpp"
 #include "app/loopback_seam.hpp"
 #include "app/page_probe.hpp"
@@ -44,6 +45,8 @@ void run_event_loop(const ApplicationContext& context, ShellStart start) {
     std::fflush(stderr);
     ::_exit(101);
   }
+  // The main window's web process starts while the setup hook runs.
+  if (!automation_door_open()) app.prepare_first_view();
   install_page_recovery();
   watch_page_boots([registry = shell_window_registry(start.home)](platform::Window& window,
                                                                   bool booted) {

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "context/application_context.hpp"
 #include "platform/display_loss.hpp"
@@ -84,6 +85,19 @@ Status App::init(const ApplicationContext& context, AppHooks hooks) {
   m_states = load_window_states(m_state_file);
   return {};
 }
+
+void App::prepare_first_view() {
+  VANTREL_ASSERT_MAIN_THREAD();
+  if (m_prepared_view != nullptr || m_context == nullptr) return;
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  m_prepared_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context,
+                                                 "user-content-manager", content, nullptr));
+  g_object_ref_sink(m_prepared_view);
+  g_object_unref(content);
+  webkit_web_view_load_uri(m_prepared_view, k_placeholder_uri);
+}
+
+WebKitWebView* App::take_prepared_view() { return std::exchange(m_prepared_view, nullptr); }
 
 void App::run() {
   g_idle_add_full(

@@ -84,6 +84,13 @@ class App {
 
   WebKitWebContext* web_context() const { return m_context; }
 
+  // Main thread, after init: starts the web process of the first window
+  // now, so that it starts while the rest of the start-up runs. A view
+  // starts its process only with a load, so the view made here loads the
+  // empty page, which no window ever reports. The next window not
+  // controlled by automation takes the view.
+  void prepare_first_view();
+
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
@@ -96,11 +103,14 @@ class App {
   void window_destroyed(Window& window);
   void remember(const Window& window);
   void save_window_states();
+  // The prepared view (the caller owns its reference) or null.
+  WebKitWebView* take_prepared_view();
 
   AppHooks m_hooks;
   std::vector<std::function<void(Window&, WindowEvent&)>> m_listeners;
   std::vector<std::function<void(Window&)>> m_created_listeners;
   WebKitWebContext* m_context = nullptr;
+  WebKitWebView* m_prepared_view = nullptr;  // owned until a window takes it
   std::map<std::string, std::unique_ptr<Window>, std::less<>> m_windows;
   std::filesystem::path m_state_file;
   WindowStates m_states;

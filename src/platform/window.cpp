@@ -70,6 +70,11 @@ struct Window::Signals {
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string url = uri ? uri : "";
+    if (self->m_placeholder && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        url == k_placeholder_uri) {
+      webkit_policy_decision_use(decision);
+      return TRUE;
+    }
     const bool user_started = webkit_navigation_action_is_user_gesture(action) != FALSE;
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
       webkit_policy_decision_ignore(decision);
@@ -86,6 +91,11 @@ struct Window::Signals {
 
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent load, gpointer data) {
     auto* self = static_cast<Window*>(data);
+    if (self->m_placeholder) {
+      const char* now = webkit_web_view_get_uri(view);
+      if (now != nullptr && std::string_view(now) == k_placeholder_uri) return;
+      self->m_placeholder = false;
+    }
     if (load == WEBKIT_LOAD_STARTED) self->m_page_dead = false;
     if (load != WEBKIT_LOAD_FINISHED) return;
     WindowEvent e{WindowEventKind::page_loaded};
@@ -143,7 +153,13 @@ Window::Window(App& app, WindowOptions options)
       m_browser_args(std::move(options.additional_browser_args)),
       m_on_navigation(std::move(options.on_navigation)),
       m_on_new_window(std::move(options.on_new_window)) {
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  // A prepared view has an empty content manager of its own and has loaded
+  // only the empty page: the scripts still come before the window's load.
+  WebKitWebView* prepared = options.controlled_by_automation ? nullptr : app.take_prepared_view();
+  m_placeholder = prepared != nullptr;
+  WebKitUserContentManager* content = prepared != nullptr
+                                          ? webkit_web_view_get_user_content_manager(prepared)
+                                          : webkit_user_content_manager_new();
   for (const auto& source : options.top_frame_scripts) {
     WebKitUserScript* script = webkit_user_script_new(
         source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -153,11 +169,15 @@ Window::Window(App& app, WindowOptions options)
   }
   // No script-message handler is ever registered: the loopback server is the
   // page's only road to the shell.
-  m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
-                                        "user-content-manager", content,
-                                        "is-controlled-by-automation",
-                                        options.controlled_by_automation ? TRUE : FALSE, nullptr));
-  g_object_unref(content);
+  if (prepared != nullptr) {
+    m_view = prepared;
+  } else {
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.web_context(),
+                                          "user-content-manager", content,
+                                          "is-controlled-by-automation",
+                                          options.controlled_by_automation ? TRUE : FALSE, nullptr));
+    g_object_unref(content);
+  }
 
   WebKitSettings* settings = webkit_web_view_get_settings(m_view);
   webkit_settings_set_enable_developer_extras(settings, FALSE);
@@ -188,6 +208,7 @@ Window::Window(App& app, WindowOptions options)
   // The web view sits in a box so the application menu can go above it.
   m_box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   gtk_box_pack_end(GTK_BOX(m_box), GTK_WIDGET(m_view), TRUE, TRUE, 0);
+  if (prepared != nullptr) g_object_unref(prepared);  // the box holds it now
   gtk_container_add(GTK_CONTAINER(m_window), m_box);
 
   g_signal_connect(m_window, "delete-event", G_CALLBACK(Signals::on_delete), this);

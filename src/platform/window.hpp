@@ -17,6 +17,9 @@ typedef struct _WebKitWebView WebKitWebView;
 
 namespace vantrel::platform {
 
+// What a view made ahead of its window loads to start its web process.
+inline constexpr const char* k_placeholder_uri = "about:blank";
+
 struct WindowOptions {
   std::string label;
   std::string url;
@@ -121,6 +124,9 @@ class Window {
   bool m_maximized = false;
   bool m_fullscreen = false;
   bool m_page_dead = false;
+  // A prepared view's empty page may still report its load: until the
+  // window's own load starts, the empty page is no page of the window.
+  bool m_placeholder = false;
   std::string m_dead_uri;  // what the page showed when its process ended
 
   struct Signals;

@@ -221,18 +221,11 @@ void append_fields(std::string& text, const Header& head) {
   text += "\r\n";
 }
 
-std::string request_head_text(const http::request<http::buffer_body>& up) {
-  std::string text;
-  text.reserve(1024);
-  text += up.method_string();
-  text += ' ';
-  text += up.target();
-  text += " HTTP/1.1\r\n";
-  append_fields(text, up.base());
-  return text;
-}
-
-std::string response_head_text(const http::response_header<>& head) {
+// The head of an answer that goes out in one write, written from the
+// parsed head: what `downstream_head` makes of it, without moving and
+// editing the fields first.
+std::string response_head_text(const http::response_header<>& head, bool raw_content,
+                               bool close) {
   std::string text;
   text.reserve(1024);
   char status[4] = {};
@@ -242,7 +235,19 @@ std::string response_head_text(const http::response_header<>& head) {
   text += ' ';
   text += head.reason();
   text += "\r\n";
-  append_fields(text, head);
+  for (const auto& field : head) {
+    if (is_hop_by_hop(field)) continue;
+    if (raw_content && (beast::iequals(field.name_string(), "content-security-policy") ||
+                        beast::iequals(field.name_string(), "x-content-type-options")))
+      continue;
+    text += field.name_string();
+    text += ": ";
+    text += field.value();
+    text += "\r\n";
+  }
+  if (raw_content) text += "content-security-policy: sandbox\r\nx-content-type-options: nosniff\r\n";
+  if (close) text += "Connection: close\r\n";
+  text += "\r\n";
   return text;
 }
 
@@ -319,18 +324,10 @@ asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser,
   const bool http11 = in.version() == 11;
   const boost::optional<std::uint64_t> length = parser.content_length();
 
-  http::response<http::buffer_body> down(downstream_head(parser, ex));
   bool close_after = !http11 || !ex.request.body.complete();
   for (std::string_view value : header_values(in, "connection"))
     if (beast::iequals(value, "close")) close_after = true;
-  if (!no_body && !length) {
-    if (http11) {
-      down.chunked(true);
-    } else {
-      close_after = true;  // the end of the body is the close
-    }
-  }
-  if (close_after && http11) down.set(http::field::connection, "close");
+  if (!no_body && !length && !http11) close_after = true;  // the end of the body is the close
 
   Reply reply;
   reply.status = status;
@@ -346,9 +343,14 @@ asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser,
   if (!no_body && length && *length <= buffer.size()) {
     const std::string_view body(static_cast<const char*>(buffer.data().data()),
                                 static_cast<size_t>(*length));
-    if (!co_await write_direct(client, response_head_text(down.base()), body)) co_return cut_off();
+    const std::string head = response_head_text(parser.get().base(), is_raw_content_path(ex.target),
+                                                close_after && http11);
+    if (!co_await write_direct(client, head, body)) co_return cut_off();
     co_return reply;
   }
+  http::response<http::buffer_body> down(downstream_head(parser, ex));
+  if (!no_body && !length && http11) down.chunked(true);
+  if (close_after && http11) down.set(http::field::connection, "close");
   http::response_serializer<http::buffer_body> serializer(down);
   auto [head_ec, head_n] = co_await http::async_write_header(client, serializer, use_tuple);
   if (head_ec) co_return cut_off();
@@ -542,31 +544,31 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
     co_return supervisor_unavailable_reply(event_stream);
   }
 
-  http::fields fields = upstream_headers(request.head, address->authority, connection->token);
-  if (!event_stream) {
-    strip_hop_by_hop(fields);
-    // The Supervisor then closes first, so the wait after a close (TIME_WAIT)
-    // stays on its side instead of using up the shell's ports.
-    fields.set(http::field::connection, "close");
-  }
-  http::request<http::buffer_body> up(http::request_header<>(std::move(fields)));
-  up.method_string(request.head.method_string());
-  up.target(target);
-  up.version(11);
-  if (has_body && request_is_chunked(request.head)) up.chunked(true);
-
   Exchange ex{std::move(*socket), request, target, event_stream, {}, false, false, nullptr};
   if (bridge) ex.bridge = std::move(*bridge);
   if (spare) ex.first_readable = std::move(spare->readable);
+  // The Supervisor is told to close after its answer (the event stream
+  // keeps its upgrade fields instead), so the wait after a close
+  // (TIME_WAIT) stays on its side instead of using up the shell's ports.
   if (!has_body) {
     // The request goes up whole before the answer is awaited.
-    if (!co_await send_head(ex, request_head_text(up))) {
+    if (!co_await send_head(ex, upstream_request_text(request.head.method_string(), target,
+                                                      request.head, address->authority,
+                                                      connection->token, !event_stream))) {
       log_proxied(target, 503);
       co_return supervisor_unavailable_reply(event_stream);
     }
     if (!event_stream) open_spare(ex.upstream.get_executor());
     co_return co_await receive(ex);
   }
+  http::fields fields = upstream_headers(request.head, address->authority, connection->token);
+  strip_hop_by_hop(fields);
+  fields.set(http::field::connection, "close");
+  http::request<http::buffer_body> up(http::request_header<>(std::move(fields)));
+  up.method_string(request.head.method_string());
+  up.target(target);
+  up.version(11);
+  if (request_is_chunked(request.head)) up.chunked(true);
   // Up and down at once, so a Supervisor that answers before it has read
   // the body never deadlocks against an upload it does not take.
   co_return co_await (send_request(ex, up, has_body) && receive(ex));

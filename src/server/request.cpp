@@ -36,15 +36,15 @@ std::optional<std::string_view> first_header(const RequestHead& head, std::strin
   return std::nullopt;
 }
 
-std::vector<std::string_view> header_values(const RequestHead& head, std::string_view name) {
-  std::vector<std::string_view> values;
+HeaderValues header_values(const RequestHead& head, std::string_view name) {
+  HeaderValues values;
   for (const auto& field : head)
     if (boost::beast::iequals(field.name_string(), name)) values.push_back(field.value());
   return values;
 }
 
 TransferCoding transfer_coding(const RequestHead& head) {
-  std::vector<std::string_view> values = header_values(head, "transfer-encoding");
+  HeaderValues values = header_values(head, "transfer-encoding");
   if (values.empty()) return TransferCoding::none;
   std::vector<std::string_view> codings;
   for (std::string_view value : values) {

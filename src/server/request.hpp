@@ -6,6 +6,7 @@
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/container/small_vector.hpp>
 #include <boost/beast/http/message.hpp>
 
 #include <cstddef>
@@ -79,7 +80,9 @@ struct Request {
 
 // Header values in the order received; names compare ignoring ASCII case.
 std::optional<std::string_view> first_header(const RequestHead& head, std::string_view name);
-std::vector<std::string_view> header_values(const RequestHead& head, std::string_view name);
+// Most names come once or not at all: two values fit without an allocation.
+using HeaderValues = boost::container::small_vector<std::string_view, 2>;
+HeaderValues header_values(const RequestHead& head, std::string_view name);
 
 // How a request's body is framed by its "transfer-encoding" values. Only
 // exactly "chunked" is understood; anything else would leave the body's

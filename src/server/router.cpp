@@ -1,5 +1,7 @@
 #include "server/router.hpp"
 
+#include <boost/container/small_vector.hpp>
+
 #include <array>
 #include <string>
 #include <vector>
@@ -45,8 +47,9 @@ bool lists_upgrade(std::string_view value) {
   return lower.find("upgrade") != std::string::npos;
 }
 
-std::vector<std::string_view> split(std::string_view text, char separator) {
-  std::vector<std::string_view> pieces;
+// A cookie header holds a few pieces: they fit without an allocation.
+boost::container::small_vector<std::string_view, 8> split(std::string_view text, char separator) {
+  boost::container::small_vector<std::string_view, 8> pieces;
   for (;;) {
     size_t at = text.find(separator);
     pieces.push_back(text.substr(0, at));
@@ -58,7 +61,7 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
 bool carries_session_cookie(const Session& session, const RequestHead& head) {
   for (std::string_view value : header_values(head, "cookie")) {
     if (!is_header_text(value)) continue;
-    std::vector<std::string_view> pieces = split(value, ';');
+    auto pieces = split(value, ';');
     if (has_session_cookie(session, pieces)) return true;
   }
   return false;

@@ -24,25 +24,6 @@ bool is_one_of(std::string_view name, auto const& names) {
 
 namespace http = boost::beast::http;
 
-// The parser has already told most names apart: its field code decides
-// without comparing text; a name it does not know is compared.
-bool is_hop_by_hop(const http::fields::value_type& field) {
-  switch (field.name()) {
-    case http::field::connection:
-    case http::field::keep_alive:
-    case http::field::proxy_connection:
-    case http::field::transfer_encoding:
-    case http::field::te:
-    case http::field::trailer:
-    case http::field::upgrade:
-      return true;
-    case http::field::unknown:
-      return is_one_of(field.name_string(), k_hop_by_hop);
-    default:
-      return false;
-  }
-}
-
 bool is_replaced(const http::fields::value_type& field) {
   switch (field.name()) {
     case http::field::host:
@@ -63,17 +44,39 @@ std::string_view trim(std::string_view text) {
   return text;
 }
 
-std::vector<std::string_view> split_path(std::string_view path) {
-  std::vector<std::string_view> pieces;
-  for (;;) {
+// The path's pieces between slashes, when there are at most as many as
+// `pieces` holds; their count, or 0 when there are more.
+template <size_t N>
+size_t split_path(std::string_view path, std::array<std::string_view, N>& pieces) {
+  for (size_t n = 0; n < N;) {
     size_t at = path.find('/');
-    pieces.push_back(path.substr(0, at));
-    if (at == std::string_view::npos) return pieces;
+    pieces[n++] = path.substr(0, at);
+    if (at == std::string_view::npos) return n;
     path.remove_prefix(at + 1);
   }
+  return 0;
 }
 
 }  // namespace
+
+// The parser has already told most names apart: its field code decides
+// without comparing text; a name it does not know is compared.
+bool is_hop_by_hop(const http::fields::value_type& field) {
+  switch (field.name()) {
+    case http::field::connection:
+    case http::field::keep_alive:
+    case http::field::proxy_connection:
+    case http::field::transfer_encoding:
+    case http::field::te:
+    case http::field::trailer:
+    case http::field::upgrade:
+      return true;
+    case http::field::unknown:
+      return is_one_of(field.name_string(), k_hop_by_hop);
+    default:
+      return false;
+  }
+}
 
 std::optional<UpstreamAddress> upstream_address(const SupervisorConnection& connection) {
   if (connection.host.empty() || connection.port == 0) return std::nullopt;
@@ -119,23 +122,59 @@ std::vector<std::string> filter_subprotocols(const RequestHead& head) {
   return items;
 }
 
-boost::beast::http::fields upstream_headers(const RequestHead& head, std::string_view authority,
-                                            std::string_view token) {
-  boost::beast::http::fields out;
+namespace {
+
+// Calls `add(name, value, rest of the value)` for each upstream field in
+// order: the page's fields less the replaced ones (and less the hop-by-hop
+// ones unless they are kept), then host, authorization and the filtered
+// subprotocols.
+template <class Add>
+void each_upstream_field(const RequestHead& head, std::string_view authority,
+                         std::string_view token, bool keep_hop_by_hop, Add&& add) {
   for (const auto& field : head)
-    if (!is_replaced(field)) out.insert(field.name_string(), field.value());
-  if (is_valid_header_value(authority)) out.insert("host", authority);
-  std::string bearer;
-  bearer.reserve(7 + token.size());
-  bearer.append("Bearer ").append(token);
-  if (is_valid_header_value(bearer)) out.insert("authorization", bearer);
+    if (!is_replaced(field) && (keep_hop_by_hop || !is_hop_by_hop(field)))
+      add(field.name_string(), field.value(), {});
+  if (is_valid_header_value(authority)) add("host", authority, {});
+  if (is_valid_header_value(token)) add("authorization", "Bearer ", token);
+  // Only an offer of subprotocols costs the split.
+  if (head.find(http::field::sec_websocket_protocol) == head.end()) return;
   std::vector<std::string> items = filter_subprotocols(head);
   if (!items.empty()) {
     std::string joined;
     for (const std::string& item : items) joined += (joined.empty() ? "" : ", ") + item;
-    if (is_valid_header_value(joined)) out.insert("sec-websocket-protocol", joined);
+    if (is_valid_header_value(joined)) add("sec-websocket-protocol", joined, {});
   }
+}
+
+}  // namespace
+
+boost::beast::http::fields upstream_headers(const RequestHead& head, std::string_view authority,
+                                            std::string_view token) {
+  boost::beast::http::fields out;
+  each_upstream_field(head, authority, token, true,
+                      [&out](std::string_view name, std::string_view value, std::string_view rest) {
+                        if (rest.empty()) {
+                          out.insert(name, value);
+                        } else {
+                          out.insert(name, std::string(value).append(rest));
+                        }
+                      });
   return out;
+}
+
+std::string upstream_request_text(std::string_view method, std::string_view target,
+                                  const RequestHead& head, std::string_view authority,
+                                  std::string_view token, bool close) {
+  std::string text;
+  text.reserve(512 + target.size() + token.size());
+  text.append(method).append(" ").append(target).append(" HTTP/1.1\r\n");
+  each_upstream_field(head, authority, token, !close,
+                      [&text](std::string_view name, std::string_view value, std::string_view rest) {
+                        text.append(name).append(": ").append(value).append(rest).append("\r\n");
+                      });
+  if (close) text.append("Connection: close\r\n");
+  text.append("\r\n");
+  return text;
 }
 
 void strip_hop_by_hop(boost::beast::http::fields& fields) {
@@ -175,13 +214,14 @@ bool is_raw_content_path(std::string_view request_target) {
   std::string_view path = request_target.substr(0, request_target.find('?'));
   constexpr std::string_view k_api = "/api/v1/";
   if (!path.starts_with(k_api)) return false;
-  std::vector<std::string_view> p = split_path(path.substr(k_api.size()));
+  std::array<std::string_view, 4> p;
+  const size_t n = split_path(path.substr(k_api.size()), p);
   auto id = [](std::string_view piece) { return !piece.empty(); };
-  if (p.size() == 3 && id(p[1])) {
+  if (n == 3 && id(p[1])) {
     return (p[0] == "artifacts" && p[2] == "content") || (p[0] == "tasks" && p[2] == "files.zip") ||
            (p[0] == "chats" && p[2] == "file");
   }
-  return p.size() == 4 && p[0] == "tickets" && id(p[1]) && p[2] == "attachments" && id(p[3]);
+  return n == 4 && p[0] == "tickets" && id(p[1]) && p[2] == "attachments" && id(p[3]);
 }
 
 }  // namespace vantrel::server

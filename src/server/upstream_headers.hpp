@@ -46,6 +46,17 @@ std::vector<std::string> filter_subprotocols(const RequestHead& head);
 boost::beast::http::fields upstream_headers(const RequestHead& head, std::string_view authority,
                                             std::string_view token);
 
+// The head that goes up for a request sent in one write, as text: the
+// method, the target, the fields of `upstream_headers`; with `close`, less
+// the hop-by-hop ones and with "Connection: close" at the end.
+std::string upstream_request_text(std::string_view method, std::string_view target,
+                                  const RequestHead& head, std::string_view authority,
+                                  std::string_view token, bool close);
+
+// A field of one of the hop-by-hop names, which never cross the proxy
+// (except the event stream's upgrade fields).
+bool is_hop_by_hop(const boost::beast::http::fields::value_type& field);
+
 // Removes every value of the hop-by-hop names.
 void strip_hop_by_hop(boost::beast::http::fields& fields);
 

@@ -79,6 +79,54 @@ TEST(UpstreamHeaders, LeavesOutABuiltValueThatIsNotValid) {
             (Fields{{"host", "h:1"}, {"authorization", "Bearer t\xc3\xa9"}}));
 }
 
+TEST(UpstreamRequestText, WritesTheFieldsOfTheBodiedPathInOneHead) {
+  struct Case {
+    Fields in;
+    bool close;
+    std::string out;
+  };
+  const std::vector<Case> cases{
+      {{{"Host", "127.0.0.1:5000"},
+        {"Connection", "keep-alive"},
+        {"Cookie", "vantrel_session_5000=secret"},
+        {"X-Twice", "1"},
+        {"Accept", "*/*"},
+        {"x-twice", "2"},
+        {"Keep-Alive", "5"}},
+       true,
+       "GET /api/v1/tasks?q=1 HTTP/1.1\r\nX-Twice: 1\r\nx-twice: 2\r\nAccept: */*\r\n"
+       "host: 127.0.0.1:7000\r\nauthorization: Bearer tok\r\nConnection: close\r\n\r\n"},
+      // The event stream keeps its upgrade fields and gets no close.
+      {{{"Connection", "Upgrade"},
+        {"Upgrade", "websocket"},
+        {"Authorization", "Bearer via-proxy"},
+        {"Sec-WebSocket-Protocol", "vantrel.v1, vantrel-token.via-proxy"}},
+       false,
+       "GET /api/v1/tasks?q=1 HTTP/1.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+       "host: 127.0.0.1:7000\r\nauthorization: Bearer tok\r\n"
+       "sec-websocket-protocol: vantrel.v1\r\n\r\n"},
+  };
+  for (const Case& c : cases) {
+    RequestHead head = head_with(c.in);
+    EXPECT_EQ(upstream_request_text("GET", "/api/v1/tasks?q=1", head, "127.0.0.1:7000", "tok",
+                                    c.close),
+              c.out);
+    // The same fields as the path that streams a body up.
+    auto fields = upstream_headers(head, "127.0.0.1:7000", "tok");
+    if (c.close) {
+      strip_hop_by_hop(fields);
+      fields.set(boost::beast::http::field::connection, "close");
+    }
+    std::string text = "GET /api/v1/tasks?q=1 HTTP/1.1\r\n";
+    for (const auto& f : fields)
+      text.append(f.name_string()).append(": ").append(f.value()).append("\r\n");
+    EXPECT_EQ(text + "\r\n", c.out);
+  }
+  // A token that would break the head leaves authorization out.
+  EXPECT_EQ(upstream_request_text("GET", "/", RequestHead{}, "h:1", "t\r\nX-Evil: 1", true),
+            "GET / HTTP/1.1\r\nhost: h:1\r\nConnection: close\r\n\r\n");
+}
+
 TEST(StripHopByHop, RemovesEveryValueOfTheListedNamesOnly) {
   boost::beast::http::fields fields;
   for (const auto& [n, v] : Fields{{"Connection", "keep-alive, X-Named"},
