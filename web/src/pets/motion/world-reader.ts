@@ -37,6 +37,8 @@ interface Kept {
   blocked: Range[];
 }
 
+const read_box = (el: Element): Box => el.getBoundingClientRect();
+
 const page_order = (a: Element, b: Element) => (a === b ? 0 : a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1);
 
 const hidden_by_ancestor = (el: Element) => el.closest('[hidden], [inert], [aria-hidden="true"]') !== null;
@@ -197,6 +199,13 @@ export class WorldReader {
     const seen = [...this.inView].filter((el) => el.isConnected && !hidden_by_ancestor(el));
     seen.sort(page_order);
     const rects = new Map(seen.map((el) => [el, el.getBoundingClientRect()]));
+    // nothing moves while a measurement reads: each box is asked for once, however many bands it meets
+    const boxes = new Map<Element, Box>(rects);
+    this.box = (el) => {
+      let r = boxes.get(el);
+      if (!r) boxes.set(el, (r = el.getBoundingClientRect()));
+      return r;
+    };
     const floorEl = seen.find((el) => el.getAttribute(PERCH_ATTR) === 'floor' && perch_fits(box_of(rects.get(el)!), layer));
     const floorBox = floorEl ? box_of(rects.get(floorEl)!) : null;
     const ground: Surface = floorBox
@@ -274,10 +283,13 @@ export class WorldReader {
     // in page order, the floor last
     const ordered = seen.flatMap((el) => surfaces.get(el) ?? []);
     ordered.push(floorBlocked.length ? { ...ground, blocked: floorBlocked } : ground);
+    this.box = read_box;
     return { surfaces: ordered, width: layer.width, height: layer.height, ...(pending ? { pending } : {}) };
   }
 
   private floorKept: Kept | null = null;
+  /** An element's box, as read once in the measurement going on. */
+  private box: (el: Element) => Box = read_box;
   private floorOwed = false;
 
   /** What a pet on the floor would cover, found as for the band above a perch. */
@@ -310,7 +322,7 @@ export class WorldReader {
       for (let el = parent.firstElementChild; el && visits < WALK_LIMIT; el = el.nextElementSibling) {
         visits += 1;
         if (el === this.layer || el.hasAttribute('hidden')) continue;
-        const r = el.getBoundingClientRect();
+        const r = this.box(el);
         let inner = clip;
         if (r.right - r.left === 0 && r.bottom - r.top === 0) {
           // a box of no size holds nothing drawn, unless it draws no box of its own
