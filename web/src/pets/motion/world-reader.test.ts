@@ -271,6 +271,27 @@ describe('reading the page into surfaces', () => {
       expect(reader.measure(3, 'changed', 0).surfaces.map((x) => x.id)).toEqual(['header', 'prompt', 'floor']);
     });
 
+    it('takes a removed node to have stood between its neighbours, not all over its parent', async () => {
+      const { reader, show, changed } = page(`<div id="list"><div id="a"></div><div id="gone"></div><div id="b"></div></div>${html}`);
+      // the list is as long as the page; what is removed from it lies between the header and the prompt box
+      Object.assign(BOXES, { list: [0, 0, 1000, 700], a: [0, 200, 1000, 220], gone: [0, 220, 1000, 230], b: [0, 230, 1000, 250] });
+      show('header', 'prompt');
+      const first = blocked(reader, true);
+      BOXES.jump = [400, 80, 460, 98];
+      BOXES.send = [140, 396, 190, 420];
+      document.getElementById('gone')!.remove();
+      await Promise.resolve();
+      expect(changed).toHaveBeenCalled();
+      expect(blocked(reader, 'changed')).toEqual({ ...first, pending: false });
+      // a node removed beside one near the prompt box: the prompt is read again
+      BOXES.b = [0, 370, 1000, 399];
+      document.getElementById('a')!.remove();
+      await Promise.resolve();
+      const after = blocked(reader, 'changed');
+      expect(after.header).toEqual(first.header);
+      expect(after.prompt).not.toEqual(first.prompt);
+    });
+
     it('reads a perch that moved, even with nothing changed near it', () => {
       const { reader, show } = page(html);
       show('header', 'prompt');

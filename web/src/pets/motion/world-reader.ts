@@ -169,7 +169,12 @@ export class WorldReader {
         }
         continue;
       }
-      if (r.removedNodes.length && r.target instanceof Element) this.dirty.add(r.target);
+      if (r.removedNodes.length) {
+        // what was removed stood between its neighbours: the parent's box may be as long as the thread
+        const around = [r.previousSibling, r.nextSibling].filter((n): n is Element => n instanceof Element);
+        if (around.length) for (const n of around) this.dirty.add(n);
+        else if (r.target instanceof Element) this.dirty.add(r.target);
+      }
       // Only what was added is searched, never the whole page.
       for (const n of r.addedNodes) {
         if (!(n instanceof Element)) {
