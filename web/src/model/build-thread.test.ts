@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { build_thread, ThreadBuilder } from './build-thread';
+import { build_thread, task_thread, ThreadBuilder } from './build-thread';
 import { approval, artifact, delegate, finished, outcome, step, task } from './fixtures';
 import type { ProgressMessage, SupervisorEvent } from './records';
 import type { BlockOf, ThreadBlock } from './thread-block';
@@ -246,6 +246,20 @@ describe('ThreadBuilder, as events arrive one after another', () => {
     const call = `s1:${stream[6]!.seq}`;
     expect(changed.sort()).toEqual([call, 'step:s1']);
     expect(byKey.get(call)).toMatchObject({ live: 'a\n', result: null });
+  });
+
+  it('is read once by every reader of the task: the same inputs give the same list, other inputs the thread they make', () => {
+    const shared = { ...t1, id: 't-shared' };
+    const events = stream.slice(0, 9);
+    const first = task_thread({ task: shared, detail: null, events });
+    // the pets' moods reading what the session view just read
+    expect(task_thread({ task: shared, detail: null, events })).toBe(first);
+    const grown = stream.slice(0, 12);
+    const next = task_thread({ task: shared, detail: null, events: grown });
+    expect(next).toStrictEqual(build_thread({ task: shared, detail: null, events: grown }));
+    // a block the new events left alone is the same object
+    expect(next.find((b) => b.kind === 'assistant')).toBe(first.find((b) => b.kind === 'assistant'));
+    expect(task_thread({ task: shared, detail: null, events })).toStrictEqual(build_thread({ task: shared, detail: null, events }));
   });
 
   it('starts again when the events are no longer the ones read, or the detail changed', () => {

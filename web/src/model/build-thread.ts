@@ -374,3 +374,34 @@ function parent_call(b: ThreadBlock): string | undefined {
   if (b.kind === 'tool') return b.call.parent;
   return undefined;
 }
+
+interface SharedThread {
+  builder: ThreadBuilder;
+  input: ThreadInput;
+  blocks: ThreadBlock[];
+}
+
+/** How many tasks' threads stay held once read. */
+const SHARED_TASKS = 8;
+const shared = new Map<string, SharedThread>();
+
+/**
+ * A task's thread as every reader of it sees it (the session view, the pets' moods): one builder
+ * per task, so each event is read and each block held once, and the same inputs give the same
+ * list. A long running session read by two builders was built twice on every event.
+ */
+export function task_thread(input: ThreadInput): ThreadBlock[] {
+  const id = input.task.id;
+  const held = shared.get(id);
+  if (held) shared.delete(id);
+  const was = held?.input;
+  if (held && was!.task === input.task && was!.detail === input.detail && was!.events === input.events && was!.live === input.live) {
+    shared.set(id, held);
+    return held.blocks;
+  }
+  const builder = held?.builder ?? new ThreadBuilder();
+  const blocks = builder.build(input);
+  shared.set(id, { builder, input: { task: input.task, detail: input.detail, events: input.events, live: input.live }, blocks });
+  if (shared.size > SHARED_TASKS) shared.delete(shared.keys().next().value!);
+  return blocks;
+}

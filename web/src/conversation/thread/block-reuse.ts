@@ -25,7 +25,7 @@ export function deep_equal(a: unknown, b: unknown): boolean {
  * Keeps the previous block object wherever a rebuilt one with the same key is
  * equal, and the previous list itself when nothing changed, so views skip re-rendering.
  */
-export function reuse_blocks(prev: readonly ThreadBlock[], next: ThreadBlock[]): readonly ThreadBlock[] {
+export function reuse_blocks(prev: readonly ThreadBlock[], next: readonly ThreadBlock[]): readonly ThreadBlock[] {
   const byKey = new Map(prev.map((b) => [b.key, b]));
   let same = prev.length === next.length;
   const out = next.map((b, i) => {

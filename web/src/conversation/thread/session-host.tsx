@@ -1,6 +1,6 @@
 import { useMemo, useRef, useSyncExternalStore } from 'react';
 import { reuse_blocks } from './block-reuse';
-import { ThreadBuilder } from '../../model/build-thread';
+import { task_thread } from '../../model/build-thread';
 import type { Approval, SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import type { LiveEntries, ThreadBlock } from '../../model/thread-block';
 import { moves_runs, subagent_runs } from '../../model/run/subagents';
@@ -13,7 +13,6 @@ interface Held {
   events: readonly SupervisorEvent[] | undefined;
   live: LiveEntries | undefined;
   turn: Turn;
-  builder: ThreadBuilder;
 }
 
 /** What the store holds of one task. */
@@ -55,7 +54,7 @@ function runs_kept(held: readonly SupervisorEvent[] | undefined, events: readonl
 
 /**
  * One turn per task, rebuilt only when its own task, detail, events or live text changed; events
- * that only grow are read from where the last build stopped.
+ * that only grow are read from where the last build stopped, by the task's shared builder.
  */
 export function useTurns(tasks: readonly Task[]): Turn[] {
   const ids = useMemo(() => tasks.map((t) => t.id), [tasks]);
@@ -71,12 +70,11 @@ export function useTurns(tasks: readonly Task[]): Turn[] {
         next.set(listed.id, held);
         return held.turn;
       }
-      const builder = held?.builder ?? new ThreadBuilder();
-      const blocks = reuse_blocks(held?.turn.blocks ?? NO_BLOCKS, builder.build({ task, detail, events: ev, live: lv }));
+      const blocks = reuse_blocks(held?.turn.blocks ?? NO_BLOCKS, task_thread({ task, detail, events: ev, live: lv }));
       const memory = detail?.artifacts.find((a) => a.kind === 'memory');
       const subagents = held && held.detail === detail && runs_kept(held.events, ev) ? held.turn.subagents : subagent_runs(detail, ev ?? []);
       const turn: Turn = { task, blocks, steps: detail?.steps ?? [], subagents, memoryArtifactId: memory?.id ?? null };
-      next.set(listed.id, { task, detail, events: ev, live: lv, turn, builder });
+      next.set(listed.id, { task, detail, events: ev, live: lv, turn });
       return turn;
     });
     cache.current = next;

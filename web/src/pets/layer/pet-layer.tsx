@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import { useTheme } from '../../ui/theme';
-import { ThreadBuilder } from '../../model/build-thread';
+import { task_thread } from '../../model/build-thread';
 import { task_lead } from '../../model/crew/identities';
 import type { Task } from '../../model/records';
 import { task_activity } from '../../model/run/activity';
@@ -60,8 +60,6 @@ interface Session {
 interface ActivityRead {
   parts: readonly unknown[];
   activity: string | null;
-  /** reads only the events that came since, while the task's events grow */
-  builder: ThreadBuilder;
 }
 export type ActivityCache = Map<string, ActivityRead>;
 
@@ -90,10 +88,10 @@ function sessions_of(state: StoreState, now: number, cache: ActivityCache): Sess
       const held = cache.get(task.id);
       if (held && held.parts.every((p, i) => p === parts[i])) activity = held.activity;
       else {
-        const builder = held?.builder ?? new ThreadBuilder();
-        const blocks = builder.build({ task, detail, events, live });
+        // the thread the session view builds, when it shows this task: built once for both
+        const blocks = task_thread({ task: detail?.task ?? task, detail: state.details[task.id], events: state.events[task.id], live });
         activity = task_activity({ task, detail, events, roster, blocks })?.state ?? null;
-        cache.set(task.id, { parts, activity, builder });
+        cache.set(task.id, { parts, activity });
       }
       running.add(task.id);
     }

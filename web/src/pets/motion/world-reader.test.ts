@@ -81,25 +81,34 @@ describe('reading the page into surfaces', () => {
     ]);
   });
 
-  it('reads only the perches the observer has in view, and no other element of the page', () => {
+  it('reads only the perches the observer has in view, and of the page only the boxes that meet a band a pet takes', () => {
+    // A long list away from every band: none of its rows is measured, however many.
+    BOXES.list = [0, 150, 1000, 300];
+    const rows = Array.from({ length: 200 }, (_, i) => `<li>Row ${i} <button>Open</button></li>`).join('');
     const { reader, show, hide, sizeWatched } = page(`
+      <ul id="list">${rows}</ul>
       <section id="prompt" data-vantrel-perch="prompt"></section>
       <div id="floor" data-vantrel-perch="floor"></div>
       <p id="para">Some text</p>
     `);
-    expect(ids(reader)).toEqual(['floor']);
-    show('prompt');
-    const read = vi.mocked(Element.prototype.getBoundingClientRect);
-    read.mockClear();
-    expect(ids(reader)).toEqual(['prompt', 'floor']);
-    // The layer and the one perch in view: the paragraph and the named floor out of view (after it) are never measured.
-    expect(new Set(read.mock.contexts.map((el) => (el as Element).id))).toEqual(new Set(['layer', 'prompt']));
-    expect([...sizeWatched].map((el) => el.id)).toEqual(['prompt']);
-    show('floor');
-    expect(reader.measure(3).surfaces.at(-1)).toMatchObject({ id: 'floor', top: 650, floor: true });
-    hide('prompt', 'floor');
-    expect(ids(reader)).toEqual(['floor']);
-    expect(sizeWatched.size).toBe(0);
+    try {
+      expect(ids(reader)).toEqual(['floor']);
+      show('prompt');
+      const read = vi.mocked(Element.prototype.getBoundingClientRect);
+      read.mockClear();
+      expect(ids(reader)).toEqual(['prompt', 'floor']);
+      const measured = read.mock.contexts.map((el) => el as Element);
+      expect(measured.filter((el) => el.tagName === 'LI')).toEqual([]);
+      expect(measured.length).toBeLessThan(20);
+      expect([...sizeWatched].map((el) => el.id)).toEqual(['prompt']);
+      show('floor');
+      expect(reader.measure(3).surfaces.at(-1)).toMatchObject({ id: 'floor', top: 650, floor: true });
+      hide('prompt', 'floor');
+      expect(ids(reader)).toEqual(['floor']);
+      expect(sizeWatched.size).toBe(0);
+    } finally {
+      delete BOXES.list;
+    }
   });
 
   it('blocks the controls and text lines a pet on the perch would cover, outside the perch too', () => {
@@ -117,17 +126,29 @@ describe('reading the page into surfaces', () => {
     ]);
   });
 
-  it('blocks on the floor a control drawn up to the top of the band a pet takes', () => {
-    const { reader, show } = page(`<button id="low">Send</button><div id="floor" data-vantrel-perch="floor"></div>`);
-    BOXES.low = [540, 610, 590, 617];
-    const low = document.getElementById('low')!;
-    document.elementFromPoint = (x: number, y: number) => (x >= 540 && x <= 590 && y >= 610 && y <= 617 ? low : document.body);
+  it('blocks what is drawn in the band a pet takes wherever it stands in the page, and not what a scrolling box hides', () => {
+    // The floor's Send sits in a far part of the page, up to the top of the band a pet on the
+    // floor takes; a scroller's row is drawn above the prompt, and one it scrolled out of view
+    // (but in the band's reach) is hidden.
+    Object.assign(BOXES, { low: [540, 610, 590, 617], dock: [0, 600, 1000, 650], scroller: [100, 376, 600, 400], shown: [100, 378, 600, 398], gone: [100, 350, 600, 375] });
+    LINES.shown = [{ left: 120, top: 382, right: 300, bottom: 396 }];
+    LINES.gone = [{ left: 400, top: 360, right: 560, bottom: 374 }];
+    const { reader, show } = page(`
+      <div id="scroller" style="overflow: auto"><p id="gone">Scrolled away</p><p id="shown">Last line</p></div>
+      <section id="prompt" data-vantrel-perch="prompt"></section>
+      <div id="dock"><button id="low">Send</button></div>
+      <div id="floor" data-vantrel-perch="floor"></div>`);
+    BOXES.prompt = [100, 410, 600, 480];
     try {
-      show('floor');
-      expect(reader.measure(3).surfaces.at(-1)).toMatchObject({ id: 'floor', top: 650, blocked: [[534, 596]] });
+      show('prompt', 'floor');
+      const { surfaces } = reader.measure(3);
+      expect(surfaces.at(-1)).toMatchObject({ id: 'floor', top: 650, blocked: [[534, 596]] });
+      expect(surfaces[0]).toMatchObject({ id: 'prompt', blocked: [[114, 306]] });
     } finally {
-      delete BOXES.low;
-      delete (document as { elementFromPoint?: unknown }).elementFromPoint;
+      for (const k of ['low', 'dock', 'scroller', 'shown', 'gone']) delete BOXES[k];
+      BOXES.prompt = [100, 400, 600, 480];
+      delete LINES.shown;
+      delete LINES.gone;
     }
   });
 
@@ -248,6 +269,27 @@ describe('reading the page into surfaces', () => {
       expect(scrolling.surfaces.map((x) => x.id)).toEqual(['floor']);
       expect(scrolling.pending).toBe(true);
       expect(reader.measure(3, 'changed', 0).surfaces.map((x) => x.id)).toEqual(['header', 'prompt', 'floor']);
+    });
+
+    it('takes a removed node to have stood between its neighbours, not all over its parent', async () => {
+      const { reader, show, changed } = page(`<div id="list"><div id="a"></div><div id="gone"></div><div id="b"></div></div>${html}`);
+      // the list is as long as the page; what is removed from it lies between the header and the prompt box
+      Object.assign(BOXES, { list: [0, 0, 1000, 700], a: [0, 200, 1000, 220], gone: [0, 220, 1000, 230], b: [0, 230, 1000, 250] });
+      show('header', 'prompt');
+      const first = blocked(reader, true);
+      BOXES.jump = [400, 80, 460, 98];
+      BOXES.send = [140, 396, 190, 420];
+      document.getElementById('gone')!.remove();
+      await Promise.resolve();
+      expect(changed).toHaveBeenCalled();
+      expect(blocked(reader, 'changed')).toEqual({ ...first, pending: false });
+      // a node removed beside one near the prompt box: the prompt is read again
+      BOXES.b = [0, 370, 1000, 399];
+      document.getElementById('a')!.remove();
+      await Promise.resolve();
+      const after = blocked(reader, 'changed');
+      expect(after.header).toEqual(first.header);
+      expect(after.prompt).not.toEqual(first.prompt);
     });
 
     it('reads a perch that moved, even with nothing changed near it', () => {

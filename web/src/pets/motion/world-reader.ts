@@ -37,6 +37,8 @@ interface Kept {
   blocked: Range[];
 }
 
+const read_box = (el: Element): Box => el.getBoundingClientRect();
+
 const page_order = (a: Element, b: Element) => (a === b ? 0 : a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1);
 
 const hidden_by_ancestor = (el: Element) => el.closest('[hidden], [inert], [aria-hidden="true"]') !== null;
@@ -167,7 +169,12 @@ export class WorldReader {
         }
         continue;
       }
-      if (r.removedNodes.length && r.target instanceof Element) this.dirty.add(r.target);
+      if (r.removedNodes.length) {
+        // what was removed stood between its neighbours: the parent's box may be as long as the thread
+        const around = [r.previousSibling, r.nextSibling].filter((n): n is Element => n instanceof Element);
+        if (around.length) for (const n of around) this.dirty.add(n);
+        else if (r.target instanceof Element) this.dirty.add(r.target);
+      }
       // Only what was added is searched, never the whole page.
       for (const n of r.addedNodes) {
         if (!(n instanceof Element)) {
@@ -197,6 +204,13 @@ export class WorldReader {
     const seen = [...this.inView].filter((el) => el.isConnected && !hidden_by_ancestor(el));
     seen.sort(page_order);
     const rects = new Map(seen.map((el) => [el, el.getBoundingClientRect()]));
+    // nothing moves while a measurement reads: each box is asked for once, however many bands it meets
+    const boxes = new Map<Element, Box>(rects);
+    this.box = (el) => {
+      let r = boxes.get(el);
+      if (!r) boxes.set(el, (r = el.getBoundingClientRect()));
+      return r;
+    };
     const floorEl = seen.find((el) => el.getAttribute(PERCH_ATTR) === 'floor' && perch_fits(box_of(rects.get(el)!), layer));
     const floorBox = floorEl ? box_of(rects.get(floorEl)!) : null;
     const ground: Surface = floorBox
@@ -255,7 +269,7 @@ export class WorldReader {
       // a perch never read is read at once (while scrolling it waits: it is new in view), so a pet
       // never misses a perch it could stand on; an owed one when there is time
       if (fresh !== false && (!known || (this.owed.has(el) && in_time()))) {
-        const way = this.in_the_way(el, rect, unit);
+        const way = this.in_the_way(rect, unit);
         blocked = blocked_ranges(box, way.controls.map(box_of), unit, way.lines.map(box_of));
         this.kept.set(el, { left: rect.left, top: rect.top, bottom: rect.bottom, width, unit, blocked: blocked.map(([l, r]): Range => [l - box.left, r - box.left]) });
         this.owed.delete(el);
@@ -274,117 +288,73 @@ export class WorldReader {
     // in page order, the floor last
     const ordered = seen.flatMap((el) => surfaces.get(el) ?? []);
     ordered.push(floorBlocked.length ? { ...ground, blocked: floorBlocked } : ground);
+    this.box = read_box;
     return { surfaces: ordered, width: layer.width, height: layer.height, ...(pending ? { pending } : {}) };
   }
 
   private floorKept: Kept | null = null;
+  /** An element's box, as read once in the measurement going on. */
+  private box: (el: Element) => Box = read_box;
   private floorOwed = false;
 
   /** What a pet on the floor would cover, found as for the band above a perch. */
   private floor_blocked(ground: Surface, box_of: (r: Box) => Box, unit: number): Range[] {
     const base = this.layer.getBoundingClientRect();
-    const way = this.shown_above(ground.left + base.left, ground.right + base.left, ground.top + base.top, unit);
+    const way = this.drawn_in({ left: ground.left + base.left, right: ground.right + base.left, top: ground.top + base.top - 12 * unit, bottom: ground.top + base.top + 10 });
     return blocked_ranges({ left: ground.left, right: ground.right, top: ground.top, bottom: ground.top + 1 }, way.controls.map(box_of), unit, way.lines.map(box_of));
   }
 
-  /**
-   * The controls and text lines shown in the band a pet's body takes above `top`, in page
-   * pixels, looked at every few pixels: what is drawn there need not come just before the
-   * perch in the page (a banner above a thread, the sidebar's foot above the floor).
-   */
-  private shown_above(left: number, right: number, top: number, unit: number): { controls: Box[]; lines: Box[] } {
-    if (typeof document.elementFromPoint !== 'function') return { controls: [], lines: [] };
-    const controls = new Set<Element>();
-    const texts = new Set<Text>();
-    // Up to the top of the band a pet's body takes (as `blocked_ranges` counts it): a control just
-    // below that top (a composer's Send a little above the window's foot) is covered all the same.
-    for (const dy of [2, 5 * unit, 10 * unit, 12 * unit]) {
-      for (let x = left + 2; x < right; x += BAND_STEP) {
-        const hit = document.elementFromPoint(x, top - dy);
-        if (!hit || this.layer.contains(hit)) continue;
-        const control = hit.closest(CONTROLS);
-        if (control) controls.add(control);
-        for (const n of hit.childNodes) if (n.nodeType === Node.TEXT_NODE && n.textContent?.trim()) texts.add(n as Text);
-      }
-    }
-    const box = (r: Box): Box => ({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
-    return { controls: [...controls].map((c) => box(c.getBoundingClientRect())), lines: [...texts].flatMap((t) => this.hooks.lines(t)) };
+  /** The controls and text lines a pet standing on the perch would cover, in page pixels. */
+  private in_the_way(rect: Box, unit: number): { controls: Box[]; lines: Box[] } {
+    return this.drawn_in({ left: rect.left, right: rect.right, top: rect.top - 12 * unit, bottom: rect.top + 10 });
   }
 
   /**
-   * The controls and text lines a pet standing on the perch would cover, in page pixels: those
-   * near its top edge inside it, and those at the end of what comes just before it (its earlier
-   * siblings and its ancestors'), each looked at only as far as it can reach the top edge.
+   * The controls and text lines drawn in a band of the page, in page pixels, whatever part of
+   * the page they belong to (a banner above a thread, the sidebar's foot above the floor). Only
+   * the boxes that meet the band are looked into, from the page down, so a long thread costs its
+   * few rows there; what a scrolling or clipping box hides is left out. Hit tests at points along
+   * the band found the same, but each cost more the longer the page (a wide perch took hundreds).
    */
-  private in_the_way(perch: Element, rect: Box, unit: number): { controls: Box[]; lines: Box[] } {
-    const top = rect.top - 12 * unit;
-    const bottom = rect.top + 10;
-    const near = (r: Box) => r.bottom >= top && r.top <= bottom && r.right > rect.left && r.left < rect.right;
+  private drawn_in(band: Box): { controls: Box[]; lines: Box[] } {
     const controls: Box[] = [];
     const lines: Box[] = [];
-    const controls_in = (el: Element) => {
-      for (const c of el.querySelectorAll(CONTROLS)) {
-        if (this.layer.contains(c)) continue;
-        const r = c.getBoundingClientRect();
-        if (near(r)) controls.push({ left: r.left, top: r.top, right: r.right, bottom: r.bottom });
-      }
-    };
-    const text_of = (node: Node) => {
-      if (!node.textContent?.trim()) return [];
-      return this.hooks.lines(node as Text);
-    };
-    controls_in(perch);
-    // Inside: the first lines, until they pass below the band.
-    const walker = document.createTreeWalker(perch, NodeFilter.SHOW_TEXT);
-    for (let n = walker.nextNode(), seen = 0; n && seen < TEXT_NODES; n = walker.nextNode(), seen++) {
-      const boxes = text_of(n);
-      lines.push(...boxes.filter(near));
-      if (boxes.length && boxes[0]!.top > bottom) break;
-    }
-    // Before it: the last lines of the few elements just above, until they pass above the band.
-    for (let el: Element | null = perch, depth = 0; el && el !== document.body && depth < ANCESTORS; el = el.parentElement, depth++) {
-      for (let sib = el.previousElementSibling, n = 0; sib && n < SIBLINGS; sib = sib.previousElementSibling, n++) {
-        if (this.layer.contains(sib)) continue;
-        const r = sib.getBoundingClientRect();
-        if (!near(r)) continue;
-        controls_in(sib);
-        let seen = 0;
-        for (let t = last_text(sib); t && seen < TEXT_NODES; t = text_before(t, sib), seen++) {
-          const boxes = text_of(t);
-          lines.push(...boxes.filter(near));
-          if (boxes.length && boxes.at(-1)!.bottom < top) break;
+    const meets = (r: Box) => r.right > band.left && r.left < band.right && r.bottom >= band.top && r.top <= band.bottom;
+    const clipped = (r: Box, clip: Box): Box => ({ left: Math.max(r.left, clip.left), top: Math.max(r.top, clip.top), right: Math.min(r.right, clip.right), bottom: Math.min(r.bottom, clip.bottom) });
+    const shown = (r: Box) => r.right > r.left && r.bottom > r.top;
+    let visits = 0;
+    const look = (parent: Element, clip: Box) => {
+      for (let el = parent.firstElementChild; el && visits < WALK_LIMIT; el = el.nextElementSibling) {
+        visits += 1;
+        if (el === this.layer || el.hasAttribute('hidden')) continue;
+        const r = this.box(el);
+        let inner = clip;
+        if (r.right - r.left === 0 && r.bottom - r.top === 0) {
+          // a box of no size holds nothing drawn, unless it draws no box of its own
+          if (getComputedStyle(el).display !== 'contents') continue;
+        } else {
+          const part = clipped(r, clip);
+          if (!shown(part) || !meets(part)) continue;
+          const style = getComputedStyle(el);
+          if (style.visibility === 'hidden' && el.childElementCount === 0) continue;
+          if (el.matches(CONTROLS)) controls.push(part);
+          if ([style.overflow, style.overflowX, style.overflowY].some((o) => o && o !== 'visible')) inner = part;
         }
+        for (const n of el.childNodes) {
+          if (n.nodeType !== Node.TEXT_NODE || !n.textContent?.trim()) continue;
+          for (const line of this.hooks.lines(n as Text)) {
+            const part = clipped(line, inner);
+            if (shown(part) && meets(part)) lines.push(part);
+          }
+        }
+        look(el, inner);
       }
-    }
-    const shown = this.shown_above(rect.left, rect.right, rect.top, unit);
-    controls.push(...shown.controls);
-    lines.push(...shown.lines);
+    };
+    const view = { left: 0, top: 0, right: window.innerWidth, bottom: window.innerHeight };
+    look(document.body, view);
     return { controls, lines };
   }
 }
 
-/** How far the reader looks around a perch. */
-const TEXT_NODES = 40;
-const BAND_STEP = 10;
-const ANCESTORS = 4;
-const SIBLINGS = 3;
-
-const deepest_last = (n: Node): Node => {
-  while (n.lastChild) n = n.lastChild;
-  return n;
-};
-
-/** The text nodes of an element from its end backwards. */
-function last_text(root: Node): Node | null {
-  const n = deepest_last(root);
-  return n === root ? null : n.nodeType === Node.TEXT_NODE ? n : text_before(n, root);
-}
-
-function text_before(node: Node, root: Node): Node | null {
-  let n: Node | null = node;
-  while (n && n !== root) {
-    n = n.previousSibling ? deepest_last(n.previousSibling) : n.parentNode;
-    if (n && n !== root && n.nodeType === Node.TEXT_NODE) return n;
-  }
-  return null;
-}
+/** How many elements a band's reading looks at, at most. */
+const WALK_LIMIT = 20_000;
