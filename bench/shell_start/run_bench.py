@@ -22,11 +22,13 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.dirname(os.path.dirname(HERE))
 SETTLE_S = 3.0
+LOAD_DEADLINE_S = 60.0
 
 
 def pss_kib(pid):
@@ -83,13 +85,23 @@ def measure(args, env, marker):
     start = time.monotonic()
     proc = subprocess.Popen(args, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True)
-    loaded = None
-    for line in proc.stderr:
-        if marker in line:
-            loaded = time.monotonic() - start
-            break
+    found = threading.Event()
+    marks = []
+
+    def read():  # the marker's time, then the rest drained so the program never blocks on a full pipe
+        for line in proc.stderr:
+            if not found.is_set() and marker in line:
+                marks.append(time.monotonic() - start)
+                found.set()
+        found.set()
+
+    threading.Thread(target=read, daemon=True).start()
+    found.wait(LOAD_DEADLINE_S)
+    loaded = marks[0] if marks else None
     if loaded is None:
-        raise SystemExit(f"{args[0]} ended before loading its page")
+        proc.kill()
+        proc.wait()
+        raise SystemExit(f"{args[0]} did not load its page within {LOAD_DEADLINE_S:.0f} s")
     time.sleep(SETTLE_S)
     memory = {"program": pss_kib(proc.pid)}
     for name, pid in web_helpers(proc.pid):
