@@ -217,6 +217,21 @@ const CASES = [
     }
   }],
 
+  ['an agent at work whose step takes long comes to rest too, and moves again with its next event', async ({ page, server, standin }) => {
+    const { tasks } = await standin.api('GET', '/tasks');
+    const task = tasks.find((t) => t.title === 'Crew: split the order service into modules');
+    check(task, 'the demo world has no crew task at work');
+    await open(page, server, task.id);
+    await page.getByRole('region', { name: 'Active agent' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    const running = () => page.evaluate(() => document.getAnimations().filter((a) => a.playState === 'running').map((a) => a.animationName));
+    await waitFor('the working marks to stand still', async () => (await running()).length === 0, STEP_TIMEOUT_MS).catch(async () => {
+      throw new Error(`a step that takes long keeps running ${(await running()).join(', ')}`);
+    });
+    const sent = await standin.control('POST', '/events', { type: 'step.progress', data: { taskId: task.id, stepId: 'step-e2e', message: { type: 'assistant', turn: 1, text: 'Reading the order service first.' } } });
+    check(sent.seq !== undefined, `the stand-in refused the event: ${JSON.stringify(sent)}`);
+    await waitFor('the marks to move with the new event', async () => (await running()).length > 0, STEP_TIMEOUT_MS);
+  }],
+
   ['All details › Files with a PDF open keeps the page inside a 1440 px window', async ({ page, server, standin, shots }) => {
     const { tasks } = await standin.api('GET', '/tasks');
     const task = tasks.find((t) => t.title === 'Write the launch notes and page');

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
+import { Fragment, useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 
 import type { FollowUp } from '../../api/records/approval';
 import { mode_label } from '../../model/modes';
@@ -189,7 +189,7 @@ export function SessionDock({
   if (running) {
     status = (
       <>
-        {mascot('working')} <span>{working}</span>
+        <Fragment key={events?.length ?? 0}>{mascot('working')}</Fragment> <span>{working}</span>
         <Button size="sm" variant="ghost" onClick={stop}>esc to stop</Button>
       </>
     );

@@ -244,7 +244,7 @@ export const TurnView = memo(function TurnView({ turn, index, newest, live, runn
       {out}
       {newest && live?.line && (
         <p className="working-line">
-          <span className="live-dot" aria-hidden /> {live.line}
+          <span key={`${live.line}:${turn.blocks.length}`} className="live-dot" aria-hidden /> {live.line}
         </p>
       )}
     </section>

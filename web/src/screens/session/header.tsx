@@ -133,6 +133,7 @@ const WAITING: ReadonlySet<Activity['state']> = new Set(['approval', 'paused', '
 export function LiveAgentLine({ turn }: { turn: Turn | undefined }) {
   const { activity: a, now } = useActivity(turn);
   const slots = useThreadSlots();
+  const beat = useStoreSelector((s) => (turn ? (s.events[turn.task.id]?.length ?? 0) : 0));
   if (!a || !turn) return null;
   const sentence = live_sentence(a);
   const rate = throughput_text(a.throughput);
@@ -145,9 +146,10 @@ export function LiveAgentLine({ turn }: { turn: Turn | undefined }) {
       <div className="live-line__row" aria-hidden="true">
         <span className="live-line__avatar">{slots.avatar(turn.task) ?? <MemberAvatar name={a.name} size={32} />}</span>
         <span className="live-line__text">{sentence}</span>
-        {/* They move only while the agent does: waiting on the user, a worker or a resume, they stand still
-            (each of their frames repaints the window, most of a core in a software-drawn web view). */}
-        <span className={`live-line__dots${WAITING.has(a.state) ? ' live-line__dots--still' : ''}`}>
+        {/* They move a few rounds each time the agent's work moves on (a new event re-keys them), and
+            waiting on the user, a worker or a resume they stand still: each of their frames repaints
+            the window, most of a core in a software-drawn web view. */}
+        <span key={beat} className={`live-line__dots${WAITING.has(a.state) ? ' live-line__dots--still' : ''}`}>
           <i />
           <i />
           <i />
