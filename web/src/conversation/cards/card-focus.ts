@@ -53,14 +53,23 @@ function focus_prompt(deadline: number): void {
   stop_watching();
   const box = document.querySelector<HTMLElement>('[data-vantrel-prompt]');
   box?.focus();
+  const held = box !== null && document.activeElement === box;
   const watch = () => {
     watching = 0;
     if (performance.now() > deadline) return;
     const a = document.activeElement;
     if (box && a === box && box.isConnected) return void (watching = requestAnimationFrame(watch));
-    if (!a || a === document.body) focus_prompt(deadline);
+    if (a && a !== document.body) return;
+    // A box still there and usable that had the focus lost it to the user (a click on the page),
+    // not to a redraw: leave it there.
+    if (held && box.isConnected && usable(box)) return;
+    focus_prompt(deadline);
   };
   watching = requestAnimationFrame(watch);
+}
+
+function usable(box: HTMLElement): boolean {
+  return !(box as HTMLTextAreaElement).disabled && !box.closest('fieldset:disabled, [inert], [hidden]');
 }
 
 // The watch of the last prompt box handed the focus; a card leaving with the focus ends it.

@@ -8,6 +8,7 @@ import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
 import { ApprovalCard } from './approval-card';
 import { TaskBypassChip } from './bypass';
+import { focus_prompt_box } from './card-focus';
 import { QuestionCard } from './question-card';
 import { RaiseBudgetForm } from './raise-budget-form';
 
@@ -288,5 +289,34 @@ describe('focus after a card is decided', { timeout: 20_000 }, () => {
     again(session([decided(A), decided(B)]));
     await vi.waitFor(() => expect(screen.getByRole('textbox', { name: 'Prompt' })).toHaveFocus());
     expect(document.querySelector('[data-vantrel-key-focus]')).toBeNull();
+  });
+});
+
+describe('the prompt box handed the focus', () => {
+  const boxes = () => document.querySelectorAll<HTMLElement>('[data-vantrel-prompt]');
+  const frames = async (n: number) => {
+    for (let i = 0; i < n; i++) await new Promise((r) => requestAnimationFrame(r));
+  };
+
+  // A redraw that drops the focus hands it to the box there now; the user putting it down keeps it down.
+  it.each([
+    ['the box is swapped for another', () => { const next = boxes()[0].cloneNode() as HTMLElement; boxes()[0].replaceWith(next); }, 'the new box'],
+    ['the box is switched off for a moment', () => {
+      const box = boxes()[0] as HTMLTextAreaElement;
+      box.disabled = true;
+      box.blur();
+      setTimeout(() => { box.disabled = false; }, 30);
+    }, 'the new box'],
+    ['the user clicks the page', () => boxes()[0].blur(), 'the page'],
+  ])('%s', async (_, change, expected) => {
+    document.body.innerHTML = '<textarea aria-label="Prompt" data-vantrel-prompt=""></textarea>';
+    focus_prompt_box();
+    expect(boxes()[0]).toHaveFocus();
+    change();
+    await frames(6);
+    await new Promise((r) => setTimeout(r, 40));
+    await frames(3);
+    if (expected === 'the page') expect(document.activeElement).toBe(document.body);
+    else expect(boxes()[0]).toHaveFocus();
   });
 });
