@@ -23,7 +23,8 @@ import sys
 import tempfile
 import time
 
-START_DEADLINE_S = 30.0
+# Xvfb compiles its keymap as it starts, which takes long on a busy machine.
+START_DEADLINE_S = 60.0
 END_DEADLINE_S = 10.0
 # An authority entry that matches any host and display number (libXau's FamilyWild).
 FAMILY_WILD = 0xFFFF

@@ -315,7 +315,7 @@ export function Pet(props: PetProps) {
         at: performance.now(),
         grabbed: false,
         petted: false,
-        samples: [{ x: e.clientX, y: e.clientY, t: performance.now() }],
+        samples: [{ x: e.clientX, y: e.clientY, t: e.timeStamp }],
         timer: window.setTimeout(() => {
           if (press && !press.grabbed) {
             press.petted = true;
@@ -326,7 +326,9 @@ export function Pet(props: PetProps) {
     };
     const move = (e: PointerEvent) => {
       if (!press) return;
-      press.samples.push({ x: e.clientX, y: e.clientY, t: performance.now() });
+      // The event's own time: on a busy page moves are handled in bursts, and their handling times
+      // would make a slow drag a throw at full speed.
+      press.samples.push({ x: e.clientX, y: e.clientY, t: e.timeStamp });
       if (press.samples.length > 6) press.samples.shift();
       if (!press.grabbed && !press.petted && Math.hypot(e.clientX - press.x, e.clientY - press.y) >= GRAB_PX) {
         press.grabbed = true;
@@ -349,8 +351,7 @@ export function Pet(props: PetProps) {
       hit.releasePointerCapture?.(e.pointerId);
       if (p.grabbed) {
         delete root.dataset.held;
-        const now = performance.now();
-        const recent = p.samples.filter((s) => now - s.t <= 80);
+        const recent = p.samples.filter((s) => e.timeStamp - s.t <= 80);
         const first = recent[0];
         const last = recent.at(-1);
         const span = first && last ? (last.t - first.t) / 1000 : 0;
