@@ -293,30 +293,30 @@ describe('focus after a card is decided', { timeout: 20_000 }, () => {
 });
 
 describe('the prompt box handed the focus', () => {
-  const boxes = () => document.querySelectorAll<HTMLElement>('[data-vantrel-prompt]');
+  const box = () => document.querySelector<HTMLTextAreaElement>('[data-vantrel-prompt]')!;
   const frames = async (n: number) => {
     for (let i = 0; i < n; i++) await new Promise((r) => requestAnimationFrame(r));
   };
 
   // A redraw that drops the focus hands it to the box there now; the user putting it down keeps it down.
   it.each([
-    ['the box is swapped for another', () => { const next = boxes()[0].cloneNode() as HTMLElement; boxes()[0].replaceWith(next); }, 'the new box'],
+    ['the box is swapped for another', () => box().replaceWith(box().cloneNode()), 'the new box'],
     ['the box is switched off for a moment', () => {
-      const box = boxes()[0] as HTMLTextAreaElement;
-      box.disabled = true;
-      box.blur();
-      setTimeout(() => { box.disabled = false; }, 30);
+      const was = box();
+      was.disabled = true;
+      was.blur();
+      setTimeout(() => { was.disabled = false; }, 30);
     }, 'the new box'],
-    ['the user clicks the page', () => boxes()[0].blur(), 'the page'],
+    ['the user clicks the page', () => box().blur(), 'the page'],
   ])('%s', async (_, change, expected) => {
     document.body.innerHTML = '<textarea aria-label="Prompt" data-vantrel-prompt=""></textarea>';
     focus_prompt_box();
-    expect(boxes()[0]).toHaveFocus();
+    expect(box()).toHaveFocus();
     change();
     await frames(6);
     await new Promise((r) => setTimeout(r, 40));
     await frames(3);
     if (expected === 'the page') expect(document.activeElement).toBe(document.body);
-    else expect(boxes()[0]).toHaveFocus();
+    else expect(box()).toHaveFocus();
   });
 });
