@@ -37,6 +37,8 @@ export function EndpointsPanel() {
   const endpoints = useStoreSelector((s) => s.endpoints).filter((e) => !cloud(e.name));
   const now = useNow(10_000);
   const [editing, setEditing] = useState<string | null>(null);
+  // The endpoint whose editor just closed: its Edit limits button, drawn again, takes the focus back.
+  const [closed, setClosed] = useState<string | null>(null);
   const [removing, setRemoving] = useState<Endpoint | null>(null);
   const [removed, setRemoved] = useState<string[]>([]);
   const restart = useSupervisorRestart();
@@ -69,11 +71,17 @@ export function EndpointsPanel() {
                 {billing_note(e) && <span className="settings-panel__muted">{billing_note(e)}</span>}
                 {gone && <RestartNotice text={`Commented out of config.toml. Restart the Supervisor to stop using ${e.name}`} restart={restart} />}
                 {editing === e.name ? (
-                  <LimitsEditor endpoint={e} onDone={() => setEditing(null)} />
+                  <LimitsEditor
+                    endpoint={e}
+                    onDone={() => {
+                      setEditing(null);
+                      setClosed(e.name);
+                    }}
+                  />
                 ) : (
                   !gone && (
                     <div className="settings-panel__row">
-                      <Button size="sm" onClick={() => setEditing(e.name)}>
+                      <Button size="sm" autoFocus={closed === e.name} onClick={() => setEditing(e.name)}>
                         Edit limits
                       </Button>
                       <Button
@@ -137,12 +145,12 @@ export function EndpointsPanel() {
   );
 }
 
-function Duration({ label, input, onChange, disabled }: { label: string; input: LimitInput; onChange: (i: LimitInput) => void; disabled?: boolean }) {
+function Duration({ label, input, onChange, disabled, autoFocus }: { label: string; input: LimitInput; onChange: (i: LimitInput) => void; disabled?: boolean; autoFocus?: boolean }) {
   const id = useId();
   return (
     <span className="settings-panel__row">
       <label htmlFor={id}>{label}</label>
-      <input id={id} type="text" inputMode="decimal" size={6} value={input.value} disabled={disabled} onChange={(e) => onChange({ ...input, value: e.target.value })} />
+      <input id={id} type="text" inputMode="decimal" size={6} value={input.value} disabled={disabled} autoFocus={autoFocus} onChange={(e) => onChange({ ...input, value: e.target.value })} />
       <select aria-label={`${label} unit`} value={input.unit} disabled={disabled} onChange={(e) => onChange({ ...input, unit: e.target.value === 'minutes' ? 'minutes' : 'seconds' })}>
         <option value="seconds">seconds</option>
         <option value="minutes">minutes</option>
@@ -187,7 +195,8 @@ export function LimitsEditor({ endpoint, onDone }: { endpoint: Endpoint; onDone:
     >
       <h5 className="settings-panel__heading">Request limits</h5>
       <p className="settings-panel__muted">Saved to this endpoint’s entry in config.toml; new requests use them at once.</p>
-      <Duration label="Idle timeout" input={form.idle} onChange={(idle) => set({ idle })} />
+      {/* The button that opened the form is gone: the focus starts in its first field. */}
+      <Duration label="Idle timeout" input={form.idle} onChange={(idle) => set({ idle })} autoFocus />
       <Duration label="First-byte timeout" input={form.first} onChange={(first) => set({ first })} />
       <Duration label="Total time" input={form.total} onChange={(total) => set({ total })} disabled={form.noTotal} />
       <label className="settings-check">
