@@ -117,6 +117,14 @@ const CASES = [
     k.report('decide two cards in a row');
   }],
 
+  ['the jump key on the inbox goes to its first card and stays there', async ({ page, server }) => {
+    await openApp(page, server, '#/inbox');
+    const k = keyboard(page);
+    await k.press('Control+Shift+L', /^div\[group\] /);
+    check(await page.evaluate(() => location.hash) === '#/inbox', 'the jump key left the inbox');
+    k.report('the jump key on the inbox');
+  }],
+
   ['save a setting', async ({ page, server }) => {
     await openApp(page, server, '#/');
     const k = keyboard(page);

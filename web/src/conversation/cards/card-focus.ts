@@ -18,6 +18,11 @@ function focus_card(card: HTMLElement): void {
   card.focus();
 }
 
+/** Whether the page shows a card waiting for the user. */
+export function has_pending_card(): boolean {
+  return pending_cards().length > 0;
+}
+
 /** Focuses the first pending card on the page; false when there is none. */
 export function focus_pending_card(): boolean {
   const card = pending_cards()[0];

@@ -31,6 +31,7 @@ import { lazy_screen } from '../../ui/lazy-screen';
 import { next_likely_view, preload_view, Screen } from './screens';
 import { SidebarHost } from '../sidebar/sidebar-host';
 import type { PaletteAction } from '../search/go-to';
+import { has_pending_card } from '../../conversation/cards';
 import { ProjectDialogHost } from '../../conversation/composer/project-dialog-host';
 import { has_project_dialogs } from '../../conversation/composer/project-dialog';
 import { markdown_library } from '../../conversation/renderers/markdown-lexer';
@@ -187,7 +188,8 @@ function Frame() {
           if (r.view !== 'conversation') go(open_conversation(r));
           return focus_prompt();
         case 'pending-card':
-          if (r.view !== 'conversation') go(open_conversation(r));
+          // A screen that shows cards waiting for the user (the inbox) keeps them in reach.
+          if (r.view !== 'conversation' && !has_pending_card()) go(open_conversation(r));
           return focus_card();
         case 'new-session':
           go({ view: 'conversation', taskId: null });
