@@ -66,3 +66,15 @@ export function Stat({ label, value, detail, children, className }: StatProps) {
     </div>
   );
 }
+
+/**
+ * The "⎿" that starts a result line, drawn by the page: few Linux fonts have the character (none of
+ * Debian's defaults), and a missing-glyph box stood in every tool call. It stays in the text for copying.
+ */
+export function BranchMark() {
+  return (
+    <span className="v-branch" aria-hidden="true">
+      ⎿
+    </span>
+  );
+}

@@ -10,7 +10,7 @@ import { FINISH_STATUS_TONES, STEP_STATE_TONES, step_label } from '../../model/w
 import { parse_diff, diff_totals } from '../../model/text/diff';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { useArtifactContent } from '../../store/screen-hooks';
-import { Spinner } from '../../ui';
+import { BranchMark, Spinner } from '../../ui';
 import { DiffView } from '../renderers/diff-view';
 import { MarkdownView } from '../renderers/markdown-view';
 import { GatesCard } from './checks-card';
@@ -205,7 +205,7 @@ function DiffItem({ block, task, onReview }: { block: BlockOf<'diff'>; task: Tas
             ) : (
               <Row glyph="±" tone="success">
                 <span>{`Diff · ${count} · +${additions} · −${deletions}`}</span>
-                <p className="row__result">⎿ {toggle}{review && <> · {review}</>}</p>
+                <p className="row__result"><BranchMark /> {toggle}{review && <> · {review}</>}</p>
               </Row>
             )}
             {open && <DiffView text={text} repo={task.repo || null} taskId={task.id} />}
