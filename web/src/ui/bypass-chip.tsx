@@ -1,5 +1,6 @@
 import { BYPASS_GLYPH, BYPASS_NAME, BYPASS_TOOLTIP } from '../model/approval-notices';
 import { cx } from './class-names';
+import { Glyph } from './surfaces';
 import './bypass-chip.css';
 
 export interface BypassChipProps {
@@ -10,7 +11,7 @@ export interface BypassChipProps {
 export function BypassChip({ className }: BypassChipProps) {
   return (
     <span className={cx('v-badge', 'v-badge--warning', 'v-bypass-chip', className)} title={BYPASS_TOOLTIP} aria-label={BYPASS_TOOLTIP}>
-      <span aria-hidden="true">{BYPASS_GLYPH}</span> {BYPASS_NAME}
+      <Glyph text={BYPASS_GLYPH} /> {BYPASS_NAME}
     </span>
   );
 }

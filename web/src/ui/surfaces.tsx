@@ -1,4 +1,4 @@
-import type { ReactNode } from 'react';
+import type { CSSProperties, ReactNode } from 'react';
 
 import { cx } from './class-names';
 
@@ -67,14 +67,18 @@ export function Stat({ label, value, detail, children, className }: StatProps) {
   );
 }
 
-/**
- * The "⎿" that starts a result line, drawn by the page: few Linux fonts have the character (none of
- * Debian's defaults), and a missing-glyph box stood in every tool call. It stays in the text for copying.
- */
-export function BranchMark() {
+// Symbols the page draws itself: few Linux fonts have them (none of Debian's defaults), and a
+// missing-glyph box stood in their place. The characters stay in the text for copying.
+const DRAWN: Readonly<Record<string, string>> = { '⎿': 'branch', '⏵': 'play', '⏸': 'pause' };
+
+/** A symbol glyph, one character or the same one repeated ("⏵⏵⏵"). */
+export function Glyph({ text }: { text: string }) {
+  const chars = [...text];
+  const shape = DRAWN[chars[0] ?? ''];
+  if (!shape || chars.some((c) => c !== chars[0])) return <span aria-hidden="true">{text}</span>;
   return (
-    <span className="v-branch" aria-hidden="true">
-      ⎿
+    <span className="v-glyph" data-glyph={shape} style={{ '--v-glyph-n': chars.length } as CSSProperties} aria-hidden="true">
+      {text}
     </span>
   );
 }

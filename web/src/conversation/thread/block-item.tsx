@@ -10,7 +10,7 @@ import { FINISH_STATUS_TONES, STEP_STATE_TONES, step_label } from '../../model/w
 import { parse_diff, diff_totals } from '../../model/text/diff';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { useArtifactContent } from '../../store/screen-hooks';
-import { BranchMark, Spinner } from '../../ui';
+import { Glyph, Spinner } from '../../ui';
 import { DiffView } from '../renderers/diff-view';
 import { MarkdownView } from '../renderers/markdown-view';
 import { GatesCard } from './checks-card';
@@ -33,7 +33,9 @@ export interface BlockItemProps {
 function Row({ glyph, tone = 'neutral', quiet = false, children, className }: { glyph: string; tone?: string; quiet?: boolean; children?: ReactNode; className?: string }) {
   return (
     <div className={`row tone-${tone}${quiet ? ' row--quiet' : ''}${className ? ` ${className}` : ''}`}>
-      <span className="row__glyph" aria-hidden>{glyph}</span>
+      <span className="row__glyph" aria-hidden="true">
+        <Glyph text={glyph} />
+      </span>
       <div className="row__body">{children}</div>
     </div>
   );
@@ -205,7 +207,7 @@ function DiffItem({ block, task, onReview }: { block: BlockOf<'diff'>; task: Tas
             ) : (
               <Row glyph="±" tone="success">
                 <span>{`Diff · ${count} · +${additions} · −${deletions}`}</span>
-                <p className="row__result"><BranchMark /> {toggle}{review && <> · {review}</>}</p>
+                <p className="row__result"><Glyph text="⎿" /> {toggle}{review && <> · {review}</>}</p>
               </Row>
             )}
             {open && <DiffView text={text} repo={task.repo || null} taskId={task.id} />}

@@ -2,7 +2,7 @@ import { useMemo, useState } from 'react';
 import { useNow } from '../../store/hooks';
 import { line_diff, with_context, type DiffRow } from '../../model/line-diff';
 import type { BlockOf } from '../../model/thread-block';
-import { BranchMark } from '../../ui';
+import { Glyph } from '../../ui';
 import { agent_call, call_detail, call_edit, call_status, CALL_STATUS_TONES, parse_args, todo_list, tool_name, tool_target, type CallEdit } from '../../model/tool-calls';
 import { highlight_lines, useColoured } from '../renderers/highlight';
 import { language_for_path } from '../renderers/languages';
@@ -165,7 +165,7 @@ export function ToolItem({ block, running, chat, taskId }: { block: ToolBlock; r
           {model}
           <span className="v-sr-only">{` ${dstatus}`}</span>
           <span className="tool__task">{task}</span>
-          <span className="tool__result"><BranchMark /> {outcome ? outcome_text(outcome) : status === 'running' ? 'A subagent is working on it…' : 'No result'}</span>
+          <span className="tool__result"><Glyph text="⎿" /> {outcome ? outcome_text(outcome) : status === 'running' ? 'A subagent is working on it…' : 'No result'}</span>
         </summary>
         {outcome && (
           <div className="tool__body">
@@ -196,7 +196,7 @@ export function ToolItem({ block, running, chat, taskId }: { block: ToolBlock; r
       <div className={`tool tool--agent tone-${tone}`}>
         <span className="tool__name">Agent</span> <span className="tool__kind">{`${a.kind} · ${a.model ?? 'default model'}`}</span>
         <p className="tool__task">{a.description}</p>
-        <span className="tool__result"><BranchMark /> {detail}</span>
+        <span className="tool__result"><Glyph text="⎿" /> {detail}</span>
         {block.result && <pre className="tool__out">{cut_text(block.result.preview)}</pre>}
       </div>
     );
@@ -208,7 +208,7 @@ export function ToolItem({ block, running, chat, taskId }: { block: ToolBlock; r
     return (
       <div className={`tool tool--edit tone-${tone}`}>
         <span className="tool__name">{name}</span> <span className="tool__target">{edit.path}</span>
-        <span className="tool__result"><BranchMark /> {failed ? detail : status === 'running' ? `${edit.count} · ${detail}` : edit.count}</span>
+        <span className="tool__result"><Glyph text="⎿" /> {failed ? detail : status === 'running' ? `${edit.count} · ${detail}` : edit.count}</span>
         {!failed && <EditPreview preview={edit} write={name === 'Write'} />}
       </div>
     );
@@ -224,7 +224,7 @@ export function ToolItem({ block, running, chat, taskId }: { block: ToolBlock; r
           <span className="tool__glyph" aria-hidden>●</span>
           <span className="tool__name">{target ? (chat ? `${name} → ${target}` : `${name} (${target})`) : name}</span>
           <span className="v-sr-only">{` ${STATUS_WORDS[status]}`}</span>
-          <span className="tool__result"><BranchMark /> {detail}</span>
+          <span className="tool__result"><Glyph text="⎿" /> {detail}</span>
         </summary>
         <ToolBody block={block} />
       </details>

@@ -13,7 +13,7 @@ import { cost, last_model } from '../../model/task-states';
 import { task_kind_label } from '../../model/work-texts';
 import { useNow, useStoreSelector } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
-import { Dot, ModelBadge, cx } from '../../ui';
+import { Dot, Glyph, ModelBadge, cx } from '../../ui';
 import { version_item } from './status-texts';
 
 function Item({ tone, title, label, children }: { tone?: string; title?: string; label?: string; children: React.ReactNode }) {
@@ -61,7 +61,7 @@ export function StatusLine({ mode, taskId }: { mode: TaskMode; taskId: string | 
       {mode_shown(mode) && (
         <Item>
           <span className="mode-chip" title={`${mode_label(mode)}: ${mode_description(mode)} (Shift+Tab to cycle)`}>
-            <span aria-hidden="true">{mode_glyph(mode)}</span> {mode_label(mode)}
+            <Glyph text={mode_glyph(mode)} /> {mode_label(mode)}
           </span>
         </Item>
       )}

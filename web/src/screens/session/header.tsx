@@ -14,7 +14,7 @@ import { task_kind_label } from '../../model/work-texts';
 import type { Turn } from '../../conversation/thread/turn-view';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
-import { BranchMark, MemberAvatar } from '../../ui';
+import { Glyph, MemberAvatar } from '../../ui';
 import { CostChip } from './cost-chip';
 import { live_sentence } from './texts';
 
@@ -169,7 +169,7 @@ export function LiveAgentLine({ turn }: { turn: Turn | undefined }) {
             const r = throughput_text(s.throughput);
             return (
               <li key={`${s.stepId ?? i}`}>
-                <BranchMark /> {s.name}
+                <Glyph text="⎿" /> {s.name}
                 {s.model ? ` · ${s.model}` : ''} · {s.doing}
                 {r && <span title="Output tokens a second (UI-104)"> · {r}</span>} · {elapsed(now - s.since)}
               </li>
