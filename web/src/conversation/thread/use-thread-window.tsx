@@ -388,6 +388,10 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     later.current = requestAnimationFrame(() => flushSync(update));
   }, [update]);
   again.current = updateSoon;
+  // the scroll that stopped following was seen while the view still followed: draw where it went
+  useEffect(() => {
+    if (!following) updateSoon();
+  }, [following, updateSoon]);
 
   // Find's match in a held row. Drawing the row moves the match (measured heights replace guessed
   // ones, Markdown replaces the plain text), so the row is drawn in the same frame and the match
