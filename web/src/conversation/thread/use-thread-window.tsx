@@ -353,7 +353,13 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     if (h <= 0) return;
     if (h !== viewNow.current) setViewH(h);
     if (followingNow.current && !found.current) {
-      const tail = tailPx.current ?? h * TAIL_FIRST;
+      // the frame that jumped to the end draws only the first part of the tail
+      if (tailPx.current === null) {
+        tailPx.current = h * TAIL_FIRST;
+        again.current();
+        return;
+      }
+      const tail = tailPx.current;
       if (tail >= h * TAIL_VIEWS) return;
       tailPx.current = Math.min(h * TAIL_VIEWS, tail + h / 2);
       setVersion((v) => v + 1);
