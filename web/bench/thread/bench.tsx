@@ -5,7 +5,7 @@ import { flushSync } from 'react-dom';
 import { createRoot, type Root } from 'react-dom/client';
 import { task } from '../../src/model/fixtures';
 import type { ThreadBlock } from '../../src/model/thread-block';
-import { lex_markdown, type MarkdownDoc } from '../../src/conversation/renderers/markdown-lexer';
+import { lex_markdown, markdown_library, type MarkdownDoc } from '../../src/conversation/renderers/markdown-lexer';
 import { MarkdownView } from '../../src/conversation/renderers/markdown-view';
 import { ThreadView } from '../../src/conversation/thread/thread-view';
 import type { Turn } from '../../src/conversation/thread/turn-view';
@@ -144,6 +144,8 @@ async function thread_case(root: Root, n: number) {
 async function run() {
   const root = createRoot(document.getElementById('root')!);
   const only = new URLSearchParams(location.search).get('only');
+  // the page fetches the Markdown library on first use; the timings start once it is there
+  await markdown_library.load();
   if (only === 'large') return { large: await thread_case(root, 5_000) };
   const text = reply_text();
   const size = Math.ceil(text.length / STEPS);

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { ThreadBlock } from '../../model/thread-block';
-import { covers, pieces, PIECE_ROWS, row_ends, row_text, row_top, rows_between } from './thread-window';
+import { GROW_ROWS, next_range, pieces, PIECE_ROWS, row_ends, row_text, row_top, rows_between, type RowRange } from './thread-window';
 
 describe('rows near the view', () => {
   // rows of 10, 20, 30 and 40 px: tops 0, 10, 30, 60; bottoms 10, 30, 60, 100
@@ -25,13 +25,6 @@ describe('rows near the view', () => {
     expect(rows_between(long, 0, 0)).toEqual({ from: 0, to: 0 });
   });
 
-  it('says whether the drawn rows hold the rows needed', () => {
-    expect(covers({ from: 10, to: 50 }, { from: 20, to: 30 })).toBe(true);
-    expect(covers({ from: 10, to: 50 }, { from: 5, to: 30 })).toBe(false);
-    expect(covers({ from: 10, to: 50 }, { from: 40, to: 60 })).toBe(false);
-    expect(covers({ from: 0, to: 0 }, { from: 7, to: 7 })).toBe(true);
-  });
-
   it('cuts the rows not drawn where the piece grid cuts them, so far pieces keep their rows', () => {
     const cut = pieces(30, 30 + 2 * PIECE_ROWS + 5);
     expect(cut).toEqual([
@@ -40,6 +33,44 @@ describe('rows near the view', () => {
       { from: 2 * PIECE_ROWS, to: 30 + 2 * PIECE_ROWS + 5 },
     ]);
     expect(pieces(4, 4)).toEqual([]);
+  });
+});
+
+describe('the rows drawn as the view moves', () => {
+  // 1,000 rows of 20 px and a view of 400 px: row i spans [20 i, 20 i + 20); at a view top of
+  // 10,000 px the view holds rows 500 to 520, and a view height either side is 20 rows more
+  const ends = row_ends(new Array<number>(1_000).fill(20));
+  const H = 400;
+  const drawn: RowRange = { from: 475, to: 545 };
+
+  it.each([
+    ['a view a few rows higher, still half a view inside the drawn rows, changes nothing', drawn, 9_900, drawn, true],
+    ['a view nearer the top edge grows the rows above, a few at most, and drops those past 2½ views below', { from: 492, to: 600 }, 10_000, { from: 492 - GROW_ROWS, to: 570 }, true],
+    ['a jump draws the rows in view at once and a few more either side', { from: 0, to: 60 }, 10_000, { from: 495 - GROW_ROWS, to: 525 + GROW_ROWS }, true],
+    ['a view past the end of the turn draws none of it', drawn, 30_000, { from: 0, to: 0 }, true],
+  ])('%s', (_, was, top, range, done) => {
+    expect(next_range(ends, was, top, H)).toEqual({ range, settled: done });
+  });
+
+  it('a view scrolled up 150 px a frame over rows of 60 px changes the rows drawn in few of its frames, each by a few rows', () => {
+    const tall = row_ends(new Array<number>(2_000).fill(60));
+    const view = 600;
+    // settled at the end: 1¼ views above the view
+    let was: RowRange = { from: 1_977, to: 2_000 };
+    let changes = 0;
+    let frames = 0;
+    for (let top = 2_000 * 60 - view; top > 60_000; top -= 150, frames += 1) {
+      const { range } = next_range(tall, was, top, view);
+      if (range.from !== was.from || range.to !== was.to) {
+        changes += 1;
+        expect(was.from - range.from).toBeLessThanOrEqual(GROW_ROWS);
+      }
+      // the rows in view are always drawn
+      expect(range.from).toBeLessThanOrEqual(Math.floor(top / 60));
+      expect(range.to).toBeGreaterThanOrEqual(Math.ceil((top + view) / 60));
+      was = range;
+    }
+    expect(changes).toBeLessThan(frames / 2);
   });
 });
 

@@ -1,7 +1,7 @@
 // Which rows of a long thread are drawn: the ones near the view, from cached heights.
 import type { ThreadBlock } from '../../model/thread-block';
 import type { TurnRow } from './turn-view';
-import type { Span as RowRange } from '../../ui/windowed-list';
+import { span_between as rows_between, type Span as RowRange } from '../../ui/windowed-list';
 
 /** Height of a row never drawn, until some rows of the thread were measured. */
 export const GUESS_PX = 56;
@@ -11,8 +11,39 @@ export const PIECE_ROWS = 50;
 // The row arithmetic is the windowed list's own.
 export { ends_of as row_ends, span_between as rows_between, top_of as row_top, type Span as RowRange } from '../../ui/windowed-list';
 
-/** Whether `inner` lies within `outer`; an empty range lies anywhere. */
-export const covers = (outer: RowRange, inner: RowRange) => inner.from >= inner.to || (inner.from >= outer.from && inner.to <= outer.to);
+/** Rows the window adds on each side in one frame at most. */
+export const GROW_ROWS = 12;
+
+const EMPTY: RowRange = { from: 0, to: 0 };
+const is_empty = (r: RowRange) => r.from >= r.to;
+const holds = (outer: RowRange, inner: RowRange) => is_empty(inner) || (inner.from >= outer.from && inner.to <= outer.to);
+
+/**
+ * The rows to draw next, from the rows drawn and the view (its top in the turn's offsets, and its
+ * height). What is in view, and a quarter view either side, is drawn at once. The drawn rows stay
+ * as they are while they reach half a view beyond it; past that they grow, by `GROW_ROWS` a side
+ * at most, to reach 1¼ views, and rows past 2½ views go in the same change. A view moving a few
+ * rows a frame thus changes a handful of rows every few frames, and a frame without a change costs
+ * nothing. Settled when nothing is left to grow.
+ */
+export function next_range(ends: ArrayLike<number>, drawn: RowRange, top: number, h: number): { range: RowRange; settled: boolean } {
+  const band = (views: number) => rows_between(ends, top - views * h, top + h + views * h);
+  const must = band(0.25);
+  const need = band(0.5);
+  const want = band(1.25);
+  const keep = band(2.5);
+  if (is_empty(want)) return { range: EMPTY, settled: true };
+  if (holds(drawn, need)) return { range: drawn, settled: true };
+  let base: RowRange = { from: Math.max(drawn.from, keep.from), to: Math.min(drawn.to, keep.to) };
+  // nothing drawn near the view (a jump): start from the rows in view, not from the old ones
+  const apart = is_empty(base) || (!is_empty(must) && (base.to < must.from || base.from > must.to));
+  if (apart) base = is_empty(must) ? need : must;
+  else if (!is_empty(must)) base = { from: Math.min(base.from, must.from), to: Math.max(base.to, must.to) };
+  const from = base.from > want.from ? Math.max(want.from, base.from - GROW_ROWS) : base.from;
+  const to = base.to < want.to ? Math.min(want.to, base.to + GROW_ROWS) : base.to;
+  const range = { from, to };
+  return { range, settled: holds(range, need) };
+}
 
 /** The undrawn rows from `from` to `to`, cut where the piece grid cuts them. */
 export function pieces(from: number, to: number): RowRange[] {

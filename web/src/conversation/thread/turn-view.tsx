@@ -1,4 +1,4 @@
-import { memo, useMemo, type ReactNode } from 'react';
+import { Fragment, memo, useMemo, type ReactNode } from 'react';
 import type { Step, Task } from '../../model/records';
 import type { BlockOf, ThreadBlock } from '../../model/thread-block';
 import { useArtifactContent } from '../../store/screen-hooks';
@@ -186,7 +186,9 @@ export const TurnView = memo(function TurnView({ turn, index, newest, live, runn
     />
   );
   const out: ReactNode[] = [];
-  if (shown && from > 0) out.push(shown.gap(0, from));
+  // keyed, so the held rows below keep their elements when the number of drawn rows changes
+  // (an unkeyed list goes by its place among the rows, and every held row was made again)
+  if (shown && from > 0) out.push(<Fragment key="held-above">{shown.gap(0, from)}</Fragment>);
   for (let i = from; i < to; i += 1) {
     const r = rows[i]!;
     const key = r.kind === 'block' ? r.block.key : r.key;
@@ -227,7 +229,7 @@ export const TurnView = memo(function TurnView({ turn, index, newest, live, runn
       </div>,
     );
   }
-  if (shown && to < rows.length) out.push(shown.gap(to, rows.length));
+  if (shown && to < rows.length) out.push(<Fragment key="held-below">{shown.gap(to, rows.length)}</Fragment>);
   const ask = turn.task.mode === 'ask';
   return (
     <section className="turn" aria-label={`Turn ${n}`} data-turn={index}>

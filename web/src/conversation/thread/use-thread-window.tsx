@@ -1,10 +1,16 @@
 import { flushSync } from 'react-dom';
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { turn_rows, type Turn, type TurnRow, type TurnWindow } from './turn-view';
-import { add_revealer, covers, GUESS_PX, PIECE_ROWS, pieces, row_ends, row_id, row_text, row_top, rows_between, type RowRange } from './thread-window';
+import { add_revealer, GUESS_PX, next_range, PIECE_ROWS, pieces, row_ends, row_id, row_text, row_top, rows_between, type RowRange } from './thread-window';
 
 /** A thread of up to this many rows is drawn whole: windowing pays off only for long ones. */
 const DRAW_ALL_UNDER = 300;
+/**
+ * At the end, the rows drawn fill this many view heights: first a little more than the view, so
+ * "Jump to latest" mounts about a screenful, then half a view more each frame.
+ */
+const TAIL_FIRST = 1.25;
+const TAIL_VIEWS = 2;
 
 interface RowOpts {
   quiet: boolean;
@@ -222,6 +228,11 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
   viewNow.current = viewH;
   const frame = useRef(0);
   const observer = useRef<ResizeObserver | null>(null);
+  // how much of the end is drawn while following (null: start again from TAIL_FIRST)
+  const tailPx = useRef<number | null>(null);
+  const wasFollowing = useRef(false);
+  // asks for another window update next frame (set below, once updateSoon exists)
+  const again = useRef(() => {});
 
   const { quiet, chat, showThinking } = opts;
   const rows = turns.map((t) => rows_of(t, { quiet, chat, showThinking }));
@@ -251,11 +262,13 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
   const turnEnds = laid.map((l) => l.ends);
   // a match being placed keeps its band, though the scroll that left the end is not drawn yet
   if (following && !found.current) band.current = null;
+  if (following && !wasFollowing.current) tailPx.current = null;
+  wasFollowing.current = following;
   let ranges: RowRange[];
   let total = 0;
   for (const rs of rows) total += rs.length;
   if (viewH <= 0 || total <= DRAW_ALL_UNDER) ranges = rows.map((rs) => ({ from: 0, to: rs.length }));
-  else if (!band.current) ranges = tail_ranges(turnEnds, viewH * 2);
+  else if (!band.current) ranges = tail_ranges(turnEnds, Math.min(tailPx.current ?? viewH * TAIL_FIRST, viewH * TAIL_VIEWS));
   else {
     const b = band.current;
     ranges = turnEnds.map((e, t) => (b[t] ? rows_between(e, b[t]!.top, b[t]!.bottom) : { from: 0, to: 0 }));
@@ -279,41 +292,48 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     });
   }, []);
 
+  // Heights are read where the browser has just laid out (a ResizeObserver delivery, before the
+  // frame is painted), never forced after a render: rows drawn above the view, and the thread's
+  // own box when held heights change, report there, and the row at the top is put back there.
+  const measurer = useCallback((): ResizeObserver => {
+    observer.current ??= new ResizeObserver((entries) => {
+      const gap = gapPx.current ?? 0;
+      let changed = false;
+      let sum = 0;
+      let count = 0;
+      for (const e of entries) {
+        const target = e.target as HTMLElement;
+        const id = target.dataset.row;
+        if (!id || !target.isConnected) continue;
+        const h = e.borderBoxSize?.[0]?.blockSize ?? target.getBoundingClientRect().height;
+        const u = h + gap;
+        const old = sizes.current.get(id);
+        if (old !== undefined && Math.abs(old - u) < 0.5) continue;
+        sum += u;
+        count += 1;
+        sizes.current.set(id, u);
+        changes.current.set(id, version.current + 1);
+        changed = true;
+      }
+      if (guessPx.current === null && count >= 8) guessPx.current = sum / count;
+      if (changed) {
+        version.current += 1;
+        // away from the end, drawn rows stay as they are; the next view change reads the heights
+        if (followingNow.current) redraw();
+      }
+      keepAnchor();
+    });
+    return observer.current;
+  }, [keepAnchor, redraw]);
+
   const rowRef = useCallback(
     (el: HTMLDivElement | null) => {
       if (!el || typeof ResizeObserver !== 'function') return;
-      observer.current ??= new ResizeObserver((entries) => {
-        const gap = gapPx.current ?? 0;
-        let changed = false;
-        let sum = 0;
-        let count = 0;
-        for (const e of entries) {
-          const target = e.target as HTMLElement;
-          const id = target.dataset.row;
-          if (!id || !target.isConnected) continue;
-          const h = e.borderBoxSize?.[0]?.blockSize ?? target.getBoundingClientRect().height;
-          const u = h + gap;
-          const old = sizes.current.get(id);
-          if (old !== undefined && Math.abs(old - u) < 0.5) continue;
-          sum += u;
-          count += 1;
-          sizes.current.set(id, u);
-          changes.current.set(id, version.current + 1);
-          changed = true;
-        }
-        if (guessPx.current === null && count >= 8) guessPx.current = sum / count;
-        if (changed) {
-          version.current += 1;
-          keepAnchor();
-          // away from the end, drawn rows stay as they are; the next view change reads the heights
-          if (followingNow.current) redraw();
-        }
-      });
-      const ro = observer.current;
+      const ro = measurer();
       ro.observe(el);
       return () => ro.unobserve(el);
     },
-    [keepAnchor, redraw],
+    [measurer],
   );
 
   /** Where each turn's rows begin, relative to the top of the view. */
@@ -332,28 +352,52 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     // a hidden view keeps what it drew
     if (h <= 0) return;
     if (h !== viewNow.current) setViewH(h);
+    if (followingNow.current && !found.current) {
+      // the frame that jumped to the end draws only the first part of the tail
+      if (tailPx.current === null) {
+        tailPx.current = h * TAIL_FIRST;
+        again.current();
+        return;
+      }
+      const tail = tailPx.current;
+      if (tail >= h * TAIL_VIEWS) return;
+      tailPx.current = Math.min(h * TAIL_VIEWS, tail + h / 2);
+      setVersion((v) => v + 1);
+      again.current();
+      return;
+    }
     const top = box.getBoundingClientRect().top;
     const first = [...box.querySelectorAll<HTMLElement>('.thread__row[data-row]')].find((el) => { const r = el.getBoundingClientRect(); return r.bottom > top && r.top < top + h; });
     anchor.current = first ? { el: first, top: first.getBoundingClientRect().top - top } : null;
     const tops = rowTops(box);
-    let covered = band.current !== null || followingNow.current;
-    const next = tops.map((t0, t) => {
+    let changed = false;
+    let settled = true;
+    band.current = tops.map((t0, t) => {
       const e = ends.current[t];
       if (t0 === null || !e) return null;
-      const need = rows_between(e, -t0 - h / 2, -t0 + h + h / 2);
-      if (!covers(drawn.current[t] ?? { from: 0, to: 0 }, need)) covered = false;
-      return { top: -t0 - 2 * h, bottom: -t0 + 3 * h };
+      const was = drawn.current[t] ?? { from: 0, to: 0 };
+      // a match find revealed draws the rows around the view at once
+      const next = found.current ? { range: rows_between(e, -t0 - h, -t0 + 2 * h), settled: true } : next_range(e, was, -t0, h);
+      const r = next.range;
+      if (r.from !== was.from || r.to !== was.to) changed = true;
+      settled &&= next.settled;
+      return r.from < r.to ? { top: row_top(e, r.from), bottom: row_top(e, r.to) } : null;
     });
-    if (covered && !found.current) return;
-    band.current = next;
-    setVersion((v) => v + 1);
+    if (changed || found.current) setVersion((v) => v + 1);
+    if (!settled) again.current();
   }, [scroller, rowTops]);
 
   const later = useRef(0);
+  // the rows drawn in the frame that shows the view, not in a task after it
   const updateSoon = useCallback(() => {
     cancelAnimationFrame(later.current);
-    later.current = requestAnimationFrame(update);
+    later.current = requestAnimationFrame(() => flushSync(update));
   }, [update]);
+  again.current = updateSoon;
+  // the scroll that stopped following was seen while the view still followed: draw where it went
+  useEffect(() => {
+    if (!following) updateSoon();
+  }, [following, updateSoon]);
 
   // Find's match in a held row. Drawing the row moves the match (measured heights replace guessed
   // ones, Markdown replaces the plain text), so the row is drawn in the same frame and the match
@@ -382,8 +426,8 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     });
   }, [scroller, update, updateSoon]);
 
-  // after every render: the row at the top stays put while heights settle (viewH is set only when it changed)
-  // eslint-disable-next-line react-hooks/exhaustive-deps -- runs after every render on purpose
+  // after every render, reading no layout unless a match find revealed is to be placed (the view's
+  // height and the top row's place are read where the browser lays out anyway)
   useLayoutEffect(() => {
     const box = scroller.current;
     if (!box) return;
@@ -391,8 +435,6 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
       const s = box.querySelector('section.turn');
       if (s) gapPx.current = parseFloat(getComputedStyle(s).rowGap) || 0;
     }
-    if (box.clientHeight > 0 && box.clientHeight !== viewH) setViewH(box.clientHeight);
-    keepAnchor();
     const f = found.current;
     const row = f ? drawn_row(box, f.id) : null;
     if (f && row) {
@@ -407,6 +449,8 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     box.addEventListener('scroll', updateSoon, { passive: true });
     const ro = typeof ResizeObserver === 'function' ? new ResizeObserver(updateSoon) : null;
     ro?.observe(box);
+    const content = box.firstElementChild;
+    if (ro && content) measurer().observe(content);
     return () => {
       box.removeEventListener('scroll', updateSoon);
       ro?.disconnect();
@@ -414,7 +458,7 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
       cancelAnimationFrame(frame.current);
       frame.current = 0;
     };
-  }, [scroller, updateSoon]);
+  }, [scroller, updateSoon, measurer]);
   useEffect(() => () => observer.current?.disconnect(), []);
 
   // scroll_to_step: scroll to where the step's row will be; drawing follows the view
