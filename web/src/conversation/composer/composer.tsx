@@ -20,7 +20,7 @@ import { ProjectDialog, has_project_dialogs, type ProjectKind } from './project-
 import { SuggestionLists } from './suggestion-lists';
 import { useAttachments } from './use-attachments';
 import { useComposerSend } from './use-composer-send';
-import { hand_focus_to_next_box, is_composing, sends_on_enter, useFitRows, usePromptBox } from './use-prompt-box';
+import { hand_focus_to_next_box, is_composing, sends_on_enter, useBoxText, useFitRows, usePromptBox } from './use-prompt-box';
 import { useSuggestions } from './use-suggestions';
 import './composer.css';
 import { LOCAL_TEXT } from '../../store/local-storage';
@@ -281,6 +281,7 @@ export function Composer({
         : 'Ask Vantrel to do something…  / playbooks, @ files, # note, Ctrl+B background';
 
   const rows = useFitRows(boxRef, value, placeholder, chatLayout ? 1 : 2);
+  useBoxText(boxRef, value);
 
   return (
     <form
@@ -308,7 +309,6 @@ export function Composer({
           aria-label={boxLabel}
           placeholder={placeholder}
           rows={rows}
-          value={value}
           onChange={(e) => {
             setValue(e.target.value);
             setCaret(e.target.selectionStart);

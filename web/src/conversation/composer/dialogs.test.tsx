@@ -54,6 +54,22 @@ describe('SessionDock', () => {
     expect((box as HTMLTextAreaElement).value).toBe('');
   });
 
+  it('types into the box without rewriting its markup, and empties it once sent', async () => {
+    // a box whose child text changes on each key has the page's selectors checked again each key
+    await mount(() => <SessionDock task={working} />, impls);
+    const box = screen.getByRole('textbox', { name: 'Message the agent working on Fix login' }) as HTMLTextAreaElement;
+    const changes: MutationRecord[] = [];
+    const watch = new MutationObserver((records) => changes.push(...records));
+    watch.observe(box, { childList: true, characterData: true, subtree: true });
+    for (const typed of ['h', 'he', 'hello']) fireEvent.change(box, { target: { value: typed } });
+    await act(async () => fireEvent.keyDown(box, { key: 'Enter' }));
+    await screen.findByText('Will reach the next coding step');
+    expect(box.value).toBe('');
+    changes.push(...watch.takeRecords());
+    watch.disconnect();
+    expect(changes.map((r) => r.type)).toEqual([]);
+  });
+
   it('runs its own commands without steering and shows their answer', async () => {
     const client = await mount(() => <SessionDock task={working} />, {
       ...impls,

@@ -1,4 +1,4 @@
-import { Fragment, useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
+import { Fragment, useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode, type RefObject } from 'react';
 
 import type { FollowUp } from '../../api/records/approval';
 import { mode_label } from '../../model/modes';
@@ -18,7 +18,7 @@ import { run_slash_command } from '../input/run-command';
 import { Popup } from './chips';
 import { alt_label } from './keys';
 import { ModeMenu } from './mode-menu';
-import { useFitRows } from './use-prompt-box';
+import { useBoxText, useFitRows } from './use-prompt-box';
 import './composer.css';
 import { ErrorLine } from '../../ui/error-line';
 
@@ -29,6 +29,7 @@ export type Mood = 'working' | 'paused';
 const DOCK_COMMANDS = new Set(['goal', 'context', 'cost', 'model', 'fast', 'recap', 'cd', 'add-dir', 'diff', 'push']);
 
 const DefaultMascot = ({ mood }: { mood: Mood }) => <Dot tone={mood === 'working' ? 'info' : 'accent'} />;
+const default_mascot = (mood: Mood) => <DefaultMascot mood={mood} />;
 
 export interface SessionDockProps {
   task: Task;
@@ -90,14 +91,14 @@ export function SessionDock({
 }: SessionDockProps) {
   const chatLayout = useChatLayout();
   const slot = useThreadSlots().mascot;
-  const mascot = given ?? slot?.draw ?? ((mood: Mood) => <DefaultMascot mood={mood} />);
+  const mascot = given ?? slot?.draw ?? default_mascot;
   const working = slot && !given ? `${slot.verb(task.turn ?? 1)}…` : 'Working…';
   const [chosen, setChosen] = useState<Delivery>('now');
   // The classic layout always sends "now"; the chat layout sends what its radio group says.
   const delivery: Delivery = chatLayout ? chosen : 'now';
   const store = useVantrelStore();
   const stored = useStoreSelector((s) => s.followUps[task.id]);
-  const followUps = queued_follow_ups(stored, events);
+  const followUps = useMemo(() => queued_follow_ups(stored, events), [stored, events]);
   const ownRef = useRef<HTMLTextAreaElement | null>(null);
   const boxRef = inputRef ?? ownRef;
   const [value, setValue] = useState('');
@@ -184,30 +185,32 @@ export function SessionDock({
     }
   };
 
-  const info = task_state_info(task.state, task.kind === 'general');
-  let status: ReactNode;
-  if (running) {
-    status = (
-      <>
-        <Fragment key={events?.length ?? 0}>{mascot('working')}</Fragment> <span>{working}</span>
-        <Button size="sm" variant="ghost" onClick={stop}>esc to stop</Button>
-      </>
-    );
-  } else if (paused) {
-    const by = stopped_by_user(task);
-    status = (
-      <>
-        {mascot('paused')} <span>{`${by ? 'Stopped' : 'Paused'}${paused_after(steps, events)} · by you · its work is kept`}</span>
-      </>
-    );
-  } else {
-    status = (
+  // The status line (and the pet in it) does not change as the user types.
+  const status = useMemo(() => {
+    const info = task_state_info(task.state, task.kind === 'general');
+    if (running) {
+      return (
+        <>
+          <Fragment key={events?.length ?? 0}>{mascot('working')}</Fragment> <span>{working}</span>
+          <Button size="sm" variant="ghost" onClick={stop}>esc to stop</Button>
+        </>
+      );
+    }
+    if (paused) {
+      const by = stopped_by_user(task);
+      return (
+        <>
+          {mascot('paused')} <span>{`${by ? 'Stopped' : 'Paused'}${paused_after(steps, events)} · by you · its work is kept`}</span>
+        </>
+      );
+    }
+    return (
       <>
         <Dot tone={info.tone === 'neutral' ? 'accent' : info.tone} />{' '}
         <span>{is_queued(task) ? 'Queued: starts when a worker is free' : `Waiting for you: ${info.label}`}</span>
       </>
     );
-  }
+  }, [task, steps, events, running, paused, mascot, working, stop]);
 
   const placeholder = paused
     ? 'Say what to do differently, or resume…'
@@ -215,6 +218,7 @@ export function SessionDock({
       ? `Tell it something: it reads it at its next step · ${alt_label()}Enter waits for the end`
       : `Message the agent… ${alt_label()}Enter queues for after`;
   const rows = useFitRows(boxRef, value, placeholder, 1);
+  useBoxText(boxRef, value);
   const model = last_model(steps as Step[]);
   const blank = value.trim() === '';
   let round: ReactNode;
@@ -274,7 +278,6 @@ export function SessionDock({
           aria-label={`Message the agent working on ${task.title}`}
           placeholder={placeholder}
           rows={rows}
-          value={value}
           onChange={(e) => {
             setValue(e.target.value);
             if (error === null) setNote(null);

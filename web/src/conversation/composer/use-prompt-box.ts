@@ -47,6 +47,19 @@ export function usePromptBox({ inputRef, refuse, focusOnMount = false }: PromptB
 }
 
 /**
+ * Shows `text` in the box without React owning its value. React writes a controlled textarea's
+ * default value (its child text) on every key: a change of the document that has the browser
+ * check its page-wide selectors again, a cost that grows with the page behind the box.
+ */
+export function useBoxText(ref: RefObject<HTMLTextAreaElement | null>, text: string): void {
+  // after every draw, as a controlled box would be put back to its state
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (el && el.value !== text) el.value = text;
+  });
+}
+
+/**
  * The rows a prompt box needs for what it shows, wrapped lines counted (its text, or its placeholder
  * while empty), from `minRows` up to eight; it follows the box's width.
  */
@@ -56,18 +69,24 @@ export function useFitRows(ref: RefObject<HTMLTextAreaElement | null>, text: str
   const shown = text === '' ? placeholder : text;
   const shownRef = useRef(shown);
   shownRef.current = shown;
+  // The box's measures, read when it is first drawn and when its size changes, never on a key:
+  // reading them then would lay out the page around the box.
+  const look = useRef<BoxLook | null>(null);
   useLayoutEffect(() => {
     const el = ref.current;
-    if (el) setWrapped(wrapped_lines(el, shown));
+    if (!el) return;
+    look.current ??= box_look(el);
+    setWrapped(wrapped_lines(look.current, shown));
   }, [ref, shown]);
   useEffect(() => {
     const el = ref.current;
     if (!el || typeof ResizeObserver === 'undefined') return;
-    let width = el.clientWidth;
     const seen = new ResizeObserver(() => {
-      if (el.clientWidth === width) return;
-      width = el.clientWidth;
-      setWrapped(wrapped_lines(el, shownRef.current));
+      const held = look.current;
+      const next = box_look(el);
+      look.current = next;
+      if (held && same_look(held, next)) return;
+      setWrapped(wrapped_lines(next, shownRef.current));
     });
     seen.observe(el);
     return () => seen.disconnect();
@@ -75,40 +94,55 @@ export function useFitRows(ref: RefObject<HTMLTextAreaElement | null>, text: str
   return Math.min(MAX_ROWS, Math.max(hard, wrapped));
 }
 
+/** What decides where a box's text wraps: its inner width and its text's style, and its line height. */
+interface BoxLook {
+  width: number;
+  style: Partial<CSSStyleDeclaration>;
+  line: number;
+}
+
+const COPIED = ['font', 'letterSpacing', 'wordSpacing', 'tabSize', 'whiteSpace', 'overflowWrap', 'wordBreak', 'paddingLeft', 'paddingRight', 'lineHeight'] as const;
+
+const same_look = (a: BoxLook, b: BoxLook) => a.width === b.width && COPIED.every((k) => a.style[k] === b.style[k]);
+
 // One hidden box, styled as the measured one, tells how many lines a text wraps to at its width.
 let mirror: HTMLTextAreaElement | null = null;
 
-function wrapped_lines(el: HTMLTextAreaElement, text: string): number {
-  const width = el.clientWidth;
-  if (width === 0 || text === '') return 0;
+function mirror_box(look: BoxLook): HTMLTextAreaElement {
   if (!mirror) {
     mirror = document.createElement('textarea');
     mirror.setAttribute('aria-hidden', 'true');
     mirror.tabIndex = -1;
+    // contained, so measuring it lays out the mirror alone
     Object.assign(mirror.style, { position: 'fixed', left: '-10000px', top: '0', visibility: 'hidden', height: '0',
       minHeight: '0', overflow: 'hidden', border: '0', paddingTop: '0', paddingBottom: '0', boxSizing: 'border-box',
-      pointerEvents: 'none', resize: 'none' });
+      pointerEvents: 'none', resize: 'none', contain: 'strict' });
   }
   if (!mirror.isConnected) document.body.appendChild(mirror);
+  // the same values again change nothing
+  Object.assign(mirror.style, look.style, { width: `${look.width}px` });
+  return mirror;
+}
+
+function box_look(el: HTMLTextAreaElement): BoxLook {
   const cs = getComputedStyle(el);
-  const s = mirror.style;
-  s.width = `${width}px`;
-  s.font = cs.font;
-  s.letterSpacing = cs.letterSpacing;
-  s.wordSpacing = cs.wordSpacing;
-  s.tabSize = cs.tabSize;
-  s.whiteSpace = cs.whiteSpace;
-  s.overflowWrap = cs.overflowWrap;
-  s.wordBreak = cs.wordBreak;
-  s.paddingLeft = cs.paddingLeft;
-  s.paddingRight = cs.paddingRight;
-  s.lineHeight = cs.lineHeight;
-  mirror.value = 'x';
-  const line = mirror.scrollHeight;
-  mirror.value = text;
-  const lines = line > 0 ? Math.round(mirror.scrollHeight / line) : 0;
-  mirror.value = '';
-  return lines;
+  const style: Partial<CSSStyleDeclaration> = {};
+  for (const k of COPIED) style[k] = cs[k];
+  const look = { width: el.clientWidth, style, line: 0 };
+  if (look.width > 0) {
+    const m = mirror_box(look);
+    m.value = 'x';
+    look.line = m.scrollHeight;
+  }
+  return look;
+}
+
+function wrapped_lines(look: BoxLook, text: string): number {
+  if (look.width === 0 || look.line <= 0 || text === '') return 0;
+  const m = mirror_box(look);
+  // the text stays in the mirror until the next measure: clearing it would cost a layout a key
+  m.value = text;
+  return Math.round(m.scrollHeight / look.line);
 }
 
 /** An input method's key press (composing a character) is the method's, never the box's. */

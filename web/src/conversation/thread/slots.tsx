@@ -1,4 +1,4 @@
-import { createContext, useContext, type ReactNode } from 'react';
+import { createContext, useContext, useMemo, type ReactNode } from 'react';
 import { memory_chip_text, parse_memory_notes } from '../../model/memory-notes';
 import type { Approval, Artifact, Task } from '../../model/records';
 import { ApprovalCard } from '../cards/approval-card';
@@ -36,9 +36,11 @@ export const DEFAULT_SLOTS: ThreadSlots = {
 
 const SlotsContext = createContext<ThreadSlots>(DEFAULT_SLOTS);
 
+/** Give it the same `slots` object while they stay the same: every item of the thread reads them. */
 export function ThreadSlotsProvider({ slots, children }: { slots: Partial<ThreadSlots>; children?: ReactNode }) {
   const outer = useContext(SlotsContext);
-  return <SlotsContext.Provider value={{ ...outer, ...slots }}>{children}</SlotsContext.Provider>;
+  const value = useMemo(() => ({ ...outer, ...slots }), [outer, slots]);
+  return <SlotsContext.Provider value={value}>{children}</SlotsContext.Provider>;
 }
 
 export const useThreadSlots = () => useContext(SlotsContext);

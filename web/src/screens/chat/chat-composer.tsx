@@ -1,7 +1,7 @@
 import { useMemo, useRef, useState, type ClipboardEvent, type FormEvent, type KeyboardEvent, type RefObject } from 'react';
 import type { Chat, ChatModel, Thinking } from '../../api/records/chat';
 import { to_base64 } from '../../conversation/composer/files';
-import { sends_on_enter, useCloseOnPressOutside, useFitRows, usePromptBox } from '../../conversation/composer/use-prompt-box';
+import { sends_on_enter, useBoxText, useCloseOnPressOutside, useFitRows, usePromptBox } from '../../conversation/composer/use-prompt-box';
 import {
   another_sees_images,
   attachment_problem,
@@ -195,6 +195,7 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
 
   const placeholder = online ? chat_placeholder(name) : 'Waiting for the Supervisor…';
   const rows = useFitRows(prompt.ref, text, placeholder, 1);
+  useBoxText(prompt.ref, text);
   const switched = chat && pick !== null && pick !== chat.model ? (model?.name ?? chat_model_name(pick)) : null;
   const gone = chat?.modelGone && chosen?.ref === chat.model ? chat.modelGone : null;
 
@@ -223,7 +224,6 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
         data-vantrel-prompt
         aria-label={chat ? 'Message' : 'New chat'}
         rows={rows}
-        value={text}
         placeholder={placeholder}
         onChange={(e) => setText(e.target.value)}
         onKeyDown={onKey}

@@ -7,7 +7,7 @@ import { SessionDock } from '../../conversation/composer/session-dock';
 import { recap_text, should_recap_on_return } from '../../conversation/input/command-texts';
 import { motion_allowed, useChatLayout } from '../../conversation/renderers/appearance';
 import { session_needs, useTurns } from '../../conversation/thread/session-host';
-import { ThreadActionsProvider, ThreadSlotsProvider, useThreadSlots, type ThreadActions } from '../../conversation/thread/slots';
+import { ThreadActionsProvider, ThreadSlotsProvider, useThreadSlots, type ThreadActions, type ThreadSlots } from '../../conversation/thread/slots';
 import { ThreadView } from '../../conversation/thread/thread-view';
 import type { Turn } from '../../conversation/thread/turn-view';
 import { task_lead } from '../../model/crew/identities';
@@ -362,6 +362,10 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
     document.querySelector(`[data-step-id="${CSS.escape(stepId)}"]`)?.scrollIntoView({ block: 'center' });
   }, []);
 
+  // the same slots from draw to draw: every item of the thread reads them
+  const hasPlan = Boolean(plan);
+  const planSlots = useMemo<Partial<ThreadSlots>>(() => ({ planCard: (artifact, fallback) => (hasPlan ? fallback : <PlanArtifact artifact={artifact} />) }), [hasPlan]);
+
   if (!task) {
     if (failure) return <EmptyState title="Task not found" body={<p>{failure}</p>} />;
     return (
@@ -440,7 +444,7 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
   })();
 
   return (
-    <ThreadSlotsProvider slots={{ planCard: (artifact, fallback) => (plan ? fallback : <PlanArtifact artifact={artifact} />) }}>
+    <ThreadSlotsProvider slots={planSlots}>
       <div className={`session-view${chat ? ' session-view--chat' : ''}`} style={{ '--workspace-w': `${width.size}px` } as CSSProperties}>
         <section className="session-main" aria-label="Session">
           <SessionHeader
