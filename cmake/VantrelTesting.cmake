@@ -5,6 +5,12 @@ include(GoogleTest)
 # (CI's, with no compiler cache) otherwise compiles once per file.
 option(VANTREL_UNITY_TESTS "Compile each test binary's files as one" ON)
 
+# Line tables are all a test binary's debug information needs (a failing
+# test's backtrace names file and line); full information for these large
+# files costs compile and link time on every fresh build. The libraries they
+# test keep theirs.
+set(VANTREL_TEST_DEBUG_OPTIONS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+
 # vantrel_test(<name> SOURCES ... LINKS ... [LABELS unit|integration|gui] [TIMEOUT s])
 # One GoogleTest binary; each TEST becomes its own CTest entry, discovered
 # when ctest runs so building stays cheap.
@@ -22,6 +28,7 @@ function(vantrel_test name)
   target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_SOURCE_DIR}/src")
   target_compile_definitions(${name} PRIVATE
     VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" VANTREL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  target_compile_options(${name} PRIVATE ${VANTREL_TEST_DEBUG_OPTIONS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
