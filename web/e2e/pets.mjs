@@ -153,6 +153,12 @@ async function dragAndThrow({ context, server }) {
   const prompt = await page.locator('[data-vantrel-perch="prompt"]').first().boundingBox();
   const end = Math.min(at.x - 400, prompt.x - 80);
   for (let i = 1; i <= 4; i++) await page.mouse.move(at.x - 240 + ((end - at.x + 240) * i) / 4, at.y + 80 - 40 * i);
+  // A gentle throw on from there: moves sent back to back are a throw at full speed, which the wall
+  // beyond can send back over the prompt.
+  await page.waitForTimeout(150);
+  await page.mouse.move(end - 3, at.y - 80);
+  await page.waitForTimeout(30);
+  await page.mouse.move(end - 6, at.y - 80);
   await page.mouse.up();
   await restingOn(page, 'the thrown pet lands somewhere', null);
   const where = await perchOf(page);
