@@ -185,3 +185,25 @@ describe('Memory editors focus', () => {
     expect(args(client, call).length).toBe(saves);
   });
 });
+
+describe('Review queue focus', () => {
+  // A decided proposal leaves the list with the button that decided it.
+  it.each([
+    ['Accept', false],
+    ['Reject', false],
+    ['Save and accept', true],
+  ])('after %s the focus goes to the next proposal, then to the section heading', async (decide, edits) => {
+    const w = world();
+    w.entries.push(note('m-4', 'Use pnpm', { state: 'proposed', source: 'agent' }));
+    mount(w.impls);
+    const queue = await screen.findByRole('region', { name: 'Waiting for your review' });
+    for (const next of ['Proposal: Use pnpm', null]) {
+      const first = within(queue).getAllByRole('listitem')[0]!;
+      if (edits) fireEvent.click(within(first).getByRole('button', { name: 'Edit' }));
+      fireEvent.click(within(first).getByRole('button', { name: decide }));
+      await waitFor(() => expect(first.isConnected).toBe(false));
+      const focused = next ? within(within(queue).getByRole('listitem', { name: next })).getAllByRole('button')[0] : within(queue).getByRole('heading');
+      await waitFor(() => expect(focused).toHaveFocus());
+    }
+  });
+});

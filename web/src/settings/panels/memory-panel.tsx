@@ -145,16 +145,36 @@ function with_project_books(books: readonly Book[], repos: readonly string[]): B
 type Act = (name: string, action: () => Promise<unknown>) => Promise<unknown>;
 
 function ReviewQueue({ pending, disabled, act, api }: { pending: readonly MemoryEntry[]; disabled: boolean; act: Act; api: ApiMethods }) {
+  // A decided proposal leaves the list with the button that decided it: the focus goes to the proposal
+  // now in its place, else to the section's heading.
+  const [decided, setDecided] = useState<{ id: string; at: number } | null>(null);
+  const section = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (!decided || pending.some((p) => p.id === decided.id)) return;
+    setDecided(null);
+    const items = section.current?.querySelectorAll<HTMLElement>('li');
+    const next = items?.[Math.min(decided.at, items.length - 1)]?.querySelector<HTMLElement>('button:not(:disabled)');
+    if (next) return next.focus();
+    const heading = section.current?.querySelector<HTMLElement>('h4');
+    if (heading) {
+      heading.tabIndex = -1;
+      heading.focus();
+    }
+  }, [decided, pending]);
   return (
-    <section className="settings-stack" aria-label="Waiting for your review">
+    <section ref={section} className="settings-stack" aria-label="Waiting for your review">
       <h4 className="settings-panel__heading">Waiting for your review</h4>
       {pending.length === 0 ? (
         <p className="settings-panel__muted">Nothing is waiting.</p>
       ) : (
         <ul className="settings-panel__list">
-          {pending.map((p) => (
-            <Proposal key={p.id} entry={p} disabled={disabled} act={act} api={api} />
-          ))}
+          {pending.map((p, at) => {
+            const decide: Act = (name, action) => {
+              setDecided({ id: p.id, at });
+              return act(name, action);
+            };
+            return <Proposal key={p.id} entry={p} disabled={disabled} act={decide} api={api} />;
+          })}
         </ul>
       )}
     </section>
