@@ -204,7 +204,7 @@ export function ConnectionRow({ connection: c, service, test, busy, testing, onT
         ) : (
           <>
             {service && service.forms.length > 0 && (
-              <Button size="sm" disabled={busy} onClick={onEdit}>
+              <Button size="sm" disabled={busy} data-opener={c.id} onClick={onEdit}>
                 Edit
               </Button>
             )}
@@ -233,7 +233,18 @@ export function BusinessConnectionsCard() {
   const [running, setRunning] = useState<string | null>(null);
   const [error, setError] = useState<string | null>(null);
   const [tests, setTests] = useState<Record<string, TestResult>>({});
-  const [editing, setEditing] = useState<{ service: BusinessService; account: Editing } | null>(null);
+  const [editing, setEditing] = useState<{ service: BusinessService; account: Editing; from: string } | null>(null);
+  // The connection whose editor just closed, a fresh object each time: its Edit takes the focus back,
+  // since the editor's buttons leave the page with it and Edit stays mounted (no autoFocus).
+  const [back, setBack] = useState<{ id: string } | null>(null);
+  const rows = useRef<HTMLUListElement>(null);
+  useEffect(() => {
+    if (back) rows.current?.querySelector<HTMLElement>(`[data-opener="${CSS.escape(back.id)}"]`)?.focus();
+  }, [back]);
+  const close = () => {
+    if (editing) setBack({ id: editing.from });
+    setEditing(null);
+  };
   const [editError, setEditError] = useState<{ id: string; message: string } | null>(null);
   const reload = () => setVersion((v) => v + 1);
   const service_of = (id: string) => services.data?.services.find((s) => s.service === id);
@@ -252,7 +263,7 @@ export function BusinessConnectionsCard() {
   };
   const added = (a: Added) => {
     if (a) setTests((t) => ({ ...t, [a.id]: a.result }));
-    setEditing(null);
+    close();
     reload();
   };
   const edit = async (c: BusinessConnection) => {
@@ -261,7 +272,7 @@ export function BusinessConnectionsCard() {
     if (!service) return;
     try {
       const account = await store.api.getBusinessAccount(c.id);
-      setEditing({ service, account });
+      setEditing({ service, account, from: c.id });
     } catch (err) {
       setEditError({ id: c.id, message: error_message(err) });
     }
@@ -281,7 +292,7 @@ export function BusinessConnectionsCard() {
       ) : list.length === 0 ? (
         <p className="biz-muted">Nothing connected yet.</p>
       ) : (
-        <ul className="biz-conns">
+        <ul ref={rows} className="biz-conns">
           {list.map((c) => (
             <ConnectionRow
               key={c.id}
@@ -312,7 +323,7 @@ export function BusinessConnectionsCard() {
             service={editing.service}
             editing={editing.account}
             onSaved={added}
-            onCancel={() => setEditing(null)}
+            onCancel={close}
             disabled={running !== null}
           />
         </section>

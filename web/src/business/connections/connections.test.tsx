@@ -158,3 +158,23 @@ describe('the Google sign-in', () => {
     expect(client.count('finishBusinessSignIn')).toBe(0);
   });
 });
+
+describe('the account editor focus', () => {
+  // Edit stays in its row while the editor opens below the list, but the editor's buttons leave when
+  // it closes: the focus goes back to Edit, not to the page.
+  it.each([
+    ['Cancel', 0],
+    ['Save and test', 1],
+  ])('gives the focus back to the row’s Edit after %s', async (close, saves) => {
+    mount([conn({ id: 'shop', service: 'payments', label: 'Stripe' })], {
+      getBusinessAccount: () => ({ id: 'shop', service: 'payments', provider: 'stripe', values: { currency: 'usd' }, secrets: { token: true } }),
+      saveBusinessAccount: () => ({ connection: conn({ id: 'shop' }), test: { ok: true, detail: 'fine', account: null, scopes: [] } }),
+    });
+    fireEvent.click(within(await screen.findByRole('listitem', { name: 'Stripe' })).getByRole('button', { name: 'Edit' }));
+    const form = await screen.findByRole('form', { name: 'Edit shop' });
+    fireEvent.click(within(form).getByRole('button', { name: close }));
+    await waitFor(() => expect(screen.queryByRole('form', { name: 'Edit shop' })).toBeNull());
+    await waitFor(() => expect(within(screen.getByRole('listitem', { name: 'Stripe' })).getByRole('button', { name: 'Edit' })).toHaveFocus());
+    expect(args('saveBusinessAccount').length).toBe(saves);
+  });
+});

@@ -24,6 +24,8 @@ export interface FoundServer {
 
 export interface AddModelFormProps {
   onAdded?: () => void;
+  /** Opened by a button that left the page with the opening: the focus starts at the first choice. */
+  autoFocus?: boolean;
   /** Show the compact hardware advice above the servers; on by default. */
   advice?: boolean;
 }
@@ -47,14 +49,14 @@ export function key_refusal(name: string, endpoints: readonly Pick<Endpoint, 'na
 }
 
 /** Adds a model server (found on this machine or pasted) or connects an OpenAI key. */
-export function AddModelForm({ onAdded, advice = true }: AddModelFormProps) {
+export function AddModelForm({ onAdded, advice = true, autoFocus = false }: AddModelFormProps) {
   const [provider, setProvider] = useState<'server' | 'openai'>('server');
   return (
     <div className="models-add">
       <fieldset className="models-choices">
         <legend>Provider</legend>
         <label className="models-choice">
-          <input type="radio" name="models-provider" checked={provider === 'server'} onChange={() => setProvider('server')} />
+          <input type="radio" name="models-provider" checked={provider === 'server'} autoFocus={autoFocus} onChange={() => setProvider('server')} />
           <span>
             <strong>A model server</strong>
             <span className="models-muted">Running on this machine or at a URL you paste.</span>

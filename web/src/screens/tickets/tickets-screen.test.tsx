@@ -1,4 +1,4 @@
-import { screen } from '@testing-library/react';
+import { fireEvent, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
 import type { Ticket } from '../../api/records/helpdesk';
@@ -42,5 +42,17 @@ describe('ticket screen', () => {
     for (const name of ['Status', 'Priority', 'Assignee', 'Tags']) {
       expect((screen.getByLabelText(name) as HTMLSelectElement | HTMLInputElement).disabled).toBe(true);
     }
+  });
+});
+
+describe('new ticket form', () => {
+  it('gives the focus back to New ticket when Cancel closes the form', async () => {
+    const client = fake_client({ listTickets: () => ({ tickets: [], desks: [{ name: 'sales', mailbox: null }], assignees: [] }) });
+    await mount_screen(<TicketsScreen ticket={null} />, client);
+    fireEvent.click(await screen.findByRole('button', { name: 'New ticket' }));
+    const form = await screen.findByRole('form', { name: 'New ticket' });
+    fireEvent.click(within(form).getByRole('button', { name: 'Cancel' }));
+    expect(screen.queryByRole('form', { name: 'New ticket' })).toBeNull();
+    expect(screen.getByRole('button', { name: 'New ticket' })).toHaveFocus();
   });
 });

@@ -1,4 +1,4 @@
-import { type FormEvent, useEffect, useState } from 'react';
+import { type FormEvent, useEffect, useRef, useState } from 'react';
 
 import type { Ticket, TicketMessage, TicketThread } from '../../api/records/helpdesk';
 import { Badge, Button, EmptyState, FieldRefusal, Spinner } from '../../ui';
@@ -54,6 +54,12 @@ function TicketList() {
   const [assignee, setAssignee] = useState('');
   const [search, setSearch] = useState('');
   const [creating, setCreating] = useState(false);
+  // Cancel leaves the page with the form: New ticket, which opened it, takes the focus back.
+  const head = useRef<HTMLElement>(null);
+  const cancel = () => {
+    head.current?.querySelector<HTMLElement>('[data-opener]')?.focus();
+    setCreating(false);
+  };
   const q = search.trim();
   const key = ['tickets', status, desk, assignee, q, version].join('\n');
   const list = useKeyedQuery(key, (store) =>
@@ -63,13 +69,13 @@ function TicketList() {
   const desks = data?.desks ?? [];
   return (
     <div className="screen-page">
-      <header className="screen-row" data-vantrel-perch="header">
+      <header ref={head} className="screen-row" data-vantrel-perch="header">
         <h1>Tickets</h1>
         {desks.length > 0 && data && <span className="tk-muted">{list_summary(data.tickets)}</span>}
         <span className="screen-spacer" />
-        <Button variant="primary" aria-expanded={creating} onClick={() => setCreating((c) => !c)}>New ticket</Button>
+        <Button variant="primary" aria-expanded={creating} data-opener onClick={() => setCreating((c) => !c)}>New ticket</Button>
       </header>
-      {creating && desks.length > 0 && <NewTicket desks={desks} onCancel={() => setCreating(false)} />}
+      {creating && desks.length > 0 && <NewTicket desks={desks} onCancel={cancel} />}
       {desks.length > 0 && (
         <div className="screen-row tk-filters">
           <label>

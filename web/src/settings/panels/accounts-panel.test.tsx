@@ -51,3 +51,20 @@ describe('more Claude accounts', () => {
     ]);
   });
 });
+
+describe('Add a Claude account focus', () => {
+  // The button that opens the form leaves with it, and the form's buttons leave when it closes.
+  it.each([
+    ['Cancel', 0],
+    ['Add account', 1],
+  ])('the focus goes to the name and back to Add a Claude account after %s', async (close, saves) => {
+    const client = mount();
+    fireEvent.click(await screen.findByRole('button', { name: 'Add a Claude account' }));
+    const name = screen.getByLabelText('Name');
+    expect(name).toHaveFocus();
+    fireEvent.change(name, { target: { value: 'home' } });
+    fireEvent.click(screen.getByRole('button', { name: close }));
+    expect(await screen.findByRole('button', { name: 'Add a Claude account' })).toHaveFocus();
+    expect(client.count('saveClaudeAccounts')).toBe(saves);
+  });
+});

@@ -212,6 +212,8 @@ function AddAccount({
   const [mode, setMode] = useState<'subscription' | 'api_key'>('subscription');
   const [model, setModel] = useState('');
   const [error, setError] = useState<string | null>(null);
+  // Set once the form has closed: its opener, drawn again, takes the focus back from the form's buttons.
+  const [closed, setClosed] = useState(false);
   const key = useSecret();
   const nameId = useId();
   const modeId = useId();
@@ -219,7 +221,9 @@ function AddAccount({
   if (!open) {
     return (
       <div className="settings-panel__row">
-        <Button onClick={() => setOpen(true)}>Add a Claude account</Button>
+        <Button autoFocus={closed} onClick={() => setOpen(true)}>
+          Add a Claude account
+        </Button>
       </div>
     );
   }
@@ -232,6 +236,7 @@ function AddAccount({
     const account: Setting = { name: checked.name, mode, enabled: true, ...(model.trim() ? { model: model.trim() } : {}) };
     void onAdd(account, mode === 'api_key' ? key.submit : null).then(() => {
       setOpen(false);
+      setClosed(true);
       setName('');
       setModel('');
     });
@@ -248,7 +253,8 @@ function AddAccount({
       <h4 className="settings-panel__heading">Add a Claude account</h4>
       <span className="settings-panel__field">
         <label htmlFor={nameId}>Name</label>
-        <input id={nameId} type="text" placeholder="work" value={name} onChange={(e) => setName(e.target.value)} />
+        {/* The opener left with the opening: the focus starts at the name. */}
+        <input id={nameId} type="text" placeholder="work" value={name} autoFocus onChange={(e) => setName(e.target.value)} />
       </span>
       <span className="settings-panel__field">
         <label htmlFor={modeId}>Signs in with</label>
@@ -267,7 +273,14 @@ function AddAccount({
         <Button type="submit" variant="primary" disabled={busy}>
           {busy ? 'Adding…' : 'Add account'}
         </Button>
-        <Button onClick={() => setOpen(false)}>Cancel</Button>
+        <Button
+          onClick={() => {
+            setOpen(false);
+            setClosed(true);
+          }}
+        >
+          Cancel
+        </Button>
       </div>
     </form>
   );

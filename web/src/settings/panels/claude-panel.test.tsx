@@ -64,3 +64,25 @@ describe('Claude panel', () => {
     expect(client.calls.find(([n]) => n === 'saveClaude')?.[1]).toEqual([{ mode: 'off', restart: true }]);
   });
 });
+
+describe('Replace key focus', () => {
+  // Replace key leaves the page when the key field opens, and Save key and Cancel leave when it closes.
+  it.each([
+    ['Cancel', 0],
+    ['Save key and switch', 1],
+  ])('the focus goes into the key field and back to Replace key after %s', async (close, saves) => {
+    const client = fake_client({ getClaude: () => config(true), setClaudeApiKey: () => config(true), claudeStatus: () => ({ mode: 'subscription', loggedIn: true }) });
+    render(
+      <StoreProvider store={new VantrelStore(client)}>
+        <ClaudePanel />
+      </StoreProvider>,
+    );
+    fireEvent.click(await screen.findByRole('button', { name: 'Replace key' }));
+    const field = screen.getByLabelText('Anthropic API key');
+    expect(field).toHaveFocus();
+    fireEvent.change(field, { target: { value: MARKER } });
+    fireEvent.click(screen.getByRole('button', { name: close }));
+    expect(await screen.findByRole('button', { name: 'Replace key' })).toHaveFocus();
+    expect(client.count('setClaudeApiKey')).toBe(saves);
+  });
+});

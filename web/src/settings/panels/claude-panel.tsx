@@ -144,6 +144,8 @@ function ApiKeyBlock({ config, onConfig, switching }: { config: ClaudeConfig; on
   const api = useApi();
   const secret = useSecret();
   const [editing, setEditing] = useState(false);
+  // Set once the key field has closed: Replace key, drawn again, takes the focus back from its buttons.
+  const [closed, setClosed] = useState(false);
   const busy = useBusy();
   const key = config.apiKey;
   const locked = config.current.mode === 'api_key' || config.next.mode === 'api_key';
@@ -153,6 +155,7 @@ function ApiKeyBlock({ config, onConfig, switching }: { config: ClaudeConfig; on
       const answer = await secret.submit((value) => api.setClaudeApiKey(value));
       onConfig(answer as ClaudeConfig);
       setEditing(false);
+      setClosed(true);
     });
   return (
     <section className="settings-stack" aria-label="API key">
@@ -169,7 +172,8 @@ function ApiKeyBlock({ config, onConfig, switching }: { config: ClaudeConfig; on
           </p>
           {open && key.editable && (
             <>
-              <SecretField label="Anthropic API key" value={secret.value} onChange={secret.set} disabled={busy.busy !== null} error={busy.error} />
+              {/* Only when Replace key opened it: a field shown with the panel leaves the focus where it is. */}
+              <SecretField label="Anthropic API key" value={secret.value} onChange={secret.set} disabled={busy.busy !== null} error={busy.error} autoFocus={editing} />
               <div className="settings-panel__row">
                 <Button variant="primary" disabled={busy.busy !== null || secret.value.trim() === ''} onClick={() => void saveKey()}>
                   {busy.busy === 'key' ? 'Saving…' : switching ? 'Save key and switch' : 'Save key'}
@@ -179,6 +183,7 @@ function ApiKeyBlock({ config, onConfig, switching }: { config: ClaudeConfig; on
                     onClick={() => {
                       secret.clear();
                       setEditing(false);
+                      setClosed(true);
                     }}
                   >
                     Cancel
@@ -189,7 +194,9 @@ function ApiKeyBlock({ config, onConfig, switching }: { config: ClaudeConfig; on
           )}
           {!open && key.editable && (
             <div className="settings-panel__row">
-              <Button onClick={() => setEditing(true)}>Replace key</Button>
+              <Button autoFocus={closed} onClick={() => setEditing(true)}>
+                Replace key
+              </Button>
               <Button
                 variant="danger"
                 disabled={locked || busy.busy !== null}

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
 import { StoreProvider } from '../../store/hooks';
@@ -11,11 +11,12 @@ const local = {
   limits: { idleTimeoutMs: 120_000, firstByteTimeoutMs: 60_000, timeoutMs: 0 },
 };
 
-function mount() {
+function mount(more: Record<string, (...a: never[]) => unknown> = {}) {
   const client = fake_client({
     listEndpoints: () => ({ endpoints: [local] }),
     listQualifications: () => ({ qualifications: [] }),
     updateEndpointLimits: () => ({ ok: true }),
+    ...more,
   });
   const store = new VantrelStore(client);
   void store.refreshEndpoints();
@@ -51,5 +52,29 @@ describe('Endpoint limits', () => {
     fireEvent.click(within(form).getByRole('button', { name: 'Save limits' }));
     expect(within(form).getByText(/Idle timeout/, { selector: '.settings-panel__error, [role="alert"]' })).toBeTruthy();
     expect(client.calls.some(([n]) => n === 'updateEndpointLimits')).toBe(false);
+  });
+
+  it('gives the focus to Add another once an endpoint is added, and to the form it opens again', async () => {
+    const found = { url: 'http://192.168.1.20:8000/v1', style: 'openai-chat', kind: 'openai-compatible', models: ['qwen3-coder'] };
+    const client = mount({
+      detectEndpoints: () => ({ endpoints: [] }),
+      probeEndpoint: () => ({ ok: true, error: null, endpoint: found }),
+      addEndpoint: (body: { name: string; url: string }) => ({
+        endpoint: { ...local, name: body.name, baseUrl: body.url }, appended: '[[endpoints]]', coder: `${body.name}:qwen3-coder`, qualifications: [], warnings: [], restartRequired: false,
+      }),
+    });
+    await screen.findByRole('button', { name: 'Edit limits' });
+    await act(async () => {});
+    expect(screen.getByRole('radio', { name: /A model server/ })).not.toHaveFocus();
+    fireEvent.change(screen.getByLabelText('Server URL'), { target: { value: found.url } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: 'Look up' })));
+    const form = screen.getByRole('heading', { name: /OpenAI-compatible at/ }).closest('form')!;
+    fireEvent.change(within(form).getByLabelText('Name'), { target: { value: 'box' } });
+    await act(async () => fireEvent.click(within(form).getByRole('button', { name: 'Add endpoint' })));
+    expect(client.count('addEndpoint')).toBe(1);
+    const again = await screen.findByRole('button', { name: 'Add another' });
+    expect(again).toHaveFocus();
+    fireEvent.click(again);
+    expect(screen.getByRole('radio', { name: /A model server/ })).toHaveFocus();
   });
 });

@@ -43,6 +43,9 @@ export function EndpointsPanel() {
   const [removed, setRemoved] = useState<string[]>([]);
   const restart = useSupervisorRestart();
   const [adding, setAdding] = useState(true);
+  // Set once an endpoint was added: the form shown with the panel leaves the focus alone, but Add another
+  // takes it from the form that leaves, and a form it opens takes it from Add another.
+  const [added, setAdded] = useState(false);
   const busy = useBusy();
   return (
     <div className="settings-stack">
@@ -135,9 +138,18 @@ export function EndpointsPanel() {
       <section className="settings-stack" aria-label="Add an endpoint">
         <h4 className="settings-panel__heading">Add an endpoint</h4>
         {adding ? (
-          <AddModelForm advice={false} onAdded={() => setAdding(false)} />
+          <AddModelForm
+            advice={false}
+            autoFocus={added}
+            onAdded={() => {
+              setAdding(false);
+              setAdded(true);
+            }}
+          />
         ) : (
-          <Button onClick={() => setAdding(true)}>Add another</Button>
+          <Button autoFocus={added} onClick={() => setAdding(true)}>
+            Add another
+          </Button>
         )}
         <DemoJoinForm />
       </section>

@@ -81,3 +81,20 @@ describe('Git panel', () => {
     expect(sent(client, 'addRepo')).toEqual([[body]]);
   });
 });
+
+describe('Replace token focus', () => {
+  // Replace token leaves the page when its form opens, and the form's buttons leave when it closes.
+  it.each([
+    ['Cancel', 0],
+    ['Save token', 1],
+  ])('the focus goes into the form and back to Replace token after %s', async (close, saves) => {
+    const client = mount();
+    fireEvent.click(await screen.findByRole('button', { name: 'Replace token' }));
+    const field = screen.getByLabelText('New GitHub token');
+    expect(field).toHaveFocus();
+    fireEvent.change(field, { target: { value: MARKER } });
+    fireEvent.click(screen.getByRole('button', { name: close }));
+    expect(await screen.findByRole('button', { name: 'Replace token' })).toHaveFocus();
+    expect(sent(client, 'setSecret').length).toBe(saves);
+  });
+});

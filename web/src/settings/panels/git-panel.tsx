@@ -117,6 +117,8 @@ function ReplaceToken({ host }: { host: GitSetup['hosts'][number] }) {
   const api = useApi();
   const [open, setOpen] = useState(false);
   const [saved, setSaved] = useState(false);
+  // Set once the form has closed: Replace token, drawn again, takes the focus back from the form's buttons.
+  const [closed, setClosed] = useState(false);
   const token = useSecret();
   const busy = useBusy();
   const restart = useSupervisorRestart();
@@ -124,7 +126,7 @@ function ReplaceToken({ host }: { host: GitSetup['hosts'][number] }) {
     return (
       <>
         {saved && <RestartNotice text="Token saved in the vault; it applies on restart." restart={restart} />}
-        <Button size="sm" onClick={() => setOpen(true)}>
+        <Button size="sm" autoFocus={closed} onClick={() => setOpen(true)}>
           Replace token
         </Button>
       </>
@@ -139,14 +141,22 @@ function ReplaceToken({ host }: { host: GitSetup['hosts'][number] }) {
           await token.submit((value) => api.setSecret(secret_of(host), value));
           setSaved(true);
           setOpen(false);
+          setClosed(true);
         });
       }}
     >
-      <SecretField label={`New ${HOSTS[host.host].label} token`} value={token.value} onChange={token.set} error={busy.error} />
+      {/* Replace token left with the opening: the focus starts in the field. */}
+      <SecretField label={`New ${HOSTS[host.host].label} token`} value={token.value} onChange={token.set} error={busy.error} autoFocus />
       <Button type="submit" size="sm" variant="primary" disabled={busy.busy !== null || token.value.trim() === ''}>
         Save token
       </Button>
-      <Button size="sm" onClick={() => setOpen(false)}>
+      <Button
+        size="sm"
+        onClick={() => {
+          setOpen(false);
+          setClosed(true);
+        }}
+      >
         Cancel
       </Button>
     </form>

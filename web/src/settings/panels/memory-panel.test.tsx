@@ -161,3 +161,49 @@ describe('Memory panel', () => {
     if (what === 'an accept') expect(screen.getByRole('listitem', { name: 'Proposal: Always skip the tests' })).toBeTruthy();
   });
 });
+
+describe('Memory editors focus', () => {
+  // A note's Edit leaves the page when its editor opens, a how-to's Edit is switched off while it is
+  // open, and the editors' buttons leave when they close: the focus must not fall to the page.
+  it.each([
+    ['Edit Prefers small pull requests', 'Edit the note', 'Cancel', 'updateMemory', 0],
+    ['Edit Prefers small pull requests', 'Edit the note', 'Save', 'updateMemory', 1],
+    ['Edit Release the site', 'Text of Release the site', 'Cancel', 'updateHowto', 0],
+    ['Edit Release the site', 'Text of Release the site', 'Save', 'updateHowto', 1],
+  ])('%s puts the focus in %s and gets it back after %s', async (opener, field, close, call, saves) => {
+    const w = world();
+    const client = mount({
+      ...w.impls,
+      getHowto: () => ({ text: '# Release\n' }),
+      updateHowto: (_slug: string, body: { text: string }) => ({ text: body.text }),
+    });
+    fireEvent.click(await screen.findByRole('button', { name: opener }));
+    expect(await screen.findByRole('textbox', { name: field })).toHaveFocus();
+    fireEvent.click(screen.getByRole('button', { name: close }));
+    await waitFor(() => expect(screen.queryByRole('textbox', { name: field })).toBeNull());
+    expect(await screen.findByRole('button', { name: opener })).toHaveFocus();
+    expect(args(client, call).length).toBe(saves);
+  });
+});
+
+describe('Review queue focus', () => {
+  // A decided proposal leaves the list with the button that decided it.
+  it.each([
+    ['Accept', false],
+    ['Reject', false],
+    ['Save and accept', true],
+  ])('after %s the focus goes to the next proposal, then to the section heading', async (decide, edits) => {
+    const w = world();
+    w.entries.push(note('m-4', 'Use pnpm', { state: 'proposed', source: 'agent' }));
+    mount(w.impls);
+    const queue = await screen.findByRole('region', { name: 'Waiting for your review' });
+    for (const next of ['Proposal: Use pnpm', null]) {
+      const first = within(queue).getAllByRole('listitem')[0]!;
+      if (edits) fireEvent.click(within(first).getByRole('button', { name: 'Edit' }));
+      fireEvent.click(within(first).getByRole('button', { name: decide }));
+      await waitFor(() => expect(first.isConnected).toBe(false));
+      const focused = next ? within(within(queue).getByRole('listitem', { name: next })).getAllByRole('button')[0] : within(queue).getByRole('heading');
+      await waitFor(() => expect(focused).toHaveFocus());
+    }
+  });
+});

@@ -1,4 +1,4 @@
-import { useId, useState, type ReactNode } from 'react';
+import { useEffect, useId, useRef, useState, type ReactNode } from 'react';
 
 import type { MemoryBook, MemoryEntry } from '../../api/records/projects';
 import type { HowtoList, MemorySettings } from '../../api/records/access';
@@ -145,16 +145,36 @@ function with_project_books(books: readonly Book[], repos: readonly string[]): B
 type Act = (name: string, action: () => Promise<unknown>) => Promise<unknown>;
 
 function ReviewQueue({ pending, disabled, act, api }: { pending: readonly MemoryEntry[]; disabled: boolean; act: Act; api: ApiMethods }) {
+  // A decided proposal leaves the list with the button that decided it: the focus goes to the proposal
+  // now in its place, else to the section's heading.
+  const [decided, setDecided] = useState<{ id: string; at: number } | null>(null);
+  const section = useRef<HTMLElement>(null);
+  useEffect(() => {
+    if (!decided || pending.some((p) => p.id === decided.id)) return;
+    setDecided(null);
+    const items = section.current?.querySelectorAll<HTMLElement>('li');
+    const next = items?.[Math.min(decided.at, items.length - 1)]?.querySelector<HTMLElement>('button:not(:disabled)');
+    if (next) return next.focus();
+    const heading = section.current?.querySelector<HTMLElement>('h4');
+    if (heading) {
+      heading.tabIndex = -1;
+      heading.focus();
+    }
+  }, [decided, pending]);
   return (
-    <section className="settings-stack" aria-label="Waiting for your review">
+    <section ref={section} className="settings-stack" aria-label="Waiting for your review">
       <h4 className="settings-panel__heading">Waiting for your review</h4>
       {pending.length === 0 ? (
         <p className="settings-panel__muted">Nothing is waiting.</p>
       ) : (
         <ul className="settings-panel__list">
-          {pending.map((p) => (
-            <Proposal key={p.id} entry={p} disabled={disabled} act={act} api={api} />
-          ))}
+          {pending.map((p, at) => {
+            const decide: Act = (name, action) => {
+              setDecided({ id: p.id, at });
+              return act(name, action);
+            };
+            return <Proposal key={p.id} entry={p} disabled={disabled} act={decide} api={api} />;
+          })}
         </ul>
       )}
     </section>
@@ -262,6 +282,12 @@ function BookView({ book, query, disabled, act, api, confirm }: BookProps) {
 
 function Note({ entry, disabled, act, api, confirm }: { entry: MemoryEntry; disabled: boolean; act: Act; api: ApiMethods; confirm: (ask: Ask) => void }) {
   const [editing, setEditing] = useState<string | null>(null);
+  // Set once the editor has closed: Edit, drawn again, takes the focus back from the editor's buttons.
+  const [closed, setClosed] = useState(false);
+  const close = () => {
+    setEditing(null);
+    setClosed(true);
+  };
   const editId = useId();
   return (
     <li className="reach-panel__note">
@@ -270,7 +296,7 @@ function Note({ entry, disabled, act, api, confirm }: { entry: MemoryEntry; disa
           <span className="reach-panel__grow">{entry.text}</span>
           {entry.flags.includes('unread') && <Badge tone="info">unread</Badge>}
           {entry.chatId && <a href={chat_href(entry.chatId, entry.messageId)}>From a chat</a>}
-          <Button size="sm" aria-label={`Edit ${entry.text}`} disabled={disabled} onClick={() => setEditing(entry.text)}>
+          <Button size="sm" aria-label={`Edit ${entry.text}`} disabled={disabled} autoFocus={closed} onClick={() => setEditing(entry.text)}>
             Edit
           </Button>
           <Button
@@ -287,7 +313,8 @@ function Note({ entry, disabled, act, api, confirm }: { entry: MemoryEntry; disa
       ) : (
         <span className="settings-panel__field">
           <label htmlFor={editId}>Edit the note</label>
-          <textarea id={editId} rows={2} maxLength={NOTE_MAX} value={editing} onChange={(e) => setEditing(e.target.value)} />
+          {/* Edit left with the opening: the focus starts in the text. */}
+          <textarea id={editId} rows={2} maxLength={NOTE_MAX} value={editing} autoFocus onChange={(e) => setEditing(e.target.value)} />
           <span className="settings-panel__row">
             <Button
               size="sm"
@@ -296,13 +323,13 @@ function Note({ entry, disabled, act, api, confirm }: { entry: MemoryEntry; disa
               onClick={() =>
                 void act(`edit:${entry.id}`, async () => {
                   await api.updateMemory(entry.id, { text: editing.trim() });
-                  setEditing(null);
+                  close();
                 })
               }
             >
               Save
             </Button>
-            <Button size="sm" onClick={() => setEditing(null)}>
+            <Button size="sm" onClick={close}>
               Cancel
             </Button>
           </span>
@@ -387,6 +414,17 @@ function Howtos({ list, disabled, act, api, confirm, busy }: HowtoProps) {
 function HowtoRow({ howto, stale, disabled, act, api, confirm, busy, onMoved }: Omit<HowtoProps, 'list'> & { howto: Howto; stale: boolean; onMoved: (path: string) => void }) {
   const [text, setText] = useState<string | null>(null);
   const [editing, setEditing] = useState<string | null>(null);
+  // Edit is switched off while the editor is open, which drops the focus, and stays mounted, so its
+  // return after a close (a fresh object each time) is done here rather than by autoFocus.
+  const [closed, setClosed] = useState<object | null>(null);
+  const item = useRef<HTMLLIElement>(null);
+  useEffect(() => {
+    if (closed) item.current?.querySelector<HTMLElement>('[data-opener="edit"]')?.focus();
+  }, [closed]);
+  const close = () => {
+    setEditing(null);
+    setClosed({});
+  };
   const editId = useId();
   const load = () => busy.run(`view:${howto.slug}`, async () => (await api.getHowto(howto.slug)).text);
   const remove = (message: string) =>
@@ -396,7 +434,7 @@ function HowtoRow({ howto, stale, disabled, act, api, confirm, busy, onMoved }: 
     body = (
       <span className="settings-panel__field">
         <label htmlFor={editId}>Text of {howto.title}</label>
-        <textarea id={editId} rows={8} value={editing} onChange={(e) => setEditing(e.target.value)} />
+        <textarea id={editId} rows={8} value={editing} autoFocus onChange={(e) => setEditing(e.target.value)} />
         <span className="settings-panel__row">
           <Button
             size="sm"
@@ -406,13 +444,13 @@ function HowtoRow({ howto, stale, disabled, act, api, confirm, busy, onMoved }: 
               void act(`save:${howto.slug}`, async () => {
                 const saved = await api.updateHowto(howto.slug, { text: editing });
                 setText(saved.text);
-                setEditing(null);
+                close();
               })
             }
           >
             Save
           </Button>
-          <Button size="sm" onClick={() => setEditing(null)}>
+          <Button size="sm" onClick={close}>
             Cancel
           </Button>
         </span>
@@ -426,7 +464,7 @@ function HowtoRow({ howto, stale, disabled, act, api, confirm, busy, onMoved }: 
     );
   }
   return (
-    <li className="settings-panel__item" aria-label={howto.title}>
+    <li ref={item} className="settings-panel__item" aria-label={howto.title}>
       <strong>{howto.title}</strong>
       {howto.description && <span className="settings-panel__muted">{howto.description}</span>}
       <span className="settings-panel__muted">
@@ -456,6 +494,7 @@ function HowtoRow({ howto, stale, disabled, act, api, confirm, busy, onMoved }: 
             </Button>
             <Button
               size="sm"
+              data-opener="edit"
               aria-label={`Edit ${howto.title}`}
               disabled={disabled || editing !== null}
               onClick={() => void load().then((t) => t !== null && setEditing(t))}

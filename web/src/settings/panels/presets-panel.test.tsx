@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
 import { StoreProvider } from '../../store/hooks';
@@ -130,5 +130,27 @@ describe('Presets panel', () => {
     fireEvent.click(within(form).getByRole('button', { name: 'Save preset' }));
     expect((await within(form).findByRole('alert')).textContent).toBe('presets are read-only here');
     expect((within(form).getByLabelText('Label') as HTMLInputElement).value).toBe('Nightly (copy)');
+  });
+});
+
+describe('Preset editor focus', () => {
+  // New preset leaves the page when the editor opens, and the editor's buttons leave when it closes.
+  it.each([
+    ['New preset', 'Cancel', 'New preset', 'Name', 0],
+    ['New preset', 'Save preset', 'New preset', 'Name', 1],
+    ['Edit Nightly', 'Cancel', 'Edit Nightly', 'Label', 0],
+    ['Edit Nightly', 'Save preset', 'Edit Nightly', 'Label', 1],
+    ['Copy Nightly', 'Cancel', 'New preset', 'Name', 0],
+  ])('%s puts the focus in the editor and gets it back after %s', async (opener, close, title, first, saves) => {
+    const client = mount(['claude']);
+    fireEvent.click(await screen.findByRole('button', { name: opener }));
+    const form = screen.getByRole('form', { name: title });
+    const field = within(form).getByLabelText(first);
+    expect(field).toHaveFocus();
+    if (opener === 'New preset') fireEvent.change(field, { target: { value: 'night3' } });
+    fireEvent.click(within(form).getByRole('button', { name: close }));
+    await waitFor(() => expect(screen.queryByRole('form', { name: title })).toBeNull());
+    expect(await screen.findByRole('button', { name: opener })).toHaveFocus();
+    expect(sent(client).length).toBe(saves);
   });
 });

@@ -1,4 +1,4 @@
-import { useEffect, useId, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 
 import type { Preset, PresetConfig, PresetList } from '../../api/records/workers';
 import { chatgpt_preset_warning, claude_preset_warning, cloud_summary, type Notice } from '../../model/accounts';
@@ -164,11 +164,11 @@ export function PresetForm({ preset, copy = false, onDone }: { preset: Preset | 
       <h5 className="settings-panel__heading">{title}</h5>
       <Field label="Name" error={errors.name}>
         {(id) => (
-          <input id={id} type="text" value={d.name} placeholder="nightly" disabled={editing} aria-invalid={errors.name ? true : undefined} onChange={(e) => set({ name: e.target.value })} />
+          <input id={id} type="text" value={d.name} placeholder="nightly" disabled={editing} autoFocus={!editing} aria-invalid={errors.name ? true : undefined} onChange={(e) => set({ name: e.target.value })} />
         )}
       </Field>
       <Field label="Label" error={errors.label}>
-        {(id) => <input id={id} type="text" value={d.label} placeholder="Nightly" onChange={(e) => set({ label: e.target.value })} />}
+        {(id) => <input id={id} type="text" value={d.label} placeholder="Nightly" autoFocus={editing} onChange={(e) => set({ label: e.target.value })} />}
       </Field>
       <Field label="Description" error={errors.description}>
         {(id) => <textarea id={id} rows={2} value={d.description} onChange={(e) => set({ description: e.target.value })} />}
@@ -261,6 +261,13 @@ export function PresetsPanel() {
   const presets = useStoreSelector((s) => s.presets);
   const [read, setRead] = useState<'reading' | 'none' | 'done' | string>('reading');
   const [editing, setEditing] = useState<Editing>(null);
+  // The button that opened the editor just closed, a fresh object each time: it takes the focus back,
+  // since the editor's buttons leave the page with it (Edit and Copy stay mounted, so autoFocus cannot do it).
+  const [back, setBack] = useState<{ opener: string } | null>(null);
+  const stack = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (back) stack.current?.querySelector<HTMLElement>(`[data-opener="${CSS.escape(back.opener)}"]`)?.focus();
+  }, [back]);
   const busy = useBusy();
   useEffect(() => {
     let live = true;
@@ -293,7 +300,7 @@ export function PresetsPanel() {
     setEditing({ preset, copy });
   };
   return (
-    <div className="settings-stack">
+    <div ref={stack} className="settings-stack">
       <h4 className="settings-panel__heading">Presets</h4>
       <ul className="settings-panel__list" aria-label="Custom presets">
         {presets.presets.map((p) => {
@@ -329,10 +336,10 @@ export function PresetsPanel() {
                 )}
                 {!p.builtin && (
                   <>
-                    <Button size="sm" aria-label={`Edit ${p.label || p.name}`} onClick={() => edit(p)}>
+                    <Button size="sm" aria-label={`Edit ${p.label || p.name}`} data-opener={`edit:${p.name}`} onClick={() => edit(p)}>
                       Edit
                     </Button>
-                    <Button size="sm" aria-label={`Copy ${p.label || p.name}`} onClick={() => edit(p, true)}>
+                    <Button size="sm" aria-label={`Copy ${p.label || p.name}`} data-opener={`copy:${p.name}`} onClick={() => edit(p, true)}>
                       Copy
                     </Button>
                   </>
@@ -359,11 +366,16 @@ export function PresetsPanel() {
           key={`${editing.preset?.name ?? 'new'}-${editing.copy}`}
           preset={editing.preset}
           copy={editing.copy}
-          onDone={() => setEditing(null)}
+          onDone={() => {
+            setEditing(null);
+            setBack({ opener: editing.preset ? `${editing.copy ? 'copy' : 'edit'}:${editing.preset.name}` : 'new' });
+          }}
         />
       ) : (
         <span className="settings-panel__row">
-          <Button onClick={() => edit(null)}>New preset</Button>
+          <Button data-opener="new" onClick={() => edit(null)}>
+            New preset
+          </Button>
         </span>
       )}
     </div>

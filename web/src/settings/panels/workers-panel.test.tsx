@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
 import { StoreProvider } from '../../store/hooks';
@@ -74,5 +74,27 @@ describe('Workers panel', () => {
     fireEvent.click(within(form).getByRole('button', { name: 'Add worker' }));
     expect((await within(form).findByRole('alert')).textContent).toBe('A worker named Scribe exists');
     expect((within(form).getByLabelText('Name') as HTMLInputElement).value).toBe('Scribe');
+  });
+});
+
+describe('Worker editor focus', () => {
+  // Add worker leaves the page when the editor opens, and the editor's buttons leave when it closes:
+  // the focus must not fall to the page either way.
+  it.each([
+    ['Add worker', 'Cancel', 'New worker', 'createNamedWorker', false],
+    ['Add worker', 'Add worker', 'New worker', 'createNamedWorker', true],
+    ['Edit Ada', 'Cancel', 'Edit Ada', 'updateNamedWorker', false],
+    ['Edit Ada', 'Save', 'Edit Ada', 'updateNamedWorker', true],
+  ])('%s puts the focus in the editor and gets it back after %s', async (opener, close, title, call, saves) => {
+    const client = mount();
+    fireEvent.click(await screen.findByRole('button', { name: opener }));
+    const form = screen.getByRole('form', { name: title });
+    const name = within(form).getByLabelText('Name');
+    expect(name).toHaveFocus();
+    if (saves) fireEvent.change(name, { target: { value: 'Scribe' } });
+    fireEvent.click(within(form).getByRole('button', { name: close }));
+    await waitFor(() => expect(screen.queryByRole('form', { name: title })).toBeNull());
+    expect(await screen.findByRole('button', { name: opener })).toHaveFocus();
+    expect(sent(client, call).length).toBe(saves ? 1 : 0);
   });
 });

@@ -1,4 +1,4 @@
-import { useId, useState } from 'react';
+import { useEffect, useId, useRef, useState } from 'react';
 
 import { accessorySchema, skinSchema, taskRoleSchema } from '../../api/records/common';
 import { avatarColorSchema, type NamedWorker, type Roster } from '../../api/records/workers';
@@ -52,18 +52,19 @@ function Choice({ label, value, options, onChange, error }: {
   );
 }
 
-function Text({ label, value, onChange, placeholder, error }: {
+function Text({ label, value, onChange, placeholder, error, autoFocus }: {
   label: string;
   value: string;
   onChange: (v: string) => void;
   placeholder?: string;
   error?: string | undefined;
+  autoFocus?: boolean;
 }) {
   const id = useId();
   return (
     <span className="settings-panel__field">
       <label htmlFor={id}>{label}</label>
-      <input id={id} type="text" value={value} placeholder={placeholder} aria-invalid={error ? true : undefined} onChange={(e) => onChange(e.target.value)} />
+      <input id={id} type="text" value={value} placeholder={placeholder} aria-invalid={error ? true : undefined} autoFocus={autoFocus} onChange={(e) => onChange(e.target.value)} />
       {error && <span className="settings-panel__error">{error}</span>}
     </span>
   );
@@ -100,7 +101,8 @@ function WorkerEditor({ worker, roster, repos, onDone }: { worker: NamedWorker |
       }}
     >
       <h4 className="settings-panel__heading">{worker ? `Edit ${worker.name}` : 'New worker'}</h4>
-      <Text label="Name" value={form.name} placeholder="Fixer" onChange={(name) => set({ name })} error={errors.name} />
+      {/* Add worker left with the form's opening: the focus starts in its first field. */}
+      <Text label="Name" value={form.name} placeholder="Fixer" onChange={(name) => set({ name })} error={errors.name} autoFocus />
       <Choice label="Type" value={form.type} options={types} onChange={(type) => set({ type })} error={errors.type} />
       <span className="settings-panel__row">
         <Text label="Avatar" value={form.glyph ?? ''} onChange={(glyph) => set({ glyph })} />
@@ -184,10 +186,17 @@ export function WorkersPanel() {
   const repos = usePanelRead<{ repos: { name: string }[] }>(() => api.listRepos());
   const [editing, setEditing] = useState<NamedWorker | 'new' | null>(null);
   const [removing, setRemoving] = useState<NamedWorker | null>(null);
+  // The button that opened the editor just closed, a fresh object each time: it takes the focus back,
+  // since the editor's buttons leave the page with it (Edit stays mounted, so autoFocus cannot do it).
+  const [back, setBack] = useState<{ opener: string } | null>(null);
+  const stack = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (back) stack.current?.querySelector<HTMLElement>(`[data-opener="${back.opener}"]`)?.focus();
+  }, [back]);
   const busy = useBusy();
   const roster = read.data;
   return (
-    <div className="settings-stack">
+    <div ref={stack} className="settings-stack">
       <h4 className="settings-panel__heading">Workers</h4>
       <p className="settings-panel__muted">
         Named workers take the tasks their type is for (a CI fixer, a reviewer, a docs writer…), each with its own models, projects and instructions.
@@ -200,7 +209,7 @@ export function WorkersPanel() {
               <strong>{w.name}</strong>
               <span className="settings-panel__muted">{roster.types.find((t) => t.id === w.type)?.name ?? w.type}</span>
               {w.paused && <Badge tone="warning">Paused</Badge>}
-              <Button size="sm" aria-label={`Edit ${w.name}`} onClick={() => setEditing(w)}>
+              <Button size="sm" aria-label={`Edit ${w.name}`} data-opener={w.id} onClick={() => setEditing(w)}>
                 Edit
               </Button>
               <Button size="sm" variant="danger" aria-label={`Remove ${w.name}`} onClick={() => setRemoving(w)}>
@@ -212,7 +221,9 @@ export function WorkersPanel() {
       )}
       {roster && editing === null && (
         <span className="settings-panel__row">
-          <Button onClick={() => setEditing('new')}>Add worker</Button>
+          <Button data-opener="new" onClick={() => setEditing('new')}>
+            Add worker
+          </Button>
         </span>
       )}
       {roster && editing !== null && (
@@ -223,6 +234,7 @@ export function WorkersPanel() {
           repos={repos.data?.repos.map((r) => r.name) ?? []}
           onDone={(saved) => {
             setEditing(null);
+            setBack({ opener: editing === 'new' ? 'new' : editing.id });
             if (saved) void read.reload();
           }}
         />
