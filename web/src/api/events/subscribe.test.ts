@@ -38,13 +38,18 @@ describe('the stream address', () => {
 });
 
 describe('frames before the schemas are there', () => {
-  it('wait for them and pass on in the order they came', async () => {
+  // A stream opened in a fresh module, whose schemas are not loaded yet.
+  async function fresh_stream() {
     vi.resetModules();
     const fresh = await import('./subscribe');
     const onEvent = vi.fn();
     const onError = vi.fn();
     fresh.subscribe_events('http://127.0.0.1:4000', 't', { onEvent, onError });
-    const socket = FakeWebSocket.opened.at(-1)!;
+    return { fresh, onEvent, onError, socket: FakeWebSocket.opened.at(-1)! };
+  }
+
+  it('wait for them and pass on in the order they came', async () => {
+    const { onEvent, onError, socket } = await fresh_stream();
     socket.receive(state_changed(1));
     socket.receive('not json');
     socket.receive(state_changed(2));
@@ -55,12 +60,7 @@ describe('frames before the schemas are there', () => {
   });
 
   it('end the stream once more came than it holds, and none is passed on', async () => {
-    vi.resetModules();
-    const fresh = await import('./subscribe');
-    const onEvent = vi.fn();
-    const onError = vi.fn();
-    fresh.subscribe_events('http://127.0.0.1:4000', 't', { onEvent, onError });
-    const socket = FakeWebSocket.opened.at(-1)!;
+    const { fresh, onEvent, onError, socket } = await fresh_stream();
     for (let seq = 1; seq <= fresh.HELD_FRAMES_MAX + 1; seq += 1) socket.receive(state_changed(seq));
     expect(socket.closed).toBe(true);
     expect(onError.mock.calls).toEqual([[new Error(fresh.STREAM_ERROR)]]);
