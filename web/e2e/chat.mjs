@@ -45,7 +45,7 @@ const SHELL_CASES = [
     await page.keyboard.press('Enter');
     const list = page.getByRole('listbox', { name: 'Models' });
     // Keys go on once the list holds the focus, as they would for a person who sees it open.
-    const focusInList = () => page.waitForFunction(() => document.activeElement?.closest('[role="listbox"]'), null, T);
+    const focusInList = () => page.waitForFunction(() => document.activeElement?.matches('[role="listbox"] [role="option"]'), null, T);
     await list.waitFor(T);
     await focusInList();
     await page.keyboard.press('ArrowDown');

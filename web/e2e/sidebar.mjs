@@ -16,6 +16,8 @@ import { waitFor } from './lib/standin.mjs';
 import { openApp as open_app } from './lib/open-app.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
+// A list of thousands read and drawn on a busy machine (CI runs the native build beside it).
+const LONG_LIST_MS = 60_000;
 const SESSION = 'demo-done-6';
 const TITLE = 'Cache the avatar images';
 const LONG = 2_000;
@@ -206,7 +208,7 @@ const CASES = [
           const l = document.querySelector(list);
           const held = [...(l?.querySelectorAll(':scope > [data-window-held]') ?? [])].reduce((h, el) => h + el.getBoundingClientRect().height, 0);
           return held > 10_000;
-        }, list, { timeout: STEP_TIMEOUT_MS, polling: 100 });
+        }, list, { timeout: LONG_LIST_MS, polling: 100 });
         const { drawn, end } = await el.evaluate((l) => ({
           drawn: l.querySelectorAll(':scope > :not([data-window-held])').length,
           end: [...l.querySelectorAll(':scope > :not([data-window-held]), [data-window-held] [data-window-key]')].at(-1)?.textContent ?? '',
@@ -227,7 +229,7 @@ const CASES = [
           // the list's end at the bottom of the view (more of the screen may follow the list)
           if (box) box.scrollTop += l.getBoundingClientRect().bottom - Math.min(v.bottom, innerHeight);
           return false;
-        }, list, { timeout: STEP_TIMEOUT_MS, polling: 100 });
+        }, list, { timeout: LONG_LIST_MS, polling: 100 });
         const text = await shown.jsonValue();
         if (keepsText) check(text.includes(held), `the ${name} held "${held}" last but draws ${JSON.stringify(text.slice(0, 80))} there`);
         await page.screenshot({ path: join(shots, `long-${name.replace(/ /g, '-')}-end.png`) });

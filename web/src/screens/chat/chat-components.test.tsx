@@ -11,6 +11,7 @@ import { ChatFiles } from './chat-files';
 import { ChatHeader } from './chat-header';
 import { ChatView } from './chat-view';
 import { MailDraftCard } from './mail-draft-card';
+import { ModelList } from './model-list';
 
 type Impl = (...a: never[]) => unknown;
 
@@ -381,3 +382,29 @@ function msg(role: 'user' | 'assistant', text: string) {
     createdAt: '2026-01-01T00:00:00Z', endedAt: null,
   };
 }
+
+describe('the model list', () => {
+  // Opened before the models are read, it starts on the current model once they come, so the arrow
+  // keys go on from there; a focus moved out meanwhile stays where it was moved.
+  it.each([
+    ['stays on the list', false, 'Beta'],
+    ['moved out', true, null],
+  ])('opened empty, with the focus that %s', (_, moveOut, focused) => {
+    const { rerender } = render(
+      <>
+        <button type="button">Elsewhere</button>
+        <ModelList models={[]} current="local:b" onPick={() => {}} onClose={() => {}} />
+      </>,
+    );
+    expect(screen.getByRole('listbox', { name: 'Models' })).toHaveFocus();
+    if (moveOut) screen.getByRole('button', { name: 'Elsewhere' }).focus();
+    rerender(
+      <>
+        <button type="button">Elsewhere</button>
+        <ModelList models={MODELS} current="local:b" onPick={() => {}} onClose={() => {}} />
+      </>,
+    );
+    if (focused) expect(screen.getByRole('option', { name: new RegExp(focused) })).toHaveFocus();
+    else expect(screen.getByRole('button', { name: 'Elsewhere' })).toHaveFocus();
+  });
+});

@@ -23,10 +23,16 @@ export function ModelList({ models, current, onPick, onClose }: {
   onClose: () => void;
 }) {
   const box = useRef<HTMLDivElement>(null);
+  const some = models.length > 0;
+  // Again when the models arrive after the list opened: the focus was on the empty list, and the
+  // arrow keys would then start from the top instead of from the current model.
+  const opened = useRef(false);
   useEffect(() => {
     const el = box.current;
+    if (opened.current && document.activeElement !== el) return;
+    opened.current = true;
     (el?.querySelector<HTMLElement>('[aria-selected="true"]') ?? el?.querySelector<HTMLElement>('[role="option"]') ?? el)?.focus();
-  }, []);
+  }, [some]);
   if (models.length === 0) {
     return (
       <div ref={box} className="chat-pop chat-models" role="listbox" aria-label="Models" tabIndex={-1} onKeyDown={(e) => e.key === 'Escape' && onClose()}>
