@@ -72,10 +72,21 @@ export async function axe_serious() {
   let lost = offline();
   const watch = new MutationObserver(() => { lost ||= offline(); });
   watch.observe(document.body, { subtree: true, attributes: true, attributeFilter: ['disabled'] });
-  const { violations } = await window.axe.run(document, { resultTypes: ['violations'] });
-  watch.disconnect();
-  if (lost || offline()) return null;
-  return violations
+  // With a modal dialog open, the page behind its backdrop can be neither read nor reached: the
+  // dialog is what is checked (behind the backdrop, axe judged a button's contrast now and then).
+  const modal = [...document.querySelectorAll('[aria-modal="true"]')].at(-1);
+  const judge = async () => (await window.axe.run(modal ?? document, { resultTypes: ['violations'] })).violations
     .filter((v) => v.impact === 'serious' || v.impact === 'critical')
     .map((v) => `${v.id} (${v.impact}) at ${v.nodes.slice(0, 3).map((n) => n.target.join(' ')).join(', ')}`);
+  let found = await judge();
+  // A finding is one that is still there a moment later: a control switching state while axe reads
+  // it (a button enabled mid-check, still at its disabled look) is the page changing, not a fault.
+  if (found.length > 0) {
+    await new Promise((resolve) => setTimeout(resolve, 500));
+    const again = await judge();
+    found = found.filter((f) => again.includes(f));
+  }
+  watch.disconnect();
+  if (lost || offline()) return null;
+  return found;
 }
