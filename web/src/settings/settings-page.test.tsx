@@ -20,12 +20,13 @@ const MODEL_FORMS = { detectEndpoints: () => ({ endpoints: [] }), getRecommendat
 function mount(impls: Record<string, (...args: never[]) => unknown>, props: { section: string | null; setting?: string | null }) {
   const client = fake_client({ ...MODEL_FORMS, getSettings: () => VIEW, ...impls });
   const store = new VantrelStore(client);
-  render(
+  const page = (section: string | null) => (
     <StoreProvider store={store}>
-      <SettingsPage section={props.section} setting={props.setting ?? null} />
-    </StoreProvider>,
+      <SettingsPage section={section} setting={props.setting ?? null} />
+    </StoreProvider>
   );
-  return client;
+  const { rerender } = render(page(props.section));
+  return Object.assign(client, { open: (section: string) => rerender(page(section)) });
 }
 
 afterEach(() => vi.useRealTimers());
@@ -75,6 +76,17 @@ describe('settings page', () => {
     mount({ getDemoProxy: () => ({ available: true, reason: null, listen: '127.0.0.1:1', url: null }), listDemoCodes: () => ({ codes: [] }), createDemoCode: () => ({}) }, { section: 'developer' });
     expect(await screen.findByRole('link', { name: 'Developer' })).toBeTruthy();
     expect((await screen.findByRole('heading', { level: 2 })).textContent).toBe('Developer');
+  });
+
+  it('opens another page at the top of the pane, wherever the last one was scrolled to', async () => {
+    const client = mount({}, { section: 'crew' });
+    await screen.findByLabelText('Parallel workers');
+    const pane = document.querySelector<HTMLElement>('.settings-hub__main')!;
+    pane.scrollTop = 900;
+    client.open('crew');
+    expect(pane.scrollTop).toBe(900);
+    client.open('models');
+    expect(pane.scrollTop).toBe(0);
   });
 
   it('searches, counts the hits, and a chosen page clears the search', async () => {

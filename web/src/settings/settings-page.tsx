@@ -1,4 +1,4 @@
-import { useEffect, useId, useMemo, useState } from 'react';
+import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
 import { error_message, useVantrelStore } from '../store/hooks';
 import { Icon, RestartNotice, Spinner, type IconName } from '../ui';
@@ -57,6 +57,11 @@ export function SettingsPage({ section, setting }: { section: string | null; set
   const page = resolved.page.id === 'developer' && !demoProxy ? resolve_settings_page('models').page : resolved.page;
   const searching = query.trim() !== '';
   useSettingsAnchor(resolved.anchor, !searching);
+  // The pages share one scrolling pane: another page opens at its top, not where the last one was left.
+  const mainRef = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    if (mainRef.current) mainRef.current.scrollTop = 0;
+  }, [page.id, searching]);
 
   const rail = PAGES_WITH_DETAILS.filter((p) => p.id !== 'developer' || demoProxy);
   const hits = useMemo(() => (searching ? settings_search(query) : []), [query, searching]);
@@ -115,7 +120,7 @@ export function SettingsPage({ section, setting }: { section: string | null; set
             </a>
           ))}
         </nav>
-        <div className="settings-hub__main">
+        <div className="settings-hub__main" ref={mainRef}>
           {searching ? (
             <section aria-label="Search results" className="settings-hub__hits">
               <p role="status" className="settings-hub__count">
