@@ -22,6 +22,7 @@ const dom_tests = [
   'src/frame/app/tab.test.ts',
   'src/frame/chrome/prefs.test.ts',
   'src/ui/theme/prefs.test.ts',
+  'src/ui/key-focus-ring.test.ts',
   'src/pets/motion/world-reader.test.ts',
   'src/screens/design/design-preview.test.ts',
   'src/screens/review/review-model.test.ts',

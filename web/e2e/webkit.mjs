@@ -293,6 +293,20 @@ const JOURNEYS = [
     await shot(s, 'journey-task-streaming');
   }],
 
+  // WebKit keeps a click's "no ring" for every later focus a script moves, so arrow keys in a list
+  // opened by a click moved an invisible focus.
+  ['an arrow key in a list opened by a click shows where it is', async (s, base) => {
+    await start_at(s, base, '#/');
+    await s.chord('3');
+    const chip = await element(s, 'button.chat-chip--model');
+    await s.click(chip.ref);
+    await until('the model list to take the focus', () => s.run(() => document.activeElement?.getAttribute('role') === 'option'));
+    await s.keys(KEY.down);
+    const at = await s.run(() => ({ name: document.activeElement?.textContent, ring: document.activeElement?.matches(':focus-visible') }));
+    check(at.ring === true, `the focused model ${JSON.stringify(at.name)} shows no focus ring`);
+    await shot(s, 'journey-model-list-keys');
+  }],
+
   ['approve a card by its key', async (s, base, api) => {
     const task = await task_named(api, 'Fix the login redirect loop');
     const [pending] = (await api('GET', `/api/v1/tasks/${encodeURIComponent(task.id)}`)).approvals;

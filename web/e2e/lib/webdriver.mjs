@@ -112,7 +112,7 @@ export class Session {
   }
 }
 
-export const KEY = { enter: '\uE007', escape: '\uE00C', tab: '\uE004', control: '\uE009' };
+export const KEY = { enter: '\uE007', escape: '\uE00C', tab: '\uE004', control: '\uE009', down: '\uE015' };
 
 /** Waits until `probe` answers something truthy, or throws after `deadlineMs`. */
 export async function until(what, probe, deadlineMs = 30_000) {

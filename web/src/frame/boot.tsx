@@ -13,6 +13,7 @@ import { VantrelStore } from '../store/store';
 import { App } from './app/app';
 import { ApiClientProvider, GuestClientProvider } from './client-context';
 import { COMPOSER_GO_TO } from './search/go-to';
+import { install_key_focus_ring } from '../ui/key-focus-ring';
 import { ThemeProvider, TokensStyle } from '../ui/theme';
 
 // Tests (unit and in a browser) wait for this marker on <html> before they look.
@@ -52,6 +53,7 @@ export function make_store(client: ApiClient): VantrelStore {
 
 /** The page's entry, run once: client, then the started store, then the render. */
 export function boot(container: HTMLElement, client: ApiClient = make_api_client()): Root {
+  install_key_focus_ring();
   set_preview_server(preview_server());
   const store = make_store(client);
   store.start();
