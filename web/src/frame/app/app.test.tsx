@@ -6,6 +6,7 @@ import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
 import { ThemeProvider } from '../../ui/theme';
 import { App } from './app';
+import { task } from '../../model/fixtures';
 
 let store: VantrelStore | null = null;
 
@@ -16,10 +17,10 @@ function go(hash: string) {
   });
 }
 
-async function show(hash: string, { online = false, endpoints = [] as string[] } = {}) {
+async function show(hash: string, { online = false, endpoints = [] as string[], impls = {} } = {}) {
   history.replaceState(null, '', hash);
   store = new VantrelStore(
-    fake_client({ listEndpoints: () => ({ endpoints: endpoints.map((name) => ({ name })) }) }),
+    fake_client({ listEndpoints: () => ({ endpoints: endpoints.map((name) => ({ name })) }), ...impls }),
     { retryMs: 150, maxRetryMs: 5000 },
   );
   const view = render(
@@ -82,6 +83,11 @@ describe('App frame', () => {
     expect(frame()).toHaveAttribute('data-window', 'alone');
     expect(document.getElementById('app-sidebar')).toBeNull();
     expect(screen.queryByRole('separator')).toBeNull();
+  });
+
+  it('puts the cursor in a detached window’s prompt box once the session is drawn', async () => {
+    await show('#/window/task/t1', { online: true, impls: { listTasks: () => ({ tasks: [task({ id: 't1' })] }) } });
+    await vi.waitFor(() => expect(document.activeElement).toHaveAttribute('data-vantrel-prompt'), { timeout: 4000 });
   });
 
   it('holds the appearance settings on the appearance view', async () => {

@@ -132,6 +132,13 @@ function Frame() {
     if (should_redirect_to_setup(route, endpoints.map((e) => e.name), setup_settled())) navigate({ view: 'setup' });
   }, [detached, online, route, endpoints, navigate]);
 
+  // A window of its own opens with the cursor in its prompt box, as the main window's home does:
+  // the page had no focus at all, and the first Tab went to the skip link.
+  useEffect(() => {
+    if (detached) focus_prompt();
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once, as the window opens
+  }, []);
+
   // A detached window remembers its size for the next one.
   useEffect(() => {
     if (!detached) return;
