@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import { z } from 'zod';
 import { ApiError, NetworkError } from '../api/errors';
+import { folderNameSchema } from '../api/contract/projects';
 import { api_error_text, field_words, issue_sentence } from './api-error-text';
 
 // The messages come from the schema library itself, so a change in its wording shows here.
@@ -29,6 +30,14 @@ describe('issue_sentence', () => {
     ['a "must" phrase of the contract', z.object({ repo: z.string().regex(/\//, 'must look like "owner/name"') }), { repo: 'x' }, 'The project must look like "owner/name".'],
     ['a character rule of the contract', z.object({ name: z.string().regex(/^[a-z]+$/, 'lowercase letters, digits and "-"') }), { name: 'my server' }, 'The name: use lowercase letters, digits and "-".'],
     ['a whole sentence of the contract', z.object({ code: z.string().regex(/^[^\n]+$/, 'The code is one line') }), { code: 'a\nb' }, 'The code is one line.'],
+    ['a clause of the contract', z.object({ scope: z.string().refine(() => false, 'a tool is switched globally') }), { scope: 'repo' }, 'A tool is switched globally.'],
+    ['an instruction of the contract', z.object({ ref: z.string().refine(() => false, 'give a ref or a task, not both') }), { ref: 'x' }, 'Give a ref or a task, not both.'],
+    ...([
+      ['a/b', 'The folder must have no / \\ : * ? " < > | characters.'],
+      ['..', 'The folder must not be "." or "..".'],
+      ['notes.', 'The folder cannot end with a dot or a space (Windows).'],
+      ['CON', 'The folder is a name Windows keeps for devices: pick another.'],
+    ] as const).map(([folder, said]) => [`the folder "${folder}"`, z.object({ folder: folderNameSchema }), { folder }, said] as const),
     ['a bare pattern', z.object({ path: z.string().regex(/^x$/) }), { path: 'y' }, 'The path is not valid.'],
   ])('%s', (_name, schema, value, want) => {
     const issue = first_issue(schema, value);

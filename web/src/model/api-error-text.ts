@@ -84,10 +84,15 @@ export function issue_sentence(issue: FieldIssue): string {
     return `${cap(the)} is not valid.`;
   if (/^Unrecognized keys?/.test(m)) return 'The form sent something the Supervisor does not take.';
 
-  // The contract's own wording: "an http or https address", "must look like …",
-  // "letters, digits, … only", or a whole sentence.
+  // The contract's own wording: what the value must be ("an http or https address", "must look like
+  // …", "letters, digits, … only"), what it must not be ("no / characters", "not "." or ".."",
+  // "cannot end with …", "a name Windows keeps for devices"), or a sentence of its own.
+  if (/ keeps for /.test(m)) return `${cap(the)} is ${m}: pick another.`;
+  if (/^(give|nothing) /.test(m) || / (is|are|needs?) /.test(m)) return stop(cap(m));
   if (/^an? /.test(m)) return `Enter ${stop(m)}`;
-  if (/^must /.test(m)) return `${cap(the)} ${stop(m)}`;
+  if (/^(must|cannot) /.test(m)) return `${cap(the)} ${stop(m)}`;
+  if (/^no /.test(m)) return `${cap(the)} must have ${stop(m)}`;
+  if (/^not /.test(m)) return `${cap(the)} must not be ${stop(m.slice('not '.length))}`;
   if (/^[a-z]/.test(m)) return `${cap(the)}: use ${stop(m)}`;
   return stop(m);
 }
