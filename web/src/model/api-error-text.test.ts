@@ -37,7 +37,7 @@ describe('issue_sentence', () => {
       ['..', 'The folder must not be "." or "..".'],
       ['notes.', 'The folder cannot end with a dot or a space (Windows).'],
       ['CON', 'The folder is a name Windows keeps for devices: pick another.'],
-    ] as const).map(([folder, said]) => [`the folder "${folder}"`, z.object({ folder: folderNameSchema }), { folder }, said] as const),
+    ] as const).map(([folder, said]): [string, z.ZodType, unknown, string] => [`the folder "${folder}"`, z.object({ folder: folderNameSchema }), { folder }, said]),
     ['a bare pattern', z.object({ path: z.string().regex(/^x$/) }), { path: 'y' }, 'The path is not valid.'],
   ])('%s', (_name, schema, value, want) => {
     const issue = first_issue(schema, value);

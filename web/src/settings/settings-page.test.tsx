@@ -127,6 +127,36 @@ describe('settings anchor', () => {
     expect(expected === 'search-box' ? active?.getAttribute('type') : active?.id).toBe(expected === 'search-box' ? 'search' : expected);
   });
 
+  it('keeps the card in sight while the cards above it grow, until the user scrolls', async () => {
+    vi.useFakeTimers();
+    // The observers of the cards in the pane, by what they watch.
+    const watching = new Map<Element, ResizeObserverCallback>();
+    vi.stubGlobal('ResizeObserver', class {
+      constructor(private readonly callback: ResizeObserverCallback) {}
+      observe(target: Element) {
+        watching.set(target, this.callback);
+      }
+      disconnect() {
+        for (const [target, callback] of watching) if (callback === this.callback) watching.delete(target);
+      }
+    });
+    mount({}, { section: 'accounts' });
+    const pane = document.querySelector<HTMLElement>('.settings-hub__main')!;
+    pane.style.overflowY = 'auto';
+    const scrolls = vi.fn();
+    pane.scrollTo = scrolls;
+    await act(async () => vi.advanceTimersByTime(ANCHOR_TRY_MS));
+    expect(scrolls).toHaveBeenCalledTimes(1);
+    const grow = () => new Set([...pane.children].map((card) => watching.get(card))).forEach((callback) => callback?.([], {} as ResizeObserver));
+    grow(); // the sizes as they were
+    grow();
+    expect(scrolls).toHaveBeenCalledTimes(2);
+    fireEvent.wheel(pane);
+    grow();
+    expect(scrolls).toHaveBeenCalledTimes(2);
+    vi.unstubAllGlobals();
+  });
+
   it('focuses a field anchor and gives up on one that never shows up', async () => {
     vi.useFakeTimers();
     const spy = vi.spyOn(document, 'getElementById');

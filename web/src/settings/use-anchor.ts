@@ -3,6 +3,7 @@ import { useEffect } from 'react';
 export const ANCHOR_TRY_MS = 100;
 export const ANCHOR_TRIES = 40;
 export const ANCHOR_MARK_MS = 2400;
+export const ANCHOR_HOLD_MS = 5000;
 export const TARGET_CLASS = 'settings-hub__target';
 
 const reduced_motion = () =>
@@ -15,16 +16,48 @@ function unfold(el: HTMLElement) {
   }
 }
 
-/** Centres the element in its own scrolling pane only; scrollIntoView would also move the app frame around it. */
-function centre(el: HTMLElement, smooth: boolean) {
+function scroll_pane(el: HTMLElement): HTMLElement | null {
   let pane: HTMLElement | null = el.parentElement;
   while (pane && !/(auto|scroll)/.test(getComputedStyle(pane).overflowY)) pane = pane.parentElement;
+  return pane;
+}
+
+/** Centres the element in its own scrolling pane only; scrollIntoView would also move the app frame around it. */
+function centre(el: HTMLElement, smooth: boolean) {
+  const pane = scroll_pane(el);
   if (!pane) return;
   const at = el.getBoundingClientRect();
   const box = pane.getBoundingClientRect();
   const top = pane.scrollTop + (at.top - box.top) - (pane.clientHeight - at.height) / 2;
   pane.scrollTo?.({ top: Math.max(0, top), behavior: smooth ? 'smooth' : 'auto' });
 }
+
+/**
+ * The cards above the target still grow once shown (their panels read their data), which pushed a
+ * freshly opened page's target out of sight: it is centred again as they grow, until the user
+ * scrolls, clicks or presses a key, or the hold ends. Gives the stop.
+ */
+function hold(el: HTMLElement, ms: number): () => void {
+  const pane = scroll_pane(el);
+  if (!pane || typeof ResizeObserver !== 'function') return () => {};
+  // The first report is of the sizes as they are: the smooth scroll to them goes on.
+  let first = true;
+  const observer = new ResizeObserver(() => {
+    if (!first) centre(el, false);
+    first = false;
+  });
+  for (const child of pane.children) observer.observe(child);
+  const stop = () => {
+    observer.disconnect();
+    clearTimeout(timer);
+    for (const type of USER_MOVES) pane.removeEventListener(type, stop, true);
+  };
+  const timer = setTimeout(stop, ms);
+  for (const type of USER_MOVES) pane.addEventListener(type, stop, true);
+  return stop;
+}
+
+const USER_MOVES = ['wheel', 'touchstart', 'pointerdown', 'keydown'] as const;
 
 function focus_field(el: HTMLElement) {
   const input = el.matches('input, select, textarea') ? el : el.querySelector<HTMLElement>('input, select, textarea');
@@ -56,6 +89,7 @@ export function useSettingsAnchor(anchor: string | null, active: boolean, root: 
     let tries = 0;
     let unmark: ReturnType<typeof setTimeout> | null = null;
     let marked: HTMLElement | null = null;
+    let unhold: (() => void) | null = null;
     const look = () => {
       tries += 1;
       const scope = root();
@@ -67,6 +101,7 @@ export function useSettingsAnchor(anchor: string | null, active: boolean, root: 
       clearInterval(timer);
       unfold(el);
       centre(el, !reduced_motion());
+      unhold = hold(el, ANCHOR_HOLD_MS);
       el.classList.add(TARGET_CLASS);
       el.setAttribute('data-target', '');
       marked = el;
@@ -81,6 +116,7 @@ export function useSettingsAnchor(anchor: string | null, active: boolean, root: 
     const timer = setInterval(look, ANCHOR_TRY_MS);
     return () => {
       clearInterval(timer);
+      unhold?.();
       if (unmark) clearTimeout(unmark);
       marked?.classList.remove(TARGET_CLASS);
       marked?.removeAttribute('data-target');
