@@ -346,7 +346,7 @@ export function lex_markdown(text: string, options: { streaming?: boolean; previ
     previous &&
     previous.stableCount > 0 &&
     previous.stableEnd <= source.length &&
-    // equality of two slices compares memory at once; startsWith goes a character at a time
+    // in V8 equality of two slices compares memory at once; startsWith goes a character at a time
     source.slice(0, previous.stableEnd) === previous.source.slice(0, previous.stableEnd)
   ) {
     const kept = previous.tokens.slice(0, previous.stableCount);
