@@ -1,6 +1,7 @@
 // Run by hand: cd web && node bench/thread.mjs
 // In Chromium, each timing from the change to the next painted frame: a 262,144-character reply
-// appended in 200 steps (and characters lexed against the summed prefix lengths), then threads of
+// appended in 200 steps, also as each step's work without the wait for the frame to begin (and
+// characters lexed against the summed prefix lengths), then threads of
 // 10, 100 and 5,000 blocks with a prompt box under them: mount, one new block, one live-text step,
 // keys typed, the scroll from the end to the top, find of an early word and "Jump to latest";
 // keys typed in a bare prompt box for comparison. VANTREL_BENCH_ONLY=large (or reply) runs the 5,000 blocks (or the reply) alone.
@@ -38,6 +39,7 @@ try {
     process.exit(0);
   }
   console.log(`reply of ${r.chars} characters in ${r.steps} steps, to the painted frame: median ${ms(r.median)}, p95 ${ms(r.p95)}, max ${ms(r.max)}; render alone median ${ms(r.render.median)}, max ${ms(r.render.max)}`);
+  console.log(`work of a step (render and the frame, without the wait for the frame to begin): median ${ms(r.work.median)}, p95 ${ms(r.work.p95)}, max ${ms(r.work.max)}`);
   console.log(`lexed ${r.lexed} characters for ${r.summed} handed in (${(r.lexed / r.summed).toFixed(3)} of them)`);
   console.log(`bare prompt box: key to paint median ${ms(result.bareKeys.median)}, p95 ${ms(result.bareKeys.p95)}`);
   for (const t of [result.small, result.scrolling, result.large]) {

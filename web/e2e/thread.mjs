@@ -234,7 +234,8 @@ const CASES = [
     check(requests.some((r) => r.method === 'POST' && /\/web\/allow$/.test(r.path ?? r.target ?? '')), 'the engine was not asked to allow the site');
   }],
 
-  ['a long reply streams in its 200 frames without stray markers', async ({ page, server, standin, shots }) => {
+  ['a long reply streams in its 200 frames without stray markers, and find and copy reach all of it', async ({ page, server, standin, shots, context }) => {
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
     await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
     await page.waitForSelector('html[data-vantrel-store="online"]', { state: 'attached', timeout: STEP_TIMEOUT_MS }).catch(() => {});
     const created = await standin.api('POST', '/tasks', { prompt: 'Write a long reply about the theme', repo: 'web' });
@@ -260,6 +261,28 @@ const CASES = [
     check(states > 1, 'the reply never showed a partial state');
     check(stray.length === 0, `the growing reply showed raw markers: ${JSON.stringify(stray)}`);
     await page.screenshot({ path: join(shots, 'thread-long-reply.png') });
+
+    // The early runs of blocks are skipped off screen, yet find reaches a word in them and a copy of
+    // the whole reply holds all of its text.
+    const reach = await page.evaluate(() => {
+      const md = document.querySelector('.assistant .md');
+      const runs = [...md.querySelectorAll(':scope > .md__run')];
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      const found = window.find('bold 3, some', false, false, true) && md.contains(sel.anchorNode);
+      const range = document.createRange();
+      range.selectNodeContents(md);
+      sel.removeAllRanges();
+      sel.addRange(range);
+      return { runs: runs.length, skipped: runs.filter((r) => getComputedStyle(r).contentVisibility === 'auto').length, found, headings: md.querySelectorAll('h2').length };
+    });
+    check(reach.skipped > reach.runs / 2, `${reach.skipped} of ${reach.runs} runs are skipped off screen`);
+    check(reach.found, 'find missed a word early in the reply');
+    await page.keyboard.press('Control+C');
+    const copied = await page.evaluate(() => navigator.clipboard.readText());
+    const parts = (text) => (text.match(/^Part \d+$/gm) ?? []).length;
+    check(reach.headings > 100 && parts(copied) === reach.headings && copied.trimEnd().endsWith('zzz'),
+      `the copy holds ${parts(copied)} of the reply's ${reach.headings} parts in ${copied.length} characters`);
     await standin.control('POST', '/reset', { world: 'quiet' });
   }],
   ['a session of 5,000 blocks: its latest, middle and top rows, a word found in an early block, and back to the latest', async ({ page, server, standin, shots }) => {

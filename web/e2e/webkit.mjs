@@ -307,6 +307,46 @@ const JOURNEYS = [
     await shot(s, 'journey-model-list-keys');
   }],
 
+  ['a long reply streams, and find and copy reach all of it', async (s, base) => {
+    await start_at(s, base, '#/', 'solo');
+    const box = await element(s, 'textarea.composer__input');
+    await s.click(box.ref);
+    await s.type(box.ref, 'Write a long reply about the theme');
+    await s.keys(KEY.enter);
+    await hash_matches(s, /^#\/tasks\/.+/);
+    await shows(s, 'The end of the long reply.', 120_000);
+    await shot(s, 'journey-long-reply-end');
+    // The early runs of blocks are skipped off screen, yet find reaches a word in them and a selection
+    // of the whole reply (what a copy takes) holds every part of it.
+    const reach = await s.run(() => {
+      const md = document.querySelector('.assistant .md');
+      const runs = [...md.querySelectorAll(':scope > .md__run')];
+      const skipped = runs.filter((r) => getComputedStyle(r).contentVisibility === 'auto').length;
+      const sel = window.getSelection();
+      sel.removeAllRanges();
+      const found = window.find('bold 3, some', false, false, true) && md.contains(sel.anchorNode);
+      const range = document.createRange();
+      range.selectNodeContents(md);
+      sel.removeAllRanges();
+      sel.addRange(range);
+      const parts = (text) => (text.match(/^Part \d+$/gm) ?? []).length;
+      const selected = parts(sel.toString());
+      sel.removeAllRanges();
+      // innerText leaves out what is skipped in WebKit, so the headings count the parts
+      return { runs: runs.length, skipped, found, selected, shown: md.querySelectorAll('h2').length };
+    });
+    check(reach.skipped > reach.runs / 2, `${reach.skipped} of ${reach.runs} runs are skipped off screen`);
+    check(reach.found, 'find missed a word early in the reply');
+    check(reach.shown > 100 && reach.selected === reach.shown, `the selection holds ${reach.selected} of the reply's ${reach.shown} parts`);
+    // halfway up, where the runs drawn meet the skipped ones as the user scrolls
+    await s.run(() => {
+      const scroller = document.querySelector('.thread__scroll');
+      scroller.scrollTop = scroller.scrollHeight / 2;
+    });
+    await settle(s, 'the middle of the long reply');
+    await shot(s, 'journey-long-reply-middle');
+  }],
+
   ['approve a card by its key', async (s, base, api) => {
     const task = await task_named(api, 'Fix the login redirect loop');
     const [pending] = (await api('GET', `/api/v1/tasks/${encodeURIComponent(task.id)}`)).approvals;

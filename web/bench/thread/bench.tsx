@@ -37,6 +37,14 @@ const stats = (xs: number[]) => {
 
 /** Resolves after the next frame was painted. */
 const painted = () => new Promise<void>((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+/** Resolves after the next frame was painted, with the time from the frame's start to then. */
+const painted_frame = () =>
+  new Promise<number>((r) =>
+    requestAnimationFrame(() => {
+      const f0 = performance.now();
+      setTimeout(() => r(performance.now() - f0), 0);
+    }),
+  );
 const frames = async (n: number) => {
   for (let i = 0; i < n; i += 1) await painted();
 };
@@ -162,20 +170,24 @@ async function run() {
     if (prefix.length === text.length) break;
   }
 
-  // the view: one render per step, its time alone and to the painted frame
+  // the view: one render per step, its time alone and to the painted frame; the work leaves out the
+  // wait for the frame to begin, which the display's 60 Hz sets, so it shows what a step costs
   const steps: number[] = [];
   const renders: number[] = [];
+  const work: number[] = [];
   for (let n = size; ; n += size) {
     const prefix = text.slice(0, Math.min(n, text.length));
     const t0 = performance.now();
     flushSync(() => root.render(<div style={{ overflowY: 'auto', height: '100%', width: '100%' }}><MarkdownView text={prefix} streaming chat /></div>));
-    renders.push(performance.now() - t0);
-    await painted();
+    const render = performance.now() - t0;
+    renders.push(render);
+    const frame = await painted_frame();
     steps.push(performance.now() - t0);
+    work.push(render + frame);
     if (prefix.length === text.length) break;
   }
   flushSync(() => root.render(null));
-  if (only === 'reply') return { reply: { chars: text.length, steps: STEPS, render: stats(renders), ...stats(steps), lexed, summed } };
+  if (only === 'reply') return { reply: { chars: text.length, steps: STEPS, render: stats(renders), work: stats(work), ...stats(steps), lexed, summed } };
 
   flushSync(() => root.render(<div style={{ display: 'flex', flexDirection: 'column', justifyContent: 'flex-end', height: '100%', width: '100%' }}><Box /></div>));
   const bareKeys = stats(await type_keys(40));
@@ -184,7 +196,7 @@ async function run() {
   // ten blocks do not scroll: the jump and the scroll frames compare with a hundred
   const scrolling = await thread_case(root, 100);
   const large = await thread_case(root, 5_000);
-  return { reply: { chars: text.length, steps: STEPS, render: stats(renders), ...stats(steps), lexed, summed }, bareKeys, small, scrolling, large };
+  return { reply: { chars: text.length, steps: STEPS, render: stats(renders), work: stats(work), ...stats(steps), lexed, summed }, bareKeys, small, scrolling, large };
 }
 
 (window as unknown as { __bench: Promise<unknown> }).__bench = run();

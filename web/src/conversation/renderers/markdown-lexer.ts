@@ -336,7 +336,8 @@ export function lex_markdown(text: string, options: { streaming?: boolean; previ
   const streaming = options.streaming ?? false;
   const previous = options.previous ?? null;
   if (previous && previous.text === text && previous.streaming === streaming) return previous;
-  const source = text.replace(/\r\n?/g, '\n');
+  // a whole-text replace each step of a long stream costs more than lexing its new part
+  const source = text.includes('\r') ? text.replace(/\r\n?/g, '\n') : text;
   if (source.length > MAX_PARSED_CHARS) {
     return { tokens: [code_token(source)], stableCount: 0, text, streaming, source, stableEnd: 0, links: {}, lexedChars: 0 };
   }
@@ -345,7 +346,8 @@ export function lex_markdown(text: string, options: { streaming?: boolean; previ
     previous &&
     previous.stableCount > 0 &&
     previous.stableEnd <= source.length &&
-    source.startsWith(previous.source.slice(0, previous.stableEnd))
+    // in V8 equality of two slices compares memory at once; startsWith goes a character at a time
+    source.slice(0, previous.stableEnd) === previous.source.slice(0, previous.stableEnd)
   ) {
     const kept = previous.tokens.slice(0, previous.stableCount);
     const reused = attempt(text, source, streaming, kept, previous.stableEnd, previous.links, count);

@@ -178,16 +178,67 @@ const BlockToken = memo(function BlockToken({ token, loadImage, live }: { token:
   }
 });
 
-/** Final tokens go in runs of this many, so a long reply's step compares a run, not each token. */
+/**
+ * Tokens go in runs of this many, each run one contained box: a step of a long reply compares runs, not
+ * tokens, and lays out only the run it grows.
+ */
 const RUN = 64;
 
 const same_tokens = (a: readonly Token[], b: readonly Token[]) => a.length === b.length && a.every((t, i) => t === b[i]);
 
-const StableRun = memo(
-  function StableRun({ tokens, loadImage }: { tokens: readonly Token[]; loadImage: LoadImage }): ReactNode {
-    return tokens.map((t, i) => <BlockToken key={i} token={t} loadImage={loadImage} live={false} />);
+const solid = (t: Token) => t.type !== 'space' && t.type !== 'def';
+
+/** Block margins cannot collapse out of a contained run, so the run takes its first and last block's. */
+function run_class(tokens: readonly Token[]): string {
+  const edge = (t: Token | undefined, side: 'start' | 'end') => {
+    if (t?.type === 'heading') return ` md__run--heading-${side}`;
+    if (t?.type === 'hr') return ` md__run--rule-${side}`;
+    return '';
+  };
+  return `md__run${edge(tokens.find(solid), 'start')}${edge(tokens.findLast(solid), 'end')}`;
+}
+
+let sizer: ResizeObserver | null = null;
+
+/** A finished run, once laid out, keeps its measured size while it is skipped off screen, so the scroll height stays true. */
+function measure_run(el: HTMLDivElement) {
+  if (typeof ResizeObserver === 'undefined') return undefined;
+  sizer ??= new ResizeObserver((entries) => {
+    for (const entry of entries) {
+      const { width, height } = entry.contentRect;
+      if (height === 0) continue;
+      const run = entry.target as HTMLElement;
+      run.style.containIntrinsicSize = `auto ${width}px auto ${height}px`;
+      run.style.contentVisibility = 'auto';
+      sizer?.unobserve(run);
+    }
+  });
+  sizer.observe(el);
+  return () => {
+    sizer?.unobserve(el);
+    el.style.removeProperty('content-visibility');
+    el.style.removeProperty('contain-intrinsic-size');
+  };
+}
+
+interface RunProps {
+  tokens: readonly Token[];
+  loadImage: LoadImage;
+  /** index of the first token still streaming, or the run's length when none is */
+  liveFrom: number;
+  /** all its tokens are final and no more will join it */
+  finished: boolean;
+}
+
+const Run = memo(
+  function Run({ tokens, loadImage, liveFrom, finished }: RunProps): ReactNode {
+    return (
+      <div className={run_class(tokens)} ref={finished ? measure_run : undefined}>
+        {tokens.map((t, i) => <BlockToken key={i} token={t} loadImage={loadImage} live={i >= liveFrom} />)}
+      </div>
+    );
   },
-  (a, b) => a.loadImage === b.loadImage && same_tokens(a.tokens, b.tokens),
+  (a, b) => a.loadImage === b.loadImage && a.liveFrom === b.liveFrom && a.finished === b.finished && same_tokens(a.tokens, b.tokens),
 );
 
 /** Markdown drawn from lexer tokens; the library's own HTML output is never used. */
@@ -199,12 +250,11 @@ export function MarkdownView({ text, loadImage, streaming = false, chat = false 
   const doc = lex_markdown(text, { streaming, previous: held.current });
   held.current = doc;
   const out: ReactNode[] = [];
-  let i = 0;
-  if (streaming) {
-    for (; i + RUN <= doc.stableCount; i += RUN) out.push(<StableRun key={`run${i}`} tokens={doc.tokens.slice(i, i + RUN)} loadImage={loadImage} />);
-  }
-  for (; i < doc.tokens.length; i += 1) {
-    out.push(<BlockToken key={i} token={doc.tokens[i]!} loadImage={loadImage} live={streaming && i >= doc.stableCount} />);
+  for (let i = 0; i < doc.tokens.length; i += RUN) {
+    const tokens = doc.tokens.slice(i, i + RUN);
+    const liveFrom = streaming ? Math.min(tokens.length, Math.max(0, doc.stableCount - i)) : tokens.length;
+    const finished = tokens.length === RUN && i + RUN <= doc.stableCount;
+    out.push(<Run key={i} tokens={tokens} loadImage={loadImage} liveFrom={liveFrom} finished={finished} />);
   }
   return <div className={className}>{out}</div>;
 }

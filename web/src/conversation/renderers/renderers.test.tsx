@@ -94,6 +94,50 @@ describe('Markdown safety', () => {
   });
 });
 
+/** A reply long enough for several runs of blocks, with every kind of block and a link defined at its start or end. */
+function long_reply(sections: number, { eol = '\n', definition = 'start' }: { eol?: string; definition?: 'start' | 'end' } = {}): string {
+  const out: string[] = [];
+  if (definition === 'start') out.push('[ref]: https://example.com/ref', '');
+  for (let i = 0; i < sections; i += 1) {
+    out.push(`## Section ${i}`, '', `Text with **bold**, _emphasis_, \`code\` and a [reference][ref] ${i}.`, '');
+    if (i % 2 === 0) out.push('- one', '- two with *more*', '');
+    if (i % 3 === 0) out.push('```ts', `const n${i} = ${i};`, '```', '');
+    if (i % 4 === 0) out.push('| a | b |', '|---|--:|', `| ${i} | x |`, '');
+    if (i % 5 === 0) out.push('> quoted', '', '---', '');
+  }
+  if (definition === 'end') out.push('[ref]: https://example.com/ref', '');
+  return out.join(eol);
+}
+
+describe('Markdown streamed in steps', () => {
+  const view = (text: string, streaming: boolean) => <MarkdownView text={text} streaming={streaming} chat />;
+  const fresh = (text: string, streaming: boolean) => {
+    const { container, unmount } = render(view(text, streaming));
+    const html = container.innerHTML;
+    unmount();
+    return html;
+  };
+
+  // A definition still arriving at the end is read differently by a fresh lex, so that case compares the end alone.
+  it.each([
+    ['small steps', long_reply(24), 173, true],
+    ['large steps', long_reply(24), 1_500, true],
+    ['CRLF line ends', long_reply(24, { eol: '\r\n' }), 211, true],
+    ['a link defined at its end', long_reply(24, { definition: 'end' }), 307, false],
+    ['a diagram at its end', `${long_reply(6)}\n\`\`\`mermaid\ngraph TD; A-->B\n\`\`\`\n`, 101, true],
+    ['a short reply', 'Just **one** line and a list:\n\n- a\n- b\n', 5, true],
+  ])('draws %s as the same markup as the text drawn at once', (_name, text, step, everyStep) => {
+    const { container, rerender } = render(view('', true));
+    for (let n = step; n < text.length; n += step) {
+      rerender(view(text.slice(0, n), true));
+      if (everyStep) expect(container.innerHTML, `after ${n} characters`).toBe(fresh(text.slice(0, n), true));
+    }
+    rerender(view(text, false));
+    expect(container.innerHTML).toBe(fresh(text, false));
+    expect(container.querySelectorAll('.md__run').length).toBeGreaterThan(text.length > 1_000 ? 1 : 0);
+  });
+});
+
 describe('Markdown before its library arrives', () => {
   afterEach(() => {
     vi.doUnmock('marked');
