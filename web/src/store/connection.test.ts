@@ -145,6 +145,30 @@ describe('heartbeat', () => {
     expect(client.last().closed).toBe(true);
   });
 
+  it('waits once more for an answer when the page itself was held past the deadline', async () => {
+    await started(fake_client());
+    let answer = (_: unknown) => {};
+    client.on('health', () => new Promise((resolve) => (answer = resolve)));
+    await vi.advanceTimersByTimeAsync(5000);
+    // A long render holds the page for 6 s: the clock moves on, no timer runs meanwhile.
+    vi.setSystemTime(Date.now() + 6000);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.getState().status).toBe('online');
+    answer({ ok: true, version: '1.0.0' });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.getState().status).toBe('online');
+    // Held again and then silent: offline once the second wait runs out.
+    client.on('health', () => new Promise(() => {}));
+    await vi.advanceTimersByTimeAsync(5000);
+    vi.setSystemTime(Date.now() + 6000);
+    await vi.advanceTimersByTimeAsync(4000);
+    expect(store.getState().status).toBe('online');
+    await vi.advanceTimersByTimeAsync(3999);
+    expect(store.getState().status).toBe('online');
+    await vi.advanceTimersByTimeAsync(1);
+    expect(store.getState().status).toBe('offline');
+  });
+
   it('reopens a broken stream through an immediate health check', async () => {
     await started(fake_client());
     client.last().open();

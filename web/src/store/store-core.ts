@@ -21,14 +21,22 @@ import {
 type Timer = ReturnType<typeof setTimeout>;
 const ignore = () => {};
 
+// A deadline that fires this much later than it was set for had the page itself held (a long
+// render in a slow engine): the answer may be waiting behind it, so it gets its time once more.
+const HELD_PAGE_MS = 1000;
+
 function with_deadline<T>(promise: Promise<T>, ms: number): Promise<T> {
   let timer: Timer | undefined;
   const deadline = new Promise<never>((_, reject) => {
-    timer = setTimeout(() => {
-      const error = new Error(`The Supervisor did not answer within ${ms / 1000} s`);
-      error.name = 'TimeoutError';
-      reject(error);
-    }, ms);
+    const arm = (due: number, again: boolean) => {
+      timer = setTimeout(() => {
+        if (again && Date.now() - due > HELD_PAGE_MS) return arm(Date.now() + ms, false);
+        const error = new Error(`The Supervisor did not answer within ${ms / 1000} s`);
+        error.name = 'TimeoutError';
+        reject(error);
+      }, due - Date.now());
+    };
+    arm(Date.now() + ms, true);
   });
   return Promise.race([promise, deadline]).finally(() => clearTimeout(timer));
 }
