@@ -3,7 +3,9 @@
 #include <brotli/decode.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -11,6 +13,11 @@
 
 #include "context/asset_hash.hpp"
 #include "util/utf8.hpp"
+
+// The linker's bounds of the program's read-only image (headers, constant
+// data, code), which is where a linked table's blob lives.
+extern "C" const char __ehdr_start[];
+extern "C" const char etext[];
 
 namespace vantrel {
 
@@ -47,6 +54,26 @@ void decoder_free(void*, void* block) {
     std::free(base);
 }
 
+// A body read from the program's own image comes back from the file when it
+// is touched again, so once decoded its pages need not stay in the process:
+// otherwise every page of the web application served once would be counted
+// in the shell's memory for good. A read maps the cached pages around the
+// one it faults on too (the kernel's fault-around, 64 KiB by default), so
+// the whole windows around the body go, or the next body's read would bring
+// this one back. Bytes anywhere else (a copy on the heap) are left alone.
+void drop_image_pages(const uint8_t* begin, const uint8_t* end) {
+  constexpr uintptr_t k_window = 64 * 1024;
+  const auto image_begin = reinterpret_cast<uintptr_t>(__ehdr_start);
+  const auto image_end = reinterpret_cast<uintptr_t>(etext);
+  uintptr_t lo = reinterpret_cast<uintptr_t>(begin);
+  uintptr_t hi = reinterpret_cast<uintptr_t>(end);
+  if (lo >= hi || lo < image_begin || hi > image_end) return;
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  lo = std::max(lo & ~(k_window - 1), (image_begin + page - 1) & ~(page - 1));
+  hi = std::min((hi + k_window - 1) & ~(k_window - 1), image_end & ~(page - 1));
+  if (lo < hi) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+}
+
 const AssetRow* find_row(const AssetTable& table, std::string_view key) {
   if (table.rows.empty() || table.displacements.empty()) return nullptr;
   AssetHash h = asset_hash(key, table.hash_key);
@@ -65,11 +92,13 @@ std::string_view stored_bytes(const AssetTable& table, const AssetRow& row) {
 
 AssetDecoder::AssetDecoder(std::string_view stored)
     : m_state(BrotliDecoderCreateInstance(decoder_alloc, decoder_free, nullptr)),
-      m_next(reinterpret_cast<const uint8_t*>(stored.data())),
+      m_begin(reinterpret_cast<const uint8_t*>(stored.data())),
+      m_next(m_begin),
       m_avail(stored.size()) {}
 
 AssetDecoder::~AssetDecoder() {
   if (m_state != nullptr) BrotliDecoderDestroyInstance(m_state);
+  drop_image_pages(m_begin, m_next);
 }
 
 std::optional<size_t> AssetDecoder::read(std::span<char> into) {
