@@ -155,6 +155,9 @@ def main():
                                "--directory", os.path.join(SOURCE, "dist")],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     port = int(server.stdout.readline().split("port ")[1].split()[0])
+    # The server logs every request: drained, or after a few rounds its full
+    # pipe stops it and the floor's page never loads.
+    threading.Thread(target=server.stdout.read, daemon=True).start()
     time.sleep(1)
     programs = {"shell": os.path.join(build, "vantrel-desktop")}
     if os.environ.get("BEFORE_SHELL"):

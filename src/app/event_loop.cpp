@@ -1,7 +1,11 @@
 #include "app/event_loop.hpp"
 
-#include <cstdio>
+#include <malloc.h>
 #include <unistd.h>
+
+#include <boost/asio/post.hpp>
+
+#include <cstdio>
 
 #include "app/automation_door.hpp"
 #include "app/desktop_capabilities.hpp"
@@ -12,6 +16,7 @@
 #include "context/application_context.hpp"
 #include "conversations/conversation_windows.hpp"
 #include "platform/app.hpp"
+#include "platform/runtime.hpp"
 #include "util/log.hpp"
 #include "window/main_window.hpp"
 #include "window/page_recovery_wiring.hpp"
@@ -48,9 +53,16 @@ void run_event_loop(const ApplicationContext& context, ShellStart start) {
   // The main window's web process starts while the setup hook runs.
   if (!automation_door_open()) app.prepare_first_view();
   install_page_recovery();
-  watch_page_boots([registry = shell_window_registry(start.home)](platform::Window& window,
-                                                                  bool booted) {
+  watch_page_boots([registry = shell_window_registry(start.home), trimmed = false](
+                       platform::Window& window, bool booted) mutable {
     on_conversation_page_boot(window, *registry, booted);
+    // Start-up's transient blocks (the context, the first page's replies)
+    // are free by the time the main page has booted, but glibc keeps freed
+    // pages of every thread's arena mapped until asked.
+    if (booted && !trimmed && window.label() == k_main_window_label) {
+      trimmed = true;
+      boost::asio::post(platform::Runtime::get().blocking_pool(), [] { malloc_trim(0); });
+    }
   });
   app.run();
 }

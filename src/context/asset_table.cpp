@@ -3,14 +3,22 @@
 #include <brotli/decode.h>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "context/asset_hash.hpp"
 #include "util/utf8.hpp"
+
+// The linker's bounds of the program's read-only image (headers, constant
+// data, code), which is where a linked table's blob lives.
+extern "C" const char __ehdr_start[];
+extern "C" const char etext[];
 
 namespace vantrel {
 
@@ -47,6 +55,47 @@ void decoder_free(void*, void* block) {
     std::free(base);
 }
 
+// Whether a body's pages were given back before: true the first time a
+// start address is seen (and never once the set is full). Lock-free, since
+// every reply asks.
+bool first_time_seen(uintptr_t body) {
+  constexpr size_t k_slots = 1024;  // several times the bodies of a web build
+  static std::array<std::atomic<uintptr_t>, k_slots> seen{};
+  size_t slot = static_cast<size_t>((body >> 4) * 0x9E3779B97F4A7C15ull >> 54) % k_slots;
+  for (size_t tries = 0; tries < k_slots; ++tries, slot = (slot + 1) % k_slots) {
+    uintptr_t held = seen[slot].load(std::memory_order_relaxed);
+    if (held == 0 && seen[slot].compare_exchange_strong(held, body, std::memory_order_relaxed))
+      return true;
+    if (held == body) return false;
+  }
+  return false;
+}
+
+// A body read from the program's own image comes back from the file when it
+// is touched again, so once decoded its pages need not stay in the process:
+// otherwise every page of the web application served once would be counted
+// in the shell's memory for good. A read maps the cached pages around the
+// one it faults on too (the kernel's fault-around, 64 KiB by default), so
+// the whole windows around the body go, or the next body's read would bring
+// this one back. A body smaller than a window gives its pages back after
+// its first reply only: one asked for again is likely to be asked for over
+// and over, and each drop costs a flush of the page tables on every core
+// running a worker, then the faults to map them again, which a small reply
+// cannot carry. Bytes anywhere else (a copy on the heap) are left alone.
+void drop_image_pages(const uint8_t* begin, const uint8_t* end) {
+  constexpr uintptr_t k_window = 64 * 1024;
+  const auto image_begin = reinterpret_cast<uintptr_t>(__ehdr_start);
+  const auto image_end = reinterpret_cast<uintptr_t>(etext);
+  uintptr_t lo = reinterpret_cast<uintptr_t>(begin);
+  uintptr_t hi = reinterpret_cast<uintptr_t>(end);
+  if (hi <= lo || lo < image_begin || hi > image_end) return;
+  if (hi - lo < k_window && !first_time_seen(lo)) return;
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  lo = std::max(lo & ~(k_window - 1), (image_begin + page - 1) & ~(page - 1));
+  hi = std::min((hi + k_window - 1) & ~(k_window - 1), image_end & ~(page - 1));
+  if (lo < hi) (void)madvise(reinterpret_cast<void*>(lo), hi - lo, MADV_DONTNEED);
+}
+
 const AssetRow* find_row(const AssetTable& table, std::string_view key) {
   if (table.rows.empty() || table.displacements.empty()) return nullptr;
   AssetHash h = asset_hash(key, table.hash_key);
@@ -63,13 +112,16 @@ std::string_view stored_bytes(const AssetTable& table, const AssetRow& row) {
 
 }  // namespace
 
-AssetDecoder::AssetDecoder(std::string_view stored)
+AssetDecoder::AssetDecoder(std::string_view stored, ImagePages pages)
     : m_state(BrotliDecoderCreateInstance(decoder_alloc, decoder_free, nullptr)),
-      m_next(reinterpret_cast<const uint8_t*>(stored.data())),
-      m_avail(stored.size()) {}
+      m_begin(reinterpret_cast<const uint8_t*>(stored.data())),
+      m_next(m_begin),
+      m_avail(stored.size()),
+      m_pages(pages) {}
 
 AssetDecoder::~AssetDecoder() {
   if (m_state != nullptr) BrotliDecoderDestroyInstance(m_state);
+  if (m_pages == ImagePages::give_back) drop_image_pages(m_begin, m_next);
 }
 
 std::optional<size_t> AssetDecoder::read(std::span<char> into) {
@@ -240,7 +292,8 @@ std::optional<Asset> resolve_asset(const AssetTable& table, std::string_view req
     if (row == nullptr) continue;
     // The type needs only the first bytes; the rest is decoded as it is sent.
     std::string_view stored = stored_bytes(table, *row);
-    AssetDecoder decoder(stored);
+    // The reply reads the same pages again at once.
+    AssetDecoder decoder(stored, ImagePages::keep);
     std::array<char, k_sniff_bytes> head;
     size_t filled = 0;
     bool malformed = false;

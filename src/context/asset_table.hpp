@@ -45,9 +45,13 @@ std::optional<std::string> asset_table_get(const AssetTable& table, std::string_
 // held: a reply is decoded as it is written. The decoder's window (up to
 // 4 MiB) is mapped for the decoder alone and unmapped with it, since a
 // freed block that size would stay with the worker thread's malloc arena.
+// Unless kept, the pages of the program's image it read are dropped from
+// the process when it ends (they come back from the file if read again).
+enum class ImagePages { give_back, keep };
+
 class AssetDecoder {
  public:
-  explicit AssetDecoder(std::string_view stored);
+  explicit AssetDecoder(std::string_view stored, ImagePages pages = ImagePages::give_back);
   ~AssetDecoder();
   AssetDecoder(const AssetDecoder&) = delete;
   AssetDecoder& operator=(const AssetDecoder&) = delete;
@@ -58,8 +62,10 @@ class AssetDecoder {
 
  private:
   ::BrotliDecoderStateStruct* m_state;
+  const uint8_t* m_begin;
   const uint8_t* m_next;
   size_t m_avail;
+  ImagePages m_pages;
   bool m_done = false;
 };
 

@@ -1,19 +1,20 @@
 #include "updater/feed_http.hpp"
 
-#include <curl/curl.h>
 #include <fmt/format.h>
 
 #include <array>
 #include <cerrno>
 #include <memory>
-#include <mutex>
 
 #include <boost/url/parse.hpp>
+
+#include "updater/curl_library.hpp"
 
 namespace vantrel {
 namespace {
 
 struct Transfer {
+  const CurlLibrary* curl = nullptr;
   uint64_t max_bytes = 0;
   const FetchProgress* progress = nullptr;
   CURL* easy = nullptr;
@@ -24,9 +25,9 @@ struct Transfer {
 
 bool is_success(long status) { return status >= 200 && status < 300; }
 
-std::optional<uint64_t> announced_length(CURL* easy) {
+std::optional<uint64_t> announced_length(const CurlLibrary& curl, CURL* easy) {
   curl_off_t length = -1;
-  if (curl_easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
+  if (curl.easy_getinfo(easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK || length < 0)
     return std::nullopt;
   return static_cast<uint64_t>(length);
 }
@@ -35,12 +36,12 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t length = size * count;
   long status = 0;
-  curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+  t.curl->easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
   if (!is_success(status)) {
     t.refused_status = status;
     return 0;
   }
-  auto announced = announced_length(t.easy);
+  auto announced = announced_length(*t.curl, t.easy);
   if ((announced && *announced > t.max_bytes) || length > t.max_bytes - t.body.size()) {
     t.too_large = true;
     return 0;
@@ -48,11 +49,6 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   t.body.insert(t.body.end(), data, data + length);
   if (t.progress && *t.progress) (*t.progress)(length, announced);
   return length;
-}
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 // The canonical phrase of a transport failure, so the error table can
@@ -110,25 +106,26 @@ using MultiHandle = std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)>;
 void configure(CURL* easy, const HttpsOptions& options, const std::string& url, Transfer& transfer,
                char* error_buffer) {
   const FeedLimits& limits = options.limits;
+  const auto set = transfer.curl->easy_setopt;
   // No CURLOPT_PROXY: libcurl then follows https_proxy, all_proxy and no_proxy.
-  curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-  curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(easy, CURLOPT_MAXREDIRS, limits.max_redirects);
-  curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, limits.stall_bytes_per_second);
-  curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_time.count()));
-  curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.max_bytes));
-  curl_easy_setopt(easy, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (options.test_ca_file) curl_easy_setopt(easy, CURLOPT_CAINFO, options.test_ca_file->c_str());
-  curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(easy, CURLOPT_USERAGENT, options.user_agent.c_str());
-  curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &on_body);
-  curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer);
+  set(easy, CURLOPT_URL, url.c_str());
+  set(easy, CURLOPT_PROTOCOLS_STR, "https");
+  set(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+  set(easy, CURLOPT_FOLLOWLOCATION, 1L);
+  set(easy, CURLOPT_MAXREDIRS, limits.max_redirects);
+  set(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connect_timeout.count()));
+  set(easy, CURLOPT_LOW_SPEED_LIMIT, limits.stall_bytes_per_second);
+  set(easy, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.stall_time.count()));
+  set(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.max_bytes));
+  set(easy, CURLOPT_SSLVERSION, CURL_SSLVERSION_TLSv1_2);
+  set(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+  set(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (options.test_ca_file) set(easy, CURLOPT_CAINFO, options.test_ca_file->c_str());
+  set(easy, CURLOPT_NOSIGNAL, 1L);
+  set(easy, CURLOPT_USERAGENT, options.user_agent.c_str());
+  set(easy, CURLOPT_ERRORBUFFER, error_buffer);
+  set(easy, CURLOPT_WRITEFUNCTION, &on_body);
+  set(easy, CURLOPT_WRITEDATA, &transfer);
 }
 
 }  // namespace
@@ -174,39 +171,42 @@ FetchOutcome https_get(const HttpsOptions& options, const std::string& url, uint
                        fmt::format("refused to fetch {}: only https addresses are used", url_origin(url)),
                        {},
                        {}};
-  global_init();
-  EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
-  MultiHandle multi(curl_multi_init(), &curl_multi_cleanup);
+  auto loaded = curl_library();
+  if (!loaded)
+    return FeedFailure{FeedFailureKind::other, "the HTTP client failed to start", {loaded.error()}, {}};
+  const CurlLibrary& curl = **loaded;
+  EasyHandle easy(curl.easy_init(), curl.easy_cleanup);
+  MultiHandle multi(curl.multi_init(), curl.multi_cleanup);
   if (!easy || !multi) return FeedFailure{FeedFailureKind::other, "the HTTP client failed to start", {}, {}};
 
-  Transfer transfer{max_bytes, &progress, easy.get(), {}, 0, false};
+  Transfer transfer{&curl, max_bytes, &progress, easy.get(), {}, 0, false};
   char error_buffer[CURL_ERROR_SIZE] = {};
   configure(easy.get(), options, url, transfer, error_buffer);
-  curl_multi_add_handle(multi.get(), easy.get());
+  curl.multi_add_handle(multi.get(), easy.get());
 
   // A stop request wakes the poll below, so cancel never waits on the peer.
   CURLcode result = CURLE_OK;
   bool cancelled = false;
   {
-    std::stop_callback wake(stop, [m = multi.get()] { curl_multi_wakeup(m); });
+    std::stop_callback wake(stop, [&curl, m = multi.get()] { curl.multi_wakeup(m); });
     int running = 1;
     while (running > 0) {
       if (stop.stop_requested()) {
         cancelled = true;
         break;
       }
-      if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      if (curl.multi_perform(multi.get(), &running) != CURLM_OK) {
         result = CURLE_FAILED_INIT;
         break;
       }
-      if (running > 0) curl_multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
+      if (running > 0) curl.multi_poll(multi.get(), nullptr, 0, 1000, nullptr);
     }
     int left = 0;
-    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+    while (CURLMsg* message = curl.multi_info_read(multi.get(), &left)) {
       if (message->msg == CURLMSG_DONE) result = message->data.result;
     }
   }
-  curl_multi_remove_handle(multi.get(), easy.get());
+  curl.multi_remove_handle(multi.get(), easy.get());
   if (cancelled) return FetchCancelled{};
 
   if (transfer.refused_status != 0) {
@@ -220,12 +220,12 @@ FetchOutcome https_get(const HttpsOptions& options, const std::string& url, uint
     return client_failure(url, fmt::format("the answer is larger than the limit of {}", size_text(max_bytes)), "");
   if (result != CURLE_OK) {
     long os_errno = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &os_errno);
-    std::string detail = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(result);
+    curl.easy_getinfo(easy.get(), CURLINFO_OS_ERRNO, &os_errno);
+    std::string detail = error_buffer[0] != '\0' ? error_buffer : curl.easy_strerror(result);
     return client_failure(url, cause_phrase(result, os_errno), std::move(detail));
   }
   long status = 0;
-  curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
+  curl.easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
   if (!is_success(status)) {
     // An empty non-2xx body never reached on_body.
     return FeedFailure{FeedFailureKind::download_status,
