@@ -199,13 +199,15 @@ TEST(WindowRegistry, APageThatFailsTwiceInARowIsNotReopened) {
     for (Step step : c.steps) {
       if (step == fail) {
         failures = registry.note_page_failure("view-1");
-        if (failures == k_page_failures_to_forget) save_window_specs(registry);
+        if (failures == k_page_failures_to_forget) {
+          ASSERT_TRUE(save_window_specs(registry).ok());
+        }
       } else if (registry.note_page_booted("view-1")) {
-        save_window_specs(registry);
+        ASSERT_TRUE(save_window_specs(registry).ok());
       }
     }
     EXPECT_EQ(failures, c.last_failures);
-    save_window_specs(registry);
+    ASSERT_TRUE(save_window_specs(registry).ok());
     EXPECT_EQ(ids(load_window_specs(registry.file_path())), c.saved);
     // Still open, so still found and counted.
     EXPECT_EQ(registry.label_of(Spec::Kind::chat, "a"), "view-1");
