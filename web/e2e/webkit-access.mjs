@@ -1,12 +1,14 @@
 // axe-core in the real shell's WebKitGTK, driven over WebDriver: every route
 // of the app's route table in the dark and the light theme, then the main
 // dialogs open. Fails on any serious or critical finding, naming the place,
-// the rule and the elements. Run by the CTest test gui.webkit_access
+// the rule and the elements. Run by the CTest tests gui.webkit_access.<theme>
 // (tests/gui/webkit/webkit_lane_test.py) with the stand-in's demo world.
 //
 //   VANTREL_WEBDRIVER_URL  the driver, e.g. http://127.0.0.1:4444
 //   VANTREL_SHELL_BINARY   the shell's WebDriver test build
 //   VANTREL_SHOTS          folder for the screenshots
+//   VANTREL_ACCESS_THEMES  the themes to sweep, comma-separated (default: all);
+//                          one test per theme, so the sweeps run side by side
 
 import { writeFileSync } from 'node:fs';
 import { join } from 'node:path';
@@ -18,6 +20,7 @@ const DRIVER = process.env.VANTREL_WEBDRIVER_URL;
 const BINARY = process.env.VANTREL_SHELL_BINARY;
 const SHOTS = process.env.VANTREL_SHOTS;
 const STEP_MS = 30_000;
+const SWEPT = process.env.VANTREL_ACCESS_THEMES?.split(',') ?? THEMES;
 
 async function shot(s, name) {
   writeFileSync(join(SHOTS, `${name.replace(/[^a-z0-9]+/gi, '-')}.png`), await s.screenshot());
@@ -98,6 +101,8 @@ async function task_with(prompt) {
 }
 
 async function main() {
+  const unknown = SWEPT.filter((t) => !THEMES.includes(t));
+  if (unknown.length > 0) throw new Error(`no such theme: ${unknown.join(', ')}`);
   const s = await newSession(DRIVER, { 'webkitgtk:browserOptions': { binary: BINARY, args: ['--automation'] } });
   const findings = [];
   const landed = await until('the window to land on the page', async () => {
@@ -121,14 +126,14 @@ async function main() {
     findings.push(...found.map((f) => `${where}: ${f}`));
   };
 
-  for (const theme of THEMES) {
+  for (const theme of SWEPT) {
     await start(s, base, theme);
     for (const route of ROUTES) {
       const hash = await show(s, route);
       await note(`${theme} ${hash}`);
     }
   }
-  for (const theme of THEMES) {
+  for (const theme of SWEPT) {
     for (const [name, { prompt, ...route }, text, open] of DIALOGS) {
       await start(s, base, theme);
       if (prompt) route.taskId = await s.run(task_with, prompt);

@@ -7,8 +7,9 @@ driver, so the driver runs with the test desktop's private folders.
 
   screens          the WebDriver test build: every screen and the main
                    journeys (web/e2e/webkit.mjs)
-  access           the WebDriver test build: axe-core over every route in
-                   both themes and the main dialogs (web/e2e/webkit-access.mjs)
+  access [THEME]   the WebDriver test build: axe-core over every route and
+                   the main dialogs in the theme, or in both without one
+                   (web/e2e/webkit-access.mjs)
   default_refuses  the shipped vantrel-desktop: no session can drive it
 """
 
@@ -113,13 +114,15 @@ def screens(desktop):
         end_shells(desktop, binary)
 
 
-def access(desktop):
+def access(desktop, theme=None):
     binary = os.environ["VANTREL_DESKTOP_WEBDRIVER"]
     driver = Driver(desktop, VANTREL_STANDIN_WORLD="demo")
     try:
         os.makedirs(harness.ARTIFACTS, exist_ok=True)
         env = dict(os.environ, VANTREL_WEBDRIVER_URL=driver.url, VANTREL_SHELL_BINARY=binary,
                    VANTREL_SHOTS=harness.ARTIFACTS)
+        if theme:
+            env["VANTREL_ACCESS_THEMES"] = theme
         result = subprocess.run([os.environ["VANTREL_NODE"], "e2e/webkit-access.mjs"], cwd=WEB_DIR,
                                 env=env, timeout=780)
         if result.returncode != 0:
@@ -158,10 +161,10 @@ def main():
     scenario = SCENARIOS[sys.argv[1]]
     desktop = Desktop()
     try:
-        scenario(desktop)
+        scenario(desktop, *sys.argv[2:])
     finally:
         desktop.close()
-    print(f"ok {sys.argv[1]}")
+    print(f"ok {' '.join(sys.argv[1:])}")
 
 
 if __name__ == "__main__":
