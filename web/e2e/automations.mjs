@@ -195,8 +195,10 @@ const CASES = [
     const send = reply.getByRole('button', { name: 'Save and send' });
     await send.focus();
     await page.keyboard.press('Enter');
-    await page.getByText('We refunded the second charge; it shows in 3-5 days. Sorry for the trouble.').waitFor({ timeout: T });
-    await page.getByRole('list', { name: 'Messages' }).getByText('Sent', { exact: true }).waitFor({ timeout: T });
+    // The ticket's earlier reply is marked sent too: the edited one is found by its text.
+    const sent = page.getByRole('list', { name: 'Messages' }).getByRole('listitem')
+      .filter({ hasText: 'We refunded the second charge; it shows in 3-5 days. Sorry for the trouble.' });
+    await sent.getByText('Sent', { exact: true }).waitFor({ timeout: T });
 
     await page.getByRole('button', { name: 'Internal note' }).click();
     await page.getByLabel('A note for the team; the customer never sees it').pressSequentially('Refund done in the dashboard.', { delay: 15 });
