@@ -1,5 +1,5 @@
 // A small W3C WebDriver client over fetch, for WebKitWebDriver driving the
-// real shell. Every call has a deadline; nothing here retries a command.
+// real shell. Every call has a deadline; only a script cut off by an unload is run again.
 const CALL_DEADLINE_MS = 60_000;
 /** The key under which WebDriver hands over an element, also from a script's value. */
 export const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -55,10 +55,21 @@ export class Session {
     return this.cmd('GET', '/url');
   }
 
-  /** Runs `fn` (source text or a function) in the page with `args`; its value, awaited. */
-  run(fn, ...args) {
+  /**
+   * Runs `fn` (source text or a function) in the page with `args`; its value, awaited. A script cut
+   * off by the page unloading (a reload the driver reported done a moment early) never ran to its
+   * end in a page that is gone: it runs again, in the page that came, up to three times.
+   */
+  async run(fn, ...args) {
     const body = typeof fn === 'function' ? `return (${fn}).apply(null, arguments);` : fn;
-    return this.cmd('POST', '/execute/sync', { script: body, args });
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        return await this.cmd('POST', '/execute/sync', { script: body, args });
+      } catch (error) {
+        if (attempt >= 3 || error.code !== 'no such frame' || !/unload/.test(error.message)) throw error;
+        await new Promise((r) => setTimeout(r, 250));
+      }
+    }
   }
 
   setWindowRect(rect) {
