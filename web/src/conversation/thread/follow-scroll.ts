@@ -50,12 +50,22 @@ export function useFollowScroll(ref: RefObject<HTMLElement | null>, resetKey: st
   // of the whole thread of its own.
   const observer = useRef<ResizeObserver | null>(null);
   const content = useRef<Element | null>(null);
+  // a change not yet followed: a scroll seen before the observer reports it is the browser
+  // keeping the old position in a longer (or shorter) thread, not the user leaving the end
+  const unfollowed = useRef(false);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const onScroll = () => apply({ type: 'scroll', top: el.scrollTop, distanceToBottom: el.scrollHeight - el.clientHeight - el.scrollTop });
+    const grown = () => {
+      unfollowed.current = false;
+      apply({ type: 'resize', top: el.scrollTop });
+    };
+    const onScroll = () => {
+      if (unfollowed.current) return grown();
+      apply({ type: 'scroll', top: el.scrollTop, distanceToBottom: el.scrollHeight - el.clientHeight - el.scrollTop });
+    };
     el.addEventListener('scroll', onScroll, { passive: true });
-    const ro = typeof ResizeObserver === 'function' ? new ResizeObserver(() => apply({ type: 'resize', top: el.scrollTop })) : null;
+    const ro = typeof ResizeObserver === 'function' ? new ResizeObserver(grown) : null;
     observer.current = ro;
     ro?.observe(el);
     content.current = el.firstElementChild;
@@ -71,6 +81,7 @@ export function useFollowScroll(ref: RefObject<HTMLElement | null>, resetKey: st
     const el = ref.current;
     if (!el) return;
     if (!observer.current) return apply({ type: 'resize', top: el.scrollTop });
+    unfollowed.current = state.current.following;
     const now = el.firstElementChild;
     if (now === content.current) return;
     if (content.current) observer.current.unobserve(content.current);

@@ -212,6 +212,20 @@ describe('useFollowScroll', () => {
     expect(top).toBe(700);
   });
 
+  it('stays at the end when the browser scrolls a changed thread before the observer reports it', () => {
+    vi.stubGlobal('ResizeObserver', FakeObserver);
+    const view = render(mount(5));
+    const box = view.container.firstElementChild as HTMLElement;
+    layout(box);
+    act(() => report());
+    expect(top).toBe(1000);
+    // shorter rows came in: the browser pulls the position back, then the thread grows again
+    top = 900;
+    view.rerender(mount(6));
+    act(() => void box.dispatchEvent(new Event('scroll')));
+    expect(top).toBe(1100);
+  });
+
   it('watches the content that took the place of the first', () => {
     vi.stubGlobal('ResizeObserver', FakeObserver);
     const view = render(mount(1));
