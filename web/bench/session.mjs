@@ -3,10 +3,11 @@
 // and as it is now, with the pets out and off, in alternated rounds, each in a fresh browser context.
 // A session of 10 blocks and one of 5,000 (assistant replies and tool calls of one running step).
 // Timed to the painted frame: "mount", from the route change to the last block drawn; "block", from
-// the stand-in being asked for one more event to its text drawn; "live", the same for a streamed reply
-// step; "key", from each keydown in the session's prompt box to the frame after it (30 keys), against
-// a bare textarea on a blank page of the origin measured the same way; the scroll of the transcript
-// from its end to its top, 150 px a frame (at most 20 s of it); "Jump to latest" from its click; the JS heap after.
+// the stand-in being asked for one more event to its text drawn, once the session's whole history
+// is in; "live", the same for a streamed reply step; "key", from each keydown in the session's
+// prompt box to the frame after it (30 keys), against a bare textarea on a blank page of the origin
+// measured the same way; the scroll of the transcript from its end to its top, 150 px a frame (at
+// most 20 s of it); "Jump to latest" from its click; the JS heap after.
 // VANTREL_BENCH_SIZES=5000 runs the long session alone.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -128,6 +129,9 @@ async function once(browser, origin, standin, session, pets) {
     const mount = drawn === null ? CUT_MS : drawn - t0;
     say('mounted', mount);
     await page.waitForSelector('.session-dock .composer__input', { timeout: DEADLINE_MS });
+    // the end is drawn from the events the stream brought; the rest of the history comes from
+    // pages read after it: a change timed before they are in would time their arrival as well
+    await page.waitForFunction(() => document.querySelector('.thread__scroll')?.textContent?.includes('Reply 0:'), null, { timeout: DEADLINE_MS, polling: 250 });
     await page.waitForTimeout(1500);
 
     const tag = `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}`;

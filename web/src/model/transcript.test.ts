@@ -63,4 +63,23 @@ describe('reuse_blocks', () => {
     expect(byKey(next, 'prompt')).toBe(byKey(prev, 'prompt'));
     expect(byKey(next, 's1:1')).not.toBe(byKey(prev, 's1:1'));
   });
+
+  // replies by their event's number, which keys their block
+  const blocks = (replies: Record<number, string>) =>
+    build_thread({ task: t, events: Object.entries(replies).map(([seq, text]) => progress(Number(seq), { type: 'assistant', turn: Number(seq), text })) });
+  it.each([
+    ['one appended', { 1: 'a', 2: 'b' }, { 1: 'a', 2: 'b', 3: 'c' }],
+    ['the first reply removed', { 1: 'a', 2: 'b', 3: 'c' }, { 2: 'b', 3: 'c' }],
+    ['one inserted before the rest', { 2: 'b', 3: 'c' }, { 1: 'a', 2: 'b', 3: 'c' }],
+    ['one changed in the middle', { 1: 'a', 2: 'b', 3: 'c' }, { 1: 'a', 2: 'x', 3: 'c' }],
+  ])('with %s, every block equal to one before is the one before', (_, was, now) => {
+    // copies, so that only equality can keep a block
+    const prev = blocks(was).map((b) => ({ ...b }));
+    const rebuilt = blocks(now);
+    const next = reuse_blocks(prev, rebuilt);
+    expect(next).toEqual(rebuilt);
+    const before = new Map(prev.map((b) => [JSON.stringify(b), b]));
+    expect(next.map((b) => before.get(JSON.stringify(b)) === b)).toEqual(rebuilt.map((b) => before.has(JSON.stringify(b))));
+    expect(next.some((b) => prev.includes(b))).toBe(true);
+  });
 });

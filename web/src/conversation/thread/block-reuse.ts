@@ -24,15 +24,24 @@ export function deep_equal(a: unknown, b: unknown): boolean {
 /**
  * Keeps the previous block object wherever a rebuilt one with the same key is
  * equal, and the previous list itself when nothing changed, so views skip re-rendering.
+ * A rebuild mostly holds the same objects in the same places (a long thread grows at its
+ * end): those are taken as they are, and the blocks are looked up by key only past the
+ * first one that moved.
  */
 export function reuse_blocks(prev: readonly ThreadBlock[], next: readonly ThreadBlock[]): readonly ThreadBlock[] {
-  const byKey = new Map(prev.map((b) => [b.key, b]));
+  let byKey: Map<string, ThreadBlock> | null = null;
   let same = prev.length === next.length;
-  const out = next.map((b, i) => {
-    const old = byKey.get(b.key);
-    const kept = old && deep_equal(old, b) ? old : b;
-    if (kept !== prev[i]) same = false;
-    return kept;
-  });
+  const out = new Array<ThreadBlock>(next.length);
+  for (let i = 0; i < next.length; i += 1) {
+    const b = next[i]!;
+    const at = prev[i];
+    let old: ThreadBlock | undefined;
+    if (at === b) old = at;
+    else if (!byKey && at?.key === b.key) old = at;
+    else old = (byKey ??= new Map(prev.map((p) => [p.key, p]))).get(b.key);
+    const kept = old && (old === b || deep_equal(old, b)) ? old : b;
+    if (kept !== at) same = false;
+    out[i] = kept;
+  }
   return same ? prev : out;
 }

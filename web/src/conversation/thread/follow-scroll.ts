@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
+import { useCallback, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { follow_step, type FollowEvent, type FollowState } from '../../model/thread-follow';
 import { motion_allowed } from '../renderers/appearance';
 import { reveal_step } from './thread-window';
@@ -45,23 +45,49 @@ export function useFollowScroll(ref: RefObject<HTMLElement | null>, resetKey: st
     [ref],
   );
   useLayoutEffect(() => apply({ type: 'reset' }), [resetKey, apply]);
+  // Growth is heard from the observer, which reports once the browser has laid the page out for
+  // the frame and before it paints: read right after a change, the scroll position cost a layout
+  // of the whole thread of its own.
+  const observer = useRef<ResizeObserver | null>(null);
+  const content = useRef<Element | null>(null);
+  // a change not yet followed: a scroll seen before the observer reports it is the browser
+  // keeping the old position in a longer (or shorter) thread, not the user leaving the end
+  const unfollowed = useRef(false);
   useLayoutEffect(() => {
     const el = ref.current;
-    if (el) apply({ type: 'resize', top: el.scrollTop });
-  }, [contentKey, apply, ref]);
-  useEffect(() => {
-    const el = ref.current;
     if (!el) return;
-    const onScroll = () => apply({ type: 'scroll', top: el.scrollTop, distanceToBottom: el.scrollHeight - el.clientHeight - el.scrollTop });
+    const grown = () => {
+      unfollowed.current = false;
+      apply({ type: 'resize', top: el.scrollTop });
+    };
+    const onScroll = () => {
+      if (unfollowed.current) return grown();
+      apply({ type: 'scroll', top: el.scrollTop, distanceToBottom: el.scrollHeight - el.clientHeight - el.scrollTop });
+    };
     el.addEventListener('scroll', onScroll, { passive: true });
-    const observer = typeof ResizeObserver === 'function' ? new ResizeObserver(() => apply({ type: 'resize', top: el.scrollTop })) : null;
-    observer?.observe(el);
-    if (el.firstElementChild) observer?.observe(el.firstElementChild);
+    const ro = typeof ResizeObserver === 'function' ? new ResizeObserver(grown) : null;
+    observer.current = ro;
+    ro?.observe(el);
+    content.current = el.firstElementChild;
+    if (content.current) ro?.observe(content.current);
     return () => {
       el.removeEventListener('scroll', onScroll);
-      observer?.disconnect();
+      ro?.disconnect();
+      observer.current = null;
+      content.current = null;
     };
   }, [apply, ref]);
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    if (!observer.current) return apply({ type: 'resize', top: el.scrollTop });
+    unfollowed.current = state.current.following;
+    const now = el.firstElementChild;
+    if (now === content.current) return;
+    if (content.current) observer.current.unobserve(content.current);
+    content.current = now;
+    if (now) observer.current.observe(now);
+  }, [contentKey, apply, ref]);
   const jump = useCallback(() => apply({ type: 'jump' }), [apply]);
   return { following, jump };
 }

@@ -3,7 +3,7 @@ import { reuse_blocks } from './block-reuse';
 import { task_thread } from '../../model/build-thread';
 import type { Approval, SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import type { LiveEntries, ThreadBlock } from '../../model/thread-block';
-import { moves_runs, subagent_runs } from '../../model/run/subagents';
+import { subagent_runs } from '../../model/run/subagents';
 import { useVantrelStore } from '../../store/hooks';
 import type { Turn } from './turn-view';
 
@@ -42,15 +42,7 @@ export function useTaskParts(ids: readonly string[]): readonly TaskPart[] {
 }
 
 const NO_BLOCKS: readonly ThreadBlock[] = [];
-
-/** Whether the events only grew at the end, by events that leave the sub-agent runs as they were. */
-function runs_kept(held: readonly SupervisorEvent[] | undefined, events: readonly SupervisorEvent[] | undefined): boolean {
-  if (held === events) return true;
-  if (!held || !events || events.length <= held.length || held.length === 0) return false;
-  if (events[0] !== held[0] || events[held.length - 1] !== held[held.length - 1]) return false;
-  for (let i = held.length; i < events.length; i += 1) if (moves_runs(events[i]!)) return false;
-  return true;
-}
+const NO_EVENTS: readonly SupervisorEvent[] = [];
 
 /**
  * One turn per task, rebuilt only when its own task, detail, events or live text changed; events
@@ -72,7 +64,7 @@ export function useTurns(tasks: readonly Task[]): Turn[] {
       }
       const blocks = reuse_blocks(held?.turn.blocks ?? NO_BLOCKS, task_thread({ task, detail, events: ev, live: lv }));
       const memory = detail?.artifacts.find((a) => a.kind === 'memory');
-      const subagents = held && held.detail === detail && runs_kept(held.events, ev) ? held.turn.subagents : subagent_runs(detail, ev ?? []);
+      const subagents = subagent_runs(detail, ev ?? NO_EVENTS);
       const turn: Turn = { task, blocks, steps: detail?.steps ?? [], subagents, memoryArtifactId: memory?.id ?? null };
       next.set(listed.id, { task, detail, events: ev, live: lv, turn });
       return turn;

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { ThreadBlock } from '../../model/thread-block';
-import { GROW_ROWS, next_range, pieces, PIECE_ROWS, row_ends, row_text, row_top, rows_between, type RowRange } from './thread-window';
+import { GROW_ROWS, next_range, pieces, PIECE_ROWS, row_ends, row_facts, row_id, row_text, row_top, rows_between, type RowRange } from './thread-window';
+import type { TurnRow } from './turn-view';
 
 describe('rows near the view', () => {
   // rows of 10, 20, 30 and 40 px: tops 0, 10, 30, 60; bottoms 10, 30, 60, 100
@@ -86,5 +87,33 @@ describe('text held for find', () => {
     ],
   ])('%s', (_, block, word) => {
     expect(row_text({ kind: 'block', block: block as ThreadBlock })).toContain(word);
+  });
+});
+
+describe('row facts of a task read again', () => {
+  const reply = (key: string, text = `reply ${key}`) => ({ kind: 'block' as const, block: { kind: 'assistant', key, at: '2025-01-01T10:00:00Z', text } as ThreadBlock });
+  const first: TurnRow[] = [reply('a'), reply('b'), reply('c')];
+  // what a list with no earlier one gives
+  const full = (task: string, rows: readonly TurnRow[]) => ({ ids: rows.map((r) => row_id(task, r)), texts: rows.map(row_text) });
+
+  it.each<[string, TurnRow[]]>([
+    ['the same rows in a new list', [...first]],
+    ['one appended', [...first, reply('d')]],
+    ['one inserted before the rest', [reply('z'), ...first]],
+    ['one changed in place', [first[0]!, reply('b', 'edited'), first[2]!]],
+    ['a step group where a block was', [first[0]!, { kind: 'group', key: 'group:g', group: { key: 'g', parentStepId: 's', at: '', replaces: [], runs: [] } }, first[2]!]],
+    ['another list altogether', [reply('x'), reply('y')]],
+  ])('with %s, gives what a first reading gives', (_, next) => {
+    const task = `t-${Math.random()}`;
+    row_facts(task, [...first]);
+    const facts = row_facts(task, next);
+    expect({ ids: facts.ids, texts: facts.texts }).toEqual(full(task, next));
+    expect([...facts.index]).toEqual(facts.ids.map((id, i) => [id, i]));
+  });
+
+  it('keeps apart tasks whose rows hold the same blocks', () => {
+    const rows = [...first];
+    row_facts('one', rows);
+    expect(row_facts('two', rows).ids).toEqual(full('two', rows).ids);
   });
 });

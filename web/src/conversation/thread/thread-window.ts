@@ -112,6 +112,46 @@ export function row_text(row: TurnRow): string {
 /** The key a row's measured height is kept under: the same row of the same task keeps it. */
 export const row_id = (taskId: string, row: TurnRow) => `${taskId}\n${row.kind === 'block' ? row.block.key : row.key}`;
 
+export interface RowFacts {
+  ids: string[];
+  texts: string[];
+  index: Map<string, number>;
+}
+const factsOf = new WeakMap<readonly TurnRow[], { taskId: string; facts: RowFacts }>();
+/** The last rows read of each task, for the next list of the same task. */
+const lastRead = new Map<string, { rows: readonly TurnRow[]; facts: RowFacts }>();
+const TASKS_KEPT = 8;
+
+/**
+ * Each row's height key and find text, once per row list. A block row in the same place as in
+ * the task's last list keeps the strings worked out then: a long thread gains a row or two an
+ * event, and the rest are the same blocks.
+ */
+export function row_facts(taskId: string, rows: readonly TurnRow[]): RowFacts {
+  const known = factsOf.get(rows);
+  if (known?.taskId === taskId) return known.facts;
+  const last = lastRead.get(taskId);
+  const ids = new Array<string>(rows.length);
+  const texts = new Array<string>(rows.length);
+  for (let i = 0; i < rows.length; i += 1) {
+    const r = rows[i]!;
+    const was = last?.rows[i];
+    if (was && was.kind === 'block' && r.kind === 'block' && was.block === r.block) {
+      ids[i] = last!.facts.ids[i]!;
+      texts[i] = last!.facts.texts[i]!;
+    } else {
+      ids[i] = row_id(taskId, r);
+      texts[i] = row_text(r);
+    }
+  }
+  const facts = { ids, texts, index: new Map(ids.map((id, i) => [id, i])) };
+  factsOf.set(rows, { taskId, facts });
+  lastRead.delete(taskId);
+  lastRead.set(taskId, { rows, facts });
+  if (lastRead.size > TASKS_KEPT) lastRead.delete(lastRead.keys().next().value!);
+  return facts;
+}
+
 type Revealer = (stepIds: readonly string[]) => boolean;
 const revealers = new Set<Revealer>();
 

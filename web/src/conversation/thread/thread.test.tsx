@@ -1,5 +1,5 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
-import type { ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { artifact, step, task } from '../../model/fixtures';
 import type { BlockOf, ThreadBlock } from '../../model/thread-block';
@@ -7,7 +7,7 @@ import { StoreProvider } from '../../store/hooks';
 import { fake_client } from '../../store/fake-client';
 import { VantrelStore } from '../../store/store';
 import { BlockItem } from './block-item';
-import { follow_scroll, scroll_to_step } from './follow-scroll';
+import { follow_scroll, scroll_to_step, useFollowScroll } from './follow-scroll';
 import { ThreadActionsProvider } from './slots';
 import {
   delegation_text,
@@ -161,6 +161,77 @@ describe('follow_scroll', () => {
     ['coming back near the bottom follows again', away, { type: 'scroll', top: 1430, distanceToBottom: 70 } as const, true],
   ])('%s', (_name, state, ev, now) => {
     expect(follow_scroll(state, ev, box(ev.top), true).state.following).toBe(now);
+  });
+});
+
+describe('useFollowScroll', () => {
+  // A box whose layout reads are counted, and a resize observer the test reports through.
+  const observed = new Set<Element>();
+  let report = () => {};
+  class FakeObserver {
+    constructor(cb: () => void) {
+      report = cb;
+    }
+    observe(el: Element) {
+      observed.add(el);
+    }
+    unobserve(el: Element) {
+      observed.delete(el);
+    }
+    disconnect() {
+      observed.clear();
+    }
+  }
+  const reads = { n: 0 };
+  let top = 0;
+  function Log({ items, replaced }: { items: number; replaced: boolean }) {
+    const ref = useRef<HTMLDivElement>(null);
+    useFollowScroll(ref, 'chat', String(items));
+    return <div ref={ref}>{replaced ? <section>{items}</section> : <div>{items}</div>}</div>;
+  }
+  const mount = (items: number, replaced = false) => <Log items={items} replaced={replaced} />;
+  const layout = (el: HTMLElement) => {
+    Object.defineProperty(el, 'scrollTop', { get: () => (reads.n++, top), set: (v: number) => void (top = v), configurable: true });
+    Object.defineProperty(el, 'scrollHeight', { get: () => (reads.n++, 1000 + 100 * Number(el.textContent)), configurable: true });
+    Object.defineProperty(el, 'clientHeight', { get: () => (reads.n++, 500), configurable: true });
+    el.scrollTo = ((o: ScrollToOptions) => void (top = o.top!)) as typeof el.scrollTo;
+  };
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('reads no layout when the content changes, and keeps to the bottom once the observer reports the growth', () => {
+    vi.stubGlobal('ResizeObserver', FakeObserver);
+    const view = render(mount(1));
+    const box = view.container.firstElementChild as HTMLElement;
+    layout(box);
+    act(() => report());
+    expect(top).toBe(600);
+    reads.n = 0;
+    view.rerender(mount(2));
+    expect(reads.n).toBe(0);
+    act(() => report());
+    expect(top).toBe(700);
+  });
+
+  it('stays at the end when the browser scrolls a changed thread before the observer reports it', () => {
+    vi.stubGlobal('ResizeObserver', FakeObserver);
+    const view = render(mount(5));
+    const box = view.container.firstElementChild as HTMLElement;
+    layout(box);
+    act(() => report());
+    expect(top).toBe(1000);
+    // shorter rows came in: the browser pulls the position back, then the thread grows again
+    top = 900;
+    view.rerender(mount(6));
+    act(() => void box.dispatchEvent(new Event('scroll')));
+    expect(top).toBe(1100);
+  });
+
+  it('watches the content that took the place of the first', () => {
+    vi.stubGlobal('ResizeObserver', FakeObserver);
+    const view = render(mount(1));
+    const box = view.container.firstElementChild as HTMLElement;
+    view.rerender(mount(2, true));
+    expect([...observed]).toEqual([box, box.firstElementChild]);
   });
 });
 

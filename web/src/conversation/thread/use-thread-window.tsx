@@ -1,7 +1,7 @@
 import { flushSync } from 'react-dom';
 import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { turn_rows, type Turn, type TurnRow, type TurnWindow } from './turn-view';
-import { add_revealer, GUESS_PX, next_range, PIECE_ROWS, pieces, row_ends, row_id, row_text, row_top, rows_between, type RowRange } from './thread-window';
+import { add_revealer, GUESS_PX, next_range, PIECE_ROWS, pieces, row_ends, row_facts, row_id, row_top, rows_between, type RowRange } from './thread-window';
 
 /** A thread of up to this many rows is drawn whole: windowing pays off only for long ones. */
 const DRAW_ALL_UNDER = 300;
@@ -19,24 +19,6 @@ interface RowOpts {
 }
 
 const rowCache = new WeakMap<Turn, RowOpts & { rows: readonly TurnRow[] }>();
-interface RowFacts {
-  ids: string[];
-  texts: string[];
-  index: Map<string, number>;
-}
-const idCache = new WeakMap<readonly TurnRow[], RowFacts>();
-
-/** Each row's height key and find text, once per row list. */
-function facts_of(taskId: string, rows: readonly TurnRow[]): RowFacts {
-  let held = idCache.get(rows);
-  if (!held) {
-    const ids = rows.map((r) => row_id(taskId, r));
-    held = { ids, texts: rows.map(row_text), index: new Map(ids.map((id, i) => [id, i])) };
-    idCache.set(rows, held);
-  }
-  return held;
-}
-
 /** A turn's rows, worked out once per turn object and options. */
 function rows_of(turn: Turn, o: RowOpts): readonly TurnRow[] {
   const held = rowCache.get(turn);
@@ -237,7 +219,7 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
   const { quiet, chat, showThinking } = opts;
   const rows = turns.map((t) => rows_of(t, { quiet, chat, showThinking }));
   const guess = guessPx.current ?? GUESS_PX;
-  const facts = rows.map((rs, t) => facts_of(turns[t]!.task.id, rs));
+  const facts = rows.map((rs, t) => row_facts(turns[t]!.task.id, rs));
   const laid = facts.map((f) => {
     const held = layouts.current.get(f);
     if (held && held.guess === guess) {

@@ -7,6 +7,7 @@ import { task_steps } from '../../model/run/stages';
 import { is_new_since_seen, row_marker, row_status_text, row_time_text, status_tone, type SessionEntry } from '../../model/sidebar';
 import { is_running } from '../../model/task-states';
 import { visible_text } from '../../model/text/visible-text';
+import type { ThreadBlock } from '../../model/thread-block';
 import { ChatAvatar } from '../../pets/sprites/chat-avatar';
 import { look_from_id } from '../../pets/sprites/looks';
 import { TaskHelperFaces } from '../../screens/crew/helper-faces';
@@ -14,6 +15,9 @@ import { useNow, useStoreSelector } from '../../store/hooks';
 import { Badge, cx } from '../../ui';
 import { mark_seen, useSeen } from './seen';
 import { Marker, RowError, RowMenu, open_in_window, useRowOpen } from './session-row';
+
+// a row shows no thread: its activity is read from the events alone
+const NO_BLOCKS: readonly ThreadBlock[] = [];
 
 export interface RowActions {
   layout: 'standard' | 'chat';
@@ -41,7 +45,7 @@ export function SessionRow({ entry, actions }: { entry: SessionEntry; actions: R
 
   const steps = task_steps(details, events ?? []);
   const avatar = task_worker_avatar(task, steps, roster?.workers ?? [], roster?.types ?? []);
-  const activity = is_running(task) ? task_activity({ task, detail: details, events: events ?? [], roster: roster?.workers, blocks: [] }) : null;
+  const activity = is_running(task) ? task_activity({ task, detail: details, events: events ?? [], roster: roster?.workers, blocks: NO_BLOCKS }) : null;
   const status = row_status_text(entry, activity?.doing);
   const time = row_time_text(task, activity?.throughput, now);
   const isNew = is_new_since_seen(task, seen[entry.key], selected);

@@ -4,8 +4,8 @@ import { is_general, is_pausing, is_paused, is_running, session_status } from '.
 import { clip } from '../text/grapheme';
 import type { BlockOf, ThreadBlock } from '../thread-block';
 import { role_name } from '../work-texts';
-import { current_stage, is_preparation, ms, short_model, stage_text, task_stages, task_steps } from './stages';
-import { subagent_runs } from './subagents';
+import { current_stage, is_preparation, ms, short_model, type Stage, stage_text, task_stages, task_steps } from './stages';
+import { type RunGroup, subagent_runs } from './subagents';
 import { step_throughput, type Throughput, throughput_text } from './throughput';
 import { general_tool_phrase, tool_phrase } from './tool-phrases';
 
@@ -114,15 +114,32 @@ export interface ActivityInput {
   blocks: readonly ThreadBlock[];
 }
 
-function compute_activity({ task, detail, events, roster = [], blocks }: ActivityInput): Activity | null {
+/** What the task's events say, whoever asks: the same for every reader of the same events. */
+interface EventFacts {
+  approvals: Approval[];
+  steps: Step[];
+  stages: Stage[];
+  groups: RunGroup[];
+}
+
+function event_facts(task: Task, detail: TaskDetail | null | undefined, events: readonly SupervisorEvent[]): EventFacts {
+  return {
+    approvals: task_approvals(detail, events, task.id).filter((a) => a.status === 'pending'),
+    steps: task_steps(detail, events),
+    stages: task_stages(task, detail, events),
+    groups: subagent_runs(detail, events),
+  };
+}
+
+function compute_activity({ task, events, roster = [], blocks }: ActivityInput, facts: EventFacts): Activity | null {
   const status = session_status(task);
-  const approvals = task_approvals(detail, events, task.id).filter((a) => a.status === 'pending');
+  const approvals = facts.approvals;
   const holding = is_running(task) ? approvals.filter((a) => HOLDING.has(a.action)) : approvals;
   const awaiting = task.state === 'awaiting_approval' || holding.length > 0;
   if (!(status === 'running' || status === 'paused' || status === 'queued' || awaiting)) return null;
 
   const general = is_general(task);
-  const steps = task_steps(detail, events);
+  const steps = facts.steps;
   const top = steps.filter((s) => !s.parentStepId);
   const running = top.filter((s) => s.state === 'running').at(-1) ?? null;
   const who = running ?? top.at(-1) ?? null;
@@ -138,7 +155,7 @@ function compute_activity({ task, detail, events, roster = [], blocks }: Activit
     subagents: [] as Activity[],
     stepId: who?.id ?? null,
   };
-  const stages = task_stages(task, detail, events);
+  const stages = facts.stages;
   const stage = current_stage(stages);
   const updated = ms(task.updatedAt);
 
@@ -173,8 +190,7 @@ function compute_activity({ task, detail, events, roster = [], blocks }: Activit
     }
   }
 
-  const groups = subagent_runs(detail, events);
-  const runs = groups.flatMap((g) => g.runs).filter((r) => (running ? r.parentStepId === running.id : true) && r.state !== 'done' && r.state !== 'failed');
+  const runs = facts.groups.flatMap((g) => g.runs).filter((r) => (running ? r.parentStepId === running.id : true) && r.state !== 'done' && r.state !== 'failed');
   const byId = new Map(steps.map((s) => [s.id, s]));
   a.subagents = runs.map((r) => {
     const step = r.stepId ? byId.get(r.stepId) : undefined;
@@ -196,32 +212,45 @@ function compute_activity({ task, detail, events, roster = [], blocks }: Activit
   return a;
 }
 
+interface Read {
+  roster: readonly RosterWorkerLike[] | undefined;
+  blocks: readonly ThreadBlock[];
+  value: Activity | null;
+}
 interface Memo {
   task: Task;
   detail: unknown;
-  length: number;
-  roster: unknown;
-  blocks: unknown;
-  value: Activity | null;
+  events: readonly SupervisorEvent[];
+  facts: EventFacts;
+  /** One answer per reader's blocks and roster: the sidebar, the session header and the pets each pass their own. */
+  reads: Read[];
 }
 const memo = new Map<string, Memo>();
+const READS_KEPT = 4;
+const TASKS_KEPT = 200;
 
-/** The activity of a task; computed again only when its inputs or its number of events change. */
+const same_list = (a: readonly unknown[] | undefined, b: readonly unknown[] | undefined) => a === b || ((a?.length ?? 0) === 0 && (b?.length ?? 0) === 0);
+// a list grown or replaced ends differently; the store never edits one in place
+const same_events = (a: readonly SupervisorEvent[], b: readonly SupervisorEvent[]) => a === b || (a.length === b.length && a[a.length - 1] === b[b.length - 1]);
+
+/**
+ * The activity of a task, held per task and number of events: its readers share what the events
+ * say, and each keeps its own answer until the task, its detail or its events change.
+ */
 export function task_activity(input: ActivityInput): Activity | null {
-  const held = memo.get(input.task.id);
-  if (
-    held &&
-    held.task === input.task &&
-    held.detail === input.detail &&
-    held.length === input.events.length &&
-    held.roster === input.roster &&
-    held.blocks === input.blocks
-  ) {
-    return held.value;
+  const { task, detail, events } = input;
+  let held = memo.get(task.id);
+  if (!held || held.task !== task || held.detail !== detail || !same_events(held.events, events)) {
+    held = { task, detail, events, facts: event_facts(task, detail, events), reads: [] };
+    memo.delete(task.id);
+    memo.set(task.id, held);
+    if (memo.size > TASKS_KEPT) memo.delete(memo.keys().next().value!);
   }
-  const value = compute_activity(input);
-  memo.set(input.task.id, { task: input.task, detail: input.detail, length: input.events.length, roster: input.roster, blocks: input.blocks, value });
-  if (memo.size > 200) memo.delete(memo.keys().next().value!);
+  const read = held.reads.find((r) => same_list(r.roster, input.roster) && same_list(r.blocks, input.blocks));
+  if (read) return read.value;
+  const value = compute_activity(input, held.facts);
+  held.reads.push({ roster: input.roster, blocks: input.blocks, value });
+  if (held.reads.length > READS_KEPT) held.reads.shift();
   return value;
 }
 

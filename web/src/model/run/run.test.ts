@@ -93,6 +93,16 @@ describe('the recorded scripted run', () => {
     expect(task_activity({ task: t, events, blocks })).toBe(first);
     expect(task_activity({ task: t, events: events.slice(0, -1), blocks })).not.toBe(first);
   });
+
+  it('keeps one answer per reader, so readers taking turns do not read the events again', () => {
+    const { task: t, events, blocks } = activity_at(S(is.message('tool_output')));
+    // the sidebar passes no blocks, the session header and the pets the thread's
+    const row = task_activity({ task: t, events, blocks: [] });
+    const header = task_activity({ task: t, events, blocks });
+    expect(task_activity({ task: t, events, blocks: [] })).toBe(row);
+    expect(task_activity({ task: t, events: [...events], blocks })).toBe(header);
+    expect(row).not.toEqual(header);
+  });
 });
 
 const C = (match: Parameters<typeof seq_of>[1], nth = 1) => seq_of(CREW, match, nth);
@@ -288,6 +298,36 @@ describe('sub-agent runs', () => {
       }
       expect(kept).toBeGreaterThan(0);
     }
+  });
+
+  // copies of the events share no list read before, so they are read from the start
+  const from_start = (events: readonly SupervisorEvent[]) => subagent_runs(null, events.map((e) => ({ ...e })));
+
+  it.each([
+    ['crew', CREW],
+    ['scripted', SCRIPTED],
+  ])('the recorded %s run read as its events arrive gives what a reading from the start gives', (_, run) => {
+    const { events } = cut(run, LAST);
+    let before: { answer: unknown; copy: unknown } | null = null;
+    for (let i = 1; i <= events.length; i += 1) {
+      const answer = subagent_runs(null, events.slice(0, i));
+      expect(answer).toEqual(from_start(events.slice(0, i)));
+      // an answer handed out earlier (a view may still hold it) is left as it was
+      if (before) expect(before.answer).toEqual(before.copy);
+      before = { answer, copy: structuredClone(answer) };
+    }
+  });
+
+  it.each<[string, (events: readonly SupervisorEvent[]) => readonly SupervisorEvent[]]>([
+    ['cut back to its start', (events) => events.slice(0, 3)],
+    ['without its first events', (events) => events.slice(4)],
+    ['with its last event replaced', (events) => [...events.slice(0, -1), { ...events[events.length - 1]! }]],
+    ['replaced by another run', () => cut(SCRIPTED, LAST).events],
+  ])('a list %s after the whole run was read is read from its start', (_, change) => {
+    const { events } = cut(CREW, LAST);
+    subagent_runs(null, events);
+    const next = change(events);
+    expect(subagent_runs(null, next)).toEqual(from_start(next));
   });
 
   it('counts running, waiting and finished runs of one group', () => {

@@ -45,115 +45,150 @@ const RUN_MESSAGES = new Set(['tool_call', 'delegate', 'subagent_status', 'subag
 export const moves_runs = (e: SupervisorEvent): boolean =>
   e.type === 'step.started' || e.type === 'step.finished' || (e.type === 'step.progress' && RUN_MESSAGES.has(e.data.message.type));
 
-export function subagent_runs(detail: Pick<TaskDetail, 'steps'> | null | undefined, events: readonly SupervisorEvent[]): RunGroup[] {
-  const steps = task_steps(detail, events);
-  const byStep = new Map(steps.map((s) => [s.id, s]));
-  const runs = new Map<string, SubagentRun>();
-  const groups = new Map<string, RunGroup>();
-  const groupOf = new Map<SubagentRun, RunGroup>();
-  const tracked = new Set<SubagentRun>();
-  const pendingDelegations = new Map<string, SubagentRun[]>();
+/** What the events alone say of the runs, up to `count` events: grown as events are appended. */
+interface RunFold {
+  count: number;
+  first: SupervisorEvent | undefined;
+  last: SupervisorEvent | undefined;
+  runs: Map<string, SubagentRun>;
+  groups: Map<string, RunGroup>;
+  grouped: Set<SubagentRun>;
+  tracked: Set<SubagentRun>;
+  pendingDelegations: Map<string, SubagentRun[]>;
+  /** The last answer, and the detail it was read with. */
+  detail: unknown;
+  result: RunGroup[] | null;
+}
 
-  const new_run = (id: string, kind: SubagentRun['kind'], parent: string, label: string, at: number): SubagentRun => ({
-    id,
-    kind,
-    parentStepId: parent,
-    label: clip(label, LABEL_MAX),
-    state: 'starting',
-    waitingFor: null,
-    model: null,
-    tier: null,
-    stepId: null,
-    requestedAt: at,
-    startedAt: null,
-    endedAt: null,
-    costUsd: 0,
-    tokens: 0,
-    summary: null,
-    outcome: null,
-  });
-  const finished = (r: SubagentRun) => r.state === 'done' || r.state === 'failed';
+const new_run = (id: string, kind: SubagentRun['kind'], parent: string, label: string, at: number): SubagentRun => ({
+  id,
+  kind,
+  parentStepId: parent,
+  label: clip(label, LABEL_MAX),
+  state: 'starting',
+  waitingFor: null,
+  model: null,
+  tier: null,
+  stepId: null,
+  requestedAt: at,
+  startedAt: null,
+  endedAt: null,
+  costUsd: 0,
+  tokens: 0,
+  summary: null,
+  outcome: null,
+});
+const finished = (r: SubagentRun) => r.state === 'done' || r.state === 'failed';
 
-  for (const e of events) {
-    if (e.type !== 'step.progress') continue;
-    const { stepId, message: m } = e.data;
-    if (!RUN_MESSAGES.has(m.type)) continue;
-    const at = ms(e.at);
-    switch (m.type) {
-      case 'tool_call': {
-        if (m.parent) break;
-        const vantrel = is_delegation_tool(m.name);
-        if (!vantrel && m.name !== 'Agent' && m.name !== 'Task') break;
-        const label = first_line(arg_text(m.args, ['task', 'description', 'prompt']) ?? '') || (vantrel ? 'subtask' : 'subagent');
-        const r = new_run(m.id, vantrel ? 'vantrel' : 'claude', stepId, label, at);
-        if (!vantrel) r.model = arg_text(m.args, ['model', 'subagent_type']);
-        runs.set(`${stepId}:${m.id}`, r);
-        if (vantrel) pendingDelegations.set(stepId, [...(pendingDelegations.get(stepId) ?? []), r]);
-        const key = `${stepId}:turn-${m.turn}`;
-        let g = groups.get(key);
-        if (!g) groups.set(key, (g = { key, parentStepId: stepId, at: `${stepId}:${e.seq}`, replaces: [], runs: [] }));
-        g.replaces.push(`${stepId}:${e.seq}`);
-        g.runs.push(r);
-        groupOf.set(r, g);
-        break;
+const empty_fold = (): RunFold => ({
+  count: 0,
+  first: undefined,
+  last: undefined,
+  runs: new Map(),
+  groups: new Map(),
+  grouped: new Set(),
+  tracked: new Set(),
+  pendingDelegations: new Map(),
+  detail: undefined,
+  result: null,
+});
+
+function fold_event(f: RunFold, e: SupervisorEvent) {
+  if (e.type !== 'step.progress') return;
+  const { stepId, message: m } = e.data;
+  const { runs, groups, tracked, pendingDelegations } = f;
+  const at = ms(e.at);
+  switch (m.type) {
+    case 'tool_call': {
+      if (m.parent) break;
+      const vantrel = is_delegation_tool(m.name);
+      if (!vantrel && m.name !== 'Agent' && m.name !== 'Task') break;
+      const label = first_line(arg_text(m.args, ['task', 'description', 'prompt']) ?? '') || (vantrel ? 'subtask' : 'subagent');
+      const r = new_run(m.id, vantrel ? 'vantrel' : 'claude', stepId, label, at);
+      if (!vantrel) r.model = arg_text(m.args, ['model', 'subagent_type']);
+      runs.set(`${stepId}:${m.id}`, r);
+      if (vantrel) pendingDelegations.set(stepId, [...(pendingDelegations.get(stepId) ?? []), r]);
+      const key = `${stepId}:turn-${m.turn}`;
+      let g = groups.get(key);
+      if (!g) groups.set(key, (g = { key, parentStepId: stepId, at: `${stepId}:${e.seq}`, replaces: [], runs: [] }));
+      g.replaces.push(`${stepId}:${e.seq}`);
+      g.runs.push(r);
+      f.grouped.add(r);
+      break;
+    }
+    case 'delegate': {
+      const waiting = pendingDelegations.get(stepId) ?? [];
+      let r = waiting.shift();
+      if (r) runs.delete(`${stepId}:${r.id}`);
+      else r = new_run(m.id, 'vantrel', stepId, '', at);
+      r.id = m.id;
+      r.label = clip(first_line(m.request.task) || r.label || 'subtask', LABEL_MAX);
+      runs.set(m.id, r);
+      break;
+    }
+    case 'subagent_status': {
+      let r = runs.get(m.id);
+      if (!r) runs.set(m.id, (r = new_run(m.id, 'vantrel', stepId, m.label || 'subtask', at)));
+      tracked.add(r);
+      if (m.label) r.label = clip(m.label, LABEL_MAX);
+      if (m.model) r.model = m.model;
+      if (m.tier) r.tier = m.tier;
+      if (m.stepId) r.stepId = m.stepId;
+      if (m.tokens) r.tokens = m.tokens;
+      if (finished(r)) break;
+      r.state = m.state;
+      if (m.state === 'waiting') r.waitingFor = m.reason ?? null;
+      if (m.state === 'running') r.startedAt = at;
+      if (m.state === 'stopped') r.endedAt = at;
+      if (m.state === 'done' || m.state === 'failed') {
+        r.summary = m.summary || r.summary;
+        r.endedAt = m.durationMs > 0 && r.startedAt !== null ? r.startedAt + m.durationMs : at;
       }
-      case 'delegate': {
-        const waiting = pendingDelegations.get(stepId) ?? [];
-        let r = waiting.shift();
-        if (r) runs.delete(`${stepId}:${r.id}`);
-        else r = new_run(m.id, 'vantrel', stepId, '', at);
-        r.id = m.id;
-        r.label = clip(first_line(m.request.task) || r.label || 'subtask', LABEL_MAX);
-        runs.set(m.id, r);
-        break;
-      }
-      case 'subagent_status': {
-        let r = runs.get(m.id);
-        if (!r) runs.set(m.id, (r = new_run(m.id, 'vantrel', stepId, m.label || 'subtask', at)));
-        tracked.add(r);
-        if (m.label) r.label = clip(m.label, LABEL_MAX);
-        if (m.model) r.model = m.model;
-        if (m.tier) r.tier = m.tier;
-        if (m.stepId) r.stepId = m.stepId;
-        if (m.tokens) r.tokens = m.tokens;
-        if (finished(r)) break;
-        r.state = m.state;
-        if (m.state === 'waiting') r.waitingFor = m.reason ?? null;
-        if (m.state === 'running') r.startedAt = at;
-        if (m.state === 'stopped') r.endedAt = at;
-        if (m.state === 'done' || m.state === 'failed') {
-          r.summary = m.summary || r.summary;
-          r.endedAt = m.durationMs > 0 && r.startedAt !== null ? r.startedAt + m.durationMs : at;
-        }
-        break;
-      }
-      case 'subagent': {
-        const r = runs.get(m.id) ?? runs.get(`${stepId}:${m.id}`);
-        if (!r) break;
-        const o = m.outcome;
-        r.state = o.ok ? 'done' : 'failed';
-        r.waitingFor = null;
-        r.endedAt = at;
-        r.model = o.model || r.model;
-        r.tier = o.tier ?? r.tier;
-        r.stepId = o.stepId || r.stepId;
-        r.costUsd = o.costUsd;
-        r.summary = o.error || o.summary;
-        r.outcome = o;
-        break;
-      }
-      case 'tool_result': {
-        if (m.parent) break;
-        const r = runs.get(`${stepId}:${m.id}`);
-        if (!r || r.kind !== 'claude' || tracked.has(r) || finished(r)) break;
-        if (/\b(async|background)\b/i.test(m.preview)) break;
-        r.state = m.ok ? 'done' : 'failed';
-        r.endedAt = at;
-        r.summary = first_line(m.preview) || null;
-        break;
-      }
+      break;
+    }
+    case 'subagent': {
+      const r = runs.get(m.id) ?? runs.get(`${stepId}:${m.id}`);
+      if (!r) break;
+      const o = m.outcome;
+      r.state = o.ok ? 'done' : 'failed';
+      r.waitingFor = null;
+      r.endedAt = at;
+      r.model = o.model || r.model;
+      r.tier = o.tier ?? r.tier;
+      r.stepId = o.stepId || r.stepId;
+      r.costUsd = o.costUsd;
+      r.summary = o.error || o.summary;
+      r.outcome = o;
+      break;
+    }
+    case 'tool_result': {
+      if (m.parent) break;
+      const r = runs.get(`${stepId}:${m.id}`);
+      if (!r || r.kind !== 'claude' || tracked.has(r) || finished(r)) break;
+      if (/\b(async|background)\b/i.test(m.preview)) break;
+      r.state = m.ok ? 'done' : 'failed';
+      r.endedAt = at;
+      r.summary = first_line(m.preview) || null;
+      break;
     }
   }
+}
+
+/** The groups from a fold and the steps, on copies: the fold itself goes on growing. */
+function finish_runs(f: RunFold, steps: readonly Step[]): RunGroup[] {
+  const copies = new Map<SubagentRun, SubagentRun>();
+  const copy_of = (r: SubagentRun) => {
+    let c = copies.get(r);
+    if (!c) copies.set(r, (c = { ...r }));
+    return c;
+  };
+  const runs = new Map<string, SubagentRun>();
+  for (const [k, r] of f.runs) runs.set(k, copy_of(r));
+  const groups = new Map<string, RunGroup>();
+  for (const [k, g] of f.groups) groups.set(k, { ...g, replaces: [...g.replaces], runs: g.runs.map(copy_of) });
+  const tracked = new Set([...f.tracked].map(copy_of));
+  const grouped = new Set([...f.grouped].map(copy_of));
+  const byStep = new Map(steps.map((s) => [s.id, s]));
 
   // Nested steps are runs too: the run that names them, or one of their own.
   for (const s of steps) {
@@ -181,14 +216,60 @@ export function subagent_runs(detail: Pick<TaskDetail, 'steps'> | null | undefin
   }
 
   for (const r of new Set(runs.values())) {
-    if (groupOf.has(r)) continue;
+    if (grouped.has(r)) continue;
     const key = `${r.parentStepId}:parts`;
     let g = groups.get(key);
     if (!g) groups.set(key, (g = { key, parentStepId: r.parentStepId, at: `step:${r.parentStepId}`, replaces: [], runs: [] }));
     g.runs.push(r);
-    groupOf.set(r, g);
+    grouped.add(r);
   }
   return [...groups.values()];
+}
+
+/** How many event lists' folds are held: a few tasks are read at once (the session, the sidebar, the pets). */
+const FOLDS_KEPT = 8;
+const folds: RunFold[] = [];
+
+/** The held fold whose events are the first ones of these, the longest such. */
+function fold_for(events: readonly SupervisorEvent[]): RunFold {
+  let best: RunFold | null = null;
+  for (const f of folds) {
+    if (f.count === 0 || f.count > events.length || events[0] !== f.first || events[f.count - 1] !== f.last) continue;
+    if (!best || f.count > best.count) best = f;
+  }
+  if (best) {
+    folds.splice(folds.indexOf(best), 1);
+  } else {
+    best = empty_fold();
+    if (folds.length >= FOLDS_KEPT) folds.shift();
+  }
+  folds.push(best);
+  return best;
+}
+
+/**
+ * A task's sub-agent runs, grouped. Events appended to a list read before are folded in from where
+ * the last reading stopped, and the last answer stands while none of them can move a run; any
+ * other list is read from its start.
+ */
+export function subagent_runs(detail: Pick<TaskDetail, 'steps'> | null | undefined, events: readonly SupervisorEvent[]): RunGroup[] {
+  if (events.length === 0) return finish_runs(empty_fold(), task_steps(detail, events));
+  const f = fold_for(events);
+  let moved = f.detail !== detail || !f.result;
+  for (let i = f.count; i < events.length; i += 1) {
+    const e = events[i]!;
+    if (!moves_runs(e)) continue;
+    moved = true;
+    fold_event(f, e);
+  }
+  f.count = events.length;
+  f.first = events[0];
+  f.last = events[events.length - 1];
+  if (moved) {
+    f.result = finish_runs(f, task_steps(detail, events));
+    f.detail = detail;
+  }
+  return f.result!;
 }
 
 const plural = (n: number, word: string) => `${n} ${word}${n === 1 ? '' : 's'}`;

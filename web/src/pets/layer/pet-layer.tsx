@@ -333,16 +333,27 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
       }
     };
     const reader = new WorldReader(layer, () => measure('changed'), changed);
-    // While scrolling, what stands in the pets' way moves with its perch; it is read afresh once the scroll stops.
-    const scrolled = () => {
+    // While scrolling, what stands in the pets' way moves with its perch; once the scroll stops,
+    // what lies near the boxes that scrolled is read afresh (a transcript keeping to its end
+    // scrolls with every event: the rest of the page stayed as it was).
+    const boxes = new Set<Element>();
+    let page = false;
+    const scrolled = (e: Event) => {
       scrolledAt = performance.now();
       hub.scrolled(scrolledAt / 1000);
+      const el = e.target;
+      if (el instanceof Element && el !== document.documentElement && el !== document.body) boxes.add(el);
+      else page = true;
       measure(false);
       clearTimeout(settleTimer);
       // what stands by a perch that stayed put (the floor, the prompt box) scrolled past it too
       settleTimer = window.setTimeout(() => {
         scrolledAt = -Infinity;
-        measure(true);
+        for (const b of boxes) if (b.isConnected) reader.scrolled(b);
+        const all = page;
+        boxes.clear();
+        page = false;
+        measure(all ? true : 'changed');
       }, SETTLE_MS);
     };
     const resized = () => measure();

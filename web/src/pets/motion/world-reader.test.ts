@@ -292,6 +292,20 @@ describe('reading the page into surfaces', () => {
       expect(after.prompt).not.toEqual(first.prompt);
     });
 
+    it('after a box scrolled, reads again the perches near it and leaves the others', () => {
+      // a transcript between the header and the prompt box: its lines scrolled past the prompt
+      const { reader, show } = page(`${html}<div id="log"></div>`);
+      BOXES.log = [100, 150, 600, 399];
+      show('header', 'prompt');
+      const first = blocked(reader, true);
+      BOXES.jump = [400, 80, 460, 98];
+      BOXES.send = [140, 396, 190, 420];
+      reader.scrolled(document.getElementById('log')!);
+      const after = blocked(reader, 'changed');
+      expect(after.header).toEqual(first.header);
+      expect(after.prompt).not.toEqual(first.prompt);
+    });
+
     it('reads a perch that moved, even with nothing changed near it', () => {
       const { reader, show } = page(html);
       show('header', 'prompt');

@@ -192,6 +192,14 @@ export class WorldReader {
   }
 
   /**
+   * A box scrolled its content: what stands near it is read again at the next measurement that
+   * asks what changed, and nothing else (a perch scrolled with it moved, and is read as moved).
+   */
+  scrolled(el: Element) {
+    this.dirty.add(el);
+  }
+
+  /**
    * The surfaces of the perches in view, with whatever a pet would cover blocked; `fresh` says
    * which perches are read afresh (the rest keep the ranges they had, moved along with them).
    * Reading afresh stops after `budgetMs` for perches read before: those are owed to the next call.
