@@ -14,6 +14,7 @@ import { join } from 'node:path';
 import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
+import { reply_parts, select_long_reply } from './lib/long-reply.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 
@@ -264,25 +265,13 @@ const CASES = [
 
     // The early runs of blocks are skipped off screen, yet find reaches a word in them and a copy of
     // the whole reply holds all of its text.
-    const reach = await page.evaluate(() => {
-      const md = document.querySelector('.assistant .md');
-      const runs = [...md.querySelectorAll(':scope > .md__run')];
-      const sel = window.getSelection();
-      sel.removeAllRanges();
-      const found = window.find('bold 3, some', false, false, true) && md.contains(sel.anchorNode);
-      const range = document.createRange();
-      range.selectNodeContents(md);
-      sel.removeAllRanges();
-      sel.addRange(range);
-      return { runs: runs.length, skipped: runs.filter((r) => getComputedStyle(r).contentVisibility === 'auto').length, found, headings: md.querySelectorAll('h2').length };
-    });
+    const reach = await page.evaluate(select_long_reply);
     check(reach.skipped > reach.runs / 2, `${reach.skipped} of ${reach.runs} runs are skipped off screen`);
     check(reach.found, 'find missed a word early in the reply');
     await page.keyboard.press('Control+C');
     const copied = await page.evaluate(() => navigator.clipboard.readText());
-    const parts = (text) => (text.match(/^Part \d+$/gm) ?? []).length;
-    check(reach.headings > 100 && parts(copied) === reach.headings && copied.trimEnd().endsWith('zzz'),
-      `the copy holds ${parts(copied)} of the reply's ${reach.headings} parts in ${copied.length} characters`);
+    check(reach.headings > 100 && reply_parts(copied) === reach.headings && copied.trimEnd().endsWith('zzz'),
+      `the copy holds ${reply_parts(copied)} of the reply's ${reach.headings} parts in ${copied.length} characters`);
     await standin.control('POST', '/reset', { world: 'quiet' });
   }],
   ['a session of 5,000 blocks: its latest, middle and top rows, a word found in an early block, and back to the latest', async ({ page, server, standin, shots }) => {

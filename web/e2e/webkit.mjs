@@ -16,6 +16,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { KEY, newSession, until } from './lib/webdriver.mjs';
+import { reply_parts, select_long_reply } from './lib/long-reply.mjs';
 
 const DRIVER = process.env.VANTREL_WEBDRIVER_URL;
 const BINARY = process.env.VANTREL_SHELL_BINARY;
@@ -318,26 +319,15 @@ const JOURNEYS = [
     await shot(s, 'journey-long-reply-end');
     // The early runs of blocks are skipped off screen, yet find reaches a word in them and a selection
     // of the whole reply (what a copy takes) holds every part of it.
-    const reach = await s.run(() => {
-      const md = document.querySelector('.assistant .md');
-      const runs = [...md.querySelectorAll(':scope > .md__run')];
-      const skipped = runs.filter((r) => getComputedStyle(r).contentVisibility === 'auto').length;
-      const sel = window.getSelection();
-      sel.removeAllRanges();
-      const found = window.find('bold 3, some', false, false, true) && md.contains(sel.anchorNode);
-      const range = document.createRange();
-      range.selectNodeContents(md);
-      sel.removeAllRanges();
-      sel.addRange(range);
-      const parts = (text) => (text.match(/^Part \d+$/gm) ?? []).length;
-      const selected = parts(sel.toString());
-      sel.removeAllRanges();
-      // innerText leaves out what is skipped in WebKit, so the headings count the parts
-      return { runs: runs.length, skipped, found, selected, shown: md.querySelectorAll('h2').length };
+    const reach = await s.run(select_long_reply);
+    const selected = await s.run(() => {
+      const text = window.getSelection().toString();
+      window.getSelection().removeAllRanges();
+      return text;
     });
     check(reach.skipped > reach.runs / 2, `${reach.skipped} of ${reach.runs} runs are skipped off screen`);
     check(reach.found, 'find missed a word early in the reply');
-    check(reach.shown > 100 && reach.selected === reach.shown, `the selection holds ${reach.selected} of the reply's ${reach.shown} parts`);
+    check(reach.headings > 100 && reply_parts(selected) === reach.headings, `the selection holds ${reply_parts(selected)} of the reply's ${reach.headings} parts`);
     // halfway up, where the runs drawn meet the skipped ones as the user scrolls
     await s.run(() => {
       const scroller = document.querySelector('.thread__scroll');
