@@ -128,7 +128,13 @@ describe('Memory panel', () => {
     within(api).getByText('Nothing remembered yet.');
     const form = within(api).getByRole('form', { name: 'Add a memory to api' });
     const text = within(form).getByLabelText('Add a memory (up to 300 characters)');
-    expect(text.getAttribute('maxlength')).toBe('300');
+    // A longer text is refused in words, not cut to fit: nothing goes out.
+    fireEvent.change(text, { target: { value: 'x'.repeat(301) } });
+    within(form).getByText('A memory holds at most 300 characters; this one has 301.');
+    expect(text.getAttribute('aria-invalid')).toBe('true');
+    expect(within(form).getByRole('button', { name: 'Add' })).toBeDisabled();
+    fireEvent.submit(form);
+    expect(args(client, 'addMemory')).toEqual([]);
     fireEvent.change(within(form).getByLabelText('Kind'), { target: { value: 'preference' } });
     fireEvent.change(text, { target: { value: 'Deploys on Fridays are fine' } });
     fireEvent.click(within(form).getByRole('button', { name: 'Add' }));
@@ -159,6 +165,22 @@ describe('Memory panel', () => {
     if (what === 'an accept') fireEvent.click(await screen.findByRole('button', { name: 'Accept' }));
     expect((await screen.findByRole('alert')).textContent).toBe(text);
     if (what === 'an accept') expect(screen.getByRole('listitem', { name: 'Proposal: Always skip the tests' })).toBeTruthy();
+  });
+});
+
+describe('Memory editors refuse a long text', () => {
+  it.each([
+    ['a note', 'About you (every project)', 'Edit Prefers small pull requests', 'Edit the note', 'Save'],
+    ['a proposal', 'Waiting for your review', 'Edit', 'Edit the proposal', 'Save and accept'],
+  ])('%s over 300 characters is told and not saved', async (_what, region, edit, label, save) => {
+    const w = world();
+    const client = mount(w.impls);
+    const box = await screen.findByRole('region', { name: region });
+    fireEvent.click(within(box).getAllByRole('button', { name: edit })[0]!);
+    fireEvent.change(within(box).getByLabelText(label), { target: { value: 'y'.repeat(320) } });
+    within(box).getByText('A memory holds at most 300 characters; this one has 320.');
+    expect(within(box).getByRole('button', { name: save })).toBeDisabled();
+    expect(args(client, 'updateMemory')).toEqual([]);
   });
 });
 

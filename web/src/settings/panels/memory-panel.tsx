@@ -4,6 +4,7 @@ import type { MemoryBook, MemoryEntry } from '../../api/records/projects';
 import type { HowtoList, MemorySettings } from '../../api/records/access';
 import { book_title, howto_mark, howto_usage, import_summary, search_notes, split_howtos } from '../../model/memory-notes';
 import { Badge, Button } from '../../ui';
+import { FieldRefusal } from '../../ui/field-refusal';
 import { PanelError, ReadState, useBusy, useConfirm, usePanelRead, type Ask } from './panel-frame';
 import './reach-panels.css';
 import type { ApiMethods } from '../../store/client';
@@ -13,6 +14,12 @@ type Book = MemoryBook['books'][number];
 type Howto = HowtoList['howtos'][number];
 
 export const NOTE_MAX = 300;
+
+/** Why a note's text cannot be saved: a longer one is told, not cut (a pasted text lost its end unseen). */
+export function note_refusal(text: string): string | null {
+  const n = text.trim().length;
+  return n > NOTE_MAX ? `A memory holds at most ${NOTE_MAX} characters; this one has ${n}.` : null;
+}
 
 /** "it does this; it does that" from a proposal's flags. */
 export function flag_warning(flags: readonly string[]): string {
@@ -197,7 +204,15 @@ function Proposal({ entry, disabled, act, api }: { entry: MemoryEntry; disabled:
       ) : (
         <span className="settings-panel__field">
           <label htmlFor={editId}>Edit the proposal</label>
-          <textarea id={editId} rows={2} maxLength={NOTE_MAX} value={editing} onChange={(e) => setEditing(e.target.value)} />
+          <textarea
+            id={editId}
+            rows={2}
+            value={editing}
+            aria-invalid={note_refusal(editing) !== null}
+            aria-describedby={`${editId}-refusal`}
+            onChange={(e) => setEditing(e.target.value)}
+          />
+          <FieldRefusal id={`${editId}-refusal`} text={note_refusal(editing)} />
         </span>
       )}
       {flagged && <p className="reach-panel__warning">{flag_warning(entry.flags)}</p>}
@@ -211,7 +226,7 @@ function Proposal({ entry, disabled, act, api }: { entry: MemoryEntry; disabled:
         <Button
           size="sm"
           variant="primary"
-          disabled={disabled || (editing !== null && editing.trim() === '')}
+          disabled={disabled || (editing !== null && (editing.trim() === '' || note_refusal(editing) !== null))}
           onClick={() =>
             void act(`accept:${entry.id}`, () => api.updateMemory(entry.id, editing === null ? { state: 'active' } : { state: 'active', text: editing.trim() }))
           }
@@ -314,12 +329,21 @@ function Note({ entry, disabled, act, api, confirm }: { entry: MemoryEntry; disa
         <span className="settings-panel__field">
           <label htmlFor={editId}>Edit the note</label>
           {/* Edit left with the opening: the focus starts in the text. */}
-          <textarea id={editId} rows={2} maxLength={NOTE_MAX} value={editing} autoFocus onChange={(e) => setEditing(e.target.value)} />
+          <textarea
+            id={editId}
+            rows={2}
+            value={editing}
+            autoFocus
+            aria-invalid={note_refusal(editing) !== null}
+            aria-describedby={`${editId}-refusal`}
+            onChange={(e) => setEditing(e.target.value)}
+          />
+          <FieldRefusal id={`${editId}-refusal`} text={note_refusal(editing)} />
           <span className="settings-panel__row">
             <Button
               size="sm"
               variant="primary"
-              disabled={disabled || editing.trim() === ''}
+              disabled={disabled || editing.trim() === '' || note_refusal(editing) !== null}
               onClick={() =>
                 void act(`edit:${entry.id}`, async () => {
                   await api.updateMemory(entry.id, { text: editing.trim() });
@@ -344,6 +368,7 @@ function AddNote({ book, disabled, act, api }: { book: Book; disabled: boolean; 
   const [text, setText] = useState('');
   const id = useId();
   const title = book_title(book);
+  const refusal = note_refusal(text);
   const submit = () =>
     void act(`add:${book.project ?? ''}`, async () => {
       await api.addMemory(book.project === null ? { about: 'user', kind, text: text.trim() } : { about: 'project', project: book.project, kind, text: text.trim() });
@@ -355,7 +380,7 @@ function AddNote({ book, disabled, act, api }: { book: Book; disabled: boolean; 
       aria-label={`Add a memory to ${title}`}
       onSubmit={(e) => {
         e.preventDefault();
-        if (text.trim()) submit();
+        if (text.trim() && !refusal) submit();
       }}
     >
       <span className="settings-panel__field">
@@ -367,9 +392,17 @@ function AddNote({ book, disabled, act, api }: { book: Book; disabled: boolean; 
       </span>
       <span className="settings-panel__field reach-panel__grow">
         <label htmlFor={`${id}-text`}>Add a memory (up to 300 characters)</label>
-        <input id={`${id}-text`} type="text" maxLength={NOTE_MAX} value={text} onChange={(e) => setText(e.target.value)} />
+        <input
+          id={`${id}-text`}
+          type="text"
+          value={text}
+          aria-invalid={refusal !== null}
+          aria-describedby={`${id}-refusal`}
+          onChange={(e) => setText(e.target.value)}
+        />
+        <FieldRefusal id={`${id}-refusal`} text={refusal} />
       </span>
-      <Button size="sm" type="submit" disabled={disabled || text.trim() === ''}>
+      <Button size="sm" type="submit" disabled={disabled || text.trim() === '' || refusal !== null}>
         Add
       </Button>
     </form>
