@@ -111,6 +111,21 @@ describe('actions patch only after success', () => {
     expect(client.calls.filter(([name]) => name.toLowerCase().includes('worker') && name !== 'listWorkers')).toEqual([[operation, args]]);
   });
 
+  it('keeps a pause answered while an older list of the workers was on its way', async () => {
+    let answer = (_: unknown) => {};
+    client.on('listWorkers', () => new Promise((resolve) => (answer = resolve)));
+    const listed = store.refreshWorkers();
+    client.on('pauseAllWorkers', () => ({ workers: [], allPaused: true }));
+    await store.pauseWorkers();
+    answer({ workers: [], allPaused: false });
+    await listed;
+    expect(store.getState().workers?.allPaused).toBe(true);
+    // A list asked for after the pause is taken.
+    client.on('listWorkers', () => ({ workers: [], allPaused: false }));
+    await store.refreshWorkers();
+    expect(store.getState().workers?.allPaused).toBe(false);
+  });
+
   it('replaces the paused named worker in the roster', async () => {
     const w = { id: 'w1', paused: false };
     store.set({ roster: { workers: [w, { id: 'w2' }], types: [], problems: [] } as never });

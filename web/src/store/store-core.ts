@@ -413,9 +413,14 @@ export class StoreCore implements ReactionHost {
     this.set({ endpoints: endpoints.endpoints, qualifications: qualifications.qualifications });
   }
 
+  /** Bumped by each answer that sets the workers: a list asked for before one of them is older. */
+  protected workersWrites = 0;
+
   async refreshWorkers(): Promise<void> {
+    const asked = this.workersWrites;
     const workers = await this.op('listWorkers')();
-    if (workers) this.set({ workers });
+    // A pause or resume answered meanwhile is newer: the list read before it would undo it on screen.
+    if (workers && asked === this.workersWrites) this.set({ workers });
   }
 
   async refreshRepos(): Promise<void> {

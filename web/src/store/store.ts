@@ -235,11 +235,15 @@ export class VantrelStore extends StoreCore {
 
   /** With a slot, that worker alone; without, every worker. */
   async pauseWorkers(slot?: number): Promise<void> {
-    this.set({ workers: await (slot === undefined ? this.op('pauseAllWorkers')() : this.op('pauseWorker')(slot)) });
+    const workers = await (slot === undefined ? this.op('pauseAllWorkers')() : this.op('pauseWorker')(slot));
+    this.workersWrites += 1;
+    this.set({ workers });
   }
 
   async resumeWorkers(slot?: number): Promise<void> {
-    this.set({ workers: await (slot === undefined ? this.op('resumeAllWorkers')() : this.op('resumeWorker')(slot)) });
+    const workers = await (slot === undefined ? this.op('resumeAllWorkers')() : this.op('resumeWorker')(slot));
+    this.workersWrites += 1;
+    this.set({ workers });
   }
 
   private async namedWorker(name: 'pauseNamedWorker' | 'resumeNamedWorker', id: string): Promise<void> {
