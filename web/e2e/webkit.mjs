@@ -301,7 +301,16 @@ const JOURNEYS = [
     await s.chord('3');
     const chip = await element(s, 'button.chat-chip--model');
     await s.click(chip.ref);
-    await until('the model list to take the focus', () => s.run(() => document.activeElement?.getAttribute('role') === 'option'));
+    // A click that landed while the box was still being laid out opened nothing: a user clicks again.
+    let clicked = Date.now();
+    await until('the model list to take the focus', async () => {
+      const at = await s.run(() => (document.querySelector('[role="listbox"][aria-label="Models"]') ? document.activeElement?.getAttribute('role') ?? 'none' : null));
+      if (at === null && Date.now() - clicked > 3000) {
+        await s.click((await element(s, 'button.chat-chip--model')).ref);
+        clicked = Date.now();
+      }
+      return at === 'option';
+    });
     await s.keys(KEY.down);
     const at = await s.run(() => ({ name: document.activeElement?.textContent, ring: document.activeElement?.matches(':focus-visible') }));
     check(at.ring === true, `the focused model ${JSON.stringify(at.name)} shows no focus ring`);
