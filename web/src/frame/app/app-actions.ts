@@ -49,6 +49,26 @@ export function focus_prompt(): void {
 
 
 /**
+ * After the route changed, or as the window opens: a focus that is nowhere (the control that had
+ * it left the page with the screen behind, or nothing had it yet) goes to the screen shown, once it
+ * is drawn: the prompt box of a conversation, else the view's heading. A focus anybody placed
+ * meanwhile is left alone.
+ */
+export function settle_focus(view: Route['view'], waitMs = PROMPT_WAIT_MS): void {
+  const deadline = performance.now() + waitMs;
+  const attempt = () => {
+    const now = document.activeElement;
+    if (now && now !== document.body) return;
+    const shown = document.querySelector('.app')?.getAttribute('data-view') === view;
+    if (shown && view === 'conversation' && document.querySelector('[data-vantrel-prompt]')) return focus_prompt_box();
+    if (shown && view !== 'conversation' && document.getElementById('main-view')?.querySelector('h1, h2')) return focus_view_heading();
+    if (performance.now() < deadline) requestAnimationFrame(attempt);
+    else if (shown) focus_view_heading();
+  };
+  requestAnimationFrame(attempt);
+}
+
+/**
  * After a key opened another screen: the focus goes to the new screen's heading once the frame shows
  * that screen, unless it is on that screen already (its element may have left with the screen
  * behind, or stayed in the sidebar, where Tab would not reach the new screen).

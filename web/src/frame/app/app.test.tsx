@@ -85,9 +85,30 @@ describe('App frame', () => {
     expect(screen.queryByRole('separator')).toBeNull();
   });
 
-  it('puts the cursor in a detached window’s prompt box once the session is drawn', async () => {
-    await show('#/window/task/t1', { online: true, impls: { listTasks: () => ({ tasks: [task({ id: 't1' })] }) } });
+  it.each([
+    ['a detached window', '#/window/task/t1'],
+    ['the main window on a session', '#/tasks/t1'],
+    ['the main window at home', '#/'],
+  ])('puts the cursor in the prompt box of %s once it is drawn', async (_, hash) => {
+    await show(hash, { online: true, endpoints: ['ollama'], impls: { listTasks: () => ({ tasks: [task({ id: 't1' })] }) } });
     await vi.waitFor(() => expect(document.activeElement).toHaveAttribute('data-vantrel-prompt'), { timeout: 4000 });
+  });
+
+  it('hands a focus that left with the screen behind to the new screen, and leaves a placed one alone', async () => {
+    await show('#/tickets', { online: true, endpoints: ['ollama'] });
+    // The control that had the focus leaves the page with the screen it was on.
+    const link = document.createElement('button');
+    needs().append(link);
+    link.focus();
+    go('#/agents');
+    link.remove();
+    await vi.waitFor(() => expect(document.activeElement).toBe(screen.getByRole('heading', { level: 1, name: /Agents/ })), { timeout: 4000 });
+    // A focus anybody placed stays where it is.
+    const sidebarSearch = screen.getAllByRole('button', { name: /Search/ })[0] as HTMLElement;
+    sidebarSearch.focus();
+    go('#/tickets');
+    await new Promise((resolve) => setTimeout(resolve, 100));
+    expect(document.activeElement).toBe(sidebarSearch);
   });
 
   it('holds the appearance settings on the appearance view', async () => {

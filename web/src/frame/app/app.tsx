@@ -25,7 +25,7 @@ import { ScreenBoundary } from '../../desktop/screen-boundary';
 import { shell_info } from '../../desktop/shell';
 import { format_route, parse_route, type Route } from '../routes/route';
 import { useRoute } from '../routes/use-route';
-import { focus_card, focus_prompt, focus_view, newest_turn, open_conversation, toggle_agents } from './app-actions';
+import { focus_card, focus_prompt, focus_view, newest_turn, open_conversation, settle_focus, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
 import { lazy_screen } from '../../ui/lazy-screen';
 import { next_likely_view, preload_view, Screen } from './screens';
@@ -45,6 +45,8 @@ const SearchPaletteHost = lazy_screen(() => import('../search/palette-host').the
 const PetLayer = lazy_screen(() => import('../../pets/layer/pet-layer').then((m) => m.PetLayer), null);
 
 const RESIZE_SETTLE_MS = 400;
+// A window's first screen may wait for its data (a session's task) before it draws its prompt box.
+const BOOT_FOCUS_WAIT_MS = 10_000;
 // Preloading waits for an idle moment, but no longer than this.
 const IDLE_DEADLINE_MS = 5000;
 // Where the engine has no idle callback, a pause after the screen is drawn.
@@ -132,12 +134,16 @@ function Frame() {
     if (should_redirect_to_setup(route, endpoints.map((e) => e.name), setup_settled())) navigate({ view: 'setup' });
   }, [detached, online, route, endpoints, navigate]);
 
-  // A window of its own opens with the cursor in its prompt box, as the main window's home does:
-  // the page had no focus at all, and the first Tab went to the skip link.
+  // A window opens with the cursor in its prompt box (or on its screen's heading): the page had no
+  // focus at all, so typing went nowhere and the first Tab went to the skip link. After a route
+  // change a focus that fell to the page (a ticket's link leaves with the list) goes to the new screen.
+  const routeKey = format_route(route);
+  const opened = useRef(false);
   useEffect(() => {
-    if (detached) focus_prompt();
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- once, as the window opens
-  }, []);
+    settle_focus(route.view, opened.current ? undefined : BOOT_FOCUS_WAIT_MS);
+    opened.current = true;
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- per route: its view is read with it
+  }, [routeKey]);
 
   // A detached window remembers its size for the next one.
   useEffect(() => {
