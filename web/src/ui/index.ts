@@ -7,7 +7,7 @@ export { Meter } from './meter';
 export { SegmentedControl, type SegmentedOption } from './segmented-control';
 export { Spinner } from './spinner';
 export { Splitter } from './splitter';
-export { Card, EmptyState, Glyph, Kbd, Stat } from './surfaces';
+export { Card, EmptyState, Glyph, GlyphText, Kbd, Stat } from './surfaces';
 export { ConfirmDialog, type ConfirmDialogProps, focus_view_heading, trap_tab, useFocusReturn } from './confirm-dialog';
 export { BypassChip, type BypassChipProps } from './bypass-chip';
 export { MemoryProposalCard, type MemoryProposalCardProps } from './memory-proposal-card';

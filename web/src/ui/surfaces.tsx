@@ -69,7 +69,7 @@ export function Stat({ label, value, detail, children, className }: StatProps) {
 
 // Symbols the page draws itself: few Linux fonts have them (none of Debian's defaults), and a
 // missing-glyph box stood in their place. The characters stay in the text for copying.
-const DRAWN: Readonly<Record<string, string>> = { '⎿': 'branch', '⏵': 'play', '⏸': 'pause' };
+const DRAWN: Readonly<Record<string, string>> = { '⎿': 'branch', '⏵': 'play', '⏸': 'pause', '📎': 'clip', '⫴': 'lanes' };
 
 /** A symbol glyph, one character or the same one repeated ("⏵⏵⏵"). */
 export function Glyph({ text }: { text: string }) {
@@ -81,4 +81,21 @@ export function Glyph({ text }: { text: string }) {
       {text}
     </span>
   );
+}
+
+/** A text whose drawn symbols are painted by the page (see `Glyph`); the rest stays plain text. */
+export function GlyphText({ text }: { text: string }) {
+  const parts: ReactNode[] = [];
+  let plain = '';
+  for (const char of text) {
+    if (DRAWN[char] === undefined) {
+      plain += char;
+      continue;
+    }
+    if (plain) parts.push(plain);
+    plain = '';
+    parts.push(<Glyph key={parts.length} text={char} />);
+  }
+  if (plain) parts.push(plain);
+  return <>{parts}</>;
 }

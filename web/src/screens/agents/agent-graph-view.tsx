@@ -23,7 +23,7 @@ import { build_thread } from '../../model/build-thread';
 import type { SupervisorEvent, Task, TaskDetail } from '../../model/records';
 import type { ThreadBlock } from '../../model/thread-block';
 import { useNow } from '../../store/hooks';
-import { Button, cx } from '../../ui';
+import { Button, GlyphText, cx } from '../../ui';
 import { provider_key, providers_of, type Provider } from '../routing/routing-model';
 import './agents.css';
 
@@ -182,7 +182,7 @@ export function AgentGraph({
                     {STATE_MARKS[node.state]}
                   </span>
                 )}
-                {badge && <span className={cx('agraph__badge', badge.live && 'is-live')}>{badge.text}</span>}
+                {badge && <span className={cx('agraph__badge', badge.live && 'is-live')}><GlyphText text={badge.text} /></span>}
                 {model && (
                   <button type="button" className="agraph__model" title={model.tooltip} aria-expanded={routingOf === node.id} onClick={() => setRoutingOf((r) => (r === node.id ? null : node.id))}>
                     {model.text}

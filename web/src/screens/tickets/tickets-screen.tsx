@@ -1,7 +1,7 @@
 import { type FormEvent, useEffect, useRef, useState } from 'react';
 
 import type { Ticket, TicketMessage, TicketThread } from '../../api/records/helpdesk';
-import { Badge, Button, EmptyState, FieldRefusal, Spinner } from '../../ui';
+import { Badge, Button, EmptyState, FieldRefusal, GlyphText, Spinner } from '../../ui';
 import { WindowedList } from '../../ui/windowed-list';
 import type { Query } from '../../api';
 import { relative_time } from '../../model/format';
@@ -376,7 +376,7 @@ function Message({ m, assignees }: { m: TicketMessage; assignees: Assignee[] }) 
       {m.kind === 'outbound' && m.to.length > 0 && <p className="tk-muted">{`To ${m.to.join(', ')}`}</p>}
       <p className="tk-text">{m.text || '(empty)'}</p>
       {m.reply?.error && <p className="tk-error">{m.reply.error}</p>}
-      {m.attachments.map((a) => <p key={a.id} className="tk-muted">{`📎 ${a.name} (${kb(a.size)})`}</p>)}
+      {m.attachments.map((a) => <p key={a.id} className="tk-muted"><GlyphText text={`📎 ${a.name} (${kb(a.size)})`} /></p>)}
     </li>
   );
 }
