@@ -8,7 +8,7 @@ import { ICON_PATHS } from './icon-paths';
 import { Meter } from './meter';
 import { SegmentedControl } from './segmented-control';
 import { Spinner } from './spinner';
-import { Card, Stat } from './surfaces';
+import { Card, GlyphText, Stat } from './surfaces';
 
 describe('SegmentedControl', () => {
   const options = [
@@ -96,5 +96,18 @@ describe('labels for assistive technology', () => {
     expect(screen.getByText('late')).toHaveClass('v-badge v-badge--warning');
     expect(screen.getByRole('button', { name: 'Go' })).toHaveAttribute('type', 'button');
     expect(screen.getByRole('button', { name: 'Go' })).toHaveClass('v-btn v-btn--primary v-btn--sm');
+  });
+});
+
+describe('GlyphText', () => {
+  it.each([
+    ['📎 orders.csv (1 KB)', ['clip']],
+    ['⫴ 2/4', ['lanes']],
+    ['⎿ done ⏸ paused', ['branch', 'pause']],
+    ['plain ✓ text', []],
+  ])('paints the symbols no font has in %s and keeps the whole text', (text, shapes) => {
+    const { container } = render(<p><GlyphText text={text} /></p>);
+    expect(container.textContent).toBe(text);
+    expect([...container.querySelectorAll('.v-glyph')].map((g) => g.getAttribute('data-glyph'))).toEqual(shapes);
   });
 });
