@@ -52,4 +52,29 @@ describe('boot', () => {
       vi.useRealTimers();
     }
   });
+
+  it('shows a failure the frame itself meets, never a blank window, and still marks the page booted', async () => {
+    vi.resetModules();
+    vi.doMock('./app/app', () => ({
+      App: () => {
+        throw new Error('the frame broke');
+      },
+    }));
+    vi.spyOn(console, 'error').mockImplementation(() => {});
+    try {
+      const fresh = await import('./boot');
+      const container = document.createElement('div');
+      document.body.append(container);
+      let root: Root | undefined;
+      await act(async () => {
+        root = fresh.boot(container, fake_client({}) as unknown as ApiClient);
+      });
+      await vi.waitFor(() => expect(container.querySelector('[role="alert"]')).toHaveTextContent('the frame broke'));
+      expect(document.documentElement.dataset.vantrelBoot).toBe('ready');
+      act(() => root?.unmount());
+      container.remove();
+    } finally {
+      vi.doUnmock('./app/app');
+    }
+  });
 });

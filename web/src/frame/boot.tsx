@@ -6,6 +6,7 @@ import { BOOT_AREAS } from '../api/boot-areas';
 import { GoToContext } from '../conversation/composer/go-to';
 import { set_preview_server } from '../conversation/renderers/html-frame';
 import { preview_server } from '../desktop/preview';
+import { ScreenBoundary } from '../desktop/screen-boundary';
 import { shell_info } from '../desktop/shell';
 import { colour_plan } from '../model/crew/identities';
 import { StoreProvider } from '../store/hooks';
@@ -32,7 +33,9 @@ export function VantrelRoot({ store, client }: { store: VantrelStore; client: Ap
         <ApiClientProvider client={client}>
           <GuestClientProvider client={client}>
             <GoToContext.Provider value={COMPOSER_GO_TO}>
-              <App />
+              <ScreenBoundary name="app">
+                <App />
+              </ScreenBoundary>
             </GoToContext.Provider>
           </GuestClientProvider>
         </ApiClientProvider>

@@ -1,5 +1,6 @@
 import { memo, useEffect, useRef, useState, type ReactNode } from 'react';
 import { artifact_url } from '../../api/artifact-url';
+import { PartBoundary } from '../../desktop/screen-boundary';
 import { shell_info } from '../../desktop/shell';
 import { artifact_file, open_task_file } from '../../desktop/task-files';
 import { bytes as size_text, clock_time, countdown_to, money } from '../../model/format';
@@ -363,7 +364,9 @@ export const BlockItem = memo(function BlockItem(props: BlockItemProps) {
   const depth = props.block.depth ?? 0;
   return (
     <div className={`item item--${props.block.kind}`} style={depth > 0 ? { marginInlineStart: `${depth * 1.25}rem` } : undefined} data-key={props.block.key}>
-      <Body {...props} />
+      <PartBoundary name={`block ${props.block.kind}`} resetKey={props.block}>
+        <Body {...props} />
+      </PartBoundary>
     </div>
   );
 }, same);

@@ -298,17 +298,21 @@ function Frame() {
       <a className="app__skip" href="#main-view" onClick={skip_to_main}>
         Skip to the main view
       </a>
-      <StopBanner />
+      <FramePart name="stop banner" quiet>
+        <StopBanner />
+      </FramePart>
       {!detached && (
         <>
           <aside className="app__sidebar" id="app-sidebar" data-vantrel-sidebar>
-            <SidebarHost
-              tab={tab}
-              onTab={chooseTab}
-              menu={menu}
-              onSearch={() => setDialog('palette')}
-              onOpenFolder={projectsAvailable ? () => setProjectDialog('open') : undefined}
-            />
+            <FramePart name="sidebar">
+              <SidebarHost
+                tab={tab}
+                onTab={chooseTab}
+                menu={menu}
+                onSearch={() => setDialog('palette')}
+                onOpenFolder={projectsAvailable ? () => setProjectDialog('open') : undefined}
+              />
+            </FramePart>
           </aside>
           <Splitter
             label="Resize the sidebar"
@@ -324,9 +328,11 @@ function Frame() {
       <div className="app__main">
         {!detached && (
           <>
-            {shell_info() !== null && <UpdateBanner />}
-            <ImagesBanner />
-            <StartupLineBar />
+            <FramePart name="banners" quiet>
+              {shell_info() !== null && <UpdateBanner />}
+              <ImagesBanner />
+              <StartupLineBar />
+            </FramePart>
           </>
         )}
         <main id="main-view" className="app__view" tabIndex={-1}>
@@ -337,7 +343,11 @@ function Frame() {
           </fieldset>
         </main>
       </div>
-      {!detached && statusBar && <StatusLine mode={mode} taskId={openTaskId} />}
+      {!detached && statusBar && (
+        <FramePart name="status line" quiet>
+          <StatusLine mode={mode} taskId={openTaskId} />
+        </FramePart>
+      )}
       <p className="v-sr-only" role="status" data-vantrel-mode-news>
         {modeNews}
       </p>
@@ -346,8 +356,16 @@ function Frame() {
           <SearchPaletteHost onClose={() => setDialog(null)} onAction={paletteAction} />
         </FramePart>
       )}
-      {dialog === 'shortcuts' && <ShortcutsDialog onClose={() => setDialog(null)} />}
-      {projectDialog && <ProjectDialogHost kind={projectDialog} onClose={() => setProjectDialog(null)} />}
+      {dialog === 'shortcuts' && (
+        <FramePart name="shortcuts">
+          <ShortcutsDialog onClose={() => setDialog(null)} />
+        </FramePart>
+      )}
+      {projectDialog && (
+        <FramePart name="project dialog">
+          <ProjectDialogHost kind={projectDialog} onClose={() => setProjectDialog(null)} />
+        </FramePart>
+      )}
       {openFile !== null && (
         <FramePart name="file viewer">
           <FullWindowViewer request={openFile} onClose={() => setOpenFile(null)} />
@@ -355,8 +373,10 @@ function Frame() {
       )}
       {!detached && (
         <>
-          <AutomationToasts />
-          <ApprovalNotifications />
+          <FramePart name="notices" quiet>
+            <AutomationToasts />
+            <ApprovalNotifications />
+          </FramePart>
           {settled && (
             <FramePart name="pets">
               <PetLayer />
@@ -378,10 +398,12 @@ function when_idle(job: () => void): () => void {
   return () => clearTimeout(id);
 }
 
-/** A lazy part outside the screen: drawn when it arrives, and a failure stays in its own place. */
-function FramePart({ name, children }: { name: string; children: ReactNode }) {
+/** A part of the frame outside the screen: a failure stays in its own place (unseen when `quiet`). */
+function FramePart({ name, quiet = false, children }: { name: string; quiet?: boolean; children: ReactNode }) {
   return (
-    <ScreenBoundary name={name}>{children}</ScreenBoundary>
+    <ScreenBoundary name={name} quiet={quiet}>
+      {children}
+    </ScreenBoundary>
   );
 }
 

@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 import type { Chat, ChatMemoryLine, ChatMessage, ChatModel } from '../../api/records/chat';
+import { PartBoundary } from '../../desktop/screen-boundary';
 import { ApprovalCard } from '../../conversation/cards';
 import { motion_allowed } from '../../conversation/renderers/appearance';
 import { useFollowScroll } from '../../conversation/thread/follow-scroll';
@@ -91,16 +92,17 @@ export function ChatMessages({ chat, messages, models, messageId, onChanged }: C
       <div ref={scroller} className="chat-messages__scroll" role="log" aria-label="Messages" tabIndex={0}>
         <div className="chat-messages__content">
           {messages.map((m) => (
-            <ChatMessageItem
-              key={m.id}
-              message={m}
-              chat={chat}
-              models={models}
-              last={m === last}
-              highlighted={marked === m.id}
-              onMemory={onMemory}
-              onHowto={onHowto}
-            />
+            <PartBoundary key={m.id} name="chat message" resetKey={m}>
+              <ChatMessageItem
+                message={m}
+                chat={chat}
+                models={models}
+                last={m === last}
+                highlighted={marked === m.id}
+                onMemory={onMemory}
+                onHowto={onHowto}
+              />
+            </PartBoundary>
           ))}
           {pending.length > 0 && (
             <div ref={needsRef} className="chat-messages__needs">
