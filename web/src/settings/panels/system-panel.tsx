@@ -124,7 +124,8 @@ export function SystemChecks({ onContinue, only }: { onContinue?: (checks: reado
       {error && <ErrorLine error={`Could not run the checks: ${error}`} className="settings-panel__error" />}
       {shown && (
         <>
-          {setup && failures.length === 0 && (
+          {/* Images that only wait (for the runtime, say) are not ready: the image step says so only when they are. */}
+          {setup && failures.length === 0 && (!only || warnings.length === 0) && (
             <p role="status">
               ✓ {only ? 'The sandbox images are ready.' : 'This computer has what Vantrel needs.'}
               {!only && warnings.length > 0 && ' The warnings below are set up in the next steps.'}

@@ -53,6 +53,17 @@ describe('setup guide', () => {
     expect(client.count('systemChecks')).toBe(3);
   });
 
+  it.each([
+    [true, true],
+    [false, false],
+  ])('the image step says the images are ready only when their checks pass (runtime there: %s)', async (runtime, ready) => {
+    localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'image' }));
+    mount({ systemChecks: () => CHECKS(runtime), getImages: pending });
+    await act(async () => {});
+    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Sandbox image');
+    expect(screen.queryByText(/The sandbox images are ready/) !== null).toBe(ready);
+  });
+
   it('choosing ChatGPT skips the cloud-model step and shows its own', async () => {
     localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'claude' }));
     mount({ systemChecks: () => CHECKS(true) });
