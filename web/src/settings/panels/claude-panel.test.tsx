@@ -35,6 +35,16 @@ describe('Claude panel', () => {
     expect(screen.queryByDisplayValue(MARKER)).toBeNull();
   });
 
+  it('saves the key on Enter in its field, as the button does', async () => {
+    const client = mount(() => config(true));
+    const field = (await screen.findByLabelText('Anthropic API key')) as HTMLInputElement;
+    fireEvent.change(field, { target: { value: MARKER } });
+    // The field's form is what the browser submits on Enter.
+    fireEvent.submit(field.closest('form') as HTMLFormElement);
+    expect(await screen.findByText('In the encrypted vault as anthropic. It is never shown again.')).toBeTruthy();
+    expect(client.calls.filter(([n]) => n === 'setClaudeApiKey')).toHaveLength(1);
+  });
+
   it('keeps the key out of a failure, storage and the console', async () => {
     const logged: unknown[] = [];
     const spies = (['log', 'warn', 'error', 'info'] as const).map((k) => vi.spyOn(console, k).mockImplementation((...a) => void logged.push(...a)));

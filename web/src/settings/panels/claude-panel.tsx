@@ -171,11 +171,18 @@ function ApiKeyBlock({ config, onConfig, switching }: { config: ClaudeConfig; on
             {key.stored ? `In the encrypted vault as ${key.name}. It is never shown again.` : 'Billed per use by Anthropic. The key goes only into Vantrel’s vault.'}
           </p>
           {open && key.editable && (
-            <>
+            // A form, so that Enter in the field saves the key as the button does.
+            <form
+              className="settings-stack"
+              onSubmit={(e) => {
+                e.preventDefault();
+                if (busy.busy === null && secret.value.trim() !== '') void saveKey();
+              }}
+            >
               {/* Only when Replace key opened it: a field shown with the panel leaves the focus where it is. */}
               <SecretField label="Anthropic API key" value={secret.value} onChange={secret.set} disabled={busy.busy !== null} error={busy.error} autoFocus={editing} />
               <div className="settings-panel__row">
-                <Button variant="primary" disabled={busy.busy !== null || secret.value.trim() === ''} onClick={() => void saveKey()}>
+                <Button type="submit" variant="primary" disabled={busy.busy !== null || secret.value.trim() === ''}>
                   {busy.busy === 'key' ? 'Saving…' : switching ? 'Save key and switch' : 'Save key'}
                 </Button>
                 {key.stored && (
@@ -190,7 +197,7 @@ function ApiKeyBlock({ config, onConfig, switching }: { config: ClaudeConfig; on
                   </Button>
                 )}
               </div>
-            </>
+            </form>
           )}
           {!open && key.editable && (
             <div className="settings-panel__row">
