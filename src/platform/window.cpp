@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/app.hpp"
+#include "platform/context_menu.hpp"
 
 namespace vantrel::platform {
 
@@ -118,6 +119,12 @@ struct Window::Signals {
     self->m_app.dispatch(*self, e);
   }
 
+  // The menu keeps its editing and copying items; with none left there is no menu.
+  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult*, gpointer) {
+    return trim_context_menu(menu) ? FALSE : TRUE;
+  }
+
   // window.open: answered with no web view, so the page gets null back.
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
     auto* self = static_cast<Window*>(data);
@@ -220,6 +227,7 @@ Window::Window(App& app, WindowOptions options)
   g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::on_decide_policy), this);
   g_signal_connect(m_view, "create", G_CALLBACK(Signals::on_create), this);
   g_signal_connect(m_view, "load-changed", G_CALLBACK(Signals::on_load_changed), this);
+  g_signal_connect(m_view, "context-menu", G_CALLBACK(Signals::on_context_menu), this);
   g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(Signals::on_web_process_terminated),
                    this);
 
