@@ -1,4 +1,4 @@
-import { fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 import type { Chart } from '../../model/usage';
 import { BarChart } from './bar-chart';
@@ -45,6 +45,29 @@ describe('BarChart', () => {
     rerender(<BarChart chart={chart} title="Money per day" emptyText="" onSelect={onSelect} selected="d2" />);
     expect(container.querySelectorAll('.bar-chart__bar')[1]!.classList.contains('is-selected')).toBe(true);
     expect(screen.getByRole('button', { name: 'Wed, Dec 2: $4.00' }).getAttribute('aria-pressed')).toBe('true');
+  });
+
+  it('is one Tab stop whose arrows walk the bars and show each one, and a redraw with fewer bars keeps it whole', () => {
+    const three: Chart = { ...chart, bars: [...chart.bars, { ...chart.bars[0]!, key: 'd3', longLabel: 'Thu, Dec 3', values: [1, 0], total: 1 }] };
+    const { rerender } = render(<BarChart chart={three} title="Money per day" emptyText="" onSelect={() => {}} selected="d2" />);
+    const pick = (name: RegExp) => screen.getByRole('button', { name });
+    // The selected bar is the stop; the others wait for the arrows.
+    expect([pick(/^Tue/).tabIndex, pick(/^Wed/).tabIndex, pick(/^Thu/).tabIndex]).toEqual([-1, 0, -1]);
+    act(() => pick(/^Wed/).focus());
+    expect(screen.getByRole('tooltip').textContent).toContain('Wed, Dec 2 · $4.00');
+    fireEvent.keyDown(pick(/^Wed/), { key: 'ArrowRight' });
+    expect(document.activeElement).toBe(pick(/^Thu/));
+    expect(screen.getByRole('tooltip').textContent).toContain('Thu, Dec 3');
+    fireEvent.keyDown(pick(/^Thu/), { key: 'ArrowRight' });
+    expect(document.activeElement).toBe(pick(/^Thu/));
+    fireEvent.keyDown(pick(/^Thu/), { key: 'Home' });
+    expect(document.activeElement).toBe(pick(/^Tue/));
+    fireEvent.keyDown(pick(/^Tue/), { key: 'End' });
+    expect([pick(/^Tue/).tabIndex, pick(/^Thu/).tabIndex]).toEqual([-1, 0]);
+    // New data with two bars while the third one is shown.
+    rerender(<BarChart chart={chart} title="Money per day" emptyText="" onSelect={() => {}} selected="d2" />);
+    expect(pick(/^Wed/).tabIndex).toBe(0);
+    expect(screen.queryByRole('tooltip')).toBeNull();
   });
 
   it('draws only the empty text when nothing was spent', () => {

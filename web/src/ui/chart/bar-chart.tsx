@@ -1,4 +1,4 @@
-import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { memo, useEffect, useMemo, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { format_metric, type Chart } from '../../model/usage';
 import { bar_geometry, HEIGHT, tooltip_left, type BarMarks, type Geometry } from './bar-geometry';
 import './bar-chart.css';
@@ -41,12 +41,72 @@ const Bar = memo(function Bar({ b, index, chart, plot, selected, hovered, onHove
   );
 });
 
-/** The buttons that pick a bar by keyboard, and the table: drawn again only when the chart changes. */
-const Picks = memo(function Picks({ chart, title, show, selected, onSelect }: { chart: Chart; title: string; show: Show; selected: string | null | undefined; onSelect: (key: string) => void }) {
+/** Keys that move the focus among a chart's picks: to the index given, from `at` of `count`. */
+export function pick_step(key: string, at: number, count: number): number | null {
+  if (count === 0) return null;
+  switch (key) {
+    case 'ArrowRight':
+    case 'ArrowDown':
+      return Math.min(at + 1, count - 1);
+    case 'ArrowLeft':
+    case 'ArrowUp':
+      return Math.max(at - 1, 0);
+    case 'Home':
+      return 0;
+    case 'End':
+      return count - 1;
+    default:
+      return null;
+  }
+}
+
+/**
+ * The buttons that pick a bar by keyboard, and the table: drawn again only when the chart changes.
+ * One Tab stop (the selected bar, else the first), the arrows, Home and End move along the bars
+ * and show the focused one's tooltip, as the calendar's days do: a month of days was 31 stops.
+ */
+const Picks = memo(function Picks({ chart, title, show, selected, onSelect, onFocusBar }: {
+  chart: Chart;
+  title: string;
+  show: Show;
+  selected: string | null | undefined;
+  onSelect: (key: string) => void;
+  onFocusBar: (index: number | null) => void;
+}) {
+  const [focused, setFocused] = useState<string | null>(null);
+  const keys = chart.bars.map((b) => b.key);
+  const stop = keys.includes(focused ?? '') ? focused : keys.includes(selected ?? '') ? selected : (keys[0] ?? null);
+  const group = useRef<HTMLDivElement>(null);
+  const move = (event: KeyboardEvent<HTMLDivElement>) => {
+    const next = pick_step(event.key, Math.max(keys.indexOf(stop ?? ''), 0), keys.length);
+    if (next === null) return;
+    event.preventDefault();
+    group.current?.querySelectorAll<HTMLElement>('.bar-chart__pick')[next]?.focus();
+  };
   return (
-    <div className="bar-chart__picks" role="group" aria-label={`${title}: pick a bar`}>
-      {chart.bars.map((b) => (
-        <button key={b.key} type="button" className="bar-chart__pick" aria-pressed={selected === b.key} onClick={() => onSelect(b.key)}>
+    <div
+      ref={group}
+      className="bar-chart__picks"
+      role="group"
+      aria-label={`${title}: pick a bar`}
+      onKeyDown={move}
+      onBlur={(event) => {
+        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) onFocusBar(null);
+      }}
+    >
+      {chart.bars.map((b, i) => (
+        <button
+          key={b.key}
+          type="button"
+          className="bar-chart__pick"
+          aria-pressed={selected === b.key}
+          tabIndex={b.key === stop ? 0 : -1}
+          onFocus={() => {
+            setFocused(b.key);
+            onFocusBar(i);
+          }}
+          onClick={() => onSelect(b.key)}
+        >
           {`${b.longLabel}: ${show(b.total)}`}
         </button>
       ))}
@@ -101,7 +161,10 @@ export function BarChart({ chart, title, actions, onSelect, selected, emptyText,
   }, []);
 
   const g = useMemo(() => bar_geometry(chart, width), [chart, width]);
-  const hovered = hover === null ? null : { bar: chart.bars[hover]!, marks: g.bars[hover]! };
+  // A chart drawn anew with fewer bars may leave the hovered or focused index past its end.
+  const hoveredBar = hover === null ? undefined : chart.bars[hover];
+  const hoveredMarks = hover === null ? undefined : g.bars[hover];
+  const hovered = hoveredBar && hoveredMarks ? { bar: hoveredBar, marks: hoveredMarks } : null;
   return (
     <figure className="bar-chart">
       <figcaption className="bar-chart__head">
@@ -154,7 +217,7 @@ export function BarChart({ chart, title, actions, onSelect, selected, emptyText,
           </div>
         )}
       </div>
-      {onSelect && <Picks chart={chart} title={title} show={show} selected={selected} onSelect={onSelect} />}
+      {onSelect && <Picks chart={chart} title={title} show={show} selected={selected} onSelect={onSelect} onFocusBar={setHover} />}
       <ul className="bar-chart__legend">
         {chart.series.map((s, i) => (
           <li key={s.key}>
