@@ -296,6 +296,19 @@ describe('attachments', () => {
     await screen.findByRole('button', { name: 'Remove pasted-text.txt' });
     expect(box.value).toBe('');
   });
+
+  it('attaches the image of a paste the engine left empty', async () => {
+    const { box } = await show();
+    const item = { types: ['image/png'], getType: async () => new Blob([new Uint8Array([137, 80, 78, 71])], { type: 'image/png' }) };
+    vi.stubGlobal('navigator', Object.assign(Object.create(navigator), { clipboard: { read: async () => [item] } }));
+    try {
+      fireEvent.paste(box, { clipboardData: { files: [], types: [], getData: () => '' } });
+      await screen.findByRole('button', { name: /^Remove pasted-image-\d{8}-\d{6}\.png$/ });
+    } finally {
+      vi.unstubAllGlobals();
+    }
+    expect(box.value).toBe('');
+  });
 });
 
 describe('ModeMenu', () => {

@@ -1,8 +1,10 @@
-import { describe, expect, it } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import {
   admit_drafts,
   classify_file,
+  clipboard_images,
+  type ClipboardReader,
   format_size,
   make_draft,
   pasted_image_name,
@@ -166,5 +168,32 @@ describe('reading a file', () => {
     const b = make_draft('b', 'text/plain', 'text', new Uint8Array(), 36);
     expect(a.id).toMatch(/^att-10-\d+$/);
     expect(Number(b.id.split('-')[2])).toBe(Number(a.id.split('-')[2]) + 1);
+  });
+});
+
+describe('images a paste left out', () => {
+  const png = { types: ['text/html', 'image/png'], getType: async (t: string) => new Blob([new Uint8Array([1, 2, 3])], { type: t }) };
+  const html = { types: ['text/html'], getType: async () => new Blob(['<b>x</b>']) };
+  const reader = (items: unknown[] | Error) => {
+    const read = vi.fn(async () => {
+      if (items instanceof Error) throw items;
+      return items as Awaited<ReturnType<ClipboardReader['read']>>;
+    });
+    return { read };
+  };
+  const file = new File(['hi'], 'notes.md');
+  it.each([
+    ['an empty paste of an image-only clipboard (WebKitGTK)', { files: [], types: [] }, [png], true, ['image/png']],
+    ['an empty paste of a clipboard with no image', { files: [], types: [] }, [html], true, []],
+    ['an empty paste whose clipboard read is refused', { files: [], types: [] }, new Error('NotAllowedError'), true, []],
+    ['a paste that carries its files', { files: [file], types: ['Files'] }, [png], false, []],
+    ['a paste of text', { files: [], types: ['text/plain'] }, [png], false, []],
+    ['a paste that says nothing of its types', { files: [] }, [png], false, []],
+  ])('%s', async (_name, data, items, reads, types) => {
+    const clipboard = reader(items);
+    const images = await clipboard_images(data, clipboard, new Date(Date.UTC(2026, 0, 2, 3, 4, 5)));
+    expect(clipboard.read).toHaveBeenCalledTimes(reads ? 1 : 0);
+    expect(images.map((f) => f.type)).toEqual(types);
+    expect(images.map((f) => [f.name, f.size])).toEqual(types.map(() => ['pasted-image-20260102-030405.png', 3]));
   });
 });

@@ -244,6 +244,34 @@ export interface FileLike {
   arrayBuffer(): Promise<ArrayBuffer>;
 }
 
+/** The parts of a paste's DataTransfer that say what it carries. */
+export type PasteData = { files?: ArrayLike<File> | null; types?: readonly string[] };
+export type ClipboardReader = { read(): Promise<readonly { types: readonly string[]; getType(type: string): Promise<Blob> }[]> };
+
+/**
+ * The images a paste left out. WebKitGTK hands the paste of a clipboard that
+ * holds only an image an empty DataTransfer (no types, no files), while the
+ * async clipboard still reads the image; elsewhere the paste's files hold it.
+ */
+export async function clipboard_images(
+  data: PasteData,
+  clipboard: ClipboardReader | undefined = globalThis.navigator?.clipboard,
+  now: Date = new Date(),
+): Promise<File[]> {
+  if ((data.files?.length ?? 0) > 0 || data.types === undefined || data.types.length > 0 || !clipboard?.read) return [];
+  try {
+    const images: File[] = [];
+    for (const item of await clipboard.read()) {
+      const type = item.types.find((t) => t.startsWith('image/'));
+      if (type) images.push(new File([await item.getType(type)], pasted_image_name(type, now), { type }));
+    }
+    return images;
+  } catch {
+    // a refused read leaves the paste as the engine made it: empty
+    return [];
+  }
+}
+
 const PASTED_IMAGE = /^image\.(?:png|jpe?g|gif|webp)$/i;
 const pad = (n: number, w = 2) => String(n).padStart(w, '0');
 

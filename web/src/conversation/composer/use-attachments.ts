@@ -8,6 +8,7 @@ import { useStoreSelector } from '../../store/hooks';
 import {
   LONG_TEXT_CHARS,
   admit_drafts,
+  clipboard_images,
   read_file_draft,
   secret_reason,
   text_draft,
@@ -130,6 +131,7 @@ export function useAttachments({ onText, enabled = true }: { onText: (text: stri
         void takeFiles(files);
         return;
       }
+      void clipboard_images(data).then((images) => (images.length > 0 ? takeFiles(images) : undefined));
       const text = data.getData('text/plain');
       if (text.length > LONG_TEXT_CHARS) {
         event.preventDefault();

@@ -287,6 +287,18 @@ describe('the composer’s thinking and paste', () => {
     within(screen.getByRole('list', { name: 'Attachments' })).getByText('notes.md');
   });
 
+  it('an image the engine left out of an empty paste is read from the clipboard, under a name', async () => {
+    const item = { types: ['image/png'], getType: async () => new Blob([new Uint8Array([137, 80, 78, 71])], { type: 'image/png' }) };
+    vi.stubGlobal('navigator', Object.assign(Object.create(navigator), { clipboard: { read: async () => [item] } }));
+    try {
+      mount(<ChatComposer models={MODELS} chat={CHAT} onSent={() => {}} />);
+      fireEvent.paste(screen.getByRole('textbox', { name: 'Message' }), { clipboardData: { files: [], types: [] } });
+      await vi.waitFor(() => within(screen.getByRole('list', { name: 'Attachments' })).getByText(/^pasted-image-\d{8}-\d{6}\.png$/));
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it('shows the chat’s model-gone text while that model is in use', () => {
     mount(<ChatComposer models={MODELS} chat={{ ...CHAT, model: 'gone:x', modelName: 'x', modelGone: 'x is no longer served' }} onSent={() => {}} />);
     screen.getByText('x is no longer served');

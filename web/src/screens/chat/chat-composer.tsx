@@ -1,6 +1,6 @@
 import { useMemo, useRef, useState, type ClipboardEvent, type FormEvent, type KeyboardEvent, type RefObject } from 'react';
 import type { Chat, ChatModel, Thinking } from '../../api/records/chat';
-import { to_base64 } from '../../conversation/composer/files';
+import { clipboard_images, to_base64 } from '../../conversation/composer/files';
 import { sends_on_enter, useBoxText, useCloseOnPressOutside, useFitRows, usePromptBox } from '../../conversation/composer/use-prompt-box';
 import {
   another_sees_images,
@@ -134,7 +134,10 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
 
   const onPaste = (e: ClipboardEvent<HTMLTextAreaElement>) => {
     const files = Array.from(e.clipboardData?.files ?? []);
-    if (files.length === 0) return;
+    if (files.length === 0) {
+      if (e.clipboardData) void clipboard_images(e.clipboardData).then(take);
+      return;
+    }
     e.preventDefault();
     void take(files);
   };
