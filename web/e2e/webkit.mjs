@@ -87,8 +87,13 @@ function look() {
   // A screen's error boundary keeps the frame drawn, so look for its words too.
   const boundary = /This screen failed[^\n]*\n?[^\n]*/.exec(text)?.[0];
   const el = document.scrollingElement;
+  // The frame around a screen scrolls only as far as the screen reaches: anything placed past its end
+  // lets a wheel or a field brought into view carry the whole screen out of the window.
+  const frame = document.querySelector('fieldset.app__needs-supervisor');
+  const screen = frame?.firstElementChild;
+  const overrun = frame && screen ? frame.scrollHeight - Math.max(frame.clientHeight, Math.ceil(screen.getBoundingClientRect().height)) : 0;
   return {
-    errors, chars: text.length, boundary: boundary ?? null, hash: location.hash,
+    errors, chars: text.length, boundary: boundary ?? null, hash: location.hash, overrun,
     scrollWidth: el ? el.scrollWidth : 0, innerWidth: window.innerWidth, innerHeight: window.innerHeight,
   };
 }
@@ -138,6 +143,7 @@ async function sweep(s, base, size, failures, known) {
     if (v.chars < 20) faults.push(`blank (${v.chars} characters drawn)`);
     if (v.boundary) faults.push(`error shown: ${v.boundary.slice(0, 120)}`);
     if (v.scrollWidth > v.innerWidth) faults.push(`scrolls sideways (${v.scrollWidth} > ${v.innerWidth})`);
+    if (v.overrun > 2) faults.push(`the frame scrolls ${v.overrun} px past the screen's end`);
     const name = `${hash} at ${size.width}x${size.height}`;
     if (faults.length === 0) {
       console.log(`ok   ${name}${reason ? ' (listed as a known failure: passes now)' : ''}`);
