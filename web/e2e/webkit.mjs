@@ -324,7 +324,11 @@ const JOURNEYS = [
     await s.type(box.ref, 'Write a long reply about the theme');
     await s.keys(KEY.enter);
     await hash_matches(s, /^#\/tasks\/.+/);
-    await shows(s, 'The end of the long reply.', 120_000);
+    // innerText lays the whole page out: asked every 100 ms while 262,144 characters stream in, it
+    // held the page longer than the stream did (a run at a load of 100 gave up after two minutes).
+    // The end is looked for in the tree, which needs no layout, and then seen on the page once.
+    await until('the end of the long reply in the page', () => s.run((t) => document.body.textContent.includes(t), 'The end of the long reply.'), 120_000);
+    await shows(s, 'The end of the long reply.');
     await shot(s, 'journey-long-reply-end');
     // The early runs of blocks are skipped off screen, yet find reaches a word in them and a selection
     // of the whole reply (what a copy takes) holds every part of it.
