@@ -194,10 +194,12 @@ const hash_matches = (s, pattern) =>
 
 // A fresh load at `hash` with the standard layout, the setup guide put away
 // and the pets kept out of the way of clicks; resolves once the store is online.
+// The pets stay at home too: hidden, they still walked their world in every
+// frame of every journey (the sweep of the screens has them out).
 async function start_at(s, base, hash, tab = 'crew', layout = 'standard') {
   await s.navigate(base);
   await s.run((t, l) => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: l, appearance: 'dark', followSystem: false }));
+    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: l, appearance: 'dark', followSystem: false, vantrels: 'off' }));
     localStorage.setItem('vantrel.layout-chosen', '1');
     localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
     localStorage.setItem('vantrel.tab', t);
