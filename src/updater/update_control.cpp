@@ -39,7 +39,11 @@ Result<nlohmann::json> EnabledUpdateControl::install() {
 }
 
 nlohmann::json EnabledUpdateControl::cancel() {
-  m_state->locked([](UpdaterGuarded& g) {
+  UpdateSettings settings = load_update_settings(m_state->home());
+  // The reply is the status as the cancel found it: read after the lock, a
+  // download stopped meanwhile had already gone back to "available" or not,
+  // as the threads happened to run.
+  UpdateStatus found = m_state->locked([&](UpdaterGuarded& g) {
     g.install_requested = false;
     if (g.status.phase == UpdatePhase::waiting) {
       g.status.phase = UpdatePhase::available;
@@ -48,8 +52,10 @@ nlohmann::json EnabledUpdateControl::cancel() {
       // A stalled server must not hold the updater; the task ends at once.
       g.download_stop.request_stop();
     }
+    apply_settings(g.status, settings);
+    return g.status;
   });
-  return status();
+  return update_status_json(found);
 }
 
 Status EnabledUpdateControl::restart() {

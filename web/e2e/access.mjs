@@ -114,4 +114,5 @@ const CASES = [
   }]),
 ];
 
-exit_with(() => run_app_cases(CASES, { env: { VANTREL_STANDIN_WORLD: 'demo' }, viewport: { width: 1280, height: 860 } }));
+// The pets are out: their layer is part of every screen the sweep judges.
+exit_with(() => run_app_cases(CASES, { env: { VANTREL_STANDIN_WORLD: 'demo' }, viewport: { width: 1280, height: 860 }, pets: true }));

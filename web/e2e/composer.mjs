@@ -14,6 +14,7 @@ import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check, run_cases, check_standin_log } from './lib/browser.mjs';
+import { petsAtHome } from './lib/open-app.mjs';
 import { startStandin, waitFor } from './lib/standin.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
@@ -257,6 +258,7 @@ async function main() {
   });
   const failures = [];
   try {
+    await petsAtHome(context);
     await context.addInitScript(() => {
       window.__VANTREL_SHELL__ = Object.freeze({ version: '1.2.0', target: 'x86_64-unknown-linux-gnu', commit: 'e2e', builtAt: '2026-01-01T00:00:00Z' });
       window.__VANTREL_WINDOW__ = 'main';

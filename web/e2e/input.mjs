@@ -15,6 +15,7 @@ import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check, run_cases, check_standin_log } from './lib/browser.mjs';
+import { petsAtHome } from './lib/open-app.mjs';
 import { startStandin, waitFor } from './lib/standin.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
@@ -353,6 +354,7 @@ async function main() {
   });
   const failures = [];
   try {
+    await petsAtHome(context);
     await context.addInitScript((connection) => {
       window.__VANTREL_CONNECTION__ = connection;
       localStorage.setItem('vantrel.repo', JSON.stringify('web'));

@@ -152,6 +152,11 @@ const CASES = [
     const telegram = page.locator('#settings-channels').getByRole('region', { name: 'Telegram', exact: true });
     await telegram.getByText('connected as @storefront_bot').waitFor(T);
     await telegram.getByRole('listitem', { name: 'Owner phone' }).waitFor(T);
+    // The page opened at the phone card keeps it in the middle while the cards above it read their
+    // data, until the user scrolls, clicks or types: a click placed below after Playwright's own
+    // scroll could land where the button had been. A user wheels down to the chat apps first.
+    await telegram.hover();
+    await page.mouse.wheel(0, 200);
     await telegram.getByRole('button', { name: 'Make a pairing code' }).click();
     await telegram.getByRole('status').filter({ hasText: 'It works once, for ten minutes, and only in a direct chat.' }).waitFor(T);
     await page.locator('#settings-channels').screenshot({ path: join(shots, 'channels.png') });

@@ -172,14 +172,21 @@ const CASES = [
 
   ['a failing search keeps the other search\'s hits', async ({ page, server, standin, shots }) => {
     await openApp(page, server, 'standard');
-    await standin.control('POST', '/faults', { operation: 'searchSessions', fault: '500', times: 1 });
-    await page.keyboard.press('Control+K');
-    const dialog = page.getByRole('dialog', { name: 'Search' });
-    await dialog.waitFor({ timeout: STEP_TIMEOUT_MS });
-    await page.keyboard.type('bundler');
-    await dialog.getByRole('status').filter({ hasText: /^Some results are missing: / }).waitFor({ timeout: STEP_TIMEOUT_MS });
-    await dialog.getByRole('option', { name: /Old notes about the bundler/ }).waitFor({ timeout: STEP_TIMEOUT_MS });
-    await page.screenshot({ path: join(shots, 'palette-failed.png') });
+    // Every session search fails while the case runs: on a busy machine the keys come slower than
+    // the palette's pause, so a failure kept for one search was spent on a prefix of the word and
+    // the word's own search, answered, rightly cleared the line.
+    await standin.control('POST', '/faults', { operation: 'searchSessions', fault: '500' });
+    try {
+      await page.keyboard.press('Control+K');
+      const dialog = page.getByRole('dialog', { name: 'Search' });
+      await dialog.waitFor({ timeout: STEP_TIMEOUT_MS });
+      await page.keyboard.type('bundler');
+      await dialog.getByRole('status').filter({ hasText: /^Some results are missing: / }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      await dialog.getByRole('option', { name: /Old notes about the bundler/ }).waitFor({ timeout: STEP_TIMEOUT_MS });
+      await page.screenshot({ path: join(shots, 'palette-failed.png') });
+    } finally {
+      await standin.control('DELETE', '/faults');
+    }
   }],
   ['the inbox, the activity queue and the tickets list draw the rows near their view and reach their last row', async ({ page, server, standin, shots }) => {
     const at = (i) => new Date(Date.UTC(2025, 0, 1) - i * 60_000).toISOString();

@@ -200,10 +200,12 @@ const hash_matches = (s, pattern) =>
 
 // A fresh load at `hash` with the standard layout, the setup guide put away
 // and the pets kept out of the way of clicks; resolves once the store is online.
+// The pets stay at home too: hidden, they still walked their world in every
+// frame of every journey (the sweep of the screens has them out).
 async function start_at(s, base, hash, tab = 'crew', layout = 'standard') {
   await s.navigate(base);
   await s.run((t, l) => {
-    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: l, appearance: 'dark', followSystem: false }));
+    localStorage.setItem('vantrel.appearance', JSON.stringify({ layout: l, appearance: 'dark', followSystem: false, vantrels: 'off' }));
     localStorage.setItem('vantrel.layout-chosen', '1');
     localStorage.setItem('vantrel.setup.v1', JSON.stringify({ dismissed: true }));
     localStorage.setItem('vantrel.tab', t);
@@ -330,7 +332,11 @@ const JOURNEYS = [
     await s.type(box.ref, 'Write a long reply about the theme');
     await s.keys(KEY.enter);
     await hash_matches(s, /^#\/tasks\/.+/);
-    await shows(s, 'The end of the long reply.', 120_000);
+    // innerText lays the whole page out: asked every 100 ms while 262,144 characters stream in, it
+    // held the page longer than the stream did (a run at a load of 100 gave up after two minutes).
+    // The end is looked for in the tree, which needs no layout, and then seen on the page once.
+    await until('the end of the long reply in the page', () => s.run((t) => document.body.textContent.includes(t), 'The end of the long reply.'), 120_000);
+    await shows(s, 'The end of the long reply.');
     await shot(s, 'journey-long-reply-end');
     // The early runs of blocks are skipped off screen, yet find reaches a word in them and a selection
     // of the whole reply (what a copy takes) holds every part of it.

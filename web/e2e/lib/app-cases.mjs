@@ -7,6 +7,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, run_cases } from './browser.mjs';
+import { petsAtHome } from './open-app.mjs';
 import { startStandin } from './standin.mjs';
 import { startTestServer } from './test-server.mjs';
 
@@ -59,10 +60,11 @@ async function hand_connection(context, standin) {
 /**
  * Runs the cases against a stand-in started with `env`, served `mode`
  * ("direct" or "shell"); `init` prepares the browser (by default it hands
- * the page its connection), `before` waits for what the cases need.
+ * the page its connection), `before` waits for what the cases need; with
+ * `pets` the pets come out as they do for a user (petsAtHome).
  * Prints the summary and returns the failures.
  */
-export async function run_app_cases(cases, { env = {}, mode = 'direct', viewport = { width: 1200, height: 900 }, csp = false, init = hand_connection, before } = {}) {
+export async function run_app_cases(cases, { env = {}, mode = 'direct', viewport = { width: 1200, height: 900 }, csp = false, init = hand_connection, before, pets = false } = {}) {
   await stat(join(DIST_DIR, 'index.html')).catch(() => {
     throw new Error(`no built page at ${join(DIST_DIR, 'index.html')}: run "npm run build" in web/ first`);
   });
@@ -75,6 +77,7 @@ export async function run_app_cases(cases, { env = {}, mode = 'direct', viewport
   const context = await (await shared_browser()).newContext({ viewport });
   const failures = [];
   try {
+    if (!pets) await petsAtHome(context);
     await init(context, standin);
     await before?.(standin);
     failures.push(...(await run_cases(cases, { context, args: { server, standin }, shots, csp })));

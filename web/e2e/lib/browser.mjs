@@ -15,6 +15,16 @@ export function check(condition, message) {
   if (!condition) throw new Error(message);
 }
 
+// Playwright checks a waitForFunction condition in every animation frame unless told otherwise,
+// which keeps a headless page drawing sixty frames a second for as long as a case waits (a screen
+// check that walks the whole page did so every frame). A condition is checked every 50 ms instead;
+// a case may still ask for 'raf' or another interval.
+const POLL_MS = 50;
+function poll_between_frames(page) {
+  const wait = page.waitForFunction.bind(page);
+  page.waitForFunction = (fn, arg, options = {}) => wait(fn, arg, { polling: POLL_MS, ...options });
+}
+
 /**
  * Runs each [name, run] case on a page of its own and returns the failures.
  * A page error fails its case (with `csp`, so does a policy refusal in the
@@ -25,6 +35,7 @@ export async function run_cases(cases, { context, args = {}, shots, csp = false,
   const failures = [];
   for (const [index, [name, run]] of cases.entries()) {
     const page = await context.newPage();
+    poll_between_frames(page);
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));
     if (csp) {

@@ -144,7 +144,7 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
     return join(distDir, 'index.html');
   }
 
-  function pageHeaders(type, length) {
+  function pageHeaders(type, length, cached = false) {
     const port = server.address().port;
     const upstream = standin();
     const extra = mode === 'direct' && upstream ? `${upstream.url} ${upstream.url.replace('http:', 'ws:')}` : '';
@@ -152,7 +152,10 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
       'content-type': type,
       'content-length': length,
       'content-security-policy': policy(port, extra),
-      'cache-control': 'no-store',
+      // Vite names each asset by its content, so a context's later pages
+      // take them from the cache (and their compiled code with them)
+      // instead of fetching and compiling the same megabytes on every boot.
+      'cache-control': cached ? 'max-age=31536000, immutable' : 'no-store',
     };
     if (mode === 'shell') headers['set-cookie'] = `${COOKIE}=${session}; Path=/; HttpOnly; SameSite=Strict`;
     return headers;
@@ -368,7 +371,7 @@ export async function startTestServer({ mode, distDir, probeScript, standin, hom
       if (!file) return res.writeHead(400).end('Bad path');
       if (path.startsWith('/assets/') && file === join(distDir, 'index.html')) problems.push(`missing asset: ${path}`);
       const body = await readFile(file);
-      res.writeHead(200, pageHeaders(MIME_TYPES[extname(file)] ?? 'application/octet-stream', body.length));
+      res.writeHead(200, pageHeaders(MIME_TYPES[extname(file)] ?? 'application/octet-stream', body.length, path.startsWith('/assets/') && file !== join(distDir, 'index.html')));
       res.end(req.method === 'HEAD' ? undefined : body);
     } catch (error) {
       if (!res.headersSent) sendJson(res, error.status ?? 500, { error: 'internal', message: String(error.message ?? error) });

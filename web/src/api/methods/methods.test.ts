@@ -23,8 +23,13 @@ const operation_of = (method: string) => METHOD_ALIASES[method] ?? method;
 const EXTRA_ARGS: Readonly<Record<string, unknown[]>> = { dismissInbox: [[]], restoreInbox: ['all'] };
 const path_params = (path: string) => [...path.matchAll(/:(\w+)/g)].map((m) => m[1]!);
 
+// One client for all the methods: it keeps no state beyond its connection, and building one
+// (over 400 methods) took longer than a call, about 16 s of the file's run.
+const shared = recording_client();
+
 async function request_of(method: string) {
-  const { client, sent } = recording_client();
+  const { client, sent } = shared;
+  sent.length = 0;
   const op = (ApiContract as Record<string, ApiOperation>)[operation_of(method)]!;
   const values = path_params(op.path).map((_, i) => `v${i}`);
   const fn = client[method] as (...args: unknown[]) => Promise<unknown>;

@@ -70,6 +70,9 @@ export function GoogleSignIn({ connection, disabled, onDone }: { connection: str
   const uid = useId();
   const [signIn, setSignIn] = useState<BusinessSignIn | null>(null);
   const [problem, setProblem] = useState<string | null>(null);
+  // The refusal of a pasted address stays until the address changes: the poll's own problem line
+  // (cleared by each poll that answers) must not take it away a moment after it showed.
+  const [refused, setRefused] = useState<string | null>(null);
   const [ended, setEnded] = useState<string | null>(null);
   const [pasted, setPasted] = useState('');
   const done = useRef(onDone);
@@ -95,6 +98,7 @@ export function GoogleSignIn({ connection, disabled, onDone }: { connection: str
 
   const start = async () => {
     setProblem(null);
+    setRefused(null);
     setEnded(null);
     try {
       const s = await store.api.startBusinessSignIn(connection);
@@ -109,7 +113,8 @@ export function GoogleSignIn({ connection, disabled, onDone }: { connection: str
     if (!signIn) return;
     const address = pasted.trim();
     const foreign = finish_address_problem(address, signIn.url);
-    if (foreign) return setProblem(foreign);
+    if (foreign) return setRefused(foreign);
+    setRefused(null);
     try {
       const s = await store.api.finishBusinessSignIn(connection, signIn.id, { redirectUrl: address });
       setPasted('');
@@ -118,7 +123,7 @@ export function GoogleSignIn({ connection, disabled, onDone }: { connection: str
         done.current();
       } else setSignIn(s);
     } catch (err) {
-      setProblem(error_message(err));
+      setRefused(error_message(err));
     }
   };
   const link = safe_external_url(signIn?.url ?? '');
@@ -141,12 +146,21 @@ export function GoogleSignIn({ connection, disabled, onDone }: { connection: str
           <div className="biz-row">
             <label className="biz-field biz-grow" htmlFor={`${uid}-addr`}>
               Address the browser ended on
-              <input id={`${uid}-addr`} placeholder="http://127.0.0.1:…/callback?code=…" value={pasted} onChange={(e) => setPasted(e.target.value)} />
+              <input
+                id={`${uid}-addr`}
+                placeholder="http://127.0.0.1:…/callback?code=…"
+                value={pasted}
+                onChange={(e) => {
+                  setPasted(e.target.value);
+                  setRefused(null);
+                }}
+              />
             </label>
             <Button size="sm" disabled={pasted.trim() === ''} onClick={() => void finish()}>
               Finish
             </Button>
           </div>
+          {refused && <ErrorLine error={refused} className="biz-danger" />}
           {signIn.error && <p className="biz-danger">{signIn.error}</p>}
         </div>
       )}

@@ -150,12 +150,23 @@ describe('the Google sign-in', () => {
     expect(client.count('getBusinessSignIn')).toBe(polls);
   });
 
-  it('refuses a pasted address from another sign-in without sending it', async () => {
-    const row = await start(() => started);
-    fireEvent.change(within(row).getByLabelText('Address the browser ended on'), { target: { value: 'http://127.0.0.1:5000/cb?code=x&state=zzz' } });
+  // The polls go on meanwhile: one that answers cleared the refusal a moment after it showed, one
+  // that failed put its own message in its place.
+  it.each([
+    ['polls that answer', () => started],
+    ['polls that fail', () => { throw new Error('The Supervisor failed'); }],
+  ])('refuses a pasted address from another sign-in without sending it, and keeps saying so through %s', async (_name, poll) => {
+    const row = await start(poll);
+    const field = within(row).getByLabelText('Address the browser ended on');
+    fireEvent.change(field, { target: { value: 'http://127.0.0.1:5000/cb?code=x&state=zzz' } });
     fireEvent.click(within(row).getByRole('button', { name: 'Finish' }));
-    expect(await within(row).findByRole('alert')).toHaveProperty('textContent', 'That address belongs to another sign-in; start again.');
+    const refusal = 'That address belongs to another sign-in; start again.';
+    await within(row).findByText(refusal);
+    await act(() => vi.advanceTimersByTimeAsync(3200));
+    expect(within(row).getByText(refusal)).toBeTruthy();
     expect(client.count('finishBusinessSignIn')).toBe(0);
+    fireEvent.change(field, { target: { value: 'http://127.0.0.1:5000/cb?code=x&state=abc' } });
+    expect(within(row).queryByText(refusal)).toBeNull();
   });
 });
 
