@@ -43,6 +43,25 @@ def pss_kib(pid):
     return 0
 
 
+def pss_by_mapping(pid):
+    """The program's Pss (KiB) by what is mapped: each file by name, the heap,
+    thread stacks and other anonymous memory."""
+    groups = {}
+    name = None
+    try:
+        with open(f"/proc/{pid}/smaps") as f:
+            for line in f:
+                fields = line.split()
+                if "-" in fields[0] and ":" not in fields[0]:
+                    path = fields[5] if len(fields) > 5 else ""
+                    name = os.path.basename(path) if path.startswith("/") else (path or "[anonymous]")
+                elif fields[0] == "Pss:" and name is not None:
+                    groups[name] = groups.get(name, 0) + int(fields[1])
+    except (FileNotFoundError, ProcessLookupError, PermissionError):
+        pass
+    return groups
+
+
 def children_of(pid):
     children = []
     for entry in os.listdir("/proc"):
@@ -104,6 +123,7 @@ def measure(args, env, marker):
         raise SystemExit(f"{args[0]} did not load its page within {LOAD_DEADLINE_S:.0f} s")
     time.sleep(SETTLE_S)
     memory = {"program": pss_kib(proc.pid)}
+    mappings = pss_by_mapping(proc.pid)
     for name, pid in web_helpers(proc.pid):
         memory[name] = memory.get(name, 0) + pss_kib(pid)
     memory["all"] = sum(memory.values())
@@ -113,7 +133,7 @@ def measure(args, env, marker):
     except subprocess.TimeoutExpired:
         proc.kill()
         proc.wait()
-    return loaded, memory
+    return loaded, memory, mappings
 
 
 def spread(values, scale, unit):
@@ -140,6 +160,18 @@ def report(results, runs):
             over = median - floor_median
             parts.append(f"{name} {figures} (x{ratio}, {over:+.1f} {unit})")
         print(f"{label}: " + "; ".join(parts) + f"; floor {floor}")
+    # Where each program's own Pss lies above the floor's: the median of each
+    # mapping, the largest differences first.
+    def medians(name):
+        names = {k for s in results[name] for k in s[2]}
+        return {k: statistics.median([s[2].get(k, 0) for s in results[name]]) for k in names}
+    floor_mappings = medians("floor")
+    for name in contestants:
+        mine = medians(name)
+        over = {k: mine.get(k, 0) - floor_mappings.get(k, 0) for k in set(mine) | set(floor_mappings)}
+        top = sorted(over.items(), key=lambda kv: -abs(kv[1]))[:8]
+        print(f"Pss program by mapping, {name} over floor (median KiB): " +
+              ", ".join(f"{k} {v:+.0f}" for k, v in top))
 
 
 def main():

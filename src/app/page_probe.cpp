@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "platform/app.hpp"
 #include "util/log.hpp"
@@ -16,12 +17,31 @@ namespace {
 constexpr int k_probe_interval_ms = 100;
 constexpr int k_probe_attempts = 600;  // a minute
 
-constexpr const char* k_probe_script =
-    "(() => { const b = document.documentElement.dataset.vantrelBoot;"
-    " if (!b) return '';"
+// The answer comes back as the reason of a promise the probe rejects
+// whatever it finds: a value handed back is turned into a JavaScript value
+// in this process, and the first such value starts a JavaScript engine here
+// (1.4-2.6 MiB of the shell's memory) for nothing else. WebKit awaits the
+// rejection itself, so it is nobody's uncaught error. The answer is between
+// the two marks; empty while the page has not booted.
+constexpr std::string_view k_answer_open = "[vantrel-probe ";
+constexpr std::string_view k_answer_close = " vantrel-probe]";
+constexpr const char* k_probe_body =
+    "const b = document.documentElement.dataset.vantrelBoot;"
     " const h = window.webkit && window.webkit.messageHandlers;"
-    " return 'boot=' + b + ' webkit=' + typeof window.webkit +"
-    " ' handlers=' + (h ? Object.getOwnPropertyNames(h).length : 0); })()";
+    " return Promise.reject('[vantrel-probe ' + (b ? 'boot=' + b + ' webkit=' + typeof window.webkit +"
+    " ' handlers=' + (h ? Object.getOwnPropertyNames(h).length : 0) : '') + ' vantrel-probe]');";
+
+// The probe's answer in the text WebKit gives for the rejection; nothing
+// when the script failed some other way (the page was going, say).
+std::string probe_answer(const Result<std::string>& outcome) {
+  const std::string& text = outcome.ok() ? *outcome : outcome.error();
+  const size_t open = text.find(k_answer_open);
+  const size_t close = text.rfind(k_answer_close);
+  if (open == std::string::npos || close == std::string::npos ||
+      close < open + k_answer_open.size())
+    return {};
+  return text.substr(open + k_answer_open.size(), close - open - k_answer_open.size());
+}
 
 struct BootWatch {
   std::function<void(platform::Window&, bool)> outcome;
@@ -68,10 +88,10 @@ void probe(std::unique_ptr<Probe> p) {
   }
   --p->attempts_left;
   std::shared_ptr<Probe> asked(std::move(p));
-  window->evaluate_script(k_probe_script, [asked](Result<std::string> answer) {
+  window->call_script(k_probe_body, [asked](Result<std::string> outcome) {
     if (!current(*asked)) return;
-    if (answer.ok() && !answer->empty()) {
-      debug_fmt("{}: page booted ({})", window_name(asked->label), *answer);
+    if (const std::string answer = probe_answer(outcome); !answer.empty()) {
+      debug_fmt("{}: page booted ({})", window_name(asked->label), answer);
       platform::Window* booted = platform::App::get().window(asked->label);
       if (booted != nullptr && asked->watch->outcome) asked->watch->outcome(*booted, true);
       return;

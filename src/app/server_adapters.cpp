@@ -1,5 +1,9 @@
 #include "app/server_adapters.hpp"
 
+#include <array>
+#include <atomic>
+#include <memory>
+
 #include "supervisor/control.hpp"
 #include "supervisor/discovery_cache.hpp"
 #include "supervisor/start.hpp"
@@ -38,19 +42,43 @@ class ShellDesktopHost final : public server::DesktopHost {
   std::shared_ptr<SupervisorControl> m_control;
 };
 
+// One cache for each thread that asks, made on its first call: each look
+// for news is a system call made under the cache's lock, and the server's
+// loops would otherwise wait on each other's. A thread keeps its cache, so
+// the readings it is told apart by stay its own (the loops' spares rely on
+// that). Threads beyond the shards share them, safely, under their locks.
 class DiscoverySource final : public server::UpstreamSource {
  public:
-  explicit DiscoverySource(std::filesystem::path home) : m_files(std::move(home)) {}
+  explicit DiscoverySource(std::filesystem::path home) : m_home(std::move(home)) {}
+  ~DiscoverySource() override {
+    for (auto& shard : m_shards) delete shard.load(std::memory_order_acquire);
+  }
+
   std::optional<server::SupervisorConnection> current() override {
     uint64_t reading = 0;
-    auto found = m_files.current(&reading);
+    auto found = files().current(&reading);
     if (!found) return std::nullopt;
     return server::SupervisorConnection{std::move(found->host), found->port,
                                         std::move(found->token), reading};
   }
 
  private:
-  DiscoveryCache m_files;
+  static constexpr size_t k_shards = 16;
+
+  DiscoveryCache& files() {
+    static std::atomic<size_t> threads{0};
+    thread_local const size_t slot = threads.fetch_add(1, std::memory_order_relaxed) % k_shards;
+    std::atomic<DiscoveryCache*>& shard = m_shards[slot];
+    DiscoveryCache* cache = shard.load(std::memory_order_acquire);
+    if (cache != nullptr) return *cache;
+    auto made = std::make_unique<DiscoveryCache>(m_home);
+    if (shard.compare_exchange_strong(cache, made.get(), std::memory_order_acq_rel))
+      return *made.release();
+    return *cache;  // another thread of this slot made it first
+  }
+
+  const std::filesystem::path m_home;
+  std::array<std::atomic<DiscoveryCache*>, k_shards> m_shards{};
 };
 
 class UpdateControlAdapter final : public server::UpdateControl {

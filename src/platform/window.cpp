@@ -329,7 +329,32 @@ void evaluation_finished(GObject* source, GAsyncResult* result, gpointer data) {
   job->done(std::move(out));
 }
 
+void call_finished(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Evaluation> job(static_cast<Evaluation*>(data));
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (value == nullptr) {
+    std::string text = error != nullptr ? error->message : "script failed";
+    if (error != nullptr) g_error_free(error);
+    job->done(fail(std::move(text)));
+    return;
+  }
+  char* text = jsc_value_to_string(value);
+  std::string out = text != nullptr ? text : "";
+  g_free(text);
+  g_object_unref(value);
+  job->done(std::move(out));
+}
+
 }  // namespace
+
+void Window::call_script(std::string_view body, std::function<void(Result<std::string>)> done) {
+  if (m_view == nullptr) return;
+  webkit_web_view_call_async_javascript_function(m_view, body.data(), static_cast<gssize>(body.size()),
+                                                 nullptr, nullptr, nullptr, nullptr, call_finished,
+                                                 new Evaluation{std::move(done)});
+}
 
 void Window::evaluate_script(std::string_view script,
                              std::function<void(Result<std::string>)> done) {

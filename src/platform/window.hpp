@@ -90,6 +90,9 @@ class Window {
   // done may run after the window is gone (with an error), so it must not
   // hold the window.
   void evaluate_script(std::string_view script, std::function<void(Result<std::string>)> done);
+  // Runs `body` as the body of an async function in the page's main world;
+  // done gets its value as text, or the reason it failed or was rejected.
+  void call_script(std::string_view body, std::function<void(Result<std::string>)> done);
   const std::string& additional_browser_args() const { return m_browser_args; }
   // Outer frame position and inner size in logical pixels; nothing while the
   // window is not realised.

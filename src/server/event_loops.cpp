@@ -13,8 +13,11 @@ namespace asio = boost::asio;
 
 EventLoops::EventLoops(unsigned count) {
   count = std::max(count, 1u);
+  // A loop's sockets are only ever used from its own thread, so their
+  // operations take no lock; handing work to a loop (a posted handler, a
+  // timer) still locks, since other threads do that.
   for (unsigned i = 0; i < count; ++i)
-    m_loops.push_back(std::make_unique<asio::io_context>(BOOST_ASIO_CONCURRENCY_HINT_1));
+    m_loops.push_back(std::make_unique<asio::io_context>(BOOST_ASIO_CONCURRENCY_HINT_UNSAFE_IO));
   for (auto& loop : m_loops) {
     m_threads.emplace_back([&io = *loop] {
       auto guard = asio::make_work_guard(io);

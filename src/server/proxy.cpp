@@ -25,6 +25,7 @@
 #include <boost/beast/http/write.hpp>
 #include <cerrno>
 #include <charconv>
+#include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -312,45 +313,19 @@ http::response_header<> downstream_head(ResponseParser& parser, const Exchange& 
   return head;
 }
 
-// Streams the answer to the page as it arrives, one buffer at a time, so a
-// slow page slows the Supervisor down instead of filling memory.
-asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser,
-                                   beast::flat_buffer& buffer) {
+// The answer's head at once, then its body as it comes.
+asio::awaitable<Reply> stream_rest(Exchange& ex, ResponseParser& parser, beast::flat_buffer& buffer,
+                                   Reply reply, bool no_body, boost::optional<std::uint64_t> length,
+                                   bool say_close) {
   tcp::socket& client = ex.request.wire->socket();
-  const RequestHead& in = ex.request.head;
-  const bool head_only = in.method() == http::verb::head;
-  const unsigned status = parser.get().result_int();
-  const bool no_body = head_only || body_forbidden(status);
-  const bool http11 = in.version() == 11;
-  const boost::optional<std::uint64_t> length = parser.content_length();
-
-  bool close_after = !http11 || !ex.request.body.complete();
-  for (std::string_view value : header_values(in, "connection"))
-    if (beast::iequals(value, "close")) close_after = true;
-  if (!no_body && !length && !http11) close_after = true;  // the end of the body is the close
-
-  Reply reply;
-  reply.status = status;
-  reply.wire = ReplyWire::written;
+  const bool http11 = ex.request.head.version() == 11;
   auto cut_off = [&reply] {
     reply.add_header("connection", "close");
     return reply;
   };
-  if (close_after) reply.add_header("connection", "close");
-
-  // A body that has arrived whole with the head goes out with it in one
-  // write; otherwise the head goes out at once, before any of the body.
-  if (!no_body && length && *length <= buffer.size()) {
-    const std::string_view body(static_cast<const char*>(buffer.data().data()),
-                                static_cast<size_t>(*length));
-    const std::string head = response_head_text(parser.get().base(), is_raw_content_path(ex.target),
-                                                close_after && http11);
-    if (!co_await write_direct(client, head, body)) co_return cut_off();
-    co_return reply;
-  }
   http::response<http::buffer_body> down(downstream_head(parser, ex));
   if (!no_body && !length && http11) down.chunked(true);
-  if (close_after && http11) down.set(http::field::connection, "close");
+  if (say_close) down.set(http::field::connection, "close");
   http::response_serializer<http::buffer_body> serializer(down);
   auto [head_ec, head_n] = co_await http::async_write_header(client, serializer, use_tuple);
   if (head_ec) co_return cut_off();
@@ -391,6 +366,48 @@ asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser,
     if (failed) co_return cut_off();
     if (serializer.is_done()) co_return reply;
   }
+}
+
+// Streams the answer to the page as it arrives, one buffer at a time, so a
+// slow page slows the Supervisor down instead of filling memory. A small
+// answer has its own short path: the streaming state would make every
+// request's coroutine frame too large for the loop's reuse of frames.
+asio::awaitable<Reply> stream_back(Exchange& ex, ResponseParser& parser,
+                                   beast::flat_buffer& buffer) {
+  tcp::socket& client = ex.request.wire->socket();
+  const RequestHead& in = ex.request.head;
+  const bool head_only = in.method() == http::verb::head;
+  const unsigned status = parser.get().result_int();
+  const bool no_body = head_only || body_forbidden(status);
+  const bool http11 = in.version() == 11;
+  const boost::optional<std::uint64_t> length = parser.content_length();
+
+  bool close_after = !http11 || !ex.request.body.complete();
+  for (std::string_view value : header_values(in, "connection"))
+    if (beast::iequals(value, "close")) close_after = true;
+  if (!no_body && !length && !http11) close_after = true;  // the end of the body is the close
+
+  Reply reply;
+  reply.status = status;
+  reply.wire = ReplyWire::written;
+  auto cut_off = [&reply] {
+    reply.add_header("connection", "close");
+    return reply;
+  };
+  if (close_after) reply.add_header("connection", "close");
+
+  // A body that has arrived whole with the head goes out with it in one
+  // write; otherwise the head goes out at once, before any of the body.
+  if (!no_body && length && *length <= buffer.size()) {
+    const std::string_view body(static_cast<const char*>(buffer.data().data()),
+                                static_cast<size_t>(*length));
+    const std::string head = response_head_text(parser.get().base(), is_raw_content_path(ex.target),
+                                                close_after && http11);
+    if (!co_await write_direct(client, head, body)) co_return cut_off();
+    co_return reply;
+  }
+  co_return co_await stream_rest(ex, parser, buffer, std::move(reply), no_body, length,
+                                 close_after && http11);
 }
 
 // Waits for the final answer's head, passing over interim ones. Reads go
@@ -462,11 +479,44 @@ asio::awaitable<Reply> start_bridge(Exchange& ex, ResponseParser& parser,
   co_return reply;
 }
 
+// The buffer an answer's head is read into, kept by the thread for the next
+// answer when it has not grown: a request then allocates none. A few are
+// kept, for the answers a loop has in flight at once.
+class AnswerBuffer {
+ public:
+  AnswerBuffer() {
+    if (t_kept.count > 0) {
+      m_buffer = std::move(t_kept.buffers[--t_kept.count]);
+    } else {
+      m_buffer = std::make_unique<beast::flat_buffer>();
+      // Beast sizes each read by the buffer's free room (512 bytes at the
+      // least): room for a head and a small body, grown when the body streams.
+      m_buffer->reserve(k_small_buffer);
+    }
+  }
+  ~AnswerBuffer() {
+    if (t_kept.count == t_kept.buffers.size() || m_buffer->capacity() > k_small_buffer) return;
+    m_buffer->clear();
+    t_kept.buffers[t_kept.count++] = std::move(m_buffer);
+  }
+  AnswerBuffer(const AnswerBuffer&) = delete;
+  AnswerBuffer& operator=(const AnswerBuffer&) = delete;
+  beast::flat_buffer& get() { return *m_buffer; }
+
+ private:
+  struct Kept {
+    std::array<std::unique_ptr<beast::flat_buffer>, 4> buffers;
+    size_t count = 0;
+  };
+  static thread_local Kept t_kept;
+  std::unique_ptr<beast::flat_buffer> m_buffer;
+};
+
+thread_local AnswerBuffer::Kept AnswerBuffer::t_kept;
+
 asio::awaitable<Reply> receive(Exchange& ex) {
-  // Beast sizes each read by the buffer's free room (512 bytes at the least):
-  // room for a head and a small body, grown when the body streams.
-  beast::flat_buffer buffer;
-  buffer.reserve(k_small_buffer);
+  AnswerBuffer kept;
+  beast::flat_buffer& buffer = kept.get();
   std::optional<ResponseParser> parser;
   error_code ec = co_await read_final_head(ex, buffer, parser);
   Reply reply;
@@ -495,6 +545,25 @@ asio::awaitable<Reply> receive(Exchange& ex) {
 
 bool request_is_chunked(const RequestHead& head) {
   return !header_values(head, "transfer-encoding").empty();
+}
+
+// A request with a body: its head and body stream up while the answer is
+// awaited. Apart from the body-less path, whose coroutine frame it would
+// otherwise make too large for the loop's reuse of frames.
+asio::awaitable<Reply> exchange_with_body(Exchange& ex, const UpstreamAddress& address,
+                                          std::string_view token) {
+  const RequestHead& head = ex.request.head;
+  http::fields fields = upstream_headers(head, address.authority, token);
+  strip_hop_by_hop(fields);
+  fields.set(http::field::connection, "close");
+  http::request<http::buffer_body> up(http::request_header<>(std::move(fields)));
+  up.method_string(head.method_string());
+  up.target(ex.target);
+  up.version(11);
+  if (request_is_chunked(head)) up.chunked(true);
+  // Up and down at once, so a Supervisor that answers before it has read
+  // the body never deadlocks against an upload it does not take.
+  co_return co_await (send_request(ex, up, true) && receive(ex));
 }
 
 }  // namespace
@@ -561,17 +630,7 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
     if (!event_stream) open_spare(ex.upstream.get_executor());
     co_return co_await receive(ex);
   }
-  http::fields fields = upstream_headers(request.head, address->authority, connection->token);
-  strip_hop_by_hop(fields);
-  fields.set(http::field::connection, "close");
-  http::request<http::buffer_body> up(http::request_header<>(std::move(fields)));
-  up.method_string(request.head.method_string());
-  up.target(target);
-  up.version(11);
-  if (request_is_chunked(request.head)) up.chunked(true);
-  // Up and down at once, so a Supervisor that answers before it has read
-  // the body never deadlocks against an upload it does not take.
-  co_return co_await (send_request(ex, up, has_body) && receive(ex));
+  co_return co_await exchange_with_body(ex, *address, connection->token);
 }
 
 }  // namespace vantrel::server

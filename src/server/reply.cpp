@@ -2,6 +2,9 @@
 
 #include <boost/beast/core/string.hpp>
 
+#include <cstdint>
+#include <cstring>
+
 namespace vantrel::server {
 
 std::string_view error_code_text(ErrorCode code) {
@@ -29,11 +32,31 @@ std::string_view error_code_text(ErrorCode code) {
   return "internal";
 }
 
+namespace {
+
+bool is_header_byte(unsigned char b) { return b == '\t' || (b >= 0x20 && b <= 0x7e); }
+
+}  // namespace
+
+// Every request's cookie passes through here: eight bytes are looked at
+// together, and a word holding a byte below the space or above the tilde is
+// looked at byte by byte (a tab is allowed).
 bool is_header_text(std::string_view value) {
-  for (char c : value) {
-    auto b = static_cast<unsigned char>(c);
-    if (b != '\t' && (b < 0x20 || b > 0x7e)) return false;
+  constexpr uint64_t k_ones = 0x0101010101010101ull;
+  constexpr uint64_t k_highs = 0x8080808080808080ull;
+  size_t i = 0;
+  for (; i + 8 <= value.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, value.data() + i, sizeof word);
+    // Some byte is below 0x20 / some byte is 0x7f or above (exact for the word).
+    const uint64_t below = (word - k_ones * 0x20) & ~word & k_highs;
+    const uint64_t above = ((word + k_ones * (0x7f - 0x7e)) | word) & k_highs;
+    if ((below | above) == 0) continue;
+    for (size_t j = i; j < i + 8; ++j)
+      if (!is_header_byte(static_cast<unsigned char>(value[j]))) return false;
   }
+  for (; i < value.size(); ++i)
+    if (!is_header_byte(static_cast<unsigned char>(value[i]))) return false;
   return true;
 }
 

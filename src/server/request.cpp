@@ -75,9 +75,9 @@ std::optional<RequestUri> parse_request_uri(std::string_view target) {
   if (size_t hash = target.find('#'); hash != std::string_view::npos) target = target.substr(0, hash);
   RequestUri uri;
   size_t q = target.find('?');
-  uri.path = std::string(target.substr(0, q));
-  if (q != std::string_view::npos) uri.query = std::string(target.substr(q + 1));
-  uri.target = std::string(target);
+  uri.path = target.substr(0, q);
+  if (q != std::string_view::npos) uri.query = target.substr(q + 1);
+  uri.target = target;
   return uri;
 }
 

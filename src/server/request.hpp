@@ -95,11 +95,12 @@ enum class TransferCoding {
 };
 TransferCoding transfer_coding(const RequestHead& head);
 
-// The pieces of an origin-form request target, as sent (nothing decoded).
+// The pieces of an origin-form request target, as sent (nothing decoded):
+// views into the text that was parsed, valid while it is.
 struct RequestUri {
-  std::string path;                  // request_path: without the query
-  std::string target;                // request_target: the path, then "?" and the query if any
-  std::optional<std::string> query;  // the text after the first "?"
+  std::string_view path;                  // request_path: without the query
+  std::string_view target;                // request_target: the path, then "?" and the query if any
+  std::optional<std::string_view> query;  // the text after the first "?"
 };
 
 // Only origin-form targets ("/…") free of control bytes and spaces parse; a

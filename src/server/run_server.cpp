@@ -19,6 +19,7 @@
 
 #include "server/connection.hpp"
 #include "server/connection_slots.hpp"
+#include "server/own_socket.hpp"
 #include "util/files.hpp"
 #include "util/log.hpp"
 
@@ -54,9 +55,7 @@ void start_connection(int fd, asio::io_context& loop, std::shared_ptr<const Serv
   asio::post(loop, [fd, &loop, state = std::move(state), blocking = std::move(blocking), limits,
                     slots = std::move(slots), slot = std::move(slot)]() mutable {
     tcp::socket socket(loop);
-    error_code assign_ec;
-    socket.assign(tcp::v4(), fd, assign_ec);
-    if (assign_ec) {
+    if (assign_own_socket(socket, tcp::v4(), fd)) {
       ::close(fd);
       slots->remove(slot);
       return;

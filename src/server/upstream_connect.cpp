@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "server/own_socket.hpp"
+
 namespace vantrel::server {
 
 namespace asio = boost::asio;
@@ -118,8 +120,7 @@ Result<tcp::socket> start_upstream_connect(const asio::any_io_executor& executor
     return fail(system_error_code(started.error).message());
   }
   tcp::socket socket(executor);
-  boost::system::error_code ec;
-  socket.assign(endpoint.protocol(), started.fd, ec);
+  boost::system::error_code ec = assign_own_socket(socket, endpoint.protocol(), started.fd);
   if (ec) {
     ::close(started.fd);
     return fail(ec.message());
@@ -141,7 +142,7 @@ asio::awaitable<Result<tcp::socket>> connect_upstream(const UpstreamAddress& add
       ::close(started.fd);
       co_return fail(system_error_code(started.error).message());
     }
-    socket.assign(endpoint.protocol(), started.fd, ec);
+    ec = assign_own_socket(socket, endpoint.protocol(), started.fd);
     if (ec) {
       ::close(started.fd);
       co_return fail(ec.message());

@@ -53,11 +53,6 @@ class Spares final : public asio::execution_context::service {
     if (!m_wanted || m_socket) return;
     Result<tcp::socket> opened = start_upstream_connect(loop, tcp::endpoint(m_address, m_port), false);
     if (!opened.ok()) return;  // the next request connects itself and tells the page
-    // Asio is told the socket is non-blocking here, or it would tell the
-    // kernel again on the request's path.
-    boost::system::error_code failed;
-    opened->non_blocking(true, failed);
-    if (failed) return;
     m_socket.emplace(std::move(*opened));
     m_opened = Clock::now();
     auto readable = std::make_shared<FirstReadable>();

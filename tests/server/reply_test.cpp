@@ -101,6 +101,27 @@ TEST(ReadBody, AcceptsExactlyTheLimitAndRefusesOneByteMore) {
   EXPECT_TRUE(empty->empty());
 }
 
+// Each byte value in each place of a text that spans two whole words and a
+// tail: only tab and space to tilde are header text, wherever they stand.
+TEST(HeaderText, EveryByteInEveryPlace) {
+  const std::string clean = "session=0123456789";  // 18 bytes: 8 + 8 + 2
+  ASSERT_TRUE(is_header_text(clean));
+  ASSERT_TRUE(is_header_text(""));
+  for (size_t at = 0; at < clean.size(); ++at) {
+    for (int b = 0; b < 256; ++b) {
+      std::string text = clean;
+      text[at] = static_cast<char>(b);
+      const bool allowed = b == '\t' || (b >= 0x20 && b <= 0x7e);
+      EXPECT_EQ(is_header_text(text), allowed) << "byte " << b << " at " << at;
+    }
+  }
+  // Tabs beside a forbidden byte in the same word, and 0xff before a good byte.
+  EXPECT_TRUE(is_header_text("a\tb\tc\td\te\tf"));
+  EXPECT_FALSE(is_header_text("a\tb\tc\x01\te\tf"));
+  EXPECT_FALSE(is_header_text(std::string("abcdefg\xff") + "hijklmno"));
+  EXPECT_FALSE(is_header_text(std::string("\xff") + "1234567"));
+}
+
 TEST(ParseRequestUri, SplitsPathAndQueryAsSent) {
   auto uri = parse_request_uri("/__vantrel/session?nonce=a%20b&x");
   ASSERT_TRUE(uri);
