@@ -9,6 +9,7 @@
 
 #include "platform/app.hpp"
 #include "platform/context_menu.hpp"
+#include "platform/script_dialog.hpp"
 
 namespace vantrel::platform {
 
@@ -125,6 +126,13 @@ struct Window::Signals {
     return trim_context_menu(menu) ? FALSE : TRUE;
   }
 
+  // Under WebDriver the engine's own dialogs stay: the driver answers those.
+  static gboolean on_script_dialog(WebKitWebView* view, WebKitScriptDialog* dialog, gpointer data) {
+    auto* self = static_cast<Window*>(data);
+    if (webkit_web_view_is_controlled_by_automation(view)) return FALSE;
+    return show_script_dialog(GTK_WINDOW(self->m_window), dialog) ? TRUE : FALSE;
+  }
+
   // window.open: answered with no web view, so the page gets null back.
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
     auto* self = static_cast<Window*>(data);
@@ -228,6 +236,7 @@ Window::Window(App& app, WindowOptions options)
   g_signal_connect(m_view, "create", G_CALLBACK(Signals::on_create), this);
   g_signal_connect(m_view, "load-changed", G_CALLBACK(Signals::on_load_changed), this);
   g_signal_connect(m_view, "context-menu", G_CALLBACK(Signals::on_context_menu), this);
+  g_signal_connect(m_view, "script-dialog", G_CALLBACK(Signals::on_script_dialog), this);
   g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(Signals::on_web_process_terminated),
                    this);
 

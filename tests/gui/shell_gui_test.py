@@ -584,6 +584,40 @@ def a_dead_page_comes_back_and_a_second_death_asks(desktop):
     assert shell.wait_exit() == 0
 
 
+def answer_dialog(shell, main, keys, shot=None):
+    """Answers the next of the page's questions, a native dialog titled like
+    its window, with keys; returns once it has gone."""
+    dialog = wait_until(lambda: [w for w in shell.windows() if w != main], "the page's question")[0]
+    assert run(["xdotool", "getwindowname", dialog]).stdout.strip() == "Vantrel"
+    run(["xdotool", "windowactivate", "--sync", dialog])
+    if shot:
+        shell.desktop.screenshot(shot)
+    for key in keys:
+        run(["xdotool", "type", "--delay", "20", key[5:]] if key.startswith("type:")
+            else ["xdotool", "key", "--clearmodifiers", key], check=True)
+    wait_until(lambda: dialog not in shell.windows(), "the question to close")
+
+
+def the_pages_questions_are_the_apps_own_dialogs(desktop):
+    shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_DIALOGS"])
+    main = shell.wait_window("main")
+    # The prompt holds the page's text: the answer is what the user made of it.
+    answer_dialog(shell, main, ["End", "type: (renamed)", "Return"], shot="script-prompt")
+    answer_dialog(shell, main, ["Escape"])
+    answer_dialog(shell, main, ["Return"])
+    answer_dialog(shell, main, ["Escape"])
+    answer_dialog(shell, main, ["Return"])
+    _, booted = shell.wait_ready()
+    assert booted == ('boot=renamed="Old title (renamed)" dismissed=null confirmed=true refused=false'
+                      " webkit=undefined handlers=0"), booted
+    # A question still open when the app ends goes with its window.
+    run(["xdotool", "windowactivate", "--sync", main])
+    run(["xdotool", "mousemove", "--window", main, "200", "300", "click", "1"], check=True)
+    wait_until(lambda: [w for w in shell.windows() if w != main], "the last question")
+    shell.send(signal.SIGTERM)
+    assert shell.wait_exit() == 0
+
+
 SCENARIOS = {
     "start": (start_shows_the_main_window_with_the_page_from_the_loopback_server, False),
     "second_launch": (second_launch_defers_to_the_running_instance, False),
@@ -598,6 +632,7 @@ SCENARIOS = {
     "links": (links_leave_the_app_only_when_the_user_follows_them, False),
     "restored_window": (a_remembered_window_comes_back_shown_and_on_screen, False),
     "booted_frame": (the_booted_frame_is_online_through_the_proxy, False),
+    "script_dialogs": (the_pages_questions_are_the_apps_own_dialogs, False),
     "display_lost": (losing_the_display_ends_in_order_and_the_next_start_runs_one_engine, False),
     "tray_folder": (a_clean_exit_leaves_no_tray_folder_and_a_start_clears_old_ones, True),
     "previews": (previews_run_scripts_only_when_on_and_reach_nothing_of_the_app, False),
