@@ -96,8 +96,16 @@ Status attach_menu(Window& window, const Menu& menu,
   GtkAccelGroup* accels = gtk_accel_group_new();
   gtk_window_add_accel_group(GTK_WINDOW(window.native()), accels);
   GtkWidget* bar = gtk_menu_bar_new();
+  // The bar stands on the window's dark background: the theme's dark menu
+  // text was all but unreadable there.
+  GtkCssProvider* light_text = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(
+      light_text, "menuitem { color: #d9dce1; } menuitem:hover { color: #ffffff; }", -1, nullptr);
   for (const auto& sub : menu.submenus) {
     GtkWidget* top = gtk_menu_item_new_with_mnemonic(sub.label.c_str());
+    gtk_style_context_add_provider(gtk_widget_get_style_context(top),
+                                   GTK_STYLE_PROVIDER(light_text),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     GtkWidget* list = gtk_menu_new();
     gtk_menu_set_accel_group(GTK_MENU(list), accels);
     for (const auto& item : sub.items) {
@@ -128,6 +136,7 @@ Status attach_menu(Window& window, const Menu& menu,
     gtk_menu_shell_append(GTK_MENU_SHELL(bar), top);
   }
   g_object_unref(accels);
+  g_object_unref(light_text);
   gtk_box_pack_start(GTK_BOX(window.content_box()), bar, FALSE, FALSE, 0);
   return {};
 }

@@ -39,6 +39,10 @@ def start_shows_the_main_window_with_the_page_from_the_loopback_server(desktop):
     wait_until(lambda: painted(desktop.screenshot("main-window-content", window=wid)),
                "the page to paint")
     desktop.screenshot("main-window")
+    # The menu bar's labels stand out from the window's dark background.
+    lightest = run(["convert", desktop.screenshot("main-window-content", window=wid), "-crop", "360x18+0+3", "+repage", "-colorspace", "Gray",
+                    "-format", "%[fx:maxima]", "info:"], check=True)
+    assert float(lightest.stdout) > 0.6, f"the menu bar's text is dark: {lightest.stdout}"
     assert f"vantrel_session_{port}" not in "".join(shell.log()), "a cookie reached the log"
     shell.send(signal.SIGTERM)
     assert shell.wait_exit() == 0
