@@ -115,6 +115,17 @@ describe('stable tokens and reuse', () => {
     expect(fullLexes).toBeLessThanOrEqual(1);
   });
 
+  it('prepares only the open block of a streamed step: the blocks before it are lexed once', () => {
+    const done = 'A finished paragraph with **bold**.\n\n- an item\n- another\n\n'.repeat(20);
+    const open = 'The open paragraph with **bold being ty';
+    const doc = lex_markdown(done + open, { streaming: true });
+    // the whole once, then the open paragraph again, closed
+    expect(doc.lexedChars).toBeLessThan(done.length + 3 * open.length + 10);
+    expect(doc.stableEnd).toBe(done.length);
+    expect(inline_kinds(doc.tokens[doc.tokens.length - 1])).toEqual(['text', 'strong']);
+    expect(drawn(lex_markdown(`${done + open}ped**`, { streaming: true, previous: doc }))).toBe(drawn(lex_markdown(`${done + open}ped**`)));
+  });
+
   it('re-lexes from the start when a new link definition arrives, so earlier references resolve', () => {
     const start = lex_markdown('See [docs] here.\n\nMore text.\n\nAnd more.', { streaming: true });
     expect(start.stableCount).toBeGreaterThan(0);

@@ -291,6 +291,16 @@ interface Attempt {
   rejected: boolean;
 }
 
+const raw_length = (tokens: readonly Token[]) => tokens.reduce((n, t) => n + t.raw.length, 0);
+
+function with_definitions(known: LinkTable, tokens: readonly Token[]): LinkTable {
+  const defs = tokens.filter((t): t is Tokens.Def => t.type === 'def' && !(t.tag in known));
+  if (defs.length === 0) return known;
+  const links: Record<string, { href: string; title: string }> = { ...known };
+  for (const d of defs) links[d.tag] ??= { href: d.href, title: d.title };
+  return links;
+}
+
 function attempt(
   text: string,
   source: string,
@@ -301,33 +311,39 @@ function attempt(
   count: { chars: number },
 ): Attempt {
   const piece = source.slice(start);
-  const result = streaming ? prepare_streaming_tail(piece, known, count) : lex_piece(piece, known, count);
-  const base = { text, streaming, source, lexedChars: count.chars };
-  if (!result) {
-    const rest = piece === '' ? [] : [code_token(piece)];
-    return { rejected: false, doc: { ...base, tokens: [...kept, ...rest], stableCount: kept.length, stableEnd: start, links: known } };
+  const base = { text, streaming, source };
+  const failed = (from: number, settled: readonly Token[]): Attempt => {
+    const rest = piece.slice(from);
+    const tokens = [...kept, ...settled, ...(rest === '' ? [] : [code_token(rest)])];
+    return { rejected: false, doc: { ...base, lexedChars: count.chars, tokens, stableCount: kept.length, stableEnd: start, links: known } };
+  };
+  const raw = lex_piece(piece, known, count);
+  if (!raw) return failed(0, []);
+  let fresh = stable_token_count(raw.tokens);
+  if (raw_length(raw.tokens) !== raw.lexed.length) fresh = 0;
+  // a link definition not known before, still in the open part, keeps the boundary where it was
+  const new_definition = (t: Token) => t.type === 'def' && !(t.tag in known);
+  if (fresh > 0 && raw.tokens.slice(fresh).some(new_definition)) fresh = 0;
+  const settled = raw.tokens.slice(0, fresh);
+  const settledEnd = raw_length(settled);
+  let tokens: Token[] = raw.tokens;
+  let lexedLinks = raw.links;
+  if (streaming) {
+    // Only the open end is prepared for showing, and so lexed again: the blocks before it are final.
+    const tail = prepare_streaming_tail(piece.slice(settledEnd), with_definitions(known, settled), count);
+    if (!tail) return failed(settledEnd, settled);
+    tokens = [...settled, ...tail.tokens];
+    lexedLinks = tail.links;
   }
-  const { tokens } = result;
-  let fresh = stable_token_count(tokens);
-  const total = tokens.reduce((n, t) => n + t.raw.length, 0);
-  if (total !== result.lexed.length) fresh = 0;
-  const links = { ...result.links };
-  let tailDefinition = false;
-  for (const t of tokens.slice(fresh)) {
-    if (t.type === 'def' && !(t.tag in known)) {
-      delete links[t.tag];
-      tailDefinition = true;
-    }
-  }
-  if (tailDefinition && fresh > 0) fresh = 0;
-  const checked = streaming ? links : result.links;
+  const links = { ...lexedLinks };
+  for (const t of tokens.slice(fresh)) if (new_definition(t)) delete links[(t as Tokens.Def).tag];
+  const checked = streaming ? links : lexedLinks;
   if (kept.length > 0 && Object.keys(checked).some((label) => !(label in known))) {
     return { rejected: true, doc: null as unknown as MarkdownDoc };
   }
-  const stableEnd = start + tokens.slice(0, fresh).reduce((n, t) => n + t.raw.length, 0);
   return {
     rejected: false,
-    doc: { ...base, lexedChars: count.chars, tokens: [...kept, ...tokens], stableCount: kept.length + fresh, stableEnd, links },
+    doc: { ...base, lexedChars: count.chars, tokens: [...kept, ...tokens], stableCount: kept.length + fresh, stableEnd: start + settledEnd, links },
   };
 }
 
