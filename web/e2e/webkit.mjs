@@ -324,6 +324,8 @@ const JOURNEYS = [
     await s.type(box.ref, 'Write a long reply about the theme');
     await s.keys(KEY.enter);
     await hash_matches(s, /^#\/tasks\/.+/);
+    await shows(s, 'Part 300', 120_000);
+    await shot(s, 'journey-long-reply-streaming');
     await shows(s, 'The end of the long reply.', 120_000);
     await shot(s, 'journey-long-reply-end');
     // The early runs of blocks are skipped off screen, yet find reaches a word in them and a selection

@@ -143,6 +143,31 @@ describe('stable tokens and reuse', () => {
   });
 });
 
+describe('a long text read in windows', () => {
+  // every kind of block, blocks that run on past a window, and blocks a cut could change
+  const parts = [
+    '# Heading\n\nA paragraph with **bold**, a [ref][r1] and `code`.\nIts lazy second line.\n\n',
+    'Setext title\n============\n\n',
+    '- one\n- two with *more*\n  continued\n\n  - nested\n\n1. first\n2. second\n\n',
+    '> quoted\ncontinued lazily\n\n| a | b |\n|:--|--:|\n| 1 | 2 |\n| 3 | 4 |\n\n',
+    '```ts\nconst x = 1;\n\nconst y = 2;\n```\n\n    indented code\n    more\n\npara\n    not code, a lazy line\n\n',
+    '<div>\nhtml block\n</div>\n\n[r1]: https://example.com/one "One"\n\n---\n\n- [ ] task\n- [x] done\n\n',
+  ];
+  const library = () => markdown_library.get()!;
+
+  it.each([
+    ['many small blocks', parts.join('').repeat(40)],
+    ['a fenced block longer than several windows', `Intro.\n\n\`\`\`\n${'line of code\n'.repeat(600)}\`\`\`\n\nAfter.\n`],
+    ['a list longer than a window', `${'- an item of the one long list\n'.repeat(200)}\nAfter.\n`],
+    ['a paragraph longer than a window', `${'words of one paragraph '.repeat(300)}\n\nAfter.\n`],
+    ['a reference defined at its end', `${'See [late] here.\n\n'.repeat(200)}[late]: https://example.com/late\n`],
+  ])('lexes %s as the library does in one pass', (_name, text) => {
+    const ours = lex_markdown(text);
+    const theirs = library().Lexer.lex(text, { gfm: true });
+    expect(ours.tokens).toEqual([...theirs]);
+  });
+});
+
 describe('caps', () => {
   it('does not parse a text over 262,144 characters', () => {
     const doc = lex_markdown(`# big\n${'x'.repeat(262_145 - 6)}`);

@@ -43,6 +43,8 @@ interface OpenLexer {
   inlineTokens(src: string, tokens: Token[]): Token[];
 }
 
+const raw_length = (tokens: readonly Token[]) => tokens.reduce((n, t) => n + t.raw.length, 0);
+
 function emphasis_markers(text: string): number {
   let n = 0;
   for (let i = 0; i < text.length; i += 1) {
@@ -66,6 +68,61 @@ function too_deep(tokens: readonly unknown[], depth: number): boolean {
   return false;
 }
 
+/**
+ * The block pass reads its text in windows of about this many characters. JavaScriptCore runs several
+ * of the library's block rules over the whole rest of the text at each block, so one pass over a long
+ * text took time as its square (64 KiB of reply: two seconds in WebKitGTK, 16 ms in Chromium).
+ */
+export const BLOCK_WINDOW = 512;
+
+/** The arrays of inline tokens that lexing `tokens` queued for the inline pass. */
+function inline_arrays(tokens: readonly Token[], into: Set<unknown>): Set<unknown> {
+  for (const t of tokens as (Token & Record<string, unknown>)[]) {
+    if (Array.isArray(t.tokens)) {
+      into.add(t.tokens);
+      inline_arrays(t.tokens as Token[], into);
+    }
+    if (Array.isArray(t.items)) inline_arrays(t.items as Token[], into);
+    for (const cell of [...((t.header as Token[] | undefined) ?? []), ...((t.rows as Token[][] | undefined) ?? []).flat()]) {
+      const cellTokens = (cell as { tokens?: unknown }).tokens;
+      if (Array.isArray(cellTokens)) into.add(cellTokens);
+    }
+  }
+  return into;
+}
+
+/**
+ * The block tokens of `src`, window by window: in each window the blocks before its last one are final
+ * whatever follows (the rule a streaming text keeps to), so the next window starts at that last block.
+ */
+function block_tokens(lexer: OpenLexer, src: string, out: Token[]): void {
+  let at = 0;
+  let size = BLOCK_WINDOW;
+  while (src.length - at > size) {
+    const queued = lexer.inlineQueue.length;
+    const window = src.slice(at, at + size);
+    const got = lexer.blockTokens(window, []);
+    const keep = stable_token_count(got);
+    const whole = raw_length(got) === window.length;
+    const kept = keep > 0 && whole ? got.slice(0, keep) : [];
+    const again = got.slice(kept.length);
+    const dropped = inline_arrays(again, new Set());
+    lexer.inlineQueue = lexer.inlineQueue.filter((item, i) => i < queued || !dropped.has(item.tokens));
+    // a definition is a token only where its label is first seen, and it is seen again in the next window
+    for (const t of again) if (t.type === 'def') delete lexer.tokens.links[t.tag];
+    // one block longer than the window is read in a longer one; raw text the tokens miss, in one pass
+    if (!whole) break;
+    if (kept.length === 0) {
+      size *= 2;
+      continue;
+    }
+    out.push(...kept);
+    at += raw_length(kept);
+    size = BLOCK_WINDOW;
+  }
+  lexer.blockTokens(src.slice(at), out);
+}
+
 /** One pass of the library's lexer, seeded with known link definitions; null on failure. */
 function lex_piece(src: string, links: LinkTable, count: { chars: number }): Lexed | null {
   const marked = markdown_library.get();
@@ -75,7 +132,7 @@ function lex_piece(src: string, links: LinkTable, count: { chars: number }): Lex
   try {
     const lexer = new marked.Lexer({ gfm: true }) as unknown as OpenLexer;
     Object.assign(lexer.tokens.links, links);
-    lexer.blockTokens(src, lexer.tokens);
+    block_tokens(lexer, src, lexer.tokens);
     for (const item of lexer.inlineQueue) {
       if (emphasis_markers(item.src) > MAX_EMPHASIS_MARKERS) item.tokens.push({ type: 'text', raw: item.src, text: item.src });
       else lexer.inlineTokens(item.src, item.tokens);
@@ -290,8 +347,6 @@ interface Attempt {
   doc: MarkdownDoc;
   rejected: boolean;
 }
-
-const raw_length = (tokens: readonly Token[]) => tokens.reduce((n, t) => n + t.raw.length, 0);
 
 function with_definitions(known: LinkTable, tokens: readonly Token[]): LinkTable {
   const defs = tokens.filter((t): t is Tokens.Def => t.type === 'def' && !(t.tag in known));
