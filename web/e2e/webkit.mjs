@@ -324,7 +324,8 @@ const JOURNEYS = [
     await s.type(box.ref, 'Write a long reply about the theme');
     await s.keys(KEY.enter);
     await hash_matches(s, /^#\/tasks\/.+/);
-    await shows(s, 'Part 300', 120_000);
+    // while it streams; the parts it has passed are skipped off screen, which the page's innerText leaves out
+    await until('part 300 of the long reply', () => s.run(() => document.querySelector('.thread__scroll')?.textContent.includes('Part 300')), 120_000);
     await shot(s, 'journey-long-reply-streaming');
     await shows(s, 'The end of the long reply.', 120_000);
     await shot(s, 'journey-long-reply-end');
