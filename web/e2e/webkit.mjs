@@ -332,6 +332,9 @@ const JOURNEYS = [
     await s.type(box.ref, 'Write a long reply about the theme');
     await s.keys(KEY.enter);
     await hash_matches(s, /^#\/tasks\/.+/);
+    // While it streams; the parts it has passed are skipped off screen, which the page's innerText leaves out.
+    await until('part 300 of the long reply', () => s.run(() => document.querySelector('.thread__scroll')?.textContent.includes('Part 300')), 120_000);
+    await shot(s, 'journey-long-reply-streaming');
     // innerText lays the whole page out: asked every 100 ms while 262,144 characters stream in, it
     // held the page longer than the stream did (a run at a load of 100 gave up after two minutes).
     // The end is looked for in the tree, which needs no layout, and then seen on the page once.

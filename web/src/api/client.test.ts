@@ -272,6 +272,20 @@ describe('an area whose schemas come in a chunk', () => {
     expect(sent).toHaveLength(2);
   });
 
+  it('sends calls of areas already there in the order they were made, whichever area came last', async () => {
+    let slow: (v: typeof health) => void = () => {};
+    const late = lazy_area(() => new Promise<typeof health>((resolve) => (slow = resolve)));
+    const early = lazy_area(async () => health);
+    const { client, sent } = client_with(() => json({ ok: true, version: '1' }));
+    const both = Promise.all([late.health.load(), early.health.load()]);
+    slow(health);
+    await both;
+    const calls = [client.call(late.health, { query: { n: 1 } }), client.call(early.health, { query: { n: 2 } }), client.call(late.health, { query: { n: 3 } })];
+    // on their way before anything was awaited
+    expect(sent.map((s) => s.url.split('=').pop())).toEqual(['1', '2', '3']);
+    await Promise.all(calls);
+  });
+
   it('fails a call to an operation the module lacks by its name', async () => {
     const ops = lazy_area(async () => health as Record<string, typeof ApiContract.health>);
     const { client, sent } = client_with(() => json({}));

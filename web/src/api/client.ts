@@ -103,13 +103,15 @@ export function make_api_client(
   const authorization = `Bearer ${connection.token}`;
   // An area's schemas come with its first call; fetching them takes no call slot.
   const resolve = <Op extends ApiOperation>(operation: Op | LazyOperation<Op>) =>
-    is_lazy(operation) ? operation.load() : operation;
+    is_lazy(operation) ? (operation.loaded?.() ?? operation.load()) : operation;
 
   const core: ApiCore = {
     connection,
     baseUrl,
     async call<Op extends ApiOperation>(lazy: Op | LazyOperation<Op>, args: CallArgs = {}) {
-      const operation = await resolve(lazy);
+      // an operation already there is not awaited: the call takes its place in line at once
+      const found = resolve(lazy);
+      const operation = found instanceof Promise ? await found : found;
       const url = url_of(operation, args);
       const headers: Record<string, string> = { authorization };
       const init: RequestInit = { method: operation.method, headers };

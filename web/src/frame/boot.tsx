@@ -21,6 +21,8 @@ import { ThemeProvider, TokensStyle } from '../ui/theme';
 export const BOOT_MARKER = 'ready';
 /** How long the first render waits for the first screen's contract areas. */
 export const BOOT_AREAS_WAIT_MS = 1500;
+/** How long it then waits for the session list, which the tasks' reply brings first. */
+export const BOOT_LIST_WAIT_MS = 250;
 
 export function VantrelRoot({ store, client }: { store: VantrelStore; client: ApiClient }) {
   useEffect(() => {
@@ -59,18 +61,45 @@ export function boot(container: HTMLElement, client: ApiClient = make_api_client
   install_key_focus_ring();
   set_preview_server(preview_server());
   const store = make_store(client);
-  store.start();
   const root = createRoot(container);
-  // The first calls wait for their areas' schemas; once those are there the calls go out first,
-  // and the first render, which holds the page's thread a while, runs while they travel. A chunk
-  // that hangs holds the render only a moment: the frame then shows the store's own state.
+  // The first calls need their areas' schemas. Started once all are there, they go out in the store's
+  // order, the tasks first (started earlier, each went when its own area came, the tasks' last), and
+  // the first render, which holds the page's thread a while, runs while they travel. A chunk that
+  // hangs holds them only a moment: the frame then shows the store's own state.
   const areas_or_deadline = Promise.race([BOOT_AREAS, new Promise((settle) => setTimeout(settle, BOOT_AREAS_WAIT_MS))]);
-  void areas_or_deadline.then(() =>
-    root.render(
-      <StrictMode>
-        <VantrelRoot store={store} client={client} />
-      </StrictMode>,
-    ),
-  );
+  void areas_or_deadline
+    .then(() => {
+      store.start();
+      return first_list(store);
+    })
+    .then(() =>
+      root.render(
+        <StrictMode>
+          <VantrelRoot store={store} client={client} />
+        </StrictMode>,
+      ),
+    );
   return root;
+}
+
+/**
+ * Settles once the store has the session list or has given up connecting, or after a moment: the
+ * tasks' reply comes a few milliseconds after the calls go out, and a frame drawn just before it
+ * would draw its sidebar a second time, list and all, right after.
+ */
+function first_list(store: VantrelStore): Promise<void> {
+  return new Promise((settle) => {
+    const there = () => {
+      const s = store.getState();
+      return s.tasks.length > 0 || s.status !== 'connecting';
+    };
+    if (there()) return settle();
+    const done = () => {
+      clearTimeout(timer);
+      stop();
+      settle();
+    };
+    const timer = setTimeout(done, BOOT_LIST_WAIT_MS);
+    const stop = store.subscribe(() => there() && done());
+  });
 }

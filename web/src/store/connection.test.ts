@@ -42,6 +42,33 @@ describe('connecting', () => {
     expect(client.count('imageStatus')).toBe(1);
   });
 
+  it('shows the tasks as soon as they answer, while the other lists are still on their way', async () => {
+    const t = task({ id: 't1' });
+    let answer: (reply: { approvals: [] }) => void = () => {};
+    let fail: (error: unknown) => void = () => {};
+    await started(fake_client({
+      listTasks: () => ({ tasks: [t] }),
+      listApprovals: () => new Promise((resolve, reject) => ((answer = resolve), (fail = reject))),
+    }));
+    expect(store.getState()).toMatchObject({ status: 'connecting', tasks: [t], approvals: [] });
+    answer({ approvals: [] });
+    await vi.advanceTimersByTimeAsync(0);
+    expect(store.getState().status).toBe('online');
+    expect(store.getState().tasks).toEqual([t]);
+
+    // a later attempt that fails keeps the list it showed, as offline
+    const again = new VantrelStore(fake_client({
+      listTasks: () => ({ tasks: [t] }),
+      listApprovals: () => new Promise((_, reject) => (fail = reject)),
+    }), BOOT);
+    again.start();
+    await vi.advanceTimersByTimeAsync(0);
+    fail(api_error(500, 'broken'));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(again.getState()).toMatchObject({ status: 'offline', error: 'broken', tasks: [t] });
+    again.stop();
+  });
+
   it('retries after 150, 300 … 4800, 5000, 5000 ms and starts over after a success', async () => {
     let down = true;
     await started(fake_client({ listApprovals: () => { if (down) throw new TypeError('Failed to fetch'); return { approvals: [] }; } }));

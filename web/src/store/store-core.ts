@@ -123,9 +123,17 @@ export class StoreCore implements ReactionHost {
     const attempt = ++this.attempt;
     const current = () => attempt === this.attempt && this.running;
     try {
+      const listed = this.op('listTasks')();
+      // The session list needs the tasks alone: drawn as they come, not with the last of the ten replies.
+      listed.then(
+        (reply) => {
+          if (current() && this.state.status !== 'online') this.set({ tasks: merge_task_list(this.state.tasks, reply.tasks) });
+        },
+        ignore,
+      );
       const [tasks, approvals, windows, endpoints, repos, qualifications, killSwitch, workers, preset, roster] =
         await Promise.all([
-          this.op('listTasks')(),
+          listed,
           this.op('listApprovals')(),
           this.op('listWindows')(),
           this.op('listEndpoints')(),

@@ -2,7 +2,8 @@ import type { approvalsOperations } from '../contract/approvals';
 import { lazy_area, type ApiCaller, type Body } from './types';
 import type { InboxItem } from '../contract';
 
-const ops = lazy_area<typeof approvalsOperations>(() => import('../contract/approvals').then((m) => m.approvalsOperations));
+export const approvals_area = lazy_area<typeof approvalsOperations>(() => import('../contract/approvals').then((m) => m.approvalsOperations));
+const ops = approvals_area;
 
 /** Named calls of the approvals area, one per operation the page uses. */
 export function approvals_methods(c: ApiCaller) {

@@ -1,7 +1,8 @@
 import type { modelsOperations } from '../contract/models';
 import { lazy_area, type ApiCaller, type Body, type Query } from './types';
 
-const ops = lazy_area<typeof modelsOperations>(() => import('../contract/models').then((m) => m.modelsOperations));
+export const models_area = lazy_area<typeof modelsOperations>(() => import('../contract/models').then((m) => m.modelsOperations));
+const ops = models_area;
 
 /** Named calls of the models area, one per operation the page uses. */
 export function models_methods(c: ApiCaller) {

@@ -1,7 +1,8 @@
 import type { reposOperations } from '../contract/repos';
 import { lazy_area, type ApiCaller, type Body } from './types';
 
-const ops = lazy_area<typeof reposOperations>(() => import('../contract/repos').then((m) => m.reposOperations));
+export const repos_area = lazy_area<typeof reposOperations>(() => import('../contract/repos').then((m) => m.reposOperations));
+const ops = repos_area;
 
 /** Named calls of the repos area, one per operation the page uses. */
 export function repos_methods(c: ApiCaller) {

@@ -1,7 +1,8 @@
 import type { systemOperations } from '../contract/system';
 import { lazy_area, type ApiCaller, type Body, type Query } from './types';
 
-const ops = lazy_area<typeof systemOperations>(() => import('../contract/system').then((m) => m.systemOperations));
+export const system_area = lazy_area<typeof systemOperations>(() => import('../contract/system').then((m) => m.systemOperations));
+const ops = system_area;
 
 /** Named calls of the system area, one per operation the page uses. */
 export function system_methods(c: ApiCaller) {

@@ -2,7 +2,8 @@ import type { tasksOperations } from '../contract/tasks';
 import { lazy_area, pick, type ApiCaller, type Body, type Query } from './types';
 import type { TaskState } from '../records/task';
 
-const ops = lazy_area<typeof tasksOperations>(() => import('../contract/tasks').then((m) => m.tasksOperations));
+export const tasks_area = lazy_area<typeof tasksOperations>(() => import('../contract/tasks').then((m) => m.tasksOperations));
+const ops = tasks_area;
 
 /** Named calls of the tasks area, one per operation the page uses. */
 export function tasks_methods(c: ApiCaller) {

@@ -14,6 +14,8 @@ export interface CallArgs {
  */
 export interface LazyOperation<Op extends ApiOperation> {
   load(): Promise<Op>;
+  /** the operation at once when its area is already there, so a call keeps its place in line */
+  loaded?(): Op | undefined;
 }
 
 export interface ApiCaller {
@@ -29,11 +31,15 @@ export type LazyArea<T extends Record<string, ApiOperation>> = { readonly [K in 
  */
 export function lazy_area<T extends Record<string, ApiOperation>>(load: () => Promise<T>): LazyArea<T> {
   let pending: Promise<T> | null = null;
+  let arrived: T | null = null;
   const area = () =>
-    (pending ??= load().catch((failure: unknown) => {
-      pending = null;
-      throw failure;
-    }));
+    (pending ??= load().then(
+      (operations) => (arrived = operations),
+      (failure: unknown) => {
+        pending = null;
+        throw failure;
+      },
+    ));
   const made = new Map<string, LazyOperation<ApiOperation>>();
   return new Proxy({} as LazyArea<T>, {
     get(_, name) {
@@ -46,6 +52,7 @@ export function lazy_area<T extends Record<string, ApiOperation>>(load: () => Pr
             if (!found) throw new Error(`The contract has no operation ${name}`);
             return found;
           },
+          loaded: () => arrived?.[name],
         };
         made.set(name, operation);
       }

@@ -1,7 +1,8 @@
 import type { workersOperations } from '../contract/workers';
 import { lazy_area, type ApiCaller, type Body } from './types';
 
-const ops = lazy_area<typeof workersOperations>(() => import('../contract/workers').then((m) => m.workersOperations));
+export const workers_area = lazy_area<typeof workersOperations>(() => import('../contract/workers').then((m) => m.workersOperations));
+const ops = workers_area;
 
 /** Named calls of the workers area, one per operation the page uses. */
 export function workers_methods(c: ApiCaller) {

@@ -115,6 +115,17 @@ describe('stable tokens and reuse', () => {
     expect(fullLexes).toBeLessThanOrEqual(1);
   });
 
+  it('prepares only the open block of a streamed step: the blocks before it are lexed once', () => {
+    const done = 'A finished paragraph with **bold**.\n\n- an item\n- another\n\n'.repeat(20);
+    const open = 'The open paragraph with **bold being ty';
+    const doc = lex_markdown(done + open, { streaming: true });
+    // the whole once, then the open paragraph again, closed
+    expect(doc.lexedChars).toBeLessThan(done.length + 3 * open.length + 10);
+    expect(doc.stableEnd).toBe(done.length);
+    expect(inline_kinds(doc.tokens[doc.tokens.length - 1])).toEqual(['text', 'strong']);
+    expect(drawn(lex_markdown(`${done + open}ped**`, { streaming: true, previous: doc }))).toBe(drawn(lex_markdown(`${done + open}ped**`)));
+  });
+
   it('re-lexes from the start when a new link definition arrives, so earlier references resolve', () => {
     const start = lex_markdown('See [docs] here.\n\nMore text.\n\nAnd more.', { streaming: true });
     expect(start.stableCount).toBeGreaterThan(0);
@@ -129,6 +140,31 @@ describe('stable tokens and reuse', () => {
     const first = lex_markdown('Alpha.\n\nBeta', { streaming: true });
     const other = lex_markdown('Gamma.\n\nDelta', { streaming: true, previous: first });
     expect(drawn(other)).toBe(drawn(lex_markdown('Gamma.\n\nDelta', { streaming: true })));
+  });
+});
+
+describe('a long text read in windows', () => {
+  // every kind of block, blocks that run on past a window, and blocks a cut could change
+  const parts = [
+    '# Heading\n\nA paragraph with **bold**, a [ref][r1] and `code`.\nIts lazy second line.\n\n',
+    'Setext title\n============\n\n',
+    '- one\n- two with *more*\n  continued\n\n  - nested\n\n1. first\n2. second\n\n',
+    '> quoted\ncontinued lazily\n\n| a | b |\n|:--|--:|\n| 1 | 2 |\n| 3 | 4 |\n\n',
+    '```ts\nconst x = 1;\n\nconst y = 2;\n```\n\n    indented code\n    more\n\npara\n    not code, a lazy line\n\n',
+    '<div>\nhtml block\n</div>\n\n[r1]: https://example.com/one "One"\n\n---\n\n- [ ] task\n- [x] done\n\n',
+  ];
+  const library = () => markdown_library.get()!;
+
+  it.each([
+    ['many small blocks', parts.join('').repeat(40)],
+    ['a fenced block longer than several windows', `Intro.\n\n\`\`\`\n${'line of code\n'.repeat(600)}\`\`\`\n\nAfter.\n`],
+    ['a list longer than a window', `${'- an item of the one long list\n'.repeat(200)}\nAfter.\n`],
+    ['a paragraph longer than a window', `${'words of one paragraph '.repeat(300)}\n\nAfter.\n`],
+    ['a reference defined at its end', `${'See [late] here.\n\n'.repeat(200)}[late]: https://example.com/late\n`],
+  ])('lexes %s as the library does in one pass', (_name, text) => {
+    const ours = lex_markdown(text);
+    const theirs = library().Lexer.lex(text, { gfm: true });
+    expect(ours.tokens).toEqual([...theirs]);
   });
 });
 

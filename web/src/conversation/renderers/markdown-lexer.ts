@@ -43,6 +43,8 @@ interface OpenLexer {
   inlineTokens(src: string, tokens: Token[]): Token[];
 }
 
+const raw_length = (tokens: readonly Token[]) => tokens.reduce((n, t) => n + t.raw.length, 0);
+
 function emphasis_markers(text: string): number {
   let n = 0;
   for (let i = 0; i < text.length; i += 1) {
@@ -66,6 +68,61 @@ function too_deep(tokens: readonly unknown[], depth: number): boolean {
   return false;
 }
 
+/**
+ * The block pass reads its text in windows of about this many characters. JavaScriptCore runs several
+ * of the library's block rules over the whole rest of the text at each block, so one pass over a long
+ * text took time as its square (64 KiB of reply: two seconds in WebKitGTK, 16 ms in Chromium).
+ */
+export const BLOCK_WINDOW = 512;
+
+/** The arrays of inline tokens that lexing `tokens` queued for the inline pass. */
+function inline_arrays(tokens: readonly Token[], into: Set<unknown>): Set<unknown> {
+  for (const t of tokens as (Token & Record<string, unknown>)[]) {
+    if (Array.isArray(t.tokens)) {
+      into.add(t.tokens);
+      inline_arrays(t.tokens as Token[], into);
+    }
+    if (Array.isArray(t.items)) inline_arrays(t.items as Token[], into);
+    for (const cell of [...((t.header as Token[] | undefined) ?? []), ...((t.rows as Token[][] | undefined) ?? []).flat()]) {
+      const cellTokens = (cell as { tokens?: unknown }).tokens;
+      if (Array.isArray(cellTokens)) into.add(cellTokens);
+    }
+  }
+  return into;
+}
+
+/**
+ * The block tokens of `src`, window by window: in each window the blocks before its last one are final
+ * whatever follows (the rule a streaming text keeps to), so the next window starts at that last block.
+ */
+function block_tokens(lexer: OpenLexer, src: string, out: Token[]): void {
+  let at = 0;
+  let size = BLOCK_WINDOW;
+  while (src.length - at > size) {
+    const queued = lexer.inlineQueue.length;
+    const window = src.slice(at, at + size);
+    const got = lexer.blockTokens(window, []);
+    const keep = stable_token_count(got);
+    const whole = raw_length(got) === window.length;
+    const kept = keep > 0 && whole ? got.slice(0, keep) : [];
+    const again = got.slice(kept.length);
+    const dropped = inline_arrays(again, new Set());
+    lexer.inlineQueue = lexer.inlineQueue.filter((item, i) => i < queued || !dropped.has(item.tokens));
+    // a definition is a token only where its label is first seen, and it is seen again in the next window
+    for (const t of again) if (t.type === 'def') delete lexer.tokens.links[t.tag];
+    // one block longer than the window is read in a longer one; raw text the tokens miss, in one pass
+    if (!whole) break;
+    if (kept.length === 0) {
+      size *= 2;
+      continue;
+    }
+    out.push(...kept);
+    at += raw_length(kept);
+    size = BLOCK_WINDOW;
+  }
+  lexer.blockTokens(src.slice(at), out);
+}
+
 /** One pass of the library's lexer, seeded with known link definitions; null on failure. */
 function lex_piece(src: string, links: LinkTable, count: { chars: number }): Lexed | null {
   const marked = markdown_library.get();
@@ -75,7 +132,7 @@ function lex_piece(src: string, links: LinkTable, count: { chars: number }): Lex
   try {
     const lexer = new marked.Lexer({ gfm: true }) as unknown as OpenLexer;
     Object.assign(lexer.tokens.links, links);
-    lexer.blockTokens(src, lexer.tokens);
+    block_tokens(lexer, src, lexer.tokens);
     for (const item of lexer.inlineQueue) {
       if (emphasis_markers(item.src) > MAX_EMPHASIS_MARKERS) item.tokens.push({ type: 'text', raw: item.src, text: item.src });
       else lexer.inlineTokens(item.src, item.tokens);
@@ -291,6 +348,14 @@ interface Attempt {
   rejected: boolean;
 }
 
+function with_definitions(known: LinkTable, tokens: readonly Token[]): LinkTable {
+  const defs = tokens.filter((t): t is Tokens.Def => t.type === 'def' && !(t.tag in known));
+  if (defs.length === 0) return known;
+  const links: Record<string, { href: string; title: string }> = { ...known };
+  for (const d of defs) links[d.tag] ??= { href: d.href, title: d.title };
+  return links;
+}
+
 function attempt(
   text: string,
   source: string,
@@ -301,33 +366,39 @@ function attempt(
   count: { chars: number },
 ): Attempt {
   const piece = source.slice(start);
-  const result = streaming ? prepare_streaming_tail(piece, known, count) : lex_piece(piece, known, count);
-  const base = { text, streaming, source, lexedChars: count.chars };
-  if (!result) {
-    const rest = piece === '' ? [] : [code_token(piece)];
-    return { rejected: false, doc: { ...base, tokens: [...kept, ...rest], stableCount: kept.length, stableEnd: start, links: known } };
+  const base = { text, streaming, source };
+  const failed = (from: number, settled: readonly Token[]): Attempt => {
+    const rest = piece.slice(from);
+    const tokens = [...kept, ...settled, ...(rest === '' ? [] : [code_token(rest)])];
+    return { rejected: false, doc: { ...base, lexedChars: count.chars, tokens, stableCount: kept.length, stableEnd: start, links: known } };
+  };
+  const raw = lex_piece(piece, known, count);
+  if (!raw) return failed(0, []);
+  let fresh = stable_token_count(raw.tokens);
+  if (raw_length(raw.tokens) !== raw.lexed.length) fresh = 0;
+  // a link definition not known before, still in the open part, keeps the boundary where it was
+  const new_definition = (t: Token) => t.type === 'def' && !(t.tag in known);
+  if (fresh > 0 && raw.tokens.slice(fresh).some(new_definition)) fresh = 0;
+  const settled = raw.tokens.slice(0, fresh);
+  const settledEnd = raw_length(settled);
+  let tokens: Token[] = raw.tokens;
+  let lexedLinks = raw.links;
+  if (streaming) {
+    // Only the open end is prepared for showing, and so lexed again: the blocks before it are final.
+    const tail = prepare_streaming_tail(piece.slice(settledEnd), with_definitions(known, settled), count);
+    if (!tail) return failed(settledEnd, settled);
+    tokens = [...settled, ...tail.tokens];
+    lexedLinks = tail.links;
   }
-  const { tokens } = result;
-  let fresh = stable_token_count(tokens);
-  const total = tokens.reduce((n, t) => n + t.raw.length, 0);
-  if (total !== result.lexed.length) fresh = 0;
-  const links = { ...result.links };
-  let tailDefinition = false;
-  for (const t of tokens.slice(fresh)) {
-    if (t.type === 'def' && !(t.tag in known)) {
-      delete links[t.tag];
-      tailDefinition = true;
-    }
-  }
-  if (tailDefinition && fresh > 0) fresh = 0;
-  const checked = streaming ? links : result.links;
+  const links = { ...lexedLinks };
+  for (const t of tokens.slice(fresh)) if (new_definition(t)) delete links[(t as Tokens.Def).tag];
+  const checked = streaming ? links : lexedLinks;
   if (kept.length > 0 && Object.keys(checked).some((label) => !(label in known))) {
     return { rejected: true, doc: null as unknown as MarkdownDoc };
   }
-  const stableEnd = start + tokens.slice(0, fresh).reduce((n, t) => n + t.raw.length, 0);
   return {
     rejected: false,
-    doc: { ...base, lexedChars: count.chars, tokens: [...kept, ...tokens], stableCount: kept.length + fresh, stableEnd, links },
+    doc: { ...base, lexedChars: count.chars, tokens: [...kept, ...tokens], stableCount: kept.length + fresh, stableEnd: start + settledEnd, links },
   };
 }
 

@@ -1,5 +1,5 @@
 import './renderers.css';
-import { memo, useRef, type MouseEvent, type ReactNode } from 'react';
+import { memo, useLayoutEffect, useRef, type MouseEvent, type ReactNode } from 'react';
 import type { Token, Tokens } from 'marked';
 import { safe_decode } from '../../model/text/safe-decode';
 import { shell_info } from '../../desktop/shell';
@@ -200,7 +200,10 @@ function run_class(tokens: readonly Token[]): string {
 
 let sizer: ResizeObserver | null = null;
 
-/** A finished run, once laid out, keeps its measured size while it is skipped off screen, so the scroll height stays true. */
+/**
+ * A finished run, once laid out, keeps its measured size while it is skipped off screen, so the scroll
+ * height stays true. Measured again whenever its blocks change: skipped, it would keep its old size.
+ */
 function measure_run(el: HTMLDivElement) {
   if (typeof ResizeObserver === 'undefined') return undefined;
   sizer ??= new ResizeObserver((entries) => {
@@ -232,29 +235,48 @@ interface RunProps {
 
 const Run = memo(
   function Run({ tokens, loadImage, liveFrom, finished }: RunProps): ReactNode {
+    const box = useRef<HTMLDivElement>(null);
+    useLayoutEffect(() => (finished && box.current ? measure_run(box.current) : undefined), [finished, tokens]);
     return (
-      <div className={run_class(tokens)} ref={finished ? measure_run : undefined}>
+      <div className={run_class(tokens)} ref={box}>
         {tokens.map((t, i) => <BlockToken key={i} token={t} loadImage={loadImage} live={i >= liveFrom} />)}
       </div>
     );
   },
-  (a, b) => a.loadImage === b.loadImage && a.liveFrom === b.liveFrom && a.finished === b.finished && same_tokens(a.tokens, b.tokens),
+  (a, b) => a.loadImage === b.loadImage && a.liveFrom === b.liveFrom && a.finished === b.finished && (a.tokens === b.tokens || same_tokens(a.tokens, b.tokens)),
 );
+
+/** What a view drew last: its lexed text, and each run's tokens and element, kept while the run stays as it was. */
+interface Drawn {
+  doc: MarkdownDoc;
+  loadImage: LoadImage;
+  runs: { tokens: readonly Token[]; liveFrom: number; finished: boolean; element: ReactNode }[];
+}
 
 /** Markdown drawn from lexer tokens; the library's own HTML output is never used. */
 export function MarkdownView({ text, loadImage, streaming = false, chat = false }: MarkdownViewProps) {
-  const held = useRef<MarkdownDoc | null>(null);
+  const held = useRef<Drawn | null>(null);
   const className = chat ? 'md md--chat' : 'md';
   // The text as it is, lines kept, while the library is on its way.
   if (!markdown_library.useReady()) return <div className={className} data-vantrel-plain><p className="md__plain">{text}</p></div>;
-  const doc = lex_markdown(text, { streaming, previous: held.current });
-  held.current = doc;
-  const out: ReactNode[] = [];
+  const last = held.current;
+  const doc = lex_markdown(text, { streaming, previous: last?.doc ?? null });
+  const before = last && last.loadImage === loadImage ? last.runs : [];
+  const runs: Drawn['runs'] = [];
   for (let i = 0; i < doc.tokens.length; i += RUN) {
-    const tokens = doc.tokens.slice(i, i + RUN);
-    const liveFrom = streaming ? Math.min(tokens.length, Math.max(0, doc.stableCount - i)) : tokens.length;
-    const finished = tokens.length === RUN && i + RUN <= doc.stableCount;
-    out.push(<Run key={i} tokens={tokens} loadImage={loadImage} liveFrom={liveFrom} finished={finished} />);
+    const end = Math.min(i + RUN, doc.tokens.length);
+    const liveFrom = streaming ? Math.min(end - i, Math.max(0, doc.stableCount - i)) : end - i;
+    const finished = end - i === RUN && end <= doc.stableCount;
+    const was = before[i / RUN];
+    // The lexer keeps only a leading part of its last tokens, so a run that ends in the token it ended
+    // in is the same run: it keeps its element, and a step of a long reply draws only its open end.
+    if (was && was.tokens.length === end - i && was.tokens[end - i - 1] === doc.tokens[end - 1] && was.liveFrom === liveFrom && was.finished === finished) {
+      runs.push(was);
+      continue;
+    }
+    const tokens = doc.tokens.slice(i, end);
+    runs.push({ tokens, liveFrom, finished, element: <Run key={i} tokens={tokens} loadImage={loadImage} liveFrom={liveFrom} finished={finished} /> });
   }
-  return <div className={className}>{out}</div>;
+  held.current = { doc, loadImage, runs };
+  return <div className={className}>{runs.map((r) => r.element)}</div>;
 }

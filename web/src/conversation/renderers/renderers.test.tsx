@@ -138,6 +138,45 @@ describe('Markdown streamed in steps', () => {
   });
 });
 
+describe('a finished run of blocks skipped off screen', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('keeps its measured size, and is measured again when its blocks change', () => {
+    const observed = new Set<Element>();
+    let report: (el: Element, width: number, height: number) => void = () => {};
+    vi.stubGlobal('ResizeObserver', class {
+      constructor(callback: (entries: { target: Element; contentRect: { width: number; height: number } }[]) => void) {
+        report = (target, width, height) => callback([{ target, contentRect: { width, height } }]);
+      }
+      observe(el: Element) { observed.add(el); }
+      unobserve(el: Element) { observed.delete(el); }
+      disconnect() {}
+    });
+    const text = long_reply(40);
+    const { container, rerender } = render(<MarkdownView text={text} />);
+    const [first, second] = container.querySelectorAll<HTMLElement>('.md__run');
+    expect(observed.has(first!) && observed.has(second!)).toBe(true);
+    report(first!, 600, 900);
+    report(second!, 600, 800);
+    expect(first!.style.containIntrinsicSize).toBe('auto 600px auto 900px');
+    expect(first!.style.contentVisibility).toBe('auto');
+    expect(observed.has(first!)).toBe(false);
+
+    // text added at the end leaves the first runs as they were
+    rerender(<MarkdownView text={`${text}\nOne more paragraph.\n`} />);
+    expect(first!.style.contentVisibility).toBe('auto');
+    expect(observed.has(first!)).toBe(false);
+
+    // a change inside the first run (the whole text lexed again): laid out again at its new size
+    rerender(<MarkdownView text={`${text.replace('## Section 1\n', '## Section 1 with a heading long enough to wrap\n')}\nOne more paragraph.\n`} />);
+    expect(first!.textContent).toContain('long enough to wrap');
+    expect(first!.style.contentVisibility).toBe('');
+    expect(observed.has(first!)).toBe(true);
+    report(first!, 600, 940);
+    expect(first!.style.containIntrinsicSize).toBe('auto 600px auto 940px');
+  });
+});
+
 describe('Markdown before its library arrives', () => {
   afterEach(() => {
     vi.doUnmock('marked');

@@ -246,12 +246,6 @@ function Frame() {
     return () => window.removeEventListener('keydown', keydown);
   }, [store]);
 
-  // Once the page is idle, the chunk of the screen most likely opened next.
-  const waiting = useStoreSelector((s) => s.approvals.some((a) => a.status === 'pending'));
-  const nextView = next_likely_view(route.view, waiting);
-  useEffect(() => {
-    if (nextView) return when_idle(() => preload_view(nextView));
-  }, [nextView]);
   // Once the first lists are in and the page is idle: the pets, and what a session opened next needs
   // (the Markdown library every thread's text needs, the details pane). None holds the page's thread before then.
   const [settled, setSettled] = useState(false);
@@ -263,6 +257,13 @@ function Frame() {
       preload_session_parts();
     });
   }, [settled, online]);
+  // Then, when idle again, the chunk of the screen most likely opened next: earlier, its script and
+  // its stylesheet arrived while the first lists were still being drawn, and held them up.
+  const waiting = useStoreSelector((s) => s.approvals.some((a) => a.status === 'pending'));
+  const nextView = next_likely_view(route.view, waiting);
+  useEffect(() => {
+    if (nextView && settled) return when_idle(() => preload_view(nextView));
+  }, [nextView, settled]);
 
   const disabled = !online && !WORKS_OFFLINE.has(route.view);
   const style = { '--sidebar-w': `${sidebar.size}px` } as CSSProperties;

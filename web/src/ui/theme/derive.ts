@@ -3,7 +3,6 @@ import {
   ACCENTS,
   APPEARANCE_COLOURS,
   STAGE_COLOURS,
-  THEME_PRESETS,
   preset_of_id,
   type AccentId,
   type Appearance,
@@ -182,18 +181,17 @@ export function derive_theme_colors(preset: ThemePreset, accent: AccentId): Them
   return colors;
 }
 
-const INK_SETS = new Map(THEME_PRESETS.map((preset) => [preset.id, derive_theme_colors(preset, 'ink')]));
-const OTHER_SETS = new Map<string, ThemeColors>();
+// Each set is worked out on first use: the page starts with one theme, not all of them.
+const COLOUR_SETS = new Map<string, ThemeColors>();
 
 /** The colours of a theme under an accent; an unknown theme id gives the default theme's. */
 export function theme_colors(themeId: string, accent: AccentId = 'ink'): ThemeColors {
   const preset = preset_of_id(themeId);
-  if (accent === 'ink') return INK_SETS.get(preset.id) as ThemeColors;
   const key = `${preset.id}:${accent}`;
-  let colors = OTHER_SETS.get(key);
+  let colors = COLOUR_SETS.get(key);
   if (!colors) {
     colors = derive_theme_colors(preset, accent);
-    OTHER_SETS.set(key, colors);
+    COLOUR_SETS.set(key, colors);
   }
   return colors;
 }
