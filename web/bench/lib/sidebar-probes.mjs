@@ -36,14 +36,18 @@ export function biggest_group_toggle() {
   return best ? `section.sb__group[aria-label="${best.label}"] .sb__project-head .sb__fold-toggle` : null;
 }
 
-/** In the page: the list scrolled from its top to its end, 120 pixels a frame. */
+/**
+ * In the page: the list scrolled from its top to its end, 120 pixels a frame; at most 30 s of it
+ * (a page that slow is cut short: its frames so far tell enough, and a driver's call has a deadline).
+ */
 export async function scroll_list() {
   const body = document.querySelector('.sb__body');
   body.scrollTop = 0;
   await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   const frames = [];
   let last = performance.now();
-  for (let guard = 0; guard < 2000; guard += 1) {
+  const end = last + 30_000;
+  for (let guard = 0; guard < 2000 && performance.now() < end; guard += 1) {
     if (body.scrollTop + body.clientHeight >= body.scrollHeight - 1) break;
     body.scrollTop += 120;
     const t = await new Promise((r) => requestAnimationFrame(r));
