@@ -15,6 +15,7 @@ import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { reply_parts, select_long_reply } from './lib/long-reply.mjs';
+import { a_row_in_view, at_the_latest, at_the_top, find_held, found_in_view, seed_long_thread } from './lib/long-thread.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 
@@ -275,16 +276,7 @@ const CASES = [
     await standin.control('POST', '/reset', { world: 'quiet' });
   }],
   ['a session of 5,000 blocks: its latest, middle and top rows, a word found in an early block, and back to the latest', async ({ page, server, standin, shots }) => {
-    const { tasks } = await standin.control('POST', '/seed', { tasks: [{ title: 'A very long session', prompt: 'Keep going for a long time', repo: 'web', state: 'done' }] });
-    const taskId = tasks[0].id;
-    const { steps } = await standin.control('POST', '/seed', { steps: [{ taskId }] });
-    const stepId = steps[0].id;
-    const events = [];
-    for (let i = 0; i < 5_000; i += 1) {
-      const text = i === 3 ? 'An early note about the **periwinkle** flag.' : i === 2_500 ? 'Halfway there: the marigold check.' : `Reply ${i}: still **working** on it.`;
-      events.push({ type: 'step.progress', data: { taskId, stepId, message: { type: 'assistant', turn: 1, text } } });
-    }
-    for (let i = 0; i < events.length; i += 1_000) await standin.control('POST', '/seed', { events: events.slice(i, i + 1_000) });
+    const taskId = await seed_long_thread(standin.control);
     await page.goto(`${server.origin}/#/tasks/${encodeURIComponent(taskId)}`, { waitUntil: 'load' });
     const log = page.getByRole('log', { name: /^Transcript of / });
     await log.waitFor({ timeout: STEP_TIMEOUT_MS });
@@ -296,84 +288,34 @@ const CASES = [
 
     // the middle, then the top, as the user scrolls there
     await log.evaluate((el) => { el.scrollTop = el.scrollHeight / 2; });
-    await page.waitForFunction(() => {
-      const box = document.querySelector('.thread__scroll');
-      const r = box.getBoundingClientRect();
-      return [...box.querySelectorAll('.thread__row')].some((row) => { const b = row.getBoundingClientRect(); return b.bottom > r.top && b.top < r.bottom; });
-    }, null, { timeout: STEP_TIMEOUT_MS });
+    await page.waitForFunction(a_row_in_view, null, { timeout: STEP_TIMEOUT_MS });
     await page.screenshot({ path: join(shots, 'thread-long-middle.png') });
-    await page.waitForFunction(() => {
-      const box = document.querySelector('.thread__scroll');
-      box.scrollTop = 0;
-      return box.scrollTop === 0 && box.querySelector('[aria-label="Task request"]') !== null;
-    }, null, { timeout: STEP_TIMEOUT_MS, polling: 100 });
+    await page.waitForFunction(at_the_top, null, { timeout: STEP_TIMEOUT_MS, polling: 100 });
     await page.getByRole('button', { name: 'Jump to latest' }).waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.screenshot({ path: join(shots, 'thread-long-top.png') });
 
     // Back at the end the early rows are held again, their text hidden until find reaches it. Headless
     // Chromium has no find bar and its window.find skips such text, so the page does what the browser's
-    // find does on a match there: beforematch, the text shown, the match scrolled to the middle of the
-    // view; a find bar leaves the selection alone, window.find-style find selects the match.
-    const find = (word, select) => page.evaluate(({ w, select }) => {
-      const box = document.querySelector('.thread__scroll');
-      const held = [...box.querySelectorAll('[data-held]')].find((el) => el.textContent.toLowerCase().includes(w));
-      const piece = held?.closest('[hidden="until-found"]');
-      if (!held || !piece) return false;
-      piece.dispatchEvent(new Event('beforematch'));
-      piece.removeAttribute('hidden');
-      const text = held.firstChild;
-      const at = text.textContent.toLowerCase().indexOf(w);
-      const range = document.createRange();
-      range.setStart(text, at);
-      range.setEnd(text, at + w.length);
-      const r = range.getBoundingClientRect();
-      const v = box.getBoundingClientRect();
-      box.scrollTop += r.top - v.top - (v.height - r.height) / 2;
-      window.getSelection().removeAllRanges();
-      if (select) window.getSelection().addRange(range);
-      return true;
-    }, { w: word, select });
-    // the word, drawn in its row and in view (and selected there when find had selected it)
-    const found_in_view = (word, selected) => page.waitForFunction(({ w, selected }) => {
-      const box = document.querySelector('.thread__scroll');
-      const v = box.getBoundingClientRect();
-      if (box.querySelector('.thread__gap > div:not([hidden])')) return false;
-      const row = [...box.querySelectorAll('.thread__row .md')].find((el) => el.textContent.toLowerCase().includes(w));
-      if (!row) return false;
-      const walk = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
-      for (let n = walk.nextNode(); n; n = walk.nextNode()) {
-        const at = n.textContent.toLowerCase().indexOf(w);
-        if (at < 0) continue;
-        const range = document.createRange();
-        range.setStart(n, at);
-        range.setEnd(n, at + w.length);
-        const b = range.getBoundingClientRect();
-        const sel = window.getSelection();
-        const picked = sel.rangeCount > 0 && sel.toString().toLowerCase() === w && row.contains(sel.anchorNode);
-        return b.height > 0 && b.top >= v.top && b.bottom <= v.bottom && picked === selected;
-      }
-      return false;
-    }, { w: word, selected }, { timeout: STEP_TIMEOUT_MS });
+    // find does on a match there.
+    const find = (w, select) => page.evaluate(find_held, { w, select });
+    const shown = (w, selected) => page.waitForFunction(found_in_view, { w, selected }, { timeout: STEP_TIMEOUT_MS });
     await log.evaluate((el) => { el.scrollTop = el.scrollHeight; });
     await page.getByText('Reply 4999: still').waitFor({ timeout: STEP_TIMEOUT_MS });
     await page.waitForFunction(() => document.querySelector('[aria-label="Task request"]') === null, null, { timeout: STEP_TIMEOUT_MS });
     check(await find('periwinkle', false), 'the early block is not held for find');
-    await found_in_view('periwinkle', false);
+    await shown('periwinkle', false);
     // the view settles on the match: it is still in view once the rows around it were measured
     await page.waitForTimeout(500);
-    await found_in_view('periwinkle', false);
+    await shown('periwinkle', false);
     await page.screenshot({ path: join(shots, 'thread-long-found.png') });
     // and on, to a word in the middle, with the match selected
     check(await find('marigold', true), 'the middle block is not held for find');
-    await found_in_view('marigold', true);
+    await shown('marigold', true);
     await page.waitForTimeout(500);
-    await found_in_view('marigold', true);
+    await shown('marigold', true);
 
     await page.getByRole('button', { name: 'Jump to latest' }).click();
-    await page.waitForFunction(() => {
-      const box = document.querySelector('.thread__scroll');
-      return box.scrollHeight - box.clientHeight - box.scrollTop < 80 && box.textContent.includes('Reply 4999: still');
-    }, null, { timeout: STEP_TIMEOUT_MS });
+    await page.waitForFunction(at_the_latest, null, { timeout: STEP_TIMEOUT_MS });
     await page.getByRole('button', { name: 'Jump to latest' }).waitFor({ state: 'detached', timeout: STEP_TIMEOUT_MS });
   }],
 ];

@@ -15,8 +15,9 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'nod
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
-import { KEY, newSession, until } from './lib/webdriver.mjs';
+import { fit, KEY, newSession, until } from './lib/webdriver.mjs';
 import { reply_parts, select_long_reply } from './lib/long-reply.mjs';
+import { a_row_in_view, at_the_latest, at_the_top, find_held, found_in_view, seed_long_thread } from './lib/long-thread.mjs';
 
 const DRIVER = process.env.VANTREL_WEBDRIVER_URL;
 const BINARY = process.env.VANTREL_SHELL_BINARY;
@@ -111,21 +112,6 @@ async function open(s, base, hash) {
   await s.navigate(`${base}${hash}`);
   await s.run(install_watch);
   await settle(s, hash);
-}
-
-async function fit(s, size) {
-  // The window also holds the application menu: grow it until the page gets the size asked for.
-  let rect = { width: size.width, height: size.height };
-  for (let i = 0; i < 3; i += 1) {
-    await s.setWindowRect(rect);
-    const inner = await until('the new size', async () => {
-      const v = await s.run(() => ({ w: window.innerWidth, h: window.innerHeight }));
-      return v.w > 0 ? v : null;
-    });
-    if (inner.w === size.width && inner.h === size.height) return inner;
-    rect = { width: rect.width + (size.width - inner.w), height: rect.height + (size.height - inner.h) };
-  }
-  return s.run(() => ({ w: window.innerWidth, h: window.innerHeight }));
 }
 
 async function shot(s, name) {
@@ -551,6 +537,42 @@ const JOURNEYS = [
       rmSync(parent, { recursive: true, force: true });
       await api('POST', '/__standin/reset', { world: 'demo' });
     }
+  }],
+  // Find's part is what the browser does on a match in a held row, as in the Chromium case: the page's
+  // answer to it (the row drawn, the match put where find showed it) is what runs in WebKit here.
+  ['a session of 5,000 blocks: its top, a word found in an early block, and back to the latest', async (s, base, api) => {
+    const taskId = await seed_long_thread((method, path, body) => api(method, `/__standin${path}`, body));
+    await start_at(s, base, `#/tasks/${encodeURIComponent(taskId)}`);
+    await shows(s, 'Reply 4999: still', 90_000);
+    const drawn = await s.run(() => document.querySelectorAll('.thread__row').length);
+    check(drawn < 500, `${drawn} rows are drawn, not just the ones near the view`);
+    await shot(s, 'journey-long-thread-latest');
+    await s.run(() => {
+      const box = document.querySelector('.thread__scroll');
+      box.scrollTop = box.scrollHeight / 2;
+    });
+    await until('a row drawn in the middle', () => s.run(a_row_in_view));
+    await settle(s, 'the middle of the long thread');
+    await shot(s, 'journey-long-thread-middle');
+    await until('the top of the thread', () => s.run(at_the_top));
+    await element(s, 'button', 'Jump to latest');
+    await settle(s, 'the top of the long thread');
+    await shot(s, 'journey-long-thread-top');
+    await s.run(() => {
+      const box = document.querySelector('.thread__scroll');
+      box.scrollTop = box.scrollHeight;
+    });
+    await until('the end drawn again', () => s.run(() => document.querySelector('.thread__scroll').textContent.includes('Reply 4999: still') && document.querySelector('[aria-label="Task request"]') === null));
+    check(await s.run(find_held, { w: 'periwinkle', select: false }), 'the early block is not held for find');
+    await until('the found word drawn in view', () => s.run(found_in_view, { w: 'periwinkle', selected: false }));
+    // the view settles on the match: it is still in view once the rows around it were measured
+    await settle(s, 'the rows around the match');
+    check(await s.run(found_in_view, { w: 'periwinkle', selected: false }), 'the found word left the view as the rows around it were measured');
+    await shot(s, 'journey-long-thread-found');
+    await s.click((await element(s, 'button', 'Jump to latest')).ref);
+    await until('the latest reply at the end', () => s.run(at_the_latest));
+    await until('"Jump to latest" gone', () => s.run(() => ![...document.querySelectorAll('button')].some((b) => b.textContent.includes('Jump to latest'))));
+    await shot(s, 'journey-long-thread-jumped');
   }],
   // last: it leaves 2,000 more sessions in the world
   ['a sidebar of 2,000 more sessions: a far row by search and by keys, archived and brought back', async (s, base, api) => {

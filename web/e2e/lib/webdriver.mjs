@@ -140,3 +140,19 @@ export async function until(what, probe, deadlineMs = 30_000) {
     await new Promise((r) => setTimeout(r, 100));
   }
 }
+
+/** Sizes the window so that the page gets `size` (the window also holds the application menu). */
+export async function fit(s, size) {
+  // grow the window by what the page lacks until it gets the size asked for
+  let rect = { width: size.width, height: size.height };
+  for (let i = 0; i < 3; i += 1) {
+    await s.setWindowRect(rect);
+    const inner = await until('the new size', async () => {
+      const v = await s.run(() => ({ w: window.innerWidth, h: window.innerHeight }));
+      return v.w > 0 ? v : null;
+    });
+    if (inner.w === size.width && inner.h === size.height) return inner;
+    rect = { width: rect.width + (size.width - inner.w), height: rect.height + (size.height - inner.h) };
+  }
+  return s.run(() => ({ w: window.innerWidth, h: window.innerHeight }));
+}

@@ -345,13 +345,13 @@ export class ThreadBuilder {
       const parent = parent_call(b);
       const depth = (b.stepId ? (depths.get(b.stepId) ?? 0) : 0) + (parent ? 1 : 0);
       const root = b.stepId ? roots.get(b.stepId) : undefined;
-      const own = Date.parse(b.at);
+      const own = time_of(b.at);
       let group = own;
-      if (root) group = Date.parse(root.startedAt);
+      if (root) group = time_of(root.startedAt);
       else if (parent) {
         const key = this.calls.get(`${b.stepId}:${parent}`);
         const call = key ? this.blocks.get(key) : undefined;
-        if (call) group = Date.parse(call.at);
+        if (call) group = time_of(call.at);
       }
       return { out: depth > 0 ? this.with_depth(b, depth) : b, group, own, rank: RANK[b.kind] ?? 0, index };
     });
@@ -367,6 +367,24 @@ export class ThreadBuilder {
     this.depthCopies.set(b, copy);
     return copy;
   }
+}
+
+/** How many times `time_of` keeps; past that it starts again. */
+const TIMES_KEPT = 65_536;
+const times = new Map<string, number>();
+
+/**
+ * The milliseconds of a time text, each text parsed once: every build orders all the thread's
+ * blocks by time, and a long thread's thousands of parses were most of an event's cost.
+ */
+export function time_of(at: string): number {
+  let t = times.get(at);
+  if (t === undefined) {
+    t = Date.parse(at);
+    if (times.size >= TIMES_KEPT) times.clear();
+    times.set(at, t);
+  }
+  return t;
 }
 
 function parent_call(b: ThreadBlock): string | undefined {

@@ -69,6 +69,9 @@ describe('reuse_blocks', () => {
     build_thread({ task: t, events: Object.entries(replies).map(([seq, text]) => progress(Number(seq), { type: 'assistant', turn: Number(seq), text })) });
   it.each([
     ['one appended', { 1: 'a', 2: 'b' }, { 1: 'a', 2: 'b', 3: 'c' }],
+    ['two appended', { 1: 'a' }, { 1: 'a', 2: 'b', 3: 'c' }],
+    ['the last replaced by two', { 1: 'a', 2: 'b', 3: 'c' }, { 1: 'a', 2: 'b', 4: 'c', 5: 'd' }],
+    ['one changed and one appended', { 1: 'a', 2: 'b' }, { 1: 'x', 2: 'b', 3: 'c' }],
     ['the first reply removed', { 1: 'a', 2: 'b', 3: 'c' }, { 2: 'b', 3: 'c' }],
     ['one inserted before the rest', { 2: 'b', 3: 'c' }, { 1: 'a', 2: 'b', 3: 'c' }],
     ['one changed in the middle', { 1: 'a', 2: 'b', 3: 'c' }, { 1: 'a', 2: 'x', 3: 'c' }],

@@ -26,7 +26,7 @@ export function deep_equal(a: unknown, b: unknown): boolean {
  * equal, and the previous list itself when nothing changed, so views skip re-rendering.
  * A rebuild mostly holds the same objects in the same places (a long thread grows at its
  * end): those are taken as they are, and the blocks are looked up by key only past the
- * first one that moved.
+ * first one that moved; blocks added past the old end while none moved are new.
  */
 export function reuse_blocks(prev: readonly ThreadBlock[], next: readonly ThreadBlock[]): readonly ThreadBlock[] {
   let byKey: Map<string, ThreadBlock> | null = null;
@@ -38,6 +38,8 @@ export function reuse_blocks(prev: readonly ThreadBlock[], next: readonly Thread
     let old: ThreadBlock | undefined;
     if (at === b) old = at;
     else if (!byKey && at?.key === b.key) old = at;
+    // every earlier place held its key, so a block past the old end is new (keys are unique)
+    else if (!byKey && at === undefined) old = undefined;
     else old = (byKey ??= new Map(prev.map((p) => [p.key, p]))).get(b.key);
     const kept = old && (old === b || deep_equal(old, b)) ? old : b;
     if (kept !== at) same = false;

@@ -96,20 +96,31 @@ describe('row facts of a task read again', () => {
   // what a list with no earlier one gives
   const full = (task: string, rows: readonly TurnRow[]) => ({ ids: rows.map((r) => row_id(task, r)), texts: rows.map(row_text) });
 
-  it.each<[string, TurnRow[]]>([
+  const lists: [string, TurnRow[]][] = [
     ['the same rows in a new list', [...first]],
     ['one appended', [...first, reply('d')]],
     ['one inserted before the rest', [reply('z'), ...first]],
     ['one changed in place', [first[0]!, reply('b', 'edited'), first[2]!]],
     ['a step group where a block was', [first[0]!, { kind: 'group', key: 'group:g', group: { key: 'g', parentStepId: 's', at: '', replaces: [], runs: [] } }, first[2]!]],
+    ['the last one removed', first.slice(0, 2)],
+    ['the last one replaced by two', [first[0]!, first[1]!, reply('d'), reply('e')]],
+    ['two swapped', [first[0]!, first[2]!, first[1]!]],
     ['another list altogether', [reply('x'), reply('y')]],
-  ])('with %s, gives what a first reading gives', (_, next) => {
-    const task = `t-${Math.random()}`;
-    row_facts(task, [...first]);
-    const facts = row_facts(task, next);
-    expect({ ids: facts.ids, texts: facts.texts }).toEqual(full(task, next));
-    expect([...facts.index]).toEqual(facts.ids.map((id, i) => [id, i]));
-  });
+  ];
+  // the places of the ids are worked out when asked for, and the next list takes over those of the last
+  it.each(lists.flatMap(([what, next]) => [[what, 'not asked for', next], [what, 'asked for', next]] as const))(
+    'with %s, gives what a first reading gives (the places in the last list %s)',
+    (_, asked, next) => {
+      const task = `t-${Math.random()}`;
+      const was = row_facts(task, [...first]);
+      if (asked === 'asked for') expect(was.index.get(row_id(task, first[1]!))).toBe(1);
+      const facts = row_facts(task, next);
+      expect({ ids: facts.ids, texts: facts.texts }).toEqual(full(task, next));
+      expect([...facts.index]).toEqual(facts.ids.map((id, i) => [id, i]));
+      // the last list still knows its own places
+      expect([...was.index]).toEqual(full(task, first).ids.map((id, i) => [id, i]));
+    },
+  );
 
   it('keeps apart tasks whose rows hold the same blocks', () => {
     const rows = [...first];

@@ -115,11 +115,40 @@ export const row_id = (taskId: string, row: TurnRow) => `${taskId}\n${row.kind =
 export interface RowFacts {
   ids: string[];
   texts: string[];
-  index: Map<string, number>;
+  /** each id's place */
+  readonly index: ReadonlyMap<string, number>;
 }
+
+/**
+ * Row facts whose map of places is made when first asked for (when measured heights or a find's
+ * match come in, not on every event): it is as long as the thread. The next list of the same task
+ * takes the map over and mends only the places past the ids the two lists share.
+ */
+class Facts implements RowFacts {
+  private places: Map<string, number> | null = null;
+  constructor(
+    readonly ids: string[],
+    readonly texts: string[],
+  ) {}
+
+  get index(): ReadonlyMap<string, number> {
+    return (this.places ??= new Map(this.ids.map((id, i) => [id, i])));
+  }
+
+  /** Hands the map to `next`, whose first `shared` ids are these ids in the same places. */
+  pass_places(next: Facts, shared: number) {
+    const map = this.places;
+    if (!map) return;
+    this.places = null;
+    for (let i = shared; i < this.ids.length; i += 1) if (map.get(this.ids[i]!) === i) map.delete(this.ids[i]!);
+    for (let i = shared; i < next.ids.length; i += 1) map.set(next.ids[i]!, i);
+    next.places = map;
+  }
+}
+
 const factsOf = new WeakMap<readonly TurnRow[], { taskId: string; facts: RowFacts }>();
 /** The last rows read of each task, for the next list of the same task. */
-const lastRead = new Map<string, { rows: readonly TurnRow[]; facts: RowFacts }>();
+const lastRead = new Map<string, { rows: readonly TurnRow[]; facts: Facts }>();
 const TASKS_KEPT = 8;
 
 /**
@@ -133,6 +162,8 @@ export function row_facts(taskId: string, rows: readonly TurnRow[]): RowFacts {
   const last = lastRead.get(taskId);
   const ids = new Array<string>(rows.length);
   const texts = new Array<string>(rows.length);
+  // how many ids from the start are the last list's, in its places
+  let shared = 0;
   for (let i = 0; i < rows.length; i += 1) {
     const r = rows[i]!;
     const was = last?.rows[i];
@@ -143,8 +174,10 @@ export function row_facts(taskId: string, rows: readonly TurnRow[]): RowFacts {
       ids[i] = row_id(taskId, r);
       texts[i] = row_text(r);
     }
+    if (shared === i && ids[i] === last?.facts.ids[i]) shared += 1;
   }
-  const facts = { ids, texts, index: new Map(ids.map((id, i) => [id, i])) };
+  const facts = new Facts(ids, texts);
+  last?.facts.pass_places(facts, shared);
   factsOf.set(rows, { taskId, facts });
   lastRead.delete(taskId);
   lastRead.set(taskId, { rows, facts });
