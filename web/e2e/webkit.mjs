@@ -78,6 +78,31 @@ function open_run_panel() {
   [...document.querySelectorAll('button')].find((b) => b.innerText.trim() === 'Show the Run panel')?.click();
 }
 
+// The elements none of whose class blocks ("models" of "models-choice", "setup" of "setup__title")
+// any loaded stylesheet names, by block: a part drawn where its stylesheet was never loaded (its
+// styles live in the chunk of another screen) shows as bare text.
+function unstyled() {
+  const block = (name) => name.split(/__|-/)[0];
+  const styled = new Set();
+  const scan = (rules) => {
+    for (const rule of rules) {
+      for (const m of rule.selectorText?.matchAll(/\.([A-Za-z][\w-]*)/g) ?? []) styled.add(block(m[1]));
+      if (rule.cssRules) scan(rule.cssRules);
+    }
+  };
+  for (const sheet of document.styleSheets) scan(sheet.cssRules);
+  const bare = new Map();
+  for (const el of document.querySelectorAll('#root [class]')) {
+    // one styled class is enough: a library's modifier ("hljs-title class_") has no rule of its own
+    const names = [...el.classList];
+    if (names.length === 0 || names.some((name) => styled.has(block(name)))) continue;
+    const seen = bare.get(block(names[0])) ?? { count: 0, first: `<${el.localName} class="${el.getAttribute('class')}">` };
+    seen.count += 1;
+    bare.set(block(names[0]), seen);
+  }
+  return [...bare].map(([b, { count, first }]) => `${b} (${count} elements, the first ${first})`).join(', ');
+}
+
 // What the screen shows now: errors since the last look, drawn text, and
 // whether it scrolls sideways.
 function look() {
@@ -130,6 +155,8 @@ async function sweep(s, base, size, failures, known) {
     if (v.boundary) faults.push(`error shown: ${v.boundary.slice(0, 120)}`);
     if (v.scrollWidth > v.innerWidth) faults.push(`scrolls sideways (${v.scrollWidth} > ${v.innerWidth})`);
     if (v.overrun > 2) faults.push(`the frame scrolls ${v.overrun} px past the screen's end`);
+    const bare = await s.run(unstyled);
+    if (bare) faults.push(`drawn without its stylesheet: ${bare}`);
     const name = `${hash} at ${size.width}x${size.height}`;
     if (faults.length === 0) {
       console.log(`ok   ${name}${reason ? ' (listed as a known failure: passes now)' : ''}`);
@@ -497,9 +524,12 @@ const JOURNEYS = [
       await until('the test call\'s tick', () => s.run(() => [...document.querySelectorAll('[role="status"]')].some((e) => e.innerText.startsWith('✓ '))));
       await shows(s, 'Logged in');
       await shot(s, 'journey-guide-claude');
+      // Each step embeds a settings panel, whose styles may live with another screen.
       const go_on = async (heading) => {
         await s.click((await element(s, 'button', 'Continue')).ref);
         await element(s, 'h2', heading);
+        const bare = await s.run(unstyled);
+        check(bare === '', `the ${heading} step is drawn without its stylesheet: ${bare}`);
       };
       await go_on('ChatGPT and Codex');
       await go_on('Local model');

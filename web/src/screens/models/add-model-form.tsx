@@ -11,6 +11,8 @@ import { SERVER_KINDS } from './model-texts';
 import { OpenAIKeyForm, RestartLine } from './openai-key-form';
 import { probe_with_key } from './vault-probe';
 import { ErrorLine } from '../../ui/error-line';
+// Also drawn in the settings and the setup guide, which do not load the models screen.
+import './models.css';
 
 export interface FoundServer {
   url: string;

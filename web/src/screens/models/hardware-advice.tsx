@@ -8,6 +8,8 @@ import { Badge, Button, Card } from '../../ui';
 import { ModelDownload } from './model-download';
 import { FIT, gb, TIER_WORDS, tier_tone } from './model-texts';
 import { ErrorLine } from '../../ui/error-line';
+// Also drawn in the settings and the setup guide, which do not load the models screen.
+import './models.css';
 
 type Machine = Recommendations['hardware'];
 type Candidate = Recommendations['candidates'][number];

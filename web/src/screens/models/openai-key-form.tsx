@@ -6,6 +6,8 @@ import { error_message, useStoreSelector, useSupervisorRestart, useVantrelStore 
 import { Button, RestartNotice, SecretField, useSecret } from '../../ui';
 import { probe_with_key } from './vault-probe';
 import { ErrorLine } from '../../ui/error-line';
+// Also drawn in the settings and the setup guide, which do not load the models screen.
+import './models.css';
 
 export const OPENAI_URL = 'https://api.openai.com/v1';
 export const OPENAI_VAULT = 'openai-api-key';
