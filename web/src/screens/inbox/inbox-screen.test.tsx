@@ -138,7 +138,9 @@ describe('MentionsSection', () => {
     const links = within(section).getAllByRole('link');
     expect(links.map((l) => [l.textContent, l.getAttribute('href')])).toEqual([['Open on bluesky', 'https://bsky.example/post/1']]);
     fireEvent.click(within(section).getAllByRole('button', { name: 'Reply…' })[0]!);
-    fireEvent.change(within(section).getByRole('textbox', { name: 'Reply to @ana' }), { target: { value: 'Yes, on phones too' } });
+    const box = within(section).getByRole('textbox', { name: 'Reply to @ana' });
+    expect(document.activeElement).toBe(box);
+    fireEvent.change(box, { target: { value: 'Yes, on phones too' } });
     fireEvent.click(within(section).getByRole('button', { name: 'Ask to send' }));
     expect(await within(section).findByText('Reply waiting for approval above (unless a rule allows it).')).toBeTruthy();
     expect(client.calls.filter(([n]) => n === 'replyToMention').map(([, a]) => a)).toEqual([['ana', { text: 'Yes, on phones too' }]]);

@@ -61,6 +61,8 @@ function Mention({ mention, onDone }: { mention: SocialMention; onDone: (message
             className="mention__box"
             rows={2}
             aria-label={`Reply to ${mention.authorName}`}
+            // opened to be typed in: the focus stayed on "Reply…"
+            autoFocus
             value={text}
             disabled={busy}
             onChange={(e) => setText(e.target.value)}
