@@ -45,6 +45,24 @@ describe('ticket screen', () => {
   });
 });
 
+describe('a reply waiting for approval', () => {
+  it('puts the cursor in the reason box Don’t send… opens, and Back gives the focus back to it', async () => {
+    const waiting = {
+      ...inbound, id: 'm2', kind: 'outbound', authorName: 'You', to: ['a@x.test'], text: 'Our prices are on the site.',
+      reply: { status: 'pending', approvalId: 'ap1', taskId: null, shadow: false, auto: false, suggestedStatus: null, suggestedTags: [], instructions: null, error: null, sentAt: null },
+    };
+    const client = fake_client({
+      getTicket: () => ({ ticket: ticket({ pendingReply: true }), messages: [inbound, waiting], contact: null }),
+      listTickets: () => ({ tickets: [], desks: [{ name: 'sales', mailbox: 'sales@x.test' }], assignees: [] }),
+    });
+    await mount_screen(<TicketsScreen ticket="t1" />, client);
+    fireEvent.click(await screen.findByRole('button', { name: 'Don’t send…' }));
+    expect(screen.getByRole('textbox', { name: 'Why not send it?' })).toHaveFocus();
+    fireEvent.click(screen.getByRole('button', { name: 'Back' }));
+    expect(screen.getByRole('button', { name: 'Don’t send…' })).toHaveFocus();
+  });
+});
+
 describe('new ticket form', () => {
   it('gives the focus back to New ticket when Cancel closes the form', async () => {
     const client = fake_client({ listTickets: () => ({ tickets: [], desks: [{ name: 'sales', mailbox: null }], assignees: [] }) });

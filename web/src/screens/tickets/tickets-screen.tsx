@@ -386,6 +386,8 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
   const approvals = useStoreSelector((s) => s.approvals);
   const [text, setText] = useState(reply.text);
   const [refusing, setRefusing] = useState(false);
+  // Back puts the focus on "Don’t send…" again: the button it pressed is gone with the reason box.
+  const backFromRefusing = useRef(false);
   const [reason, setReason] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
@@ -439,9 +441,16 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
       {refusing ? (
         <div className="tk-field">
           <p>Why not send it? Nothing goes out.</p>
-          <textarea rows={2} aria-label="Why not send it?" value={reason} onChange={(e) => setReason(e.target.value)} />
+          <textarea rows={2} aria-label="Why not send it?" autoFocus value={reason} onChange={(e) => setReason(e.target.value)} />
           <div className="screen-row">
-            <Button onClick={() => setRefusing(false)}>Back</Button>
+            <Button
+              onClick={() => {
+                backFromRefusing.current = true;
+                setRefusing(false);
+              }}
+            >
+              Back
+            </Button>
             <Button
               variant="danger"
               disabled={busy || reason.trim() === '' || !r.approvalId}
@@ -453,7 +462,18 @@ function WaitingReply({ ticket, reply, assignees, onDone }: { ticket: Ticket; re
         </div>
       ) : (
         <div className="screen-row">
-          <Button disabled={busy} onClick={() => setRefusing(true)}>Don’t send…</Button>
+          <Button
+            ref={(button) => {
+              if (button && backFromRefusing.current) {
+                backFromRefusing.current = false;
+                button.focus();
+              }
+            }}
+            disabled={busy}
+            onClick={() => setRefusing(true)}
+          >
+            Don’t send…
+          </Button>
           <Button disabled={busy || !changed || textRefusal !== null} onClick={() => void run(() => store.api.editTicketReply(ticket.id, reply.id, text))}>Save changes</Button>
           <Button
             variant="primary"
