@@ -320,22 +320,27 @@ struct Evaluation {
   std::function<void(Result<std::string>)> done;
 };
 
-void evaluation_finished(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Evaluation> job(static_cast<Evaluation*>(data));
-  GError* error = nullptr;
-  JSCValue* value =
-      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+// The script's value as text, or the engine's error.
+void finish(Evaluation& job, JSCValue* value, GError* error) {
   if (value == nullptr) {
     std::string text = error != nullptr ? error->message : "script failed";
     if (error != nullptr) g_error_free(error);
-    job->done(fail(std::move(text)));
+    job.done(fail(std::move(text)));
     return;
   }
   char* text = jsc_value_to_string(value);
   std::string out = text != nullptr ? text : "";
   g_free(text);
   g_object_unref(value);
-  job->done(std::move(out));
+  job.done(std::move(out));
+}
+
+void evaluation_finished(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Evaluation> job(static_cast<Evaluation*>(data));
+  GError* error = nullptr;
+  JSCValue* value =
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  finish(*job, value, error);
 }
 
 void call_finished(GObject* source, GAsyncResult* result, gpointer data) {
@@ -343,17 +348,7 @@ void call_finished(GObject* source, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   JSCValue* value =
       webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
-  if (value == nullptr) {
-    std::string text = error != nullptr ? error->message : "script failed";
-    if (error != nullptr) g_error_free(error);
-    job->done(fail(std::move(text)));
-    return;
-  }
-  char* text = jsc_value_to_string(value);
-  std::string out = text != nullptr ? text : "";
-  g_free(text);
-  g_object_unref(value);
-  job->done(std::move(out));
+  finish(*job, value, error);
 }
 
 }  // namespace
