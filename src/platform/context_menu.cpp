@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <string>
 #include <vector>
 
 namespace vantrel::platform {
@@ -39,9 +40,29 @@ bool keeps(WebKitContextMenuAction action) {
   }
 }
 
+GUri* parse(std::string_view address) {
+  return address.empty() ? nullptr : g_uri_parse(std::string(address).c_str(), G_URI_FLAGS_NONE, nullptr);
+}
+
 }  // namespace
 
-bool trim_context_menu(WebKitContextMenu* menu) {
+bool same_origin(std::string_view a, std::string_view b) {
+  GUri* x = parse(a);
+  GUri* y = parse(b);
+  bool same = false;
+  if (x != nullptr && y != nullptr) {
+    const char* xh = g_uri_get_host(x);
+    const char* yh = g_uri_get_host(y);
+    same = g_ascii_strcasecmp(g_uri_get_scheme(x), g_uri_get_scheme(y)) == 0 && xh != nullptr &&
+           yh != nullptr && g_ascii_strcasecmp(xh, yh) == 0 && g_uri_get_port(x) == g_uri_get_port(y);
+  }
+  if (x != nullptr) g_uri_unref(x);
+  if (y != nullptr) g_uri_unref(y);
+  return same;
+}
+
+bool trim_context_menu(WebKitContextMenu* menu, std::string_view link, std::string_view page) {
+  const bool own_link = !link.empty() && same_origin(link, page);
   std::vector<WebKitContextMenuItem*> drop;
   bool after_item = false;  // a separator is kept only between two kept items
   WebKitContextMenuItem* pending_separator = nullptr;
@@ -52,7 +73,8 @@ bool trim_context_menu(WebKitContextMenu* menu) {
       else pending_separator = item;
       continue;
     }
-    if (!keeps(webkit_context_menu_item_get_stock_action(item))) {
+    const WebKitContextMenuAction action = webkit_context_menu_item_get_stock_action(item);
+    if (!keeps(action) || (own_link && action == WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD)) {
       drop.push_back(item);
       continue;
     }

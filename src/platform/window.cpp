@@ -121,9 +121,11 @@ struct Window::Signals {
   }
 
   // The menu keeps its editing and copying items; with none left there is no menu.
-  static gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*,
-                                  WebKitHitTestResult*, gpointer) {
-    return trim_context_menu(menu) ? FALSE : TRUE;
+  static gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent*,
+                                  WebKitHitTestResult* hit, gpointer) {
+    const char* link = hit != nullptr ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    const char* page = webkit_web_view_get_uri(view);
+    return trim_context_menu(menu, link ? link : "", page ? page : "") ? FALSE : TRUE;
   }
 
   // Under WebDriver the engine's own dialogs stay: the driver answers those.

@@ -34,10 +34,13 @@ std::vector<int> entries_of(WebKitContextMenu* menu) {
   return out;
 }
 
+constexpr const char* k_page = "http://127.0.0.1:41234/chat/7";
+
 struct MenuCase {
   std::string where;
   std::vector<int> offered;
   std::vector<int> shown;
+  std::string link = {};  // the link under the pointer, if any
 };
 
 class ContextMenuTrim : public ::testing::TestWithParam<MenuCase> {};
@@ -45,7 +48,7 @@ class ContextMenuTrim : public ::testing::TestWithParam<MenuCase> {};
 TEST_P(ContextMenuTrim, KeepsEditingAndCopyingAndDropsTheBrowsersOwnItems) {
   const MenuCase& c = GetParam();
   WebKitContextMenu* menu = menu_of(c.offered);
-  const bool shows = trim_context_menu(menu);
+  const bool shows = trim_context_menu(menu, c.link, k_page);
   EXPECT_EQ(entries_of(menu), c.shown) << c.where;
   EXPECT_EQ(shows, !c.shown.empty()) << c.where;
   g_object_unref(menu);
@@ -58,12 +61,23 @@ INSTANTIATE_TEST_SUITE_P(
                  {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD,
                   WEBKIT_CONTEXT_MENU_ACTION_STOP, WEBKIT_CONTEXT_MENU_ACTION_RELOAD},
                  {}},
-        MenuCase{"a link: only its address to copy",
+        MenuCase{"a link elsewhere: only its address to copy",
                  {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
                   WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK,
                   WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, k_separator,
                   WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_RELOAD},
-                 {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD}},
+                 {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD},
+                 "https://example.com/docs"},
+        MenuCase{"a link into the app (a sidebar row): its loopback address is no use, so no menu",
+                 {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+                  WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD},
+                 {},
+                 "http://127.0.0.1:41234/chat/9"},
+        MenuCase{"selected text in a link into the app: the text to copy, not the address",
+                 {WEBKIT_CONTEXT_MENU_ACTION_COPY, k_separator,
+                  WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD},
+                 {WEBKIT_CONTEXT_MENU_ACTION_COPY},
+                 "http://127.0.0.1:41234/#/tickets"},
         MenuCase{"an image: a copy of it, not its loopback address or a save past the app",
                  {WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
                   WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
@@ -92,6 +106,27 @@ INSTANTIATE_TEST_SUITE_P(
                  {WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS, k_separator,
                   WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING, WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING,
                   k_separator, WEBKIT_CONTEXT_MENU_ACTION_PASTE}}));
+
+struct OriginCase {
+  const char* a;
+  const char* b;
+  bool same;
+};
+
+TEST(SameOrigin, ComparesSchemeHostAndPort) {
+  for (const OriginCase& c : std::vector<OriginCase>{
+           {"http://127.0.0.1:41234/a", "http://127.0.0.1:41234/b?x#y", true},
+           {"http://LocalHost:8/", "http://localhost:8/x", true},
+           {"http://127.0.0.1:41234/", "http://127.0.0.1:41235/", false},
+           {"https://127.0.0.1:41234/", "http://127.0.0.1:41234/", false},
+           {"http://127.0.0.1.example.com:41234/", "http://127.0.0.1:41234/", false},
+           {"mailto:someone@example.com", "http://127.0.0.1:41234/", false},
+           {"not an address", "http://127.0.0.1:41234/", false},
+           {"", "", false},
+       }) {
+    EXPECT_EQ(same_origin(c.a, c.b), c.same) << c.a << " / " << c.b;
+  }
+}
 
 }  // namespace
 }  // namespace vantrel::platform
