@@ -146,6 +146,15 @@ describe('App frame', () => {
     expect(screen.queryByRole('region', { name: 'Open folder' })).toBeNull();
   });
 
+  it.each(['open-about', 'toggle-mission-control'])('the menu command %s takes a focus left in the sidebar to the screen it opened', async (detail) => {
+    await show('#/', { online: true, endpoints: ['ollama'] });
+    const row = document.querySelector<HTMLElement>('#app-sidebar button')!;
+    row.focus();
+    act(() => void window.dispatchEvent(new CustomEvent('vantrel:shell-command', { detail })));
+    go(location.hash);
+    await vi.waitFor(() => expect(document.getElementById('main-view')?.contains(document.activeElement)).toBe(true), { timeout: 4000 });
+  });
+
   it('acts on the global keys', async () => {
     await show('#/inbox?task=t2');
     fireEvent.keyDown(window, { key: 'Escape' });

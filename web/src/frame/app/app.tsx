@@ -168,9 +168,16 @@ function Frame() {
     () =>
       on_shell_command((command) => {
         const { route: r, navigate: go } = latest.current;
-        if (command === 'toggle-mission-control') go(toggle_agents(r));
-        else if (command === 'open-about' || command === 'check-updates') {
+        // As with the keys for the same screens: the focus goes with the user to the screen the menu
+        // opened (a focus left in the sidebar kept Tab there).
+        if (command === 'toggle-mission-control') {
+          const next = toggle_agents(r);
+          go(next);
+          if (next.view === 'conversation') focus_prompt();
+          else focus_view(next.view);
+        } else if (command === 'open-about' || command === 'check-updates') {
           go({ ...parse_route('#/settings/about'), taskId: r.taskId ?? null });
+          focus_view('settings');
           if (command === 'check-updates') void update_status_store.act('check');
         } else if (has_project_dialogs(store)) {
           setProjectDialog(command === 'open-folder' ? 'open' : 'new');
