@@ -18,7 +18,7 @@ import { run_slash_command } from '../input/run-command';
 import { Popup } from './chips';
 import { alt_label } from './keys';
 import { ModeMenu } from './mode-menu';
-import { useBoxText, useFitRows } from './use-prompt-box';
+import { useBoxText, useFitRows, useFocusHandover } from './use-prompt-box';
 import './composer.css';
 import { ErrorLine } from '../../ui/error-line';
 
@@ -101,6 +101,7 @@ export function SessionDock({
   const followUps = useMemo(() => queued_follow_ups(stored, events), [stored, events]);
   const ownRef = useRef<HTMLTextAreaElement | null>(null);
   const boxRef = inputRef ?? ownRef;
+  useFocusHandover(boxRef);
   const [value, setValue] = useState('');
   const [busy, setBusy] = useState(false);
   const [note, setNote] = useState<string | null>(null);

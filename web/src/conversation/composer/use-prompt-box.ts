@@ -36,6 +36,7 @@ export function usePromptBox({ inputRef, refuse, focusOnMount = false }: PromptB
     if (focusOnMount && focus_is_free()) ref.current?.focus();
     // eslint-disable-next-line react-hooks/exhaustive-deps -- on the first draw only
   }, []);
+  useFocusHandover(ref);
   return {
     ref,
     text,
@@ -167,6 +168,36 @@ export function hand_focus_to_next_box(): void {
   const hand_over = () => {
     if (!focus_is_free(before)) return;
     const next = [...document.querySelectorAll<HTMLElement>(PROMPT_BOX)].find((el) => !before.has(el));
+    if (next) return next.focus();
+    if (Date.now() < until) requestAnimationFrame(hand_over);
+  };
+  requestAnimationFrame(hand_over);
+}
+
+/**
+ * A box that leaves the page while it holds the keyboard hands it to the box drawn in its place: a
+ * session's dock gives way to its composer when the work ends (or the other way round), and the
+ * user typing there found the keys going nowhere. A focus placed anywhere meanwhile stays.
+ */
+export function useFocusHandover(ref: RefObject<HTMLTextAreaElement | null>): void {
+  useLayoutEffect(() => {
+    const box = ref.current;
+    if (!box) return;
+    // Runs before the box's element is removed, so it can still tell whether it has the focus.
+    return () => {
+      if (document.activeElement === box) hand_focus_on_from(box);
+    };
+  }, [ref]);
+}
+
+function hand_focus_on_from(gone: Element): void {
+  const until = Date.now() + FOCUS_HANDOVER_MS;
+  const hand_over = () => {
+    const active = document.activeElement;
+    if (active && active !== document.body && active !== gone && active.isConnected) return;
+    const next = [...document.querySelectorAll<HTMLTextAreaElement>(PROMPT_BOX)].find(
+      (el) => el !== gone && !el.disabled && !el.closest('[inert], [hidden]'),
+    );
     if (next) return next.focus();
     if (Date.now() < until) requestAnimationFrame(hand_over);
   };

@@ -149,6 +149,24 @@ describe('SessionView', () => {
     expect(await screen.findByTestId('confetti')).toBeTruthy();
   });
 
+  it('keeps the keyboard in the prompt box when the work ends and the dock gives way to the composer', async () => {
+    await mount([task({ id: 'k1', state: 'in_progress' })]);
+    const dock = await vi.waitFor(() => {
+      const box = document.querySelector<HTMLTextAreaElement>('[data-vantrel-prompt]');
+      expect(box).not.toBeNull();
+      return box!;
+    });
+    dock.focus();
+    act(() =>
+      client.last().event({ seq: 1, at: '2026-01-01T10:10:00Z', type: 'task.state_changed', data: { taskId: 'k1', from: 'in_progress', to: 'done', reason: null } } as SupervisorEvent),
+    );
+    await vi.waitFor(() => {
+      const box = document.querySelector<HTMLTextAreaElement>('[data-vantrel-prompt]');
+      expect(box).not.toBe(dock);
+      expect(document.activeElement).toBe(box);
+    });
+  });
+
   it('opens a finished task without confetti, and none when the preference is off', async () => {
     await mount([task({ id: 'd1', state: 'done' })]);
     await screen.findByRole('region', { name: 'Session' });
