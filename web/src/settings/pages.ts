@@ -87,6 +87,15 @@ export interface SettingsHit {
   page: string;
   where: string;
   anchor: string | null;
+  /** the label of the control in the anchor's element the hit is about, where it is one of several */
+  find?: string;
+}
+
+/** Where a settings hit leads: its page, the place on it, and the control there. */
+export function settings_hit_href(hit: SettingsHit): string {
+  if (!hit.anchor) return `#/settings/${hit.page}`;
+  const find = hit.find ? `&find=${encodeURIComponent(hit.find)}` : '';
+  return `#/settings/${hit.page}?setting=${encodeURIComponent(hit.anchor)}${find}`;
 }
 
 /** The settings search, filled in by the settings page's own index; until then it finds nothing. */

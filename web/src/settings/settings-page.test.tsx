@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { StoreProvider } from '../store/hooks';
+import { ThemeProvider } from '../ui/theme';
 import { fake_client } from '../store/fake-client';
 import { VantrelStore } from '../store/store';
 import { SettingsPage } from './settings-page';
@@ -17,13 +18,15 @@ const VIEW = {
 const pending = () => new Promise(() => {});
 const MODEL_FORMS = { detectEndpoints: () => ({ endpoints: [] }), getRecommendations: pending, getHardware: pending };
 
-function mount(impls: Record<string, (...args: never[]) => unknown>, props: { section: string | null; setting?: string | null }) {
+function mount(impls: Record<string, (...args: never[]) => unknown>, props: { section: string | null; setting?: string | null; find?: string | null }) {
   const client = fake_client({ ...MODEL_FORMS, getSettings: () => VIEW, ...impls });
   const store = new VantrelStore(client);
   const page = (section: string | null) => (
-    <StoreProvider store={store}>
-      <SettingsPage section={section} setting={props.setting ?? null} />
-    </StoreProvider>
+    <ThemeProvider>
+      <StoreProvider store={store}>
+        <SettingsPage section={section} setting={props.setting ?? null} find={props.find ?? null} />
+      </StoreProvider>
+    </ThemeProvider>
   );
   const { rerender } = render(page(props.section));
   return Object.assign(client, { open: (section: string) => rerender(page(section)) });
@@ -155,6 +158,20 @@ describe('settings anchor', () => {
     grow();
     expect(scrolls).toHaveBeenCalledTimes(2);
     vi.unstubAllGlobals();
+  });
+
+  // A panel holds several settings; its search hits name one of them.
+  it.each([
+    ['Follow the system light or dark setting', 'checkbox', 'Follow the system light or dark setting'],
+    ['Reduce motion', 'checkbox', 'Reduce motion'],
+    ['Accent colour', null, 'settings-appearance'],
+  ])('a hit for "%s" in the appearance panel goes to its own control', async (find, role, expected) => {
+    vi.useFakeTimers();
+    mount({}, { section: 'appearance', setting: 'settings-appearance', find });
+    await act(async () => vi.advanceTimersByTime(ANCHOR_TRY_MS));
+    if (role) expect(document.activeElement).toBe(screen.getByRole(role, { name: expected }));
+    // no control of that label: the panel, as before
+    else expect(document.activeElement?.id).toBe(expected);
   });
 
   it('focuses a field anchor and gives up on one that never shows up', async () => {

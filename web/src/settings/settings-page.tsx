@@ -2,7 +2,7 @@ import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from 're
 
 import { error_message, useVantrelStore } from '../store/hooks';
 import { Icon, RestartNotice, Spinner, type IconName } from '../ui';
-import { card_anchor } from './pages';
+import { card_anchor, settings_hit_href } from './pages';
 import { settings_search } from './settings-search';
 import { PanelSlot } from './panels/panel-slot';
 import type { SettingsViewLike } from './settings-form';
@@ -35,7 +35,7 @@ function useDemoProxy(): boolean {
   return available;
 }
 
-export function SettingsPage({ section, setting }: { section: string | null; setting: string | null }) {
+export function SettingsPage({ section, setting, find = null }: { section: string | null; setting: string | null; find?: string | null }) {
   const store = useVantrelStore();
   const [loaded, setLoaded] = useState<Loaded>({ view: null, error: null });
   const [query, setQuery] = useState('');
@@ -56,7 +56,7 @@ export function SettingsPage({ section, setting }: { section: string | null; set
   const resolved = resolve_settings_page(section, setting);
   const page = resolved.page.id === 'developer' && !demoProxy ? resolve_settings_page('models').page : resolved.page;
   const searching = query.trim() !== '';
-  useSettingsAnchor(resolved.anchor, !searching);
+  useSettingsAnchor(resolved.anchor, !searching, find);
   // The pages share one scrolling pane: another page opens at its top, not where the last one was left.
   const mainRef = useRef<HTMLDivElement>(null);
   useLayoutEffect(() => {
@@ -131,7 +131,7 @@ export function SettingsPage({ section, setting }: { section: string | null; set
                   <li key={`${hit.page}\u0000${hit.label}`}>
                     <a
                       className="settings-hub__hit"
-                      href={`#/settings/${hit.page}${hit.anchor ? `?setting=${encodeURIComponent(hit.anchor)}` : ''}`}
+                      href={settings_hit_href(hit)}
                       onClick={() => setQuery('')}
                     >
                       <strong>{hit.label}</strong> <span className="settings-hub__muted">{hit.where}</span>

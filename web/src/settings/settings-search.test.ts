@@ -7,7 +7,7 @@ describe('settings_search', () => {
     const hits = settings_search('theme');
     expect(hits.slice(0, 2)).toEqual([
       { label: 'Theme and vantrels', page: 'appearance', where: 'Settings › Appearance', anchor: 'settings-card-appearance' },
-      { label: 'Theme', page: 'appearance', where: 'Settings › Appearance › Theme and vantrels', anchor: 'settings-appearance' },
+      { label: 'Theme', page: 'appearance', where: 'Settings › Appearance › Theme and vantrels', anchor: 'settings-appearance', find: 'Theme' },
     ]);
   });
 
@@ -46,7 +46,7 @@ describe('settings_search', () => {
     ['parallel workers', { label: 'Parallel workers', page: 'crew', where: 'Settings › Crew & memory › Your crew', anchor: 'setting-workers.parallel' }],
     ['fast model', { label: 'Fast model', page: 'models', where: 'Settings › Models › Routing details', anchor: 'setting-roles.coder.fast' }],
     ['git & repos', { label: 'Git & repos', page: 'connections', where: 'Settings › Connections › Git hosts and repos', anchor: 'settings-card-git' }],
-    ['claude login', { label: 'Your Claude login', page: 'models', where: 'Settings › Models › Claude', anchor: 'settings-claude-access' }],
+    ['claude login', { label: 'Your Claude login', page: 'models', where: 'Settings › Models › Claude', anchor: 'settings-claude-access', find: 'Your Claude login' }],
   ])('%j leads to its field, old name or panel', (query, hit) => {
     expect(settings_search(query)).toContainEqual(hit);
   });

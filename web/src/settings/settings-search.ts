@@ -22,6 +22,7 @@ interface Entry {
   card: CardDef | null;
   anchor: string | null;
   isPage: boolean;
+  find?: string;
 }
 
 const SEARCHED = PAGES_WITH_DETAILS.filter((p) => p.id !== 'developer');
@@ -44,7 +45,7 @@ function build_index(): Entry[] {
     const holder = card_of_panel(panel);
     if (!holder || holder.page.id === 'developer') continue;
     for (const k of keywords) {
-      entries.push({ text: k, label: k, page: holder.page, card: holder.card, anchor: panel_anchor(panel), isPage: false });
+      entries.push({ text: k, label: k, page: holder.page, card: holder.card, anchor: panel_anchor(panel), isPage: false, find: k });
     }
   }
   for (const f of SETTINGS_FIELDS) {
@@ -84,7 +85,7 @@ export function settings_search(query: string, limit = 12): SettingsHit[] {
     seen.add(key);
     const where =
       e.card && e.card.title !== e.label ? `Settings › ${e.page.label} › ${e.card.title}` : `Settings › ${e.page.label}`;
-    hits.push({ label: e.label, page: e.page.id, where, anchor: e.anchor });
+    hits.push({ label: e.label, page: e.page.id, where, anchor: e.anchor, ...(e.find ? { find: e.find } : {}) });
     if (hits.length >= limit) break;
   }
   return hits;

@@ -22,13 +22,21 @@ function scroll_pane(el: HTMLElement): HTMLElement | null {
   return pane;
 }
 
-/** Centres the element in its own scrolling pane only; scrollIntoView would also move the app frame around it. */
+// Room left above an element taller than its pane, which shows from its top.
+const TALL_MARGIN_PX = 16;
+
+/**
+ * Centres the element in its own scrolling pane only; scrollIntoView would also move the app frame
+ * around it. One taller than the pane shows from its top: centred, its middle showed and its title
+ * and first controls were out of sight.
+ */
 function centre(el: HTMLElement, smooth: boolean) {
   const pane = scroll_pane(el);
   if (!pane) return;
   const at = el.getBoundingClientRect();
   const box = pane.getBoundingClientRect();
-  const top = pane.scrollTop + (at.top - box.top) - (pane.clientHeight - at.height) / 2;
+  const above = at.height > pane.clientHeight ? TALL_MARGIN_PX : (pane.clientHeight - at.height) / 2;
+  const top = pane.scrollTop + (at.top - box.top) - above;
   pane.scrollTo?.({ top: Math.max(0, top), behavior: smooth ? 'smooth' : 'auto' });
 }
 
@@ -60,7 +68,10 @@ function hold(el: HTMLElement, ms: number): () => void {
 const USER_MOVES = ['wheel', 'touchstart', 'pointerdown', 'keydown'] as const;
 
 function focus_field(el: HTMLElement) {
-  const input = el.matches('input, select, textarea') ? el : el.querySelector<HTMLElement>('input, select, textarea');
+  // in a group of choices, the one chosen
+  const input = el.matches('input, select, textarea')
+    ? el
+    : (el.querySelector<HTMLElement>('input[type="radio"]:checked') ?? el.querySelector<HTMLElement>('input, select, textarea'));
   input?.focus({ preventScroll: true });
 }
 
@@ -72,6 +83,22 @@ function focus_unplaced(): boolean {
   return active === view || (active.matches('h1, h2') && !!view?.contains(active));
 }
 
+const words = (text: string | null) => (text ?? '').replace(/\s+/g, ' ').trim().toLowerCase();
+
+/**
+ * The control in `el` whose label starts with `find` (a search hit for one of a panel's several
+ * settings), as the element to show: a legend stands for its group. Null when none says so.
+ */
+export function control_labelled(el: HTMLElement, find: string): HTMLElement | null {
+  const want = words(find);
+  if (!want) return null;
+  for (const label of el.querySelectorAll<HTMLElement>('label, legend, h3, h4')) {
+    if (!words(label.textContent).startsWith(want)) continue;
+    return label.tagName === 'LEGEND' ? (label.parentElement ?? label) : label;
+  }
+  return null;
+}
+
 /** A card that was gone to takes the keyboard too, so the next Tab is inside it. */
 function focus_card(el: HTMLElement) {
   if (!focus_unplaced()) return;
@@ -81,9 +108,15 @@ function focus_card(el: HTMLElement) {
 
 /**
  * Looks for the anchor's element (panels and forms appear as their data loads), then shows and marks it.
- * A null anchor, or `active` false, looks for nothing.
+ * A null anchor, or `active` false, looks for nothing. With `find`, the control of that label in it
+ * is shown and focused.
  */
-export function useSettingsAnchor(anchor: string | null, active: boolean, root: () => Document | HTMLElement = () => document) {
+export function useSettingsAnchor(
+  anchor: string | null,
+  active: boolean,
+  find: string | null = null,
+  root: () => Document | HTMLElement = () => document,
+) {
   useEffect(() => {
     if (!anchor || !active) return;
     let tries = 0;
@@ -100,8 +133,9 @@ export function useSettingsAnchor(anchor: string | null, active: boolean, root: 
       }
       clearInterval(timer);
       unfold(el);
-      centre(el, !reduced_motion());
-      unhold = hold(el, ANCHOR_HOLD_MS);
+      const control = find ? control_labelled(el, find) : null;
+      centre(control ?? el, !reduced_motion());
+      unhold = hold(control ?? el, ANCHOR_HOLD_MS);
       el.classList.add(TARGET_CLASS);
       el.setAttribute('data-target', '');
       marked = el;
@@ -110,7 +144,8 @@ export function useSettingsAnchor(anchor: string | null, active: boolean, root: 
         el.removeAttribute('data-target');
         marked = null;
       }, ANCHOR_MARK_MS);
-      if (anchor.startsWith('setting-')) focus_field(el);
+      if (control && focus_unplaced()) focus_field(control);
+      else if (anchor.startsWith('setting-')) focus_field(el);
       else focus_card(el);
     };
     const timer = setInterval(look, ANCHOR_TRY_MS);
@@ -122,5 +157,5 @@ export function useSettingsAnchor(anchor: string | null, active: boolean, root: 
       marked?.removeAttribute('data-target');
     };
     // eslint-disable-next-line react-hooks/exhaustive-deps -- root is read when looking, not a dependency
-  }, [anchor, active]);
+  }, [anchor, active, find]);
 }

@@ -164,7 +164,7 @@ export function Screen({ route, tab, mode = 'auto_edit' }: { route: Route; tab: 
     case 'ship': return <ShipScreen taskId={taskId} />;
     case 'guests': return <GuestsScreen taskId={taskId} />;
     case 'design': return <DesignScreen design={route.design ?? null} />;
-    case 'settings': return <SettingsPage section={route.section ?? null} setting={route.setting ?? null} />;
+    case 'settings': return <SettingsPage section={route.section ?? null} setting={route.setting ?? null} find={route.find ?? null} />;
     case 'setup': return <SetupGuide redirectedFrom={route.redirectedFrom} />;
     case 'business': return <BusinessHome taskId={taskId} />;
     case 'business-setup': return <BusinessSetup taskId={taskId} />;

@@ -14,6 +14,7 @@ describe('parse_route and format_route', () => {
     ['#/business-crews', { view: 'business-crews', taskId: null }],
     ['#/routing?task=t1&session=s1&role=lead', { view: 'routing', taskId: 't1', session: 's1', role: 'lead' }],
     ['#/settings/crew?task=t1&setting=settings-card-x', { view: 'settings', taskId: 't1', section: 'crew', setting: 'settings-card-x' }],
+    ['#/settings/appearance?setting=settings-appearance&find=Reduce%20motion', { view: 'settings', taskId: null, section: 'appearance', setting: 'settings-appearance', find: 'Reduce motion' }],
     ['#/settings', { view: 'settings', taskId: null }],
     ['#/design/d%231', { view: 'design', taskId: null, design: 'd#1' }],
     ['#/tickets?task=t2', { view: 'tickets', taskId: 't2', ticket: null }],

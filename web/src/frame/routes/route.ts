@@ -28,6 +28,8 @@ export interface Route {
   window?: boolean;
   section?: string;
   setting?: string;
+  /** the label of the control at `setting` to go to */
+  find?: string;
   redirectedFrom?: string;
   session?: string | null;
   role?: string | null;
@@ -90,6 +92,8 @@ export function parse_route(hash: string): Route {
     }
     const route: Route = { view: 'settings', taskId, section: page };
     if (setting !== null) route.setting = setting;
+    const find = query.get('find');
+    if (setting !== null && find) route.find = find;
     return route;
   }
 
@@ -131,7 +135,7 @@ export function format_route(r: Route): string {
     case 'routing':
       return `#/routing${query_of([['task', r.taskId], ['session', r.session], ['role', r.role]])}`;
     case 'settings':
-      if (present(r.section)) return `#/settings/${r.section}${query_of([['task', r.taskId], ['setting', r.setting]])}`;
+      if (present(r.section)) return `#/settings/${r.section}${query_of([['task', r.taskId], ['setting', r.setting], ['find', r.find]])}`;
       return `#/settings${t}`;
     case 'automations':
     case 'tickets':

@@ -1,5 +1,5 @@
 import type { GoToTable } from '../../conversation/composer/go-to';
-import { SETTINGS_PAGES, SETTINGS_PLACES, settings_search } from '../../settings/pages';
+import { SETTINGS_PAGES, SETTINGS_PLACES, settings_hit_href, settings_search } from '../../settings/pages';
 
 // The go-to commands: a few actions, the screens, and every settings page and
 // place. The palette searches them; the composer's bare "/name" opens one.
@@ -139,7 +139,7 @@ export function search_commands(query: string): CommandHit[] {
     const labels = new Set(hits.map((h) => h.label));
     for (const s of settings_search(query)) {
       if (!s.anchor || labels.has(s.label)) continue;
-      hits.push({ id: `set:${s.page}:${s.label}`, label: s.label, detail: s.where, target: { hash: `#/settings/${s.page}?setting=${s.anchor}` } });
+      hits.push({ id: `set:${s.page}:${s.label}`, label: s.label, detail: s.where, target: { hash: settings_hit_href(s) } });
     }
   }
   return hits.slice(0, COMMAND_HITS_MAX);
