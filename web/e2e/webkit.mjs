@@ -202,6 +202,24 @@ async function element(s, css, text = null, deadline = STEP_MS) {
   return { ref: await s.find(mark), mark };
 }
 
+/**
+ * Clicks what `find` finds until `done` answers: a click that lands while the page still moves
+ * (a busy machine lays it out late) does nothing, and a user clicks again.
+ */
+async function click_until(s, find, what, done, again_ms = 3000) {
+  await s.click((await find(STEP_MS)).ref);
+  let clicked = Date.now();
+  return until(what, async () => {
+    const value = await done();
+    if (!value && Date.now() - clicked > again_ms) {
+      clicked = Date.now();
+      // gone meanwhile (the first click took after all): nothing to click, the next look tells
+      await s.click((await find(again_ms)).ref);
+    }
+    return value;
+  });
+}
+
 const shows = (s, text, deadline = STEP_MS) =>
   until(`"${text}" on the page`, () => s.run((t) => document.body.innerText.includes(t), text), deadline);
 
@@ -320,18 +338,9 @@ const JOURNEYS = [
   ['an arrow key in a list opened by a click shows where it is', async (s, base) => {
     await start_at(s, base, '#/');
     await s.chord('3');
-    const chip = await element(s, 'button.chat-chip--model');
-    await s.click(chip.ref);
-    // A click that landed while the box was still being laid out opened nothing: a user clicks again.
-    let clicked = Date.now();
-    await until('the model list to take the focus', async () => {
-      const at = await s.run(() => (document.querySelector('[role="listbox"][aria-label="Models"]') ? document.activeElement?.getAttribute('role') ?? 'none' : null));
-      if (at === null && Date.now() - clicked > 3000) {
-        await s.click((await element(s, 'button.chat-chip--model')).ref);
-        clicked = Date.now();
-      }
-      return at === 'option';
-    });
+    // A click that landed while the box was still being laid out opened nothing.
+    await click_until(s, (d) => element(s, 'button.chat-chip--model', null, d), 'the model list to take the focus', () =>
+      s.run(() => Boolean(document.querySelector('[role="listbox"][aria-label="Models"]')) && document.activeElement?.getAttribute('role') === 'option'));
     await s.keys(KEY.down);
     const at = await s.run(() => ({ name: document.activeElement?.textContent, ring: document.activeElement?.matches(':focus-visible') }));
     check(at.ring === true, `the focused model ${JSON.stringify(at.name)} shows no focus ring`);
@@ -389,8 +398,12 @@ const JOURNEYS = [
     const task = await task_named(api, 'Keep an audit log of refunds');
     const [question] = (await api('GET', `/api/v1/tasks/${encodeURIComponent(task.id)}`)).approvals;
     await start_at(s, base, `#/tasks/${encodeURIComponent(task.id)}`);
-    await s.click((await element(s, '.acard button', 'In its own SQLite file')).ref);
-    await decided(api, task.id, question.id);
+    // On two busy cores the card moved as the click landed (the press on one answer, the release on
+    // the next), and nothing was answered.
+    await click_until(s, (d) => element(s, '.acard button', 'In its own SQLite file', d), `question ${question.id} answered`, async () => {
+      const { approvals } = await api('GET', `/api/v1/tasks/${encodeURIComponent(task.id)}`);
+      return approvals.find((x) => x.id === question.id)?.status !== 'pending';
+    });
     await until('the answered task to go on', async () => (await task_named(api, task.prompt)).state === 'in_progress');
     await shot(s, 'journey-question-answered');
   }],
