@@ -22,6 +22,8 @@ Result<std::string> required_text(const Json& object, std::string_view key) {
   auto text = optional_text(object, key);
   if (!text) return std::move(text).take_error();
   if (!*text) return fail(fmt::format("`{}` is missing", key));
+  // An empty download address or signature is no package: taken, it failed only at the download.
+  if ((*text)->empty()) return fail(fmt::format("`{}` is empty", key));
   return std::move(**text);
 }
 

@@ -50,6 +50,10 @@ TEST(ReleaseManifest, RefusesBrokenManifests) {
       R"({"version": "0.3.19", "platforms": {"linux-x86_64": "https://u.example.com/v"}})",
       R"({"version": "0.3.19", "platforms": {"linux-x86_64": {"url": "https://u.example.com/v"}}})",
       R"({"version": "0.3.19", "platforms": {"linux-x86_64": {"url": null, "signature": "c2ln"}}})",
+      // found by the fuzz smoke: an empty address was taken as this platform's package
+      R"({"version": "0.3.19", "platforms": {"linux-x86_64": {"url": "", "signature": "c2ln"}}})",
+      R"({"version": "0.3.19", "platforms": {"linux-x86_64": {"url": "https://u.example.com/v", "signature": ""}}})",
+      R"({"version": "", "platforms": {}})",
   };
   for (const char* text : cases) EXPECT_FALSE(parse_release_manifest(text)) << text;
 }
