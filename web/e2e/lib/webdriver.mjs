@@ -58,7 +58,8 @@ export class Session {
   /**
    * Runs `fn` (source text or a function) in the page with `args`; its value, awaited. A script cut
    * off by the page unloading (a reload the driver reported done a moment early) never ran to its
-   * end in a page that is gone: it runs again, in the page that came, up to three times.
+   * end in a page that is gone, and on two busy cores the driver once lost a script's answer ("Could
+   * not parse script result"): it runs again, in the page there now, up to three times.
    */
   async run(fn, ...args) {
     const body = typeof fn === 'function' ? `return (${fn}).apply(null, arguments);` : fn;
@@ -66,7 +67,9 @@ export class Session {
       try {
         return await this.cmd('POST', '/execute/sync', { script: body, args });
       } catch (error) {
-        if (attempt >= 3 || error.code !== 'no such frame' || !/unload/.test(error.message)) throw error;
+        const cut = error.code === 'no such frame' && /unload/.test(error.message);
+        const lost = error.code === 'unknown error' && /Could not parse script result/.test(error.message);
+        if (attempt >= 3 || !(cut || lost)) throw error;
         await new Promise((r) => setTimeout(r, 250));
       }
     }
