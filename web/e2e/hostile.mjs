@@ -94,7 +94,13 @@ const CASES = [
     await openApp(page, server, `#/tasks/${encodeURIComponent(taskId)}`);
     // the thread's kept files
     const kept = page.locator('details.files');
-    await kept.locator('summary').click();
+    // The session's level banner is read after the thread and comes in above it: under a full suite
+    // a click that landed as it did hit the row above and left the list shut. A user clicks again.
+    for (let tries = 0; !(await kept.evaluate((d) => d.open)); tries += 1) {
+      check(tries < 5, 'the kept files did not open');
+      await kept.locator('summary').click();
+      await page.waitForTimeout(300);
+    }
     await kept.getByText('report\\u202Egnp.exe').waitFor(T);
     check(!(await kept.innerText()).includes('\u202e'), 'a bidi control reached the kept files');
     const keptFits = await kept.evaluate((el) => [...el.querySelectorAll('.artifact-name')].every((n) => n.getBoundingClientRect().right <= el.getBoundingClientRect().right + 1));
