@@ -163,15 +163,7 @@ function focus_is_free(before?: ReadonlySet<Element>): boolean {
  * user has put the focus somewhere meanwhile; call it before the change.
  */
 export function hand_focus_to_next_box(): void {
-  const before = new Set(document.querySelectorAll(PROMPT_BOX));
-  const until = Date.now() + FOCUS_HANDOVER_MS;
-  const hand_over = () => {
-    if (!focus_is_free(before)) return;
-    const next = [...document.querySelectorAll<HTMLElement>(PROMPT_BOX)].find((el) => !before.has(el));
-    if (next) return next.focus();
-    if (Date.now() < until) requestAnimationFrame(hand_over);
-  };
-  requestAnimationFrame(hand_over);
+  hand_focus_past(new Set(document.querySelectorAll(PROMPT_BOX)));
 }
 
 /**
@@ -185,18 +177,18 @@ export function useFocusHandover(ref: RefObject<HTMLTextAreaElement | null>): vo
     if (!box) return;
     // Runs before the box's element is removed, so it can still tell whether it has the focus.
     return () => {
-      if (document.activeElement === box) hand_focus_on_from(box);
+      if (document.activeElement === box) hand_focus_past(new Set([box]));
     };
   }, [ref]);
 }
 
-function hand_focus_on_from(gone: Element): void {
+/** Gives the keyboard to the first usable prompt box not in `before`, once one is drawn. */
+function hand_focus_past(before: ReadonlySet<Element>): void {
   const until = Date.now() + FOCUS_HANDOVER_MS;
   const hand_over = () => {
-    const active = document.activeElement;
-    if (active && active !== document.body && active !== gone && active.isConnected) return;
+    if (!focus_is_free(before)) return;
     const next = [...document.querySelectorAll<HTMLTextAreaElement>(PROMPT_BOX)].find(
-      (el) => el !== gone && !el.disabled && !el.closest('[inert], [hidden]'),
+      (el) => !before.has(el) && !el.disabled && !el.closest('[inert], [hidden]'),
     );
     if (next) return next.focus();
     if (Date.now() < until) requestAnimationFrame(hand_over);

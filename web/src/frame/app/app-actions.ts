@@ -23,6 +23,13 @@ export function newest_turn(tasks: readonly Task[], sessionId: string): string {
   return best?.id ?? sessionId;
 }
 
+/** Opens `next` and takes the keyboard with the user: to its prompt box, or to its screen's heading. */
+export function go_with_focus(go: (next: Route) => void, next: Route): void {
+  go(next);
+  if (next.view === 'conversation') focus_prompt();
+  else focus_view(next.view);
+}
+
 /** The session's pending card, else the prompt box; after the navigation has rendered them. */
 export function focus_card(): void {
   setTimeout(() => focus_pending_card() || document.querySelector<HTMLElement>('[data-vantrel-prompt]')?.focus(), 0);

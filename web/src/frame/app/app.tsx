@@ -25,7 +25,7 @@ import { ScreenBoundary } from '../../desktop/screen-boundary';
 import { shell_info } from '../../desktop/shell';
 import { format_route, parse_route, type Route } from '../routes/route';
 import { useRoute } from '../routes/use-route';
-import { focus_card, focus_prompt, focus_view, newest_turn, open_conversation, settle_focus, toggle_agents } from './app-actions';
+import { focus_card, focus_prompt, go_with_focus, newest_turn, open_conversation, settle_focus, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
 import { lazy_screen } from '../../ui/lazy-screen';
 import { next_likely_view, preload_view, Screen } from './screens';
@@ -170,14 +170,9 @@ function Frame() {
         const { route: r, navigate: go } = latest.current;
         // As with the keys for the same screens: the focus goes with the user to the screen the menu
         // opened (a focus left in the sidebar kept Tab there).
-        if (command === 'toggle-mission-control') {
-          const next = toggle_agents(r);
-          go(next);
-          if (next.view === 'conversation') focus_prompt();
-          else focus_view(next.view);
-        } else if (command === 'open-about' || command === 'check-updates') {
-          go({ ...parse_route('#/settings/about'), taskId: r.taskId ?? null });
-          focus_view('settings');
+        if (command === 'toggle-mission-control') go_with_focus(go, toggle_agents(r));
+        else if (command === 'open-about' || command === 'check-updates') {
+          go_with_focus(go, { ...parse_route('#/settings/about'), taskId: r.taskId ?? null });
           if (command === 'check-updates') void update_status_store.act('check');
         } else if (has_project_dialogs(store)) {
           setProjectDialog(command === 'open-folder' ? 'open' : 'new');
@@ -214,14 +209,10 @@ function Frame() {
         case 'new-session':
           go({ view: 'conversation', taskId: null });
           return focus_prompt();
-        case 'toggle-agents': {
-          const next = toggle_agents(r);
-          go(next);
-          return next.view === 'conversation' ? focus_prompt() : focus_view(next.view);
-        }
+        case 'toggle-agents':
+          return go_with_focus(go, toggle_agents(r));
         case 'settings':
-          go({ view: 'settings', taskId: r.taskId ?? null });
-          return focus_view('settings');
+          return go_with_focus(go, { view: 'settings', taskId: r.taskId ?? null });
         case 'tab':
           return latest.current.chooseTab(action.tab);
         case 'cycle-mode':
