@@ -7,18 +7,18 @@
 namespace vantrel::platform {
 namespace {
 
-struct Pending {
+struct PendingMessage {
   std::function<void(int)> chosen;
 };
 
-void on_response(GtkDialog* dialog, gint response, gpointer data) {
+void on_message_response(GtkDialog* dialog, gint response, gpointer data) {
   // Taken out first: destroying the dialog frees the pending record.
-  auto chosen = std::move(static_cast<Pending*>(data)->chosen);
+  auto chosen = std::move(static_cast<PendingMessage*>(data)->chosen);
   gtk_widget_destroy(GTK_WIDGET(dialog));
   if (chosen) chosen(response >= 0 ? response : -1);
 }
 
-void free_pending(gpointer data, GClosure*) { delete static_cast<Pending*>(data); }
+void free_pending(gpointer data, GClosure*) { delete static_cast<PendingMessage*>(data); }
 
 }  // namespace
 
@@ -38,8 +38,8 @@ void show_message_dialog(Window* parent, MessageDialog d) {
   if (!d.buttons.empty()) gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
   // The record goes with the handler, also when the dialog is destroyed with
   // its parent and never answers.
-  g_signal_connect_data(dialog, "response", G_CALLBACK(on_response),
-                        new Pending{std::move(d.chosen)}, free_pending, GConnectFlags{});
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_message_response),
+                        new PendingMessage{std::move(d.chosen)}, free_pending, GConnectFlags{});
   gtk_widget_show_all(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
 }

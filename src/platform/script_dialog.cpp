@@ -3,13 +3,13 @@
 namespace vantrel::platform {
 namespace {
 
-struct Pending {
+struct PendingScriptDialog {
   WebKitScriptDialog* dialog;
   GtkWidget* entry;  // a prompt's answer, else null
 };
 
-void on_response(GtkDialog* native, gint response, gpointer data) {
-  auto* pending = static_cast<Pending*>(data);
+void on_script_dialog_response(GtkDialog* native, gint response, gpointer data) {
+  auto* pending = static_cast<PendingScriptDialog*>(data);
   const bool ok = response == GTK_RESPONSE_OK;
   switch (webkit_script_dialog_get_dialog_type(pending->dialog)) {
     case WEBKIT_SCRIPT_DIALOG_CONFIRM:
@@ -30,7 +30,7 @@ void on_response(GtkDialog* native, gint response, gpointer data) {
 // Also when the dialog goes with its window unanswered: the page must not
 // wait on for ever.
 void on_destroy(GtkWidget*, gpointer data) {
-  auto* pending = static_cast<Pending*>(data);
+  auto* pending = static_cast<PendingScriptDialog*>(data);
   webkit_script_dialog_close(pending->dialog);
   webkit_script_dialog_unref(pending->dialog);
   delete pending;
@@ -63,8 +63,8 @@ bool show_script_dialog(GtkWindow* owner, WebKitScriptDialog* dialog) {
     gtk_box_pack_end(GTK_BOX(area), entry, FALSE, FALSE, 0);
   }
 
-  auto* pending = new Pending{webkit_script_dialog_ref(dialog), entry};
-  g_signal_connect(native, "response", G_CALLBACK(on_response), pending);
+  auto* pending = new PendingScriptDialog{webkit_script_dialog_ref(dialog), entry};
+  g_signal_connect(native, "response", G_CALLBACK(on_script_dialog_response), pending);
   g_signal_connect(native, "destroy", G_CALLBACK(on_destroy), pending);
   gtk_widget_show_all(native);
   if (entry != nullptr) gtk_widget_grab_focus(entry);

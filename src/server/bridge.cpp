@@ -9,6 +9,8 @@
 #include <memory>
 #include <string_view>
 
+#include "server/use_tuple.hpp"
+
 namespace vantrel::server {
 namespace {
 
@@ -16,7 +18,6 @@ namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 using namespace asio::experimental::awaitable_operators;
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
 constexpr size_t k_buffer = 64 * 1024;
 

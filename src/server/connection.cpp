@@ -26,6 +26,7 @@
 
 #include "context/asset_table.hpp"
 #include "server/router.hpp"
+#include "server/use_tuple.hpp"
 
 namespace vantrel::server {
 namespace {
@@ -35,7 +36,6 @@ namespace beast = boost::beast;
 namespace http = boost::beast::http;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
 using Parser = http::request_parser<http::buffer_body>;
 

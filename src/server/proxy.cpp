@@ -36,6 +36,7 @@
 #include "server/upstream_headers.hpp"
 #include "server/upstream_spare.hpp"
 #include "util/log.hpp"
+#include "server/use_tuple.hpp"
 
 namespace vantrel::server {
 namespace {
@@ -46,7 +47,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
 using namespace asio::experimental::awaitable_operators;
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
 // Memory per exchange is these buffers, whatever the body size. Reads start
 // with the small one; only a body that streams gets the large one.

@@ -22,6 +22,7 @@
 #include "server/own_socket.hpp"
 #include "util/files.hpp"
 #include "util/log.hpp"
+#include "server/use_tuple.hpp"
 
 namespace vantrel::server {
 namespace {
@@ -29,7 +30,6 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 using error_code = boost::system::error_code;
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
 bool retry_at_once(int err) {
   return err == EAGAIN || err == EWOULDBLOCK || err == EINTR || err == ECONNABORTED;

@@ -14,8 +14,6 @@ std::u32string code_points(std::string_view text) {
   return decode_utf8(lossy_utf8(text)).value_or(std::u32string());
 }
 
-bool is_control(char32_t c) { return c <= 0x1f || (c >= 0x7f && c <= 0x9f); }
-
 bool is_json_space_only(std::string_view body) {
   for (char c : body)
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f') return false;

@@ -58,8 +58,6 @@ bool is_valid_target(std::string_view path) {
   return true;
 }
 
-bool is_control(char32_t c) { return c <= 0x1f || (c >= 0x7f && c <= 0x9f); }
-
 bool is_reserved(char32_t c) {
   return c == '"' || c == '*' || c == ':' || c == '<' || c == '>' || c == '?' || c == '|';
 }

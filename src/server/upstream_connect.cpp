@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "server/own_socket.hpp"
+#include "server/use_tuple.hpp"
 
 namespace vantrel::server {
 
@@ -22,7 +23,6 @@ using tcp = asio::ip::tcp;
 
 namespace {
 
-constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
 // A plain deadline: when it passes it cancels what the connect waits for,
 // and the connect then fails with operation_aborted. Both run on the

@@ -13,6 +13,7 @@
 
 #include "server/upstream_connect.hpp"
 #include "server/upstream_headers.hpp"
+#include "server/use_tuple.hpp"
 
 namespace vantrel::server {
 
@@ -51,7 +52,6 @@ class SocketDeadline {
 asio::awaitable<Fetched> fetch_from_supervisor(const SupervisorConnection& connection,
                                                std::string_view target, size_t limit,
                                                FetchDeadlines deadlines) {
-  constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
   std::optional<UpstreamAddress> address = upstream_address(connection);
   if (!address) co_return Fetched{503, {}};
   Result<tcp::socket> socket = co_await connect_upstream(*address);

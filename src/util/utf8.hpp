@@ -32,6 +32,9 @@ bool is_unicode_white_space(char32_t c);
 // WIDTH SPACE, U+202E RIGHT-TO-LEFT OVERRIDE and U+FEFF.
 bool is_format_character(char32_t c);
 
+// General category Cc: the C0 and C1 control codes and DEL.
+constexpr bool is_control(char32_t c) { return c <= 0x1f || (c >= 0x7f && c <= 0x9f); }
+
 // Removes White_Space code points at both ends of valid UTF-8.
 std::string_view trim_white_space(std::string_view utf8);
 
