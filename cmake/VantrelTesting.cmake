@@ -55,11 +55,17 @@ set(VANTREL_NATIVE_TEST_COSTS gui.webkit_default_refuses=66 gui.close_without_tr
 # Deferred to the end of each folder of native tests (every folder under
 # tests/ but web): its tests need the native build, so in `./dev test` they
 # start once dev.native_build (tests/dev) has seen that build end.
+# A folder of desktop tests passes "native_programs": its tests need only the
+# programs of vantrel_desktop_programs, which the build makes first.
 function(vantrel_tests_need_native_build)
+  set(fixture native_build)
+  if(ARGC GREATER 0)
+    set(fixture ${ARGV0})
+  endif()
   get_property(tests DIRECTORY PROPERTY TESTS)
-  list(REMOVE_ITEM tests dev.native_build)
+  list(REMOVE_ITEM tests dev.native_build dev.native_programs)
   if(tests)
-    set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED native_build)
+    set_property(TEST ${tests} APPEND PROPERTY FIXTURES_REQUIRED ${fixture})
   endif()
   foreach(cost IN LISTS VANTREL_NATIVE_TEST_COSTS)
     string(REPLACE "=" ";" cost "${cost}")

@@ -22,7 +22,9 @@ const T = { timeout: STEP_TIMEOUT_MS };
 
 async function openApp(page, server, hash = '#/') {
   await open_app(page, server, hash, { storage: { 'vantrel.shell': { statusBar: true }, ...LAYOUT_CHOSEN } });
-  await page.getByRole('contentinfo', { name: 'Status line' }).getByText('connected', { exact: true }).waitFor(T);
+  // ten lists and the stream: on two busy cores, after a case that stopped and started everything,
+  // this took more than 20 s
+  await page.getByRole('contentinfo', { name: 'Status line' }).getByText('connected', { exact: true }).waitFor({ timeout: 60_000 });
 }
 
 const menuButton = (page) => page.getByRole('button', { name: 'Menu', exact: true }).first();
