@@ -53,23 +53,16 @@ export function useFollowScroll(ref: RefObject<HTMLElement | null>, resetKey: st
   // a change not yet followed: a scroll seen before the observer reports it is the browser
   // keeping the old position in a longer (or shorter) thread, not the user leaving the end
   const unfollowed = useRef(false);
-  // The height the last event saw. WebKit keeps no anchor: when the thread's window draws more
-  // rows between the observer's report and the scroll, the browser's own move (pulled back into
-  // a shorter thread) reads as the user leaving the end.
-  const seenHeight = useRef(-1);
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
     const grown = () => {
       unfollowed.current = false;
-      seenHeight.current = el.scrollHeight;
       apply({ type: 'resize', top: el.scrollTop });
     };
     const onScroll = () => {
-      const height = el.scrollHeight;
-      if (unfollowed.current || (seenHeight.current >= 0 && height !== seenHeight.current)) return grown();
-      seenHeight.current = height;
-      apply({ type: 'scroll', top: el.scrollTop, distanceToBottom: height - el.clientHeight - el.scrollTop });
+      if (unfollowed.current) return grown();
+      apply({ type: 'scroll', top: el.scrollTop, distanceToBottom: el.scrollHeight - el.clientHeight - el.scrollTop });
     };
     el.addEventListener('scroll', onScroll, { passive: true });
     const ro = typeof ResizeObserver === 'function' ? new ResizeObserver(grown) : null;

@@ -226,27 +226,6 @@ describe('useFollowScroll', () => {
     expect(top).toBe(1100);
   });
 
-  it('stays at the end when the thread grows by itself after the browser pulled the position back, and leaves it on a scroll up', () => {
-    vi.stubGlobal('ResizeObserver', FakeObserver);
-    const view = render(mount(5));
-    const box = view.container.firstElementChild as HTMLElement;
-    layout(box);
-    act(() => report());
-    act(() => void box.dispatchEvent(new Event('scroll')));
-    expect(top).toBe(1000);
-    // the window draws more rows, with no new content: the browser's scroll comes after it
-    top = 900;
-    box.firstElementChild!.textContent = '6';
-    act(() => void box.dispatchEvent(new Event('scroll')));
-    expect(top).toBe(1100);
-    // the same height: the user scrolled up
-    top = 600;
-    act(() => void box.dispatchEvent(new Event('scroll')));
-    view.rerender(mount(7));
-    act(() => report());
-    expect(top).toBe(600);
-  });
-
   it('watches the content that took the place of the first', () => {
     vi.stubGlobal('ResizeObserver', FakeObserver);
     const view = render(mount(1));
