@@ -269,13 +269,21 @@ def a_remembered_window_comes_back_shown_and_on_screen(desktop):
     assert (saved["width"], saved["height"], saved["visible"]) == (1000, 700, True), saved
 
 
-def standin_requests(desktop):
-    """What the stand-in recorded (method, target, headers), read with its own token."""
+def standin_requests(desktop, missing_ok=False):
+    """What the stand-in recorded (method, target, headers), read with its own token.
+
+    With missing_ok, a stand-in that has not written where it listens yet has
+    recorded nothing (the page can boot before it has)."""
     import urllib.request
-    with open(desktop.home_file("supervisor.json")) as f:
-        url = json.load(f)["url"].rstrip("/")
-    with open(desktop.home_file("token")) as f:
-        token = f.read().strip()
+    try:
+        with open(desktop.home_file("supervisor.json")) as f:
+            url = json.load(f)["url"].rstrip("/")
+        with open(desktop.home_file("token")) as f:
+            token = f.read().strip()
+    except (FileNotFoundError, json.JSONDecodeError):
+        if missing_ok:
+            return None, []
+        raise
     request = urllib.request.Request(url + "/__standin/requests",
                                      headers={"authorization": "Bearer " + token})
     with urllib.request.urlopen(request, timeout=10) as reply:
@@ -404,7 +412,7 @@ def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
     assert booted == NO_BRIDGE, booted
     wid = shell.wait_window("main")
     wait_until(lambda: any(r.get("target") == "/api/v1/claude/input"
-                           for r in standin_requests(desktop)[1]), "the page to read the input settings")
+                           for r in standin_requests(desktop, missing_ok=True)[1]), "the page to read the input settings")
 
     def keys(*names):
         run(["xdotool", "windowactivate", "--sync", wid])
@@ -452,7 +460,7 @@ def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
     keys("ctrl+l", "ctrl+k", "ctrl+s")
     wait_until(lambda: any(r.get("target", "").startswith("/api/v1/sessions/") and
                            r.get("target", "").endswith("/cost")
-                           for r in standin_requests(desktop)[1]), "the chord to ask for the cost")
+                           for r in standin_requests(desktop, missing_ok=True)[1]), "the chord to ask for the cost")
 
     # "/export notes.txt" is a download of the page's own: the engine saves it
     # in the user's download folder, asking nothing. It runs from the box of a
@@ -464,7 +472,7 @@ def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):
     # such read since the requests were cleared (the home box and the key
     # bindings read them at the start, and the dock never does).
     wait_until(lambda: any(r.get("target") == "/api/v1/claude/input"
-                           for r in standin_requests(desktop)[1]),
+                           for r in standin_requests(desktop, missing_ok=True)[1]),
                "the reply box to replace the dock", timeout=120)
     keys("ctrl+l")
     typed("/export notes.txt")
@@ -491,7 +499,7 @@ def a_stopped_supervisor_is_reported_and_the_page_recovers_once_it_continues(des
     shell.wait_ready()
     wid = shell.wait_window("main")
     wait_until(lambda: any(r.get("target", "").startswith("/api/v1/events")
-                           for r in standin_requests(desktop)[1]), "the page to come online")
+                           for r in standin_requests(desktop, missing_ok=True)[1]), "the page to come online")
     os.killpg(engine, signal.SIGSTOP)
     try:
         # The probe's own deadline is a few seconds; the wait is generous
@@ -506,7 +514,7 @@ def a_stopped_supervisor_is_reported_and_the_page_recovers_once_it_continues(des
     standin_call(desktop, "DELETE", "/__standin/requests")
     standin_call(desktop, "POST", "/__standin/seed", {"tasks": [{"prompt": "After the pause", "state": "done"}]})
     wait_until(lambda: any(r.get("target", "").startswith("/api/v1/tasks")
-                           for r in standin_requests(desktop)[1]), "the page to ask the engine again")
+                           for r in standin_requests(desktop, missing_ok=True)[1]), "the page to ask the engine again")
     desktop.screenshot("supervisor-answers-again", window=wid)
     shell.send(signal.SIGTERM)
     assert shell.wait_exit() == 0
