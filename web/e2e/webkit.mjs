@@ -1,16 +1,14 @@
 // The page in the real shell's WebKitGTK, driven over WebDriver: every screen
-// at two window sizes, then the main journeys. Run by the CTest tests
-// gui.webkit_screens and gui.webkit_journeys, one part each
-// (tests/gui/webkit/webkit_lane_test.py), each of which starts
+// at two window sizes, then the main journeys. Run by the CTest test
+// gui.webkit_screens (tests/gui/webkit/webkit_lane_test.py), which starts
 // WebKitWebDriver on a private desktop with the stand-in's demo world.
 //
 //   VANTREL_WEBDRIVER_URL  the driver, e.g. http://127.0.0.1:4444
 //   VANTREL_SHELL_BINARY   the shell's WebDriver test build
 //   VANTREL_HOME           the shell's home (the stand-in's discovery files)
 //   VANTREL_SHOTS          folder for the screenshots
-//   VANTREL_WEBKIT_SWEEP   "off" runs the journeys alone (gui.webkit_journeys)
-//   VANTREL_WEBKIT_JOURNEYS  "off" runs the sweep alone (gui.webkit_screens);
-//                          else only the journeys whose name holds this
+//   VANTREL_WEBKIT_SWEEP   "off" runs the journeys alone (while mending one)
+//   VANTREL_WEBKIT_JOURNEYS  run only the journeys whose name holds this
 
 import { execFileSync } from 'node:child_process';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -706,24 +704,20 @@ async function main() {
         throw error;
       }
     }, 60_000);
-    const sweeping = process.env.VANTREL_WEBKIT_SWEEP !== 'off';
-    if (sweeping) for (const size of SIZES) await sweep(s, base, size, failures, known);
-    if (process.env.VANTREL_WEBKIT_JOURNEYS !== 'off') {
-      await fit(s, SIZES[0]);
-      await journeys(s, base, api, failures);
-    }
-    if (sweeping) {
-      await fit(s, SIZES[0]);
-      await open(s, base, '#/tasks/demo-running');
-      await s.run(open_run_panel);
-      await settle(s, 'the Run panel');
-      await shot(s, 'session-1280x820');
-      await fit(s, SIZES[1]);
-      await open(s, base, '#/tasks/demo-running');
-      await s.run(open_run_panel);
-      await settle(s, 'the Run panel');
-      await shot(s, 'session-1024x700');
-    }
+    if (process.env.VANTREL_WEBKIT_SWEEP !== 'off') for (const size of SIZES) await sweep(s, base, size, failures, known);
+    await fit(s, SIZES[0]);
+    await journeys(s, base, api, failures);
+
+    await fit(s, SIZES[0]);
+    await open(s, base, '#/tasks/demo-running');
+    await s.run(open_run_panel);
+    await settle(s, 'the Run panel');
+    await shot(s, 'session-1280x820');
+    await fit(s, SIZES[1]);
+    await open(s, base, '#/tasks/demo-running');
+    await s.run(open_run_panel);
+    await settle(s, 'the Run panel');
+    await shot(s, 'session-1024x700');
   } finally {
     // The session stays open: the test ends the shell with SIGTERM, an orderly
     // exit that also stops the engine it started, which closing the session

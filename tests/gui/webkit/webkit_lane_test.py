@@ -5,9 +5,8 @@ WebKitWebDriver starts the shell itself (the binary named in the session's
 capabilities, with --automation); the shell takes its environment from the
 driver, so the driver runs with the test desktop's private folders.
 
-  screens          the WebDriver test build: every screen at two sizes
-                   (web/e2e/webkit.mjs)
-  journeys         the WebDriver test build: the main journeys (the same)
+  screens          the WebDriver test build: every screen and the main
+                   journeys (web/e2e/webkit.mjs)
   access [THEME]   the WebDriver test build: axe-core over every route and
                    the main dialogs in the theme, or in both without one
                    (web/e2e/webkit-access.mjs)
@@ -99,15 +98,13 @@ def end_shells(desktop, binary):
     wait_until(lambda: not shells_of(desktop, binary), "the shell to exit", timeout=60)
 
 
-def screens(desktop, part="sweep"):
+def screens(desktop):
     binary = os.environ["VANTREL_DESKTOP_WEBDRIVER"]
     driver = Driver(desktop, VANTREL_STANDIN_WORLD="demo", VANTREL_STANDIN_STEP_MS="150")
     try:
         os.makedirs(harness.ARTIFACTS, exist_ok=True)
         env = dict(os.environ, VANTREL_WEBDRIVER_URL=driver.url, VANTREL_SHELL_BINARY=binary,
                    VANTREL_HOME=desktop.home, VANTREL_SHOTS=harness.ARTIFACTS)
-        # The sweep and the journeys are two tests, each with its own shell and world.
-        env["VANTREL_WEBKIT_JOURNEYS" if part == "sweep" else "VANTREL_WEBKIT_SWEEP"] = "off"
         result = subprocess.run([os.environ["VANTREL_NODE"], "e2e/webkit.mjs"], cwd=WEB_DIR, env=env,
                                 timeout=780)
         if result.returncode != 0:
@@ -157,8 +154,7 @@ def default_refuses(desktop):
         end_shells(desktop, binary)
 
 
-SCENARIOS = {"screens": screens, "journeys": lambda desktop: screens(desktop, "journeys"),
-             "access": access, "default_refuses": default_refuses}
+SCENARIOS = {"screens": screens, "access": access, "default_refuses": default_refuses}
 
 
 def main():
