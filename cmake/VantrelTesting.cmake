@@ -5,8 +5,8 @@ option(VANTREL_UNITY_TESTS "Compile each test binary's files as one" ON)
 
 # Line tables are all a test binary's debug information needs (a failing
 # test's backtrace names file and line); full information for these large
-# files costs compile and link time on every fresh build. The libraries they
-# test keep theirs.
+# files costs compile and link time on every fresh build, so they keep to line
+# tables even when VANTREL_DEBUG_INFO gives the program and its libraries all.
 set(VANTREL_TEST_DEBUG_OPTIONS $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 
 # The native tests of one `./dev test` start when its build ends, inside the
