@@ -286,7 +286,7 @@ const CASES = [
     await page.keyboard.type('ix');
     await shows(page, '-- INSERT --');
     await page.keyboard.type('jk');
-    await shows(page, '-- NORMAL --');
+    await until(page, '"jk" goes back to normal mode', () => document.body.innerText.includes('-- NORMAL --'));
     check((await value(page)) === 'xthree', `the remap left ${JSON.stringify(await value(page))}`);
   }],
   ['a composition triggers no vim key and no binding', async ({ page, ...env }) => {

@@ -46,11 +46,14 @@ export function useVimPrompt({ enabled, remaps, inputRef, onChange, onSubmit, on
   // while the text and that range are unchanged (a visual range does not start at the cursor).
   const lastRef = useRef<{ value: string; cursor: number; start: number; end: number } | null>(null);
   const [mode, setMode] = useState(stateRef.current.mode);
+  // Counts the keys that reach the box, so a deferred cursor knows whether one came after it.
+  const keysRef = useRef(0);
 
   const onKeyDown = useCallback(
     (event: KeyboardEvent<HTMLTextAreaElement>) => {
       const box = inputRef.current;
       if (!enabled || !box) return false;
+      const key = ++keysRef.current;
       // Keys typed into an input method are the method's.
       if (event.nativeEvent.isComposing || event.keyCode === 229) return false;
       const state = stateRef.current;
@@ -89,9 +92,12 @@ export function useVimPrompt({ enabled, remaps, inputRef, onChange, onSubmit, on
       lastRef.current = { ...text, ...range };
       const select = () => inputRef.current?.setSelectionRange(range.start, range.end);
       // At once, so a key typed before the next frame lands at the new cursor, not over the old block;
-      // again after the frame, when the box has rendered its new text.
+      // again after the frame, when the box has rendered its new text, unless a key came since: on a
+      // busy page the frame comes after keys the browser has typed, and going back would move their cursor.
       select();
-      requestAnimationFrame(select);
+      requestAnimationFrame(() => {
+        if (keysRef.current === key && inputRef.current?.value === text.value) select();
+      });
       return true;
     },
     [enabled, inputRef, onChange, onHistory, onSubmit, remaps],
