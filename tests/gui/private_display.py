@@ -54,7 +54,10 @@ class XServer:
 
     def __init__(self, screen="1280x900x24", auth=None, log=None):
         read, write = os.pipe()
-        args = ["Xvfb", "-displayfd", str(write), "-screen", "0", screen, "-nolisten", "tcp"]
+        # No auto-repeat (-r): a test's xdotool, descheduled on a busy machine between
+        # releasing Ctrl and releasing 2 of a Ctrl+2, held the 2 long enough for the
+        # server to repeat it, and the repeats, without Ctrl, were typed as text.
+        args = ["Xvfb", "-displayfd", str(write), "-r", "-screen", "0", screen, "-nolisten", "tcp"]
         if auth:
             args += ["-auth", auth]
         self.proc = subprocess.Popen(args, pass_fds=(write,), stdin=subprocess.DEVNULL,
