@@ -300,7 +300,9 @@ describe('attachments', () => {
   it('attaches the image of a paste the engine left empty', async () => {
     const { box } = await show();
     const item = { types: ['image/png'], getType: async () => new Blob([new Uint8Array([137, 80, 78, 71])], { type: 'image/png' }) };
-    vi.stubGlobal('navigator', Object.assign(Object.create(navigator), { clipboard: { read: async () => [item] } }));
+    // Defined, not assigned: user-event may have left a getter-only clipboard on navigator, and
+    // assigning over an inherited getter throws.
+    vi.stubGlobal('navigator', Object.create(navigator, { clipboard: { value: { read: async () => [item] } } }));
     try {
       fireEvent.paste(box, { clipboardData: { files: [], types: [], getData: () => '' } });
       await screen.findByRole('button', { name: /^Remove pasted-image-\d{8}-\d{6}\.png$/ });

@@ -289,7 +289,9 @@ describe('the composer’s thinking and paste', () => {
 
   it('an image the engine left out of an empty paste is read from the clipboard, under a name', async () => {
     const item = { types: ['image/png'], getType: async () => new Blob([new Uint8Array([137, 80, 78, 71])], { type: 'image/png' }) };
-    vi.stubGlobal('navigator', Object.assign(Object.create(navigator), { clipboard: { read: async () => [item] } }));
+    // Defined, not assigned: user-event may have left a getter-only clipboard on navigator, and
+    // assigning over an inherited getter throws.
+    vi.stubGlobal('navigator', Object.create(navigator, { clipboard: { value: { read: async () => [item] } } }));
     try {
       mount(<ChatComposer models={MODELS} chat={CHAT} onSent={() => {}} />);
       fireEvent.paste(screen.getByRole('textbox', { name: 'Message' }), { clipboardData: { files: [], types: [] } });
