@@ -162,14 +162,27 @@ describe('heartbeat', () => {
     expect(store.getState().status).toBe(status);
   });
 
-  it('goes offline when health does not answer within 4 s', async () => {
+  it('goes offline when health misses its 4 s deadline on two beats in a row', async () => {
     await started(fake_client());
     client.on('health', () => new Promise(() => {}));
-    await vi.advanceTimersByTimeAsync(5000 + 3999);
+    await vi.advanceTimersByTimeAsync(5000 + 4000);
+    expect(store.getState().status).toBe('online');
+    await vi.advanceTimersByTimeAsync(1000 + 3999);
     expect(store.getState().status).toBe('online');
     await vi.advanceTimersByTimeAsync(1);
-    expect(store.getState()).toMatchObject({ status: 'offline', streaming: false });
+    expect(store.getState()).toMatchObject({ status: 'offline', streaming: false, error: 'The Supervisor did not answer within 4 s' });
     expect(client.last().closed).toBe(true);
+  });
+
+  it('stays online through slow beats that an answer separates', async () => {
+    await started(fake_client());
+    // slow, answered, slow, answered: never two misses in a row
+    let beat = 0;
+    client.on('health', () => (++beat % 2 === 1 ? new Promise(() => {}) : { ok: true, version: '1.0.0' }));
+    await vi.advanceTimersByTimeAsync(4 * 5000 + 4000);
+    expect(beat).toBe(4);
+    expect(store.getState().status).toBe('online');
+    expect(client.last().closed).toBe(false);
   });
 
   it('waits once more for an answer when the page itself was held past the deadline', async () => {
@@ -184,7 +197,7 @@ describe('heartbeat', () => {
     answer({ ok: true, version: '1.0.0' });
     await vi.advanceTimersByTimeAsync(0);
     expect(store.getState().status).toBe('online');
-    // Held again and then silent: offline once the second wait runs out.
+    // Held again and then silent: the second wait runs out, one miss; the next beat's miss goes offline.
     client.on('health', () => new Promise(() => {}));
     await vi.advanceTimersByTimeAsync(5000);
     vi.setSystemTime(Date.now() + 6000);
@@ -193,6 +206,10 @@ describe('heartbeat', () => {
     await vi.advanceTimersByTimeAsync(3999);
     expect(store.getState().status).toBe('online');
     await vi.advanceTimersByTimeAsync(1);
+    expect(store.getState().status).toBe('online');
+    // the beat sent meanwhile runs out of time as well
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(client.count('health')).toBe(3);
     expect(store.getState().status).toBe('offline');
   });
 

@@ -25,15 +25,22 @@ const ignore = () => {};
 // render in a slow engine): the answer may be waiting behind it, so it gets its time once more.
 const HELD_PAGE_MS = 1000;
 
+// A Supervisor slow past one heartbeat's deadline (a busy machine) is still there: only this many
+// missed in a row show it as offline, since going offline disables the screen and takes the focus
+// and the keys from the field being typed in.
+const MISSED_BEATS_OFFLINE = 2;
+
+class MissedBeat extends Error {
+  override name = 'TimeoutError';
+}
+
 function with_deadline<T>(promise: Promise<T>, ms: number): Promise<T> {
   let timer: Timer | undefined;
   const deadline = new Promise<never>((_, reject) => {
     const arm = (due: number, again: boolean) => {
       timer = setTimeout(() => {
         if (again && Date.now() - due > HELD_PAGE_MS) return arm(Date.now() + ms, false);
-        const error = new Error(`The Supervisor did not answer within ${ms / 1000} s`);
-        error.name = 'TimeoutError';
-        reject(error);
+        reject(new MissedBeat(`The Supervisor did not answer within ${ms / 1000} s`));
       }, due - Date.now());
     };
     arm(Date.now() + ms, true);
@@ -53,6 +60,7 @@ export class StoreCore implements ReactionHost {
   private running = false;
   private attempt = 0;
   private retryDelay: number;
+  private missedBeats = 0;
   private retryTimer: Timer | null = null;
   private heartbeatTimer: ReturnType<typeof setInterval> | null = null;
   private imageTimer: Timer | null = null;
@@ -214,6 +222,7 @@ export class StoreCore implements ReactionHost {
   }
 
   private goOffline(text: string): void {
+    this.missedBeats = 0;
     this.stopHeartbeat();
     this.closeStream();
     if (!this.running) return;
@@ -246,11 +255,12 @@ export class StoreCore implements ReactionHost {
       health = await with_deadline(this.op('health')(), HEALTH_DEADLINE_MS);
     } catch (error) {
       const status = api_status(error);
-      if (this.state.status === 'online' && (status === null || status === 502 || status === 503)) {
-        this.goOffline(await this.explain(error));
-      }
+      if (this.state.status !== 'online' || !(status === null || status === 502 || status === 503)) return;
+      if (error instanceof MissedBeat && ++this.missedBeats < MISSED_BEATS_OFFLINE) return;
+      this.goOffline(await this.explain(error));
       return;
     }
+    this.missedBeats = 0;
     if (!this.running || this.state.status !== 'online') return;
     const version = health.version ?? null;
     const restarted = this.supervisorVersion !== null && version !== this.supervisorVersion;
