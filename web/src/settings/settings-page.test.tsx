@@ -5,7 +5,7 @@ import { StoreProvider } from '../store/hooks';
 import { ThemeProvider } from '../ui/theme';
 import { fake_client } from '../store/fake-client';
 import { VantrelStore } from '../store/store';
-import { SettingsPage } from './settings-page';
+import { DEMO_PROXY_RETRY_MS, SettingsPage } from './settings-page';
 import { ANCHOR_TRIES, ANCHOR_TRY_MS } from './use-anchor';
 
 const VIEW = {
@@ -18,9 +18,15 @@ const VIEW = {
 const pending = () => new Promise(() => {});
 const MODEL_FORMS = { detectEndpoints: () => ({ endpoints: [] }), getRecommendations: pending, getHardware: pending };
 
-function mount(impls: Record<string, (...args: never[]) => unknown>, props: { section: string | null; setting?: string | null; find?: string | null }) {
+let running: VantrelStore | null = null;
+
+function mount(impls: Record<string, (...args: never[]) => unknown>, props: { section: string | null; setting?: string | null; find?: string | null; online?: boolean }) {
   const client = fake_client({ ...MODEL_FORMS, getSettings: () => VIEW, ...impls });
   const store = new VantrelStore(client);
+  if (props.online) {
+    store.start();
+    running = store;
+  }
   const page = (section: string | null) => (
     <ThemeProvider>
       <StoreProvider store={store}>
@@ -32,7 +38,11 @@ function mount(impls: Record<string, (...args: never[]) => unknown>, props: { se
   return Object.assign(client, { open: (section: string) => rerender(page(section)) });
 }
 
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  running?.stop();
+  running = null;
+  vi.useRealTimers();
+});
 
 describe('settings page', () => {
   it('saves a card’s change and shows the restart banner the answer asks for, with a way to restart', async () => {
@@ -79,6 +89,26 @@ describe('settings page', () => {
     mount({ getDemoProxy: () => ({ available: true, reason: null, listen: '127.0.0.1:1', url: null }), listDemoCodes: () => ({ codes: [] }), createDemoCode: () => ({}) }, { section: 'developer' });
     expect(await screen.findByRole('link', { name: 'Developer' })).toBeTruthy();
     expect((await screen.findByRole('heading', { level: 2 })).textContent).toBe('Developer');
+  });
+
+  it('asks again after a failed answer on whether the demo proxy runs, and shows the developer page once it does', async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    let answers = 0;
+    const client = mount({
+      getDemoProxy: () => {
+        answers += 1;
+        if (answers === 1) throw new Error('No reply within 15 s (timed out)');
+        return { available: true, reason: null, listen: '127.0.0.1:1', url: null };
+      },
+      listDemoCodes: () => ({ codes: [] }),
+      createDemoCode: () => ({}),
+    }, { section: 'developer', online: true });
+    // the page asked for, not the Models page, while the answer is not in
+    expect((await screen.findByRole('heading', { level: 2 })).textContent).toBe('Developer');
+    await act(() => vi.advanceTimersByTimeAsync(DEMO_PROXY_RETRY_MS));
+    expect(await screen.findByRole('form', { name: 'New code' })).toBeTruthy();
+    expect(client.count('getDemoProxy')).toBeGreaterThanOrEqual(2);
+    expect(screen.getByRole('link', { name: 'Developer' })).toBeTruthy();
   });
 
   it('opens another page at the top of the pane, wherever the last one was scrolled to', async () => {

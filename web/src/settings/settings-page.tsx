@@ -1,6 +1,7 @@
 import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
 import { error_message, useVantrelStore } from '../store/hooks';
+import { useKeyedQuery } from '../store/keyed-query';
 import { Icon, RestartNotice, Spinner, type IconName } from '../ui';
 import { card_anchor, settings_hit_href } from './pages';
 import { settings_search } from './settings-search';
@@ -15,31 +16,32 @@ import { ErrorLine } from '../ui/error-line';
 
 type Loaded = { view: SettingsViewLike; error: null } | { view: null; error: string } | { view: null; error: null };
 
-/** Whether the Supervisor runs its demo proxy; the developer page shows only then. */
-function useDemoProxy(): boolean {
+// A failed answer to whether the demo proxy runs is asked again after this long, so one slow or
+// failed call does not hide the developer page until the settings are opened again.
+export const DEMO_PROXY_RETRY_MS = 2000;
+
+/** Whether the Supervisor runs its demo proxy ('unknown' until it says); the developer page shows only then. */
+function useDemoProxy(): 'unknown' | 'on' | 'off' {
   const store = useVantrelStore();
-  const [available, setAvailable] = useState(false);
+  const offered = store.offers('getDemoProxy');
+  const read = useKeyedQuery(offered ? 'demo-proxy' : null, (s) => s.api.getDemoProxy(), { remember: true });
+  const { error, loading, reload } = read;
   useEffect(() => {
-    if (!store.offers('getDemoProxy')) return;
-    let live = true;
-    store.api
-      .getDemoProxy()
-      .then(
-        (r: { available: boolean }) => live && setAvailable(r.available === true),
-        () => {},
-      );
-    return () => {
-      live = false;
-    };
-  }, [store]);
-  return available;
+    if (error === null || loading) return;
+    const id = setTimeout(reload, DEMO_PROXY_RETRY_MS);
+    return () => clearTimeout(id);
+  }, [error, loading, reload]);
+  if (!offered) return 'off';
+  if (read.data === null) return 'unknown';
+  return read.data.available === true ? 'on' : 'off';
 }
 
 export function SettingsPage({ section, setting, find = null }: { section: string | null; setting: string | null; find?: string | null }) {
   const store = useVantrelStore();
   const [loaded, setLoaded] = useState<Loaded>({ view: null, error: null });
   const [query, setQuery] = useState('');
-  const demoProxy = useDemoProxy();
+  const demo = useDemoProxy();
+  const demoProxy = demo === 'on';
   const searchId = useId();
 
   useEffect(() => {
@@ -54,7 +56,8 @@ export function SettingsPage({ section, setting, find = null }: { section: strin
   }, [store]);
 
   const resolved = resolve_settings_page(section, setting);
-  const page = resolved.page.id === 'developer' && !demoProxy ? resolve_settings_page('models').page : resolved.page;
+  // While the answer is on its way the page asked for is drawn, not another one whose reads would go first.
+  const page = resolved.page.id === 'developer' && demo === 'off' ? resolve_settings_page('models').page : resolved.page;
   const searching = query.trim() !== '';
   useSettingsAnchor(resolved.anchor, !searching, find);
   // The pages share one scrolling pane: another page opens at its top, not where the last one was left.
