@@ -291,6 +291,8 @@ const CASES = [
   }],
   ['a composition triggers no vim key and no binding', async ({ page, ...env }) => {
     await open(page, env, VIM_SETTINGS);
+    // The box is in vim mode once its read of the input settings is answered; an Escape before that is plain.
+    await shows(page, '-- INSERT --');
     await typeAndWait(page, 'abc');
     await page.keyboard.press('Escape');
     await shows(page, '-- NORMAL --');
