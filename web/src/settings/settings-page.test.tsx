@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { StoreProvider } from '../store/hooks';
@@ -81,7 +81,8 @@ describe('settings page', () => {
     ['developer', 'Models'],
   ])('route %s shows the %s page', async (section, label) => {
     mount({ getDemoProxy: () => ({ available: false, reason: 'off', listen: null, url: null }) }, { section });
-    expect((await screen.findByRole('heading', { level: 2 })).textContent).toBe(label);
+    // the page asked for is drawn until the Supervisor says its demo proxy is off
+    await waitFor(() => expect(screen.getAllByRole('heading', { level: 2 }).map((h) => h.textContent)).toEqual([label]));
     expect(screen.queryByRole('link', { name: 'Developer' })).toBeNull();
   });
 
