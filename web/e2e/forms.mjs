@@ -54,9 +54,10 @@ async function retype(field, text) {
  * bad text, the refusal seen, and optionally the button it turns off when that
  * is not the form's submit, or null when the field has none]. `open` shows the form and gives
  * { form, submit, prepare? }; `stored` reads what the stand-in holds, which
- * must be the same after every row.
+ * must be the same after every row. With `kept: false` the refused text never
+ * enters the field, which keeps what it held.
  */
-async function refuse_all(page, standin, { open, stored, rows, shot, shots }) {
+async function refuse_all(page, standin, { open, stored, rows, shot, shots, kept = true }) {
   const before = JSON.stringify(await stored(standin));
   const { form, submit, prepare } = await open(page);
   for (const [what, field_of, text, refusal, button = submit] of rows) {
@@ -66,7 +67,8 @@ async function refuse_all(page, standin, { open, stored, rows, shot, shots }) {
     await retype(field, text);
     await form.getByText(refusal, { exact: true }).waitFor(T);
     if (button) check(await button(form).isDisabled(), `${what}: the submit stays on beside "${refusal}"`);
-    check(await holds(field, text), `${what}: the typed text was not kept`);
+    if (kept) check(await holds(field, text), `${what}: the typed text was not kept`);
+    else check(await holds(field, original), `${what}: the field lost what it held before the refused text`);
     check((await field.getAttribute('aria-invalid')) === 'true', `${what}: the field is not marked invalid`);
     if (shot === what) await form.screenshot({ path: join(shots, `refused-${what.replace(/\W+/g, '-')}.png`) });
     // nor does Enter in a one-line field send it, nor leaving a field that sends on blur
@@ -377,8 +379,17 @@ const CASES = [
     await refuse_all(page, standin, {
       shots,
       shot: 'an email of 10 MB and a byte',
+      kept: false,
       stored: async (s) => (await s.api('GET', '/automations/runs')).runs?.length ?? null,
-      open: async (p) => ({ form: p.getByRole('region', { name: 'Test' }), submit: (f) => f.getByRole('button', { name: 'Run the test' }) }),
+      open: async (p) => ({
+        form: p.getByRole('region', { name: 'Test' }),
+        submit: (f) => f.getByRole('button', { name: 'Run the test' }),
+        // a short email first, so that each refusal is new and the field has something to keep
+        prepare: async (f) => {
+          await f.getByLabel(/The raw email, headers included/).fill(email);
+          await f.getByText('That email is larger than 10 MB.', { exact: true }).waitFor({ ...T, state: 'detached' });
+        },
+      }),
       rows: [
         ['an email of 10 MB and a byte', (f) => f.getByLabel(/The raw email, headers included/), email + 'x'.repeat(10_485_761 - email.length), 'That email is larger than 10 MB.'],
         ['an email of 10 MB in two-byte letters', (f) => f.getByLabel(/The raw email, headers included/), email + 'é'.repeat(Math.ceil((10_485_761 - email.length) / 2)), 'That email is larger than 10 MB.'],

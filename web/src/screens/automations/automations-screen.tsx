@@ -1,4 +1,4 @@
-import { useMemo, useState } from 'react';
+import { type ClipboardEvent, useMemo, useState } from 'react';
 
 import type { Automation, AutomationRun, Mailbox } from '../../api/records/automations';
 import { Badge, Button, EmptyState, FieldRefusal, Spinner } from '../../ui';
@@ -195,8 +195,24 @@ function TestPanel({ name }: { name: string }) {
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
   const [results, setResults] = useState<TestResults | null>(null);
-  const tooLarge = mode === 'raw' ? paste_problem(text) : null;
+  // A text over the limit never enters the state or the field: it is refused from its size, and the
+  // field keeps what it held (drawing 10 MB in a text box takes seconds).
+  const [refused, setRefused] = useState<string | null>(null);
+  const tooLarge = mode === 'raw' ? refused : null;
   const blocked = busy || (mode === 'raw' && (text === '' || tooLarge !== null));
+  const take = (next: string) => {
+    const problem = paste_problem(next);
+    setRefused(problem);
+    if (problem === null) setText(next);
+  };
+  const paste = (e: ClipboardEvent<HTMLTextAreaElement>) => {
+    const el = e.currentTarget;
+    const pasted = e.clipboardData.getData('text/plain');
+    const problem = paste_problem(text.slice(0, el.selectionStart) + pasted + text.slice(el.selectionEnd));
+    if (problem === null) return;
+    e.preventDefault();
+    setRefused(problem);
+  };
   const run = async () => {
     if (blocked) return;
     setBusy(true);
@@ -231,7 +247,8 @@ function TestPanel({ name }: { name: string }) {
             placeholder={PASTE_PLACEHOLDER}
             aria-invalid={tooLarge !== null}
             aria-describedby={tooLarge ? 'auto-paste-refusal' : undefined}
-            onChange={(e) => setText(e.target.value)}
+            onPaste={paste}
+            onChange={(e) => take(e.target.value)}
             spellCheck={false}
           />
           <FieldRefusal id="auto-paste-refusal" text={tooLarge} />

@@ -9,6 +9,7 @@ import {
   list_meta,
   mailbox_status,
   paste_problem,
+  paste_sizes,
   run_links,
   run_status,
   TOO_LARGE,
@@ -200,7 +201,22 @@ describe('pasted email size', () => {
     ['multi-byte text counted in UTF-8', () => 'é'.repeat(5_242_881), TOO_LARGE],
     ['10 MB with line breaks makes too large a body', () => 'line\n'.repeat(2_000_000), TOO_LARGE],
     ['ordinary mail', () => 'From: a@x.test\r\nSubject: invoice\r\n\r\nHi', null],
+    ['quotes that only the body makes too large', () => '"'.repeat(5_280_000), TOO_LARGE],
+    ['control characters escaped six bytes each', () => '\u0001'.repeat(1_760_000), TOO_LARGE],
+    ['three-byte letters just under', () => '€'.repeat(3_495_253), null],
   ])('%s', (_n, make, want) => {
     expect(paste_problem(make())).toBe(want);
+  });
+
+  it.each<[string, string]>([
+    ['plain and escaped ASCII', 'a"b\\c\n\r\t\b\f\u0000\u001f\u007f'],
+    ['two, three and four bytes', 'é€😀'],
+    ['lone surrogates, high and low', '\ud800x\udc00\udbff'],
+    ['a pair split by a lone high one', '\ud83d\ud83d\ude00'],
+  ])('counts %s as the encoder and JSON do', (_n, text) => {
+    expect(paste_sizes(text)).toEqual({
+      bytes: new TextEncoder().encode(text).length,
+      body: new TextEncoder().encode(JSON.stringify({ raw: text })).length,
+    });
   });
 });

@@ -224,14 +224,50 @@ export const PASTE_MAX_BYTES = 10_485_760;
 export const BODY_MAX_BYTES = 10_551_296;
 export const TOO_LARGE = 'That email is larger than 10 MB.';
 
-const utf8 = new TextEncoder();
+/** What `{"raw":…}` adds around the text in the request body. */
+const BODY_OVERHEAD = '{"raw":""}'.length;
+
+/**
+ * The text's size in UTF-8 (a lone surrogate as the three bytes of U+FFFD, as
+ * the encoder writes it) and the size of `{"raw":text}` as JSON.stringify
+ * writes it, counted in one pass without building either.
+ */
+export function paste_sizes(text: string): { bytes: number; body: number } {
+  let bytes = 0;
+  let body = BODY_OVERHEAD;
+  for (let i = 0; i < text.length; i += 1) {
+    const c = text.charCodeAt(i);
+    if (c < 0x80) {
+      bytes += 1;
+      if (c === 0x22 || c === 0x5c || c === 0x08 || c === 0x09 || c === 0x0a || c === 0x0c || c === 0x0d) body += 2;
+      else body += c < 0x20 ? 6 : 1;
+    } else if (c < 0x800) {
+      bytes += 2;
+      body += 2;
+    } else if (c >= 0xd800 && c <= 0xdbff && i + 1 < text.length && (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00) {
+      bytes += 4;
+      body += 4;
+      i += 1;
+    } else if (c >= 0xd800 && c <= 0xdfff) {
+      bytes += 3;
+      body += 6;
+    } else {
+      bytes += 3;
+      body += 3;
+    }
+  }
+  return { bytes, body };
+}
 
 /**
  * Whether a pasted email may be sent for a test. JSON escapes each line break and quote, so the text
- * alone under 10 MB can still make a body the Supervisor refuses: both limits must hold.
+ * alone under 10 MB can still make a body the Supervisor refuses: both limits must hold. The length
+ * alone settles most texts (a UTF-16 unit is 1 to 3 bytes, and 1 to 6 in JSON); only the band between
+ * is counted.
  */
 export function paste_problem(text: string): string | null {
-  if (utf8.encode(text).length > PASTE_MAX_BYTES) return TOO_LARGE;
-  if (utf8.encode(JSON.stringify({ raw: text })).length > BODY_MAX_BYTES) return TOO_LARGE;
-  return null;
+  if (text.length > PASTE_MAX_BYTES) return TOO_LARGE;
+  if (text.length * 3 <= PASTE_MAX_BYTES && text.length * 6 + BODY_OVERHEAD <= BODY_MAX_BYTES) return null;
+  const { bytes, body } = paste_sizes(text);
+  return bytes > PASTE_MAX_BYTES || body > BODY_MAX_BYTES ? TOO_LARGE : null;
 }
