@@ -10,7 +10,8 @@
 // most 20 s of it); "Jump to latest" from its click; the JS heap after. Beside each figure, what
 // the page asked of the engine meanwhile: animation frames, layout reads, and Chromium's own
 // counts of layout and style passes. Each case has the stand-in's world to itself.
-// VANTREL_BENCH_SIZES=5000 runs the long session alone.
+// VANTREL_BENCH_SIZES=5000 runs the long session alone; VANTREL_BENCH_BESIDE=20000 puts a session of
+// that many blocks in every case's world beside the one measured.
 import { mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -26,6 +27,7 @@ import { added_block, bare_textarea, counted, go_to_session, history_in, install
 const REF = process.argv[2] ?? 'main';
 const ROUNDS = Number(process.argv[3] ?? 3);
 const SIZES = (process.env.VANTREL_BENCH_SIZES ?? '10,5000').split(',').map(Number);
+const BESIDE = Number(process.env.VANTREL_BENCH_BESIDE ?? 0);
 const DEADLINE_MS = 120_000;
 const say = process.env.VANTREL_BENCH_DEBUG ? (...a) => console.log(...a) : () => {};
 
@@ -57,7 +59,7 @@ async function timed_event(page, text, send) {
 }
 
 async function once(browser, origin, standin, blocks, pets) {
-  const session = await seed_session(standin.control, blocks);
+  const session = await seed_session(standin.control, blocks, 'demo', BESIDE);
   const context = await browser.newContext({ viewport: { width: 1280, height: 820 } });
   try {
     await context.addInitScript(({ connection, vantrels }) => {

@@ -15,6 +15,7 @@
 //   VANTREL_SHELL_THEN     an earlier one, optional
 //   VANTREL_HOME           the shell's home, where the stand-in's discovery files are
 //   VANTREL_BENCH_SIZES    the sessions' sizes, default 10,5000
+//   VANTREL_BENCH_BESIDE   the size of a session put beside each in its world, default none
 //
 // WebKit tells no JS heap, and no script of WebDriver's runs before the page's own, so the heap
 // and the sidebar's boot to the first row are left out here.
@@ -33,6 +34,7 @@ const NAMES = { then: 'then', now: 'this build' };
 const WHAT = process.argv[2] ?? 'all';
 const ROUNDS = Number(process.argv[3] ?? 3);
 const SIZES = (process.env.VANTREL_BENCH_SIZES ?? '10,5000').split(',').map(Number);
+const BESIDE = Number(process.env.VANTREL_BENCH_BESIDE ?? 0);
 const DEADLINE_MS = 120_000;
 const CUT_MS = 60_000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -127,7 +129,7 @@ async function timed_event(s, text, send) {
 }
 
 async function session_case(s, base, blocks, pets) {
-  const session = await sp.seed_session(control, blocks);
+  const session = await sp.seed_session(control, blocks, 'demo', BESIDE);
   const counts = () => s.run(sp.page_counts);
   // the bare textarea, on a page of the same origin that is not the app (the server's 404)
   await s.navigate(`${base}__bench/blank`);

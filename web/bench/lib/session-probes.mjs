@@ -8,9 +8,16 @@ export const KEYS = 30;
  * A session of `blocks` blocks, two for every three events (a reply, then a tool call and its
  * result), through the stand-in's control API (`control(method, path, body)`), alone in a fresh
  * `world`: a small session beside a long one in the same world loads the long one's events too.
+ * With `beside`, a session of that many blocks is seeded in the world first.
  */
-export async function seed_session(control, blocks, world = 'demo') {
+export async function seed_session(control, blocks, world = 'demo', beside = 0) {
   await control('POST', '/reset', { world });
+  // a session of `beside` blocks seeded first, for a case that asks what a long one costs the others
+  if (beside > 0) await seed_blocks(control, beside);
+  return seed_blocks(control, blocks);
+}
+
+async function seed_blocks(control, blocks) {
   const { tasks } = await control('POST', '/seed', { tasks: [{ title: `A session of ${blocks} blocks`, prompt: 'Keep going', repo: 'web', state: 'in_progress' }] });
   const taskId = tasks[0].id;
   const { steps } = await control('POST', '/seed', { steps: [{ taskId, state: 'running', endedAt: null }] });
