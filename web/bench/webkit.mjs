@@ -4,6 +4,9 @@
 // bench/sidebar.mjs). The page is the one built into the shell, so a build is a shell binary:
 // VANTREL_SHELL_THEN names an earlier build's vantrel-desktop-webdriver to measure alongside, in
 // alternated rounds. Ratios are against the small session and the bare textarea of the same run.
+// Beside each figure, the animation frames the page asked for and its layout reads meanwhile
+// (WebKit tells no count of its own style and layout passes). Each session has the stand-in's
+// world to itself.
 //
 //   node bench/webkit.mjs [session|sidebar|all, default all] [rounds, default 3]
 //
@@ -12,6 +15,7 @@
 //   VANTREL_SHELL_THEN     an earlier one, optional
 //   VANTREL_HOME           the shell's home, where the stand-in's discovery files are
 //   VANTREL_BENCH_SIZES    the sessions' sizes, default 10,5000
+//   VANTREL_BENCH_BESIDE   the size of a session put beside each in its world, default none
 //
 // WebKit tells no JS heap, and no script of WebDriver's runs before the page's own, so the heap
 // and the sidebar's boot to the first row are left out here.
@@ -30,6 +34,7 @@ const NAMES = { then: 'then', now: 'this build' };
 const WHAT = process.argv[2] ?? 'all';
 const ROUNDS = Number(process.argv[3] ?? 3);
 const SIZES = (process.env.VANTREL_BENCH_SIZES ?? '10,5000').split(',').map(Number);
+const BESIDE = Number(process.env.VANTREL_BENCH_BESIDE ?? 0);
 const DEADLINE_MS = 120_000;
 const CUT_MS = 60_000;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -104,7 +109,7 @@ async function type_keys(s, selector) {
   for (let i = 0; i < sp.KEYS; i += 1) {
     await s.keys('k');
     await s.run((n) => new Promise((r) => {
-      const seen = () => (window.__keyTimes.length >= n ? r(true) : requestAnimationFrame(seen));
+      const seen = () => (window.__keyTimes.length >= n ? r(true) : window.__raf(seen));
       seen();
     }), i + 1);
   }
@@ -123,12 +128,14 @@ async function timed_event(s, text, send) {
   return at === null ? CUT_MS : at - t0;
 }
 
-async function session_case(s, base, session, pets) {
+async function session_case(s, base, blocks, pets) {
+  const session = await sp.seed_session(control, blocks, 'demo', BESIDE);
+  const counts = () => s.run(sp.page_counts);
   // the bare textarea, on a page of the same origin that is not the app (the server's 404)
   await s.navigate(`${base}__bench/blank`);
   await s.run(sp.bare_textarea);
   await s.run(sp.install_watchers);
-  const bare = await type_keys(s, '#bare');
+  const [bare, bareCounts] = await sp.counted(counts, () => type_keys(s, '#bare'));
 
   await load_app(s, base, {
     'vantrel.appearance': JSON.stringify({ layout: 'standard', appearance: 'dark', followSystem: false, vantrels: pets ? 'all' : 'off' }),
@@ -139,32 +146,33 @@ async function session_case(s, base, session, pets) {
   await s.run((t) => {
     window.__benchAt = window.__paintedAfter(t).catch(() => null);
   }, `${session.last}: still`);
-  const t0 = await s.run(sp.go_to_session, session.taskId);
-  const drawn = await s.run(() => window.__benchAt);
-  const mount = drawn === null ? CUT_MS : drawn - t0;
+  const [mount, mountCounts] = await sp.counted(counts, async () => {
+    const t0 = await s.run(sp.go_to_session, session.taskId);
+    const drawn = await s.run(() => window.__benchAt);
+    return drawn === null ? CUT_MS : drawn - t0;
+  });
   await until('the prompt box', () => s.run(() => document.querySelector('.session-dock .composer__input') !== null), DEADLINE_MS);
   await until('the whole history', () => s.run(sp.history_in), DEADLINE_MS);
   await sleep(1500);
 
   const tag = `${Date.now().toString(36)}${Math.random().toString(36).slice(2, 6)}`;
-  const block = await timed_event(s, `Added ${tag}`, () => control('POST', '/events', sp.added_block(session, tag)));
+  const [block, blockCounts] = await sp.counted(counts, () => timed_event(s, `Added ${tag}`, () => control('POST', '/events', sp.added_block(session, tag))));
   await sleep(500);
   await timed_event(s, `Streaming ${tag}`, () => control('POST', '/live', sp.live_step(session, 0, `Streaming ${tag} begins`)));
   await sleep(300);
-  const live = await timed_event(s, `goes on ${tag}`, () => control('POST', '/live', sp.live_step(session, `Streaming ${tag} begins`.length, ` and goes on ${tag}`)));
+  const [live, liveCounts] = await sp.counted(counts, () => timed_event(s, `goes on ${tag}`, () => control('POST', '/live', sp.live_step(session, `Streaming ${tag} begins`.length, ` and goes on ${tag}`))));
   await sleep(500);
 
-  const key = await type_keys(s, '.session-dock .composer__input');
+  const [key, keyCounts] = await sp.counted(counts, () => type_keys(s, '.session-dock .composer__input'));
   await s.run(() => document.activeElement?.blur());
-  const scroll = await s.run(sp.scroll_to_top);
+  const [scroll, scrollCounts] = await sp.counted(counts, () => s.run(sp.scroll_to_top));
   await sleep(300);
-  const jump = await s.run(sp.jump_to_latest);
-  return { bare, mount, block, live, key, scroll, jump, ...(await s.run(sp.memory)) };
+  const [jump, jumpCounts] = await sp.counted(counts, () => s.run(sp.jump_to_latest));
+  const c = { bare: bareCounts, mount: mountCounts, block: blockCounts, live: liveCounts, key: keyCounts, scroll: scrollCounts, jump: jumpCounts };
+  return { bare, mount, block, live, key, scroll, jump, counts: c, ...(await s.run(sp.memory)) };
 }
 
 async function sessions_bench() {
-  const sessions = {};
-  for (const n of SIZES) sessions[n] = await sp.seed_session(control, n);
   const cases = [];
   for (const pets of [true, false]) for (const n of SIZES) cases.push({ pets, n, id: `${pets ? 'pets' : 'no pets'}/${n}` });
   const runs = {};
@@ -173,9 +181,9 @@ async function sessions_bench() {
       const { s, base } = await open_shell(BINARIES[b]);
       try {
         // a first load warms the shell's caches for every case alike
-        if (i === 0) await session_case(s, base, sessions[SIZES[0]], false);
+        if (i === 0) await session_case(s, base, SIZES[0], false);
         for (const c of i % 2 ? [...cases].reverse() : cases) {
-          const r = await session_case(s, base, sessions[c.n], c.pets);
+          const r = await session_case(s, base, c.n, c.pets);
           (runs[`${b}/${c.id}`] ??= []).push(r);
           console.log(`round ${i + 1} ${sp.round_line(`${NAMES[b]}/${c.id}`, r)}`);
         }

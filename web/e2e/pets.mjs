@@ -331,15 +331,17 @@ async function restingPetSleeps({ context, server }) {
   const page = await context.newPage();
   await page.addInitScript(prefsScript, { vantrels: 'one', reduceMotion: true });
   await page.addInitScript(() => {
-    const counts = (window.__counts = { wakes: 0, draws: 0, on: false });
+    const counts = (window.__counts = { wakes: 0, draws: 0, frames: 0, on: false });
+    // every timer that fires counts as a wake of the pet: on an idle home it has the timers to itself
     const original = window.setTimeout.bind(window);
-    window.setTimeout = (cb, ms, ...rest) => {
-      const source = typeof cb === 'function' ? String(cb) : '';
-      const loop = /requestAnimationFrame/.test(source) && !/getState\(\)/.test(source);
-      return original((...a) => {
-        if (counts.on && loop) counts.wakes++;
-        return cb(...a);
-      }, ms, ...rest);
+    window.setTimeout = (cb, ms, ...rest) => original((...a) => {
+      if (counts.on) counts.wakes++;
+      return typeof cb === 'function' ? cb(...a) : undefined;
+    }, ms, ...rest);
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (cb) => {
+      if (counts.on) counts.frames++;
+      return raf(cb);
     };
     const proto = CanvasRenderingContext2D.prototype;
     const clear = proto.clearRect;
@@ -358,6 +360,7 @@ async function restingPetSleeps({ context, server }) {
   // A timer on the mood's beat would wake 4 times a second, 24 in all; the look-ahead wakes for
   // each changed drawing and once per 2 s without one.
   check(counts.wakes <= counts.draws + 4, `a resting pet woke ${counts.wakes} times for ${counts.draws} drawings in 6 s`);
+  check(counts.draws > 0 && counts.frames === 0, `a resting pet asked for ${counts.frames} animation frames for ${counts.draws} drawings in 6 s`);
   await page.close();
 }
 

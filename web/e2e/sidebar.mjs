@@ -218,7 +218,8 @@ const CASES = [
         }, list, { timeout: LONG_LIST_MS, polling: 100 });
         const { drawn, end } = await el.evaluate((l) => ({
           drawn: l.querySelectorAll(':scope > :not([data-window-held])').length,
-          end: [...l.querySelectorAll(':scope > :not([data-window-held]), [data-window-held] [data-window-key]')].at(-1)?.textContent ?? '',
+          // a held piece holds its rows' texts one a line
+          end: [...l.querySelectorAll(':scope > :not([data-window-held]), [data-window-held] .v-window__text')].at(-1)?.textContent.split('\n').at(-1) ?? '',
         }));
         check(drawn < 120, `the ${name} drew ${drawn} rows, not just the ones near the view`);
         // the inbox holds its far rows as blank boxes; the others keep their text there

@@ -15,7 +15,7 @@ import { check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { reply_parts, select_long_reply } from './lib/long-reply.mjs';
-import { a_row_in_view, at_the_latest, at_the_top, find_held, found_in_view, seed_long_thread } from './lib/long-thread.mjs';
+import { a_row_in_view, at_the_latest, find_held, found_in_view, seed_long_thread, shows_the_top } from './lib/long-thread.mjs';
 
 const STEP_TIMEOUT_MS = 20_000;
 
@@ -286,13 +286,22 @@ const CASES = [
     check(drawn < 500, `${drawn} rows are drawn, not just the ones near the view`);
     await page.screenshot({ path: join(shots, 'thread-long-latest.png') });
 
-    // the middle, then the top, as the user scrolls there
+    // the middle, as the user scrolls there, then the top and the end by keys, each pressed once
     await log.evaluate((el) => { el.scrollTop = el.scrollHeight / 2; });
     await page.waitForFunction(a_row_in_view, null, { timeout: STEP_TIMEOUT_MS });
     await page.screenshot({ path: join(shots, 'thread-long-middle.png') });
-    await page.waitForFunction(at_the_top, null, { timeout: STEP_TIMEOUT_MS, polling: 100 });
+    await log.focus();
+    await page.keyboard.press('Control+Home');
+    await page.waitForFunction(shows_the_top, null, { timeout: STEP_TIMEOUT_MS });
     await page.getByRole('button', { name: 'Jump to latest' }).waitFor({ timeout: STEP_TIMEOUT_MS });
+    // the rows below the top are measured by now: the view stayed at the top
+    await page.waitForTimeout(500);
+    check(await page.evaluate(shows_the_top), 'the view left the top as the rows there were measured');
     await page.screenshot({ path: join(shots, 'thread-long-top.png') });
+    await page.keyboard.press('End');
+    await page.waitForFunction(at_the_latest, null, { timeout: STEP_TIMEOUT_MS });
+    await page.keyboard.press('Home');
+    await page.waitForFunction(shows_the_top, null, { timeout: STEP_TIMEOUT_MS });
 
     // Back at the end the early rows are held again, their text hidden until find reaches it. Headless
     // Chromium has no find bar and its window.find skips such text, so the page does what the browser's

@@ -17,7 +17,7 @@ import { join } from 'node:path';
 
 import { fit, KEY, newSession, until } from './lib/webdriver.mjs';
 import { reply_parts, select_long_reply } from './lib/long-reply.mjs';
-import { a_row_in_view, at_the_latest, at_the_top, find_held, found_in_view, seed_long_thread } from './lib/long-thread.mjs';
+import { a_row_in_view, at_the_latest, find_held, found_in_view, seed_long_thread, shows_the_top } from './lib/long-thread.mjs';
 
 const DRIVER = process.env.VANTREL_WEBDRIVER_URL;
 const BINARY = process.env.VANTREL_SHELL_BINARY;
@@ -597,14 +597,15 @@ const JOURNEYS = [
     await until('a row drawn in the middle', () => s.run(a_row_in_view));
     await settle(s, 'the middle of the long thread');
     await shot(s, 'journey-long-thread-middle');
-    await until('the top of the thread', () => s.run(at_the_top));
+    // the top and the end by keys, each pressed once
+    await s.run(() => document.querySelector('.thread__scroll').focus());
+    await s.chord(KEY.home);
+    await until('the top of the thread', () => s.run(shows_the_top));
     await element(s, 'button', 'Jump to latest');
     await settle(s, 'the top of the long thread');
+    check(await s.run(shows_the_top), 'the view left the top as the rows there were measured');
     await shot(s, 'journey-long-thread-top');
-    await s.run(() => {
-      const box = document.querySelector('.thread__scroll');
-      box.scrollTop = box.scrollHeight;
-    });
+    await s.chord(KEY.end);
     await until('the end drawn again', () => s.run(() => document.querySelector('.thread__scroll').textContent.includes('Reply 4999: still') && document.querySelector('[aria-label="Task request"]') === null));
     check(await s.run(find_held, { w: 'periwinkle', select: false }), 'the early block is not held for find');
     await until('the found word drawn in view', () => s.run(found_in_view, { w: 'periwinkle', selected: false }));

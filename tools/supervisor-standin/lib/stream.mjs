@@ -8,6 +8,9 @@ import { WebSocketServer } from 'ws';
 const MAX_MESSAGE = 64 * 1024;
 // A reader this far behind is cut off rather than buffered without end.
 const MAX_BUFFERED = 8 * 1024 * 1024;
+// The replay goes out as the reader takes it: no more than this is buffered ahead of the reader.
+const REPLAY_AHEAD = 256 * 1024;
+const REPLAY_WAIT_MS = 5;
 const TOKEN_PROTOCOL = 'vantrel-token.';
 const LOOPBACK_ORIGIN = /^http:\/\/(127\.0\.0\.1|localhost|\[::1\])(:\d{1,5})?$/;
 
@@ -44,20 +47,36 @@ export function createEventStream({ server, token, standin, record, api }) {
       if (ws.bufferedAmount > MAX_BUFFERED) return ws.terminate();
       ws.send(text);
     };
-    // The replay and the subscription happen in one turn, so no event falls
-    // between them or comes twice. A `since` beyond the newest event (a page
-    // that knew a home since wiped) still gets every new one, which tells it
-    // the numbering started again.
-    for (const event of since === null ? [] : world.eventsAfter(since)) sendText(JSON.stringify(event));
+    // The replay is taken and the subscription made in one turn, so no event
+    // falls between them or comes twice. A `since` beyond the newest event (a
+    // page that knew a home since wiped) still gets every new one, which tells
+    // it the numbering started again. The replay is sent as the reader takes
+    // it, and what comes meanwhile waits behind it: sent at once, a long
+    // history filled the buffer past the cut-off (the reader, cut off, asked
+    // again from the same place, without end), and a reader that reopens its
+    // stream after a part of it was sent all of it again each time.
+    const replay = since === null ? [] : world.eventsAfter(since);
+    let waiting = replay.length > 0 ? [] : null;
+    const forward = (text) => (waiting ? waiting.push(text) : sendText(text));
     const off = world.onEvent(({ kind, frame }) => {
       if (kind === 'event') {
-        sendText(JSON.stringify(frame));
+        forward(JSON.stringify(frame));
       } else if (kind === 'live') {
-        if (live) sendText(JSON.stringify(frame));
+        if (live) forward(JSON.stringify(frame));
       } else {
-        sendText(frame);
+        forward(frame);
       }
     });
+    let next = 0;
+    const pump = () => {
+      if (ws.readyState !== ws.OPEN) return;
+      while (next < replay.length && ws.bufferedAmount < REPLAY_AHEAD) ws.send(JSON.stringify(replay[next++]));
+      if (next < replay.length) return void setTimeout(pump, REPLAY_WAIT_MS);
+      const held = waiting ?? [];
+      waiting = null;
+      for (const text of held) sendText(text);
+    };
+    pump();
     ws.on('message', () => {});  // the stream only talks one way
     ws.on('close', off);
     ws.on('error', off);

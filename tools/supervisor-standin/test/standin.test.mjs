@@ -366,6 +366,25 @@ describe('control', () => {
     assert.equal((await s.api('POST', `/tasks/${taskId}/answer`, { answer: 'yes' })).json.state, 'in_progress');
   });
 
+  test('replays a long history whole and in order as the reader takes it, and what came meanwhile after it', async () => {
+    const taskId = (await s.control('POST', '/seed', { tasks: [{ prompt: 'A long history', state: 'in_progress' }] })).json.tasks[0].id;
+    const stepId = (await s.control('POST', '/seed', { steps: [{ taskId, state: 'running', endedAt: null }] })).json.steps[0].id;
+    const since = await latestSeq(s);
+    // 15 MB, more than the socket buffers ahead of the reader
+    const text = 'x'.repeat(3_000);
+    for (let i = 0; i < 5_000; i += 250) {
+      const events = Array.from({ length: 250 }, (_, j) => ({ type: 'step.progress', data: { taskId, stepId, message: { type: 'assistant', turn: 1, text: `${i + j} ${text}` } } }));
+      assert.equal((await s.control('POST', '/seed', { events })).status, 200);
+    }
+    const stream = await s.events({ since, live: false });
+    const late = await latestSeq(s);
+    await stream.until('the event sent during the replay', (f) => f.seq === late, 60_000);
+    const seqs = stream.events().map((f) => f.seq);
+    stream.close();
+    assert.equal(seqs.length, late - since);
+    assert.ok(seqs.every((seq, i) => seq === since + 1 + i), 'the replay came out of order or with gaps');
+  });
+
   test('seeds the input settings over the plain editor, checked', async () => {
     assert.deepEqual((await s.api('GET', '/claude/input')).json, { keybindings: null, editorMode: 'normal', vimInsertModeRemaps: {} });
     const keybindings = JSON.stringify({ bindings: [{ context: 'Global', bindings: { 'ctrl+k ctrl+s': 'command:cost' } }] });

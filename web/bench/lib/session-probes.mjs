@@ -6,9 +6,18 @@ export const KEYS = 30;
 
 /**
  * A session of `blocks` blocks, two for every three events (a reply, then a tool call and its
- * result), through the stand-in's control API (`control(method, path, body)`).
+ * result), through the stand-in's control API (`control(method, path, body)`), alone in a fresh
+ * `world`: a small session beside a long one in the same world loads the long one's events too.
+ * With `beside`, a session of that many blocks is seeded in the world first.
  */
-export async function seed_session(control, blocks) {
+export async function seed_session(control, blocks, world = 'demo', beside = 0) {
+  await control('POST', '/reset', { world });
+  // a session of `beside` blocks seeded first, for a case that asks what a long one costs the others
+  if (beside > 0) await seed_blocks(control, beside);
+  return seed_blocks(control, blocks);
+}
+
+async function seed_blocks(control, blocks) {
   const { tasks } = await control('POST', '/seed', { tasks: [{ title: `A session of ${blocks} blocks`, prompt: 'Keep going', repo: 'web', state: 'in_progress' }] });
   const taskId = tasks[0].id;
   const { steps } = await control('POST', '/seed', { steps: [{ taskId, state: 'running', endedAt: null }] });
@@ -42,9 +51,45 @@ export const live_step = (session, offset, text) => ({ data: { taskId: session.t
  */
 export function install_watchers() {
   if (window.__paintedAfter) return;
+  // What the page asks of the engine: animation frames requested, and reads of layout (each may
+  // force a style and layout pass); the bench's own frames and reads go by the unwrapped ones.
+  const counts = { frames: 0, reads: 0 };
+  window.__counts = () => ({ ...counts });
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__raf = raf;
+  window.requestAnimationFrame = (cb) => {
+    counts.frames += 1;
+    return raf(cb);
+  };
+  const count_calls = (proto, name) => {
+    const f = proto[name];
+    proto[name] = function (...a) {
+      counts.reads += 1;
+      return f.apply(this, a);
+    };
+  };
+  for (const name of ['getBoundingClientRect', 'getClientRects']) {
+    count_calls(Element.prototype, name);
+    count_calls(Range.prototype, name);
+  }
+  const style = window.getComputedStyle.bind(window);
+  window.getComputedStyle = (...a) => {
+    counts.reads += 1;
+    return style(...a);
+  };
+  const raw = {};
+  for (const [proto, names] of [[HTMLElement.prototype, ['offsetTop', 'offsetLeft', 'offsetWidth', 'offsetHeight']], [Element.prototype, ['clientTop', 'clientLeft', 'clientWidth', 'clientHeight', 'scrollTop', 'scrollLeft', 'scrollWidth', 'scrollHeight']]]) {
+    for (const name of names) {
+      const d = Object.getOwnPropertyDescriptor(proto, name);
+      if (!d?.get) continue;
+      raw[name] = d.get;
+      Object.defineProperty(proto, name, { ...d, get() { counts.reads += 1; return d.get.call(this); } });
+    }
+  }
+  window.__rawRead = (el, name) => raw[name].call(el);
   window.__paintedAfter = (text) => new Promise((resolve, reject) => {
     setTimeout(() => reject(new Error(`"${text}" was not drawn within 60 s`)), 60_000);
-    const painted = () => requestAnimationFrame(() => setTimeout(() => resolve(performance.timeOrigin + performance.now()), 0));
+    const painted = () => raf(() => setTimeout(() => resolve(performance.timeOrigin + performance.now()), 0));
     const has = (node) => node.textContent?.includes(text);
     if (document.body && has(document.body)) return painted();
     // only what came and the text that changed: the text of a changed node's whole subtree (a
@@ -62,9 +107,12 @@ export function install_watchers() {
   window.__keyTimes = [];
   addEventListener('keydown', (e) => {
     const t = e.timeStamp;
-    requestAnimationFrame(() => setTimeout(() => window.__keyTimes.push(performance.now() - t), 0));
+    raf(() => setTimeout(() => window.__keyTimes.push(performance.now() - t), 0));
   }, true);
 }
+
+/** In the page: the counts since the watchers were installed. */
+export const page_counts = () => window.__counts();
 
 /** In the page: the bare textarea the keys are measured against. */
 export function bare_textarea() {
@@ -84,13 +132,14 @@ export const history_in = () => document.querySelector('.thread__scroll')?.textC
 /** In the page: the transcript scrolled from its end to its top, 150 px a frame (at most 20 s of it). */
 export async function scroll_to_top() {
   const box = document.querySelector('.thread__scroll');
+  const top = () => window.__rawRead(box, 'scrollTop');
   const gaps = [];
   let last = performance.now();
   const end = performance.now() + 20_000;
   // a page that takes seconds a frame is cut short: its frames so far tell enough
-  while (box.scrollTop > 0 && gaps.length < 5_000 && performance.now() < end) {
-    box.scrollTop = Math.max(0, box.scrollTop - 150);
-    const t = await new Promise((r) => requestAnimationFrame(r));
+  while (top() > 0 && gaps.length < 5_000 && performance.now() < end) {
+    box.scrollTop = Math.max(0, top() - 150);
+    const t = await new Promise((r) => window.__raf(r));
     gaps.push(t - last);
     last = t;
   }
@@ -103,7 +152,7 @@ export async function jump_to_latest() {
   if (!button) return null;
   const t = performance.now();
   button.click();
-  await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+  await new Promise((r) => window.__raf(() => setTimeout(r, 0)));
   return performance.now() - t;
 }
 
@@ -113,13 +162,33 @@ export const memory = () => ({
   nodes: document.getElementsByTagName('*').length,
 });
 
+/**
+ * `fn`'s value and what the page asked of the engine meanwhile: `counts()` gives the page's
+ * running counts (and, where the engine tells, its style and layout passes).
+ */
+export async function counted(counts, fn) {
+  const a = await counts();
+  const v = await fn();
+  const b = await counts();
+  return [v, Object.fromEntries(Object.keys(b).map((k) => [k, b[k] - (a[k] ?? 0)]))];
+}
+
+/** The figures of one case, each beside what it cost in frames and layout. */
+export const FIGURES = ['mount', 'block', 'live', 'key', 'scroll', 'jump'];
+
 export const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const ms = (v) => (v === null || v === undefined ? '-' : `${v.toFixed(1)} ms`);
+const costs = (c) => (c ? ` [${Object.entries(c).map(([k, n]) => `${Math.round(n)} ${k}`).join(', ')}]` : '');
+const median_counts = (cs) => {
+  const known = cs.filter(Boolean);
+  return known.length ? Object.fromEntries(Object.keys(known[0]).map((k) => [k, median(known.map((c) => c[k] ?? 0))])) : null;
+};
 const x = (a, b) => `${(a / b).toFixed(2)}x`;
 const mib = (v) => (v === null ? '-' : `${v.toFixed(1)} MiB`);
 
+const c = (r, f) => costs(r.counts?.[f]);
 export const round_line = (id, r) =>
-  `${id}: mount ${ms(r.mount)}, block ${ms(r.block)}, live ${ms(r.live)}, key ${ms(r.key)} (bare ${ms(r.bare)}), scroll longest ${ms(r.scroll.max)} ${r.scroll.over33}/${r.scroll.frames} over 33 ms, jump ${ms(r.jump)}, heap ${mib(r.heap)}, ${r.nodes} elements`;
+  `${id}: mount ${ms(r.mount)}${c(r, 'mount')}, block ${ms(r.block)}${c(r, 'block')}, live ${ms(r.live)}${c(r, 'live')}, key ${ms(r.key)}${c(r, 'key')} (bare ${ms(r.bare)}${c(r, 'bare')}), scroll longest ${ms(r.scroll.max)} ${r.scroll.over33}/${r.scroll.frames} over 33 ms${c(r, 'scroll')}, jump ${ms(r.jump)}${c(r, 'jump')}, heap ${mib(r.heap)}, ${r.nodes} elements`;
 
 /**
  * Medians of each case's rounds, then the long session against the small one and the key against
@@ -136,10 +205,12 @@ export function report(runs, builds, sizes, names, rounds) {
       mount: m((r) => r.mount), block: m((r) => r.block), live: m((r) => r.live), key: m((r) => r.key), bare: m((r) => r.bare),
       max: m((r) => r.scroll.max), over33: m((r) => r.scroll.over33), frames: m((r) => r.scroll.frames), jump: m((r) => r.jump ?? 0),
       heap: heaps.length ? median(heaps) : null, nodes: m((r) => r.nodes),
+      counts: Object.fromEntries([...FIGURES, 'bare'].map((k) => [k, median_counts(rs.map((r) => r.counts?.[k]))])),
     };
     const f = fig[id];
     const [b, ...rest] = id.split('/');
-    console.log(`${[names[b], ...rest].join('/')}: mount ${ms(f.mount)}, block ${ms(f.block)}, live ${ms(f.live)}, key ${ms(f.key)} (bare ${ms(f.bare)}), scroll ${f.frames} frames longest ${ms(f.max)} ${f.over33} over 33 ms, jump ${ms(f.jump)}, heap ${mib(f.heap)}, ${f.nodes} elements (medians of ${rounds})`);
+    const k = (name) => costs(f.counts[name]);
+    console.log(`${[names[b], ...rest].join('/')}: mount ${ms(f.mount)}${k('mount')}, block ${ms(f.block)}${k('block')}, live ${ms(f.live)}${k('live')}, key ${ms(f.key)}${k('key')} (bare ${ms(f.bare)}${k('bare')}), scroll ${f.frames} frames longest ${ms(f.max)} ${f.over33} over 33 ms${k('scroll')}, jump ${ms(f.jump)}${k('jump')}, heap ${mib(f.heap)}, ${f.nodes} elements (medians of ${rounds})`);
   }
   const [small, large] = [sizes[0], sizes[sizes.length - 1]];
   for (const b of builds) {

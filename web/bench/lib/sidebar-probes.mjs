@@ -29,7 +29,8 @@ export async function click_to_paint(selector) {
 export function biggest_group_toggle() {
   let best = null;
   for (const s of document.querySelectorAll('section.sb__group')) {
-    const n = s.querySelectorAll('.sb-row').length + s.querySelectorAll('[data-window-held] [data-window-key]').length;
+    let n = s.querySelectorAll('.sb-row').length;
+    for (const held of s.querySelectorAll('[data-window-held] [data-window-rows]')) n += Number(held.dataset.windowRows);
     const toggle = s.querySelector('.sb__project-head .sb__fold-toggle');
     if (toggle && (!best || n > best.n)) best = { n, label: s.getAttribute('aria-label') };
   }

@@ -30,6 +30,13 @@ export function at_the_top() {
   return box.scrollTop === 0 && box.querySelector('[aria-label="Task request"]') !== null;
 }
 
+/** In the page: the transcript at its very top, the task's request drawn there (nothing scrolls it). */
+export function shows_the_top() {
+  const box = document.querySelector('.thread__scroll');
+  const request = box.querySelector('[aria-label="Task request"]');
+  return box.scrollTop === 0 && request !== null && request.getBoundingClientRect().top >= box.getBoundingClientRect().top;
+}
+
 /**
  * In the page: what the browser's find does on a match in a held row (beforematch, the text
  * shown, the match scrolled to the middle of the view); a find bar leaves the selection alone,

@@ -126,7 +126,7 @@ export class Session {
   }
 }
 
-export const KEY = { enter: '\uE007', escape: '\uE00C', tab: '\uE004', control: '\uE009', down: '\uE015' };
+export const KEY = { enter: '\uE007', escape: '\uE00C', tab: '\uE004', control: '\uE009', down: '\uE015', home: '\uE011', end: '\uE010' };
 
 /** Waits until `probe` answers something truthy, or throws after `deadlineMs`. */
 export async function until(what, probe, deadlineMs = 30_000) {

@@ -80,9 +80,22 @@ export function parts_of(n: number, span: Span, pinned: Iterable<number>): Part[
 
 const same = (a: readonly unknown[], b: readonly unknown[]) => a.length === b.length && a.every((x, i) => x === b[i]);
 
+/** The keys of a held piece's rows and where each row's text begins in the piece's one text. */
+const heldKeys = new WeakMap<Element, { keys: readonly string[]; starts: readonly number[] }>();
+
+/** The key of the held row whose text holds `offset` of its piece's text. */
+function held_key_at(piece: { keys: readonly string[]; starts: readonly number[] }, offset: number): string | undefined {
+  let i = 0;
+  while (i + 1 < piece.starts.length && piece.starts[i + 1]! <= offset) i += 1;
+  return piece.keys[i];
+}
+
+// Rows out of view hold their text in one text node a piece, one row a line, so that a far row
+// costs no element of its own; which row find's match is in comes from where it lies in the text.
 const Held = memo(
-  function Held({ tag: Tag, first, height, sizes, texts, keys, onFound }: { tag: 'li' | 'div'; first: number; height: number; sizes: readonly number[]; texts: readonly string[]; keys: readonly string[]; onFound: () => void }) {
+  function Held({ tag: Tag, first, height, texts, keys, onFound }: { tag: 'li' | 'div'; first: number; height: number; texts: readonly string[]; keys: readonly string[]; onFound: () => void }) {
     const inner = useRef<HTMLDivElement>(null);
+    const text = useRef<HTMLDivElement>(null);
     useLayoutEffect(() => {
       const el = inner.current;
       if (!el) return;
@@ -91,19 +104,28 @@ const Held = memo(
       el.addEventListener('beforematch', onFound);
       return () => el.removeEventListener('beforematch', onFound);
     }, [first, keys, onFound]);
+    const starts: number[] = [];
+    let at = 0;
+    for (const t of texts) {
+      starts.push(at);
+      at += t.length + 1;
+    }
+    useLayoutEffect(() => {
+      if (text.current) heldKeys.set(text.current, { keys, starts });
+    });
     return (
       <Tag className="v-window__held" data-window-held="" aria-hidden="true" style={{ height: Math.max(0, height) }}>
         <div ref={inner}>
-          {texts.map((t, i) => (
-            <div key={first + i} data-window-key={keys[i]} style={{ height: sizes[i] }}>
-              {t}
+          {texts.length > 0 && (
+            <div ref={text} className="v-window__text" data-window-rows={texts.length}>
+              {texts.join('\n')}
             </div>
-          ))}
+          )}
         </div>
       </Tag>
     );
   },
-  (a, b) => a.first === b.first && a.height === b.height && a.onFound === b.onFound && same(a.sizes, b.sizes) && same(a.texts, b.texts) && same(a.keys, b.keys),
+  (a, b) => a.first === b.first && a.height === b.height && a.onFound === b.onFound && same(a.texts, b.texts) && same(a.keys, b.keys),
 );
 
 function scroll_parent(el: HTMLElement): HTMLElement {
@@ -259,8 +281,11 @@ export function WindowedList<T>(props: WindowedListProps<T>) {
   const onFound = useCallback(() => {
     // once find has selected its match, the row it is in is drawn and brought into view
     requestAnimationFrame(() => {
-      const node = window.getSelection()?.anchorNode ?? null;
-      const key = (node instanceof Element ? node : node?.parentElement)?.closest<HTMLElement>('[data-window-key]')?.dataset.windowKey;
+      const sel = window.getSelection();
+      const node = sel?.anchorNode ?? null;
+      const el = (node instanceof Element ? node : node?.parentElement)?.closest('.v-window__text');
+      const piece = el ? heldKeys.get(el) : undefined;
+      const key = piece && node?.nodeType === Node.TEXT_NODE ? held_key_at(piece, sel!.anchorOffset) : undefined;
       if (key === undefined) return;
       scrollFound.current = true;
       setFoundKey(key);
@@ -309,7 +334,6 @@ export function WindowedList<T>(props: WindowedListProps<T>) {
         tag={heldTag}
         first={from}
         height={top_of(ends, to) - top_of(ends, from) - gapPx}
-        sizes={sz.slice(from, to)}
         texts={heldText ? items.slice(from, to).map(heldText) : []}
         keys={keys.slice(from, to)}
         onFound={onFound}

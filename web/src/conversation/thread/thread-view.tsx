@@ -1,5 +1,5 @@
 import './thread.css';
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { item_position } from '../../model/thread-follow';
 import { motion_allowed, useChatLayout } from '../renderers/appearance';
 import { useFollowScroll } from './follow-scroll';
@@ -27,6 +27,14 @@ export interface ThreadViewProps {
 }
 
 const NO_STEPS: ReadonlySet<string> = new Set();
+
+/** Whether Home and End belong to the focused element inside the thread: a text field, or a widget moving among its items. */
+function ends_keys_taken(el: Element, box: Element): boolean {
+  if (el === box) return false;
+  const tag = el.tagName;
+  if (tag === 'INPUT' || tag === 'TEXTAREA' || tag === 'SELECT' || (el as HTMLElement).isContentEditable) return true;
+  return el.closest('[role="tablist"], [role="menu"], [role="menubar"], [role="listbox"], [role="grid"], [role="tree"], [role="radiogroup"], [role="slider"], [role="separator"], [contenteditable="true"]') !== null;
+}
 const read_show_thinking = (): boolean => read_app_prefs().showThinking;
 
 export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPending, quiet = false, onShowAll, live, header, footer, needs, waiting = 0 }: ThreadViewProps) {
@@ -48,6 +56,21 @@ export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPendin
     if (held.task === firstTask && turns.length > held.n) jump();
     turnCount.current = { task: firstTask, n: turns.length };
   }, [firstTask, turns.length, jump]);
+
+  // Home and End go to the thread's ends at once. The browser's own keys scroll there in an
+  // animation that WebKit ends when the thread puts its top row back as the rows coming into view
+  // are measured, so a long thread's top was never reached.
+  const onKeyDown = useCallback(
+    (e: KeyboardEvent<HTMLDivElement>) => {
+      const box = scroller.current;
+      if (!box || e.defaultPrevented || e.altKey || e.metaKey || e.shiftKey || (e.key !== 'Home' && e.key !== 'End')) return;
+      if (ends_keys_taken(e.target as Element, box)) return;
+      e.preventDefault();
+      if (e.key === 'End') jump();
+      else box.scrollTop = 0;
+    },
+    [jump],
+  );
 
   const [needsAt, setNeedsAt] = useState<NeedsAt>('visible');
   const measure = useCallback(() => {
@@ -82,7 +105,7 @@ export function ThreadView({ turns, runningSteps, onReview, onRewind, dockPendin
           </button>
         </div>
       )}
-      <div ref={scroller} className="thread__scroll" role="log" aria-label={`Transcript of ${title}`} tabIndex={0}>
+      <div ref={scroller} className="thread__scroll" role="log" aria-label={`Transcript of ${title}`} tabIndex={0} onKeyDown={onKeyDown}>
         <div className="thread__content">
           {header}
           {turns.map((turn, i) => (

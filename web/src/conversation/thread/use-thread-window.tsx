@@ -1,5 +1,5 @@
 import { flushSync } from 'react-dom';
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type RefObject } from 'react';
 import { turn_rows, type Turn, type TurnRow, type TurnWindow } from './turn-view';
 import { add_revealer, GUESS_PX, next_range, PIECE_ROWS, pieces, row_ends, row_facts, row_id, row_top, rows_between, type RowRange } from './thread-window';
 
@@ -34,13 +34,43 @@ const same = (a: ArrayLike<unknown>, b: ArrayLike<unknown>) => {
   return true;
 };
 
+/** The rows whose text a held piece holds, joined one a line, for telling which row find's match is in. */
+interface HeldRows {
+  ids: readonly string[];
+  /** where each row's text begins in the piece's text */
+  starts: readonly number[];
+  text: string;
+}
+const heldRows = new WeakMap<Element, HeldRows>();
+
+/** The row of a held piece whose text holds the offset. */
+function held_row_at(rows: HeldRows, offset: number): number {
+  let lo = 0;
+  let hi = rows.starts.length - 1;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (rows.starts[mid]! <= offset) lo = mid;
+    else hi = mid - 1;
+  }
+  return lo;
+}
+
 /**
- * Rows out of view: a box of their height holding their text, hidden until the browser's find
- * reaches it (each row's text at its own height, so the match lands where the row will be drawn).
+ * Rows out of view: a box of their height holding their text in one text node, hidden until the
+ * browser's find reaches it, so that a row out of view costs no element of its own. Which row a
+ * match is in comes from where it lies in the text.
  */
 const RowGap = memo(
-  function RowGap({ first, height, sizes, texts, ids, onFound }: { first: number; height: number; sizes: ArrayLike<number>; texts: readonly string[]; ids: readonly string[]; onFound: () => void }) {
+  function RowGap({ height, texts, ids, onFound }: { first: number; height: number; texts: readonly string[]; ids: readonly string[]; onFound: () => void }) {
     const ref = useRef<HTMLDivElement>(null);
+    const textRef = useRef<HTMLDivElement>(null);
+    const starts: number[] = [];
+    let at = 0;
+    for (const t of texts) {
+      starts.push(at);
+      at += t.length + 1;
+    }
+    const text = texts.join('\n');
     useLayoutEffect(() => {
       const el = ref.current;
       if (!el) return;
@@ -49,17 +79,20 @@ const RowGap = memo(
       el.addEventListener('beforematch', onFound);
       return () => el.removeEventListener('beforematch', onFound);
     }, [onFound]);
-    const rows: ReactNode[] = [];
-    for (let i = 0; i < texts.length; i += 1) {
-      rows.push(<div key={first + i} className="thread__held" data-held={ids[i]} style={{ height: sizes[i] }}>{texts[i]}</div>);
-    }
+    useLayoutEffect(() => {
+      if (textRef.current) heldRows.set(textRef.current, { ids, starts, text });
+    });
     return (
       <div className="thread__gap" style={{ height: Math.max(0, height) }}>
-        <div ref={ref}>{rows}</div>
+        <div ref={ref}>
+          <div ref={textRef} className="thread__held" data-held="">
+            {text}
+          </div>
+        </div>
       </div>
     );
   },
-  (a, b) => a.first === b.first && a.height === b.height && a.onFound === b.onFound && same(a.sizes, b.sizes) && same(a.texts, b.texts),
+  (a, b) => a.first === b.first && a.height === b.height && a.onFound === b.onFound && same(a.texts, b.texts) && same(a.ids, b.ids),
 );
 
 /** From the end backwards, the rows that fill `need` pixels. */
@@ -99,14 +132,15 @@ function selected_match(box: HTMLElement): FoundMatch | null {
   const range = sel.getRangeAt(0);
   const node = range.startContainer;
   const held = (node instanceof Element ? node : node.parentElement)?.closest<HTMLElement>('[data-held]');
-  const id = held?.dataset.held;
+  const rows = held ? heldRows.get(held) : undefined;
   const text = lower(range.toString());
-  if (!held || id === undefined || !text || !box.contains(held)) return null;
-  // a held row holds one text node, so the offset counts from the row's start
-  const before = node.nodeType === Node.TEXT_NODE ? lower((node.textContent ?? '').slice(0, range.startOffset)) : '';
+  if (!held || !rows || !text || !box.contains(held) || node.nodeType !== Node.TEXT_NODE) return null;
+  // a held piece holds one text node, so the offset counts from the piece's start
+  const i = held_row_at(rows, range.startOffset);
+  const before = lower(rows.text.slice(rows.starts[i], range.startOffset));
   const view = box.getBoundingClientRect();
   const top = range.getBoundingClientRect().top - view.top;
-  return { id, text, nth: count_of(before, text), at: top >= 0 && top < view.height ? top : view.height / 2 };
+  return { id: rows.ids[i]!, text, nth: count_of(before, text), at: top >= 0 && top < view.height ? top : view.height / 2 };
 }
 
 /**
@@ -120,9 +154,19 @@ function held_match(box: HTMLElement): FoundMatch | null {
   const mid = view.top + view.height / 2;
   let best: { id: string; top: number; off: number } | null = null;
   for (const el of box.querySelectorAll<HTMLElement>('.thread__gap > div:not([hidden]) > [data-held]')) {
-    const r = el.getBoundingClientRect();
-    const off = r.top > mid ? r.top - mid : r.bottom < mid ? mid - r.bottom : 0;
-    if (el.dataset.held !== undefined && (!best || off < best.off)) best = { id: el.dataset.held, top: r.top - view.top, off };
+    const rows = heldRows.get(el);
+    const node = el.firstChild;
+    if (!rows || !node) continue;
+    const range = document.createRange();
+    for (let i = 0; i < rows.ids.length; i += 1) {
+      const end = i + 1 < rows.starts.length ? rows.starts[i + 1]! - 1 : rows.text.length;
+      range.setStart(node, rows.starts[i]!);
+      range.setEnd(node, end);
+      const r = range.getBoundingClientRect();
+      if (r.height === 0) continue;
+      const off = r.top > mid ? r.top - mid : r.bottom < mid ? mid - r.bottom : 0;
+      if (!best || off < best.off) best = { id: rows.ids[i]!, top: r.top - view.top, off };
+    }
   }
   return best ? { id: best.id, text: '', nth: 0, at: best.top } : null;
 }
@@ -240,7 +284,6 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
     return next;
   });
   if (changes.current.size > 4096) changes.current.clear();
-  const turnSizes = laid.map((l) => l.sz);
   const turnEnds = laid.map((l) => l.ends);
   // a match being placed keeps its band, though the scroll that left the end is not drawn yet
   if (following && !found.current) band.current = null;
@@ -475,7 +518,6 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
   const gap = gapPx.current ?? 0;
   return turns.map((turn, t) => {
     const rs = rows[t]!;
-    const sz = turnSizes[t]!;
     const e = turnEnds[t]!;
     const r = ranges[t]!;
     const id = turn.task.id;
@@ -492,7 +534,6 @@ export function useThreadWindow(scroller: RefObject<HTMLDivElement | null>, turn
             key={`gap:${Math.floor(p.from / PIECE_ROWS)}`}
             first={p.from}
             height={row_top(e, p.to) - row_top(e, p.from) - gap}
-            sizes={sz.subarray(p.from, p.to)}
             texts={texts.slice(p.from, p.to)}
             ids={ids.slice(p.from, p.to)}
             onFound={onFound}

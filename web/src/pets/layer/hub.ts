@@ -30,10 +30,10 @@ export class PetHub {
     for (const wake of this.pets.values()) wake();
   }
 
+  /** A new measurement: only the pets it moves (or that wait to be placed) are woken. */
   setMeasured(m: Measured, nowS: number) {
     this.measured = m;
-    for (const b of this.pets.keys()) b.setWorld(m, nowS);
-    this.wakeAll();
+    for (const [b, wake] of this.pets) if (b.setWorld(m, nowS)) wake();
   }
 
   scrolled(nowS: number) {

@@ -11,7 +11,7 @@ import { useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { is_crew_task, useCrewPlan } from '../../store/screen-hooks';
 import type { StoreState } from '../../store/state';
 import type { PetBody } from '../motion/body';
-import { WorldReader, type Freshness } from '../motion/world-reader';
+import { after_layout, WorldReader, type Freshness } from '../motion/world-reader';
 
 /** How long a frame may spend reading what stands in the pets' way; the rest waits for the next. */
 const MEASURE_BUDGET_MS = 4;
@@ -291,13 +291,13 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
   }, [on, typing, compute]);
 
   // Measuring the world: at start, on resize, scroll and perches coming into view, and as the
-  // page changes (at most every 250 ms), each time in the next animation frame. Only the perches
+  // page changes (at most every 250 ms), each time once the next frame is laid out. Only the perches
   // in view are read, and of those after a change only the ones near it or moved, a few
   // milliseconds' worth a frame: the cost stays the same however long the page grows.
   useEffect(() => {
     const layer = layerRef.current;
     if (!on || !layer) return;
-    let frame = 0;
+    let frame: (() => void) | null = null;
     let asked: Freshness = false;
     let lastChange = -Infinity;
     let changeTimer = 0;
@@ -309,8 +309,8 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
       if (performance.now() - scrolledAt < SETTLE_MS) fresh = false;
       asked = asked === true || fresh === true ? true : asked || fresh;
       if (frame || document.hidden) return;
-      frame = requestAnimationFrame(() => {
-        frame = 0;
+      frame = after_layout(layer, () => {
+        frame = null;
         if (!reader.ready) return;
         const how = asked;
         asked = false;
@@ -360,8 +360,8 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
     const visibility = () => {
       if (document.hidden) {
         reader.stop();
-        if (frame) cancelAnimationFrame(frame);
-        frame = 0;
+        frame?.();
+        frame = null;
       } else {
         reader.start();
         measure();
@@ -377,7 +377,7 @@ export function PetLayer({ onOpenSession, onOpenAppearance }: PetLayerProps = {}
       window.removeEventListener('resize', resized);
       window.removeEventListener('scroll', scrolled, true);
       document.removeEventListener('visibilitychange', visibility);
-      if (frame) cancelAnimationFrame(frame);
+      frame?.();
       clearTimeout(changeTimer);
       clearTimeout(settleTimer);
     };

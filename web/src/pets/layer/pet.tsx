@@ -176,7 +176,8 @@ export function Pet(props: PetProps) {
     };
     const frameAt = (ts: number) => {
       const now = ts / 1000;
-      const dt = lastFrame === null ? (resumed ? 0 : 1 / 60) : now - lastFrame;
+      // a tick from the rest timer and the frame after it may carry times a little out of order
+      const dt = lastFrame === null ? (resumed ? 0 : 1 / 60) : Math.max(0, now - lastFrame);
       lastFrame = now;
       resumed = false;
       enter();
@@ -202,6 +203,7 @@ export function Pet(props: PetProps) {
     // ahead on its mood's beat for the first drawing that differs, the turn of its mood (falling
     // asleep) or the time it may set off on a wander, and wakes then (or after the look-ahead,
     // to look again). The drawings come at the same beats as a timer at the mood's rate would give.
+    // It wakes by the timer alone and draws there: an animation frame is asked for only once it moves.
     const rest = (rate: number) => {
       const now = performance.now() / 1000;
       const beat = 1 / rate;
@@ -220,8 +222,8 @@ export function Pet(props: PetProps) {
       }
       timer = window.setTimeout(() => {
         timer = 0;
-        if (!document.hidden) raf = requestAnimationFrame(tick);
-      }, Math.max(0, 1000 * (wakeAt - now) - 8));
+        if (!document.hidden) tick(performance.now());
+      }, Math.max(0, 1000 * (wakeAt - now)));
     };
 
     const wake = () => {

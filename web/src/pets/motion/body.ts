@@ -250,14 +250,19 @@ export class PetBody {
     return this.mode === 'rest' && this.walkTarget === null && this.springX.settled && this.springY.settled && Math.abs(this.swing) < 0.05;
   }
 
-  setWorld(m: Measured, now = this.now) {
+  /**
+   * Takes a new measurement of the page; says whether the pet has anything to do for it (to be
+   * placed, to move, to fall): a resting pet whose perch stayed put needs no frame.
+   */
+  setWorld(m: Measured, now = this.now): boolean {
     this.world = make_world(m.surfaces, m.width, this.unit);
-    if (this.mode !== 'rest' || this.riding || !this.perch) return;
+    if (this.mode !== 'rest' || this.riding || !this.perch) return true;
     const s = this.world.surfaces.find((x) => x.id === this.perch);
     if (!s) {
       this.dropFrom(this.feet.x, this.feet.y);
-      return;
+      return true;
     }
+    const was = { x: this.feet.x, y: this.feet.y, target: this.walkTarget };
     const moved = s.top - this.feet.y;
     this.surface = s;
     if (this.walkTarget !== null) {
@@ -278,7 +283,9 @@ export class PetBody {
         } else this.walkTarget = to;
       }
     }
-    if (Math.abs(moved) > 8 && now - this.lastScrollAt > 0.4) this.crowd?.nudge(this.id, Math.sign(moved));
+    const nudged = Math.abs(moved) > 8 && now - this.lastScrollAt > 0.4;
+    if (nudged) this.crowd?.nudge(this.id, Math.sign(moved));
+    return nudged || !this.placed || this.feet.x !== was.x || this.feet.y !== was.y || this.walkTarget !== was.target;
   }
 
   scrolled(now: number) {

@@ -120,9 +120,11 @@ describe('falling and hopping', () => {
 
   it('keeps its spot when its perch moves, and enters from the ceiling without a perch', () => {
     const b = body('a');
-    b.setWorld(measured(shelf));
+    expect(b.setWorld(measured(shelf))).toBe(true);
     b.enter('prompt', 0.7);
-    b.setWorld(measured({ ...shelf, left: 400, right: 800, top: 480 }));
+    // a measurement that leaves its perch where it was gives a resting pet nothing to do
+    expect(b.setWorld(measured(shelf, { id: 'auto:1', left: 0, right: 200, top: 300 }))).toBe(false);
+    expect(b.setWorld(measured({ ...shelf, left: 400, right: 800, top: 480 }))).toBe(true);
     expect(b.feet).toEqual({ x: 770, y: 480 });
     const c = body('c');
     c.setWorld(measured());

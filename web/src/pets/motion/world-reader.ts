@@ -79,6 +79,40 @@ function all_in_view(report: (entries: { target: Element; isIntersecting: boolea
   };
 }
 
+let delivering = false;
+
+/**
+ * Runs `fn` once the browser has next laid the page out, before it paints (the first delivery of
+ * a ResizeObserver on `el`, which must have a size): reads there find the layout done, where an
+ * animation frame's came before the frame's layout and forced one of their own. Gives the
+ * canceller. Asked from inside such a delivery, it waits for the next frame's layout.
+ */
+export function after_layout(el: Element, fn: () => void): () => void {
+  if (typeof ResizeObserver !== 'function') {
+    const f = requestAnimationFrame(fn);
+    return () => cancelAnimationFrame(f);
+  }
+  const ro = new ResizeObserver(() => {
+    ro.disconnect();
+    delivering = true;
+    try {
+      fn();
+    } finally {
+      delivering = false;
+    }
+  });
+  if (!delivering) {
+    ro.observe(el);
+    return () => ro.disconnect();
+  }
+  // observed now, it would be seen in this same delivery loop, and the browser reports a loop
+  const f = requestAnimationFrame(() => ro.observe(el));
+  return () => {
+    cancelAnimationFrame(f);
+    ro.disconnect();
+  };
+}
+
 export class WorldReader {
   private perches = new Set<Element>();
   private inView = new Set<Element>();
