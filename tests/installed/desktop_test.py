@@ -19,7 +19,7 @@ import signal
 import sys
 
 sys.path.insert(0, os.path.join(os.environ["VANTREL_SOURCE_DIR"], "tests", "gui"))
-from harness import (NODE, STANDIN_DIR, Desktop, Shell, engines_of, minimise, painted,  # noqa: E402
+from harness import (NODE, STANDIN_DIR, Desktop, Shell, engines_of, minimise,  # noqa: E402
                      run as run_quietly, viewable, wait_until)
 from installed import desktop_entry, install  # noqa: E402
 
@@ -70,6 +70,13 @@ def launch(session, entry):
     return Shell(session, binary=program)
 
 
+def page_painted(path):
+    """Whether the window below its menu bar holds more than one flat colour."""
+    spread = run_quietly(["convert", path, "-crop", "+0+40", "+repage", "-format",
+                          "%[fx:standard_deviation]", "info:"]).stdout
+    return float(spread or 0) > 0.01
+
+
 def window_class(wid):
     out = run_quietly(["xprop", "-id", wid, "WM_CLASS"]).stdout
     match = re.search(r'= "([^"]*)", "([^"]*)"', out)
@@ -93,8 +100,8 @@ def started_from_its_entry_it_runs_the_placed_engine_and_stays_one_instance(sess
     wid = first.wait_window("main")
     # The menu finds the running app's windows by the class the entry names.
     assert window_class(wid) == entry["StartupWMClass"], (window_class(wid), entry)
-    wait_until(lambda: painted(session.screenshot("installed-main-window", window=wid)),
-               "the page to paint")
+    wait_until(lambda: page_painted(session.screenshot("installed-main-window", window=wid)),
+               "the page to paint below the menu bar")
 
     minimise(wid)
     wait_until(lambda: not viewable(wid), "the main window to minimise")
