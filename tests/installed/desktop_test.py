@@ -93,9 +93,11 @@ def started_from_its_entry_it_runs_the_placed_engine_and_stays_one_instance(sess
     plan = first.wait_line(r"^Supervisor engine: (.*)$").group(1)
     assert plan == f'Bundled {{ node: "{node}", script: "{script}" }}', plan
     engine = int(first.wait_line(r"^started the Supervisor \(pid (\d+)\)").group(1))
+    # The pid is logged once forked, maybe before the exec: the engine's
+    # command line is read once it serves the home.
+    wait_until(lambda: engine in engines_of(session.home), "the placed engine to serve the home")
     with open(f"/proc/{engine}/cmdline", "rb") as f:
         assert f.read().split(b"\0")[1:3] == [os.fsencode(script), b"serve"]
-    wait_until(lambda: engine in engines_of(session.home), "the placed engine to serve the home")
     first.wait_ready()
     wid = first.wait_window("main")
     # The menu finds the running app's windows by the class the entry names.
