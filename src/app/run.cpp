@@ -10,6 +10,7 @@
 
 #include "app/event_loop.hpp"
 #include "app/startup.hpp"
+#include "app/updater_wiring.hpp"
 #include "context/application_context.hpp"
 #include "supervisor/control.hpp"
 #include "supervisor/launch_plan.hpp"
@@ -72,6 +73,14 @@ int run() {
   // The window registry of the detached windows is created here too, with the
   // shell core.
   app.updater_config = updater_config_endpoints(context->configuration.plugins);
+  // A build with a feed still updates only a copy that can replace its own
+  // file: any other would download a package only to fail installing it.
+  if (app.updater_config.enabled()) {
+    if (auto reason = self_update_refusal_here(context->package.package_name)) {
+      log_fmt("updates: off: {}", *reason);
+      app.updater_config.value = std::move(*reason);
+    }
+  }
   app.version = context->package.version.text();
   app.updater_cell = std::make_shared<UpdaterCell>();
 

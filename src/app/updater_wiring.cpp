@@ -17,6 +17,7 @@
 #include "supervisor/stop.hpp"
 #include "updater/feed_backend.hpp"
 #include "updater/feed_restart.hpp"
+#include "updater/self_update.hpp"
 #include "updater/updater_setup.hpp"
 #include "util/log.hpp"
 
@@ -73,6 +74,13 @@ std::optional<std::filesystem::path> appimage_from_environment() {
   const char* value = std::getenv("APPIMAGE");
   if (value == nullptr || *value == '\0') return std::nullopt;
   return std::filesystem::path(value);
+}
+
+std::optional<std::string> self_update_refusal_here(std::string_view package) {
+  std::error_code ec;
+  std::optional<std::filesystem::path> executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) executable.reset();
+  return self_update_refusal(read_program_file(appimage_from_environment(), executable, package), package);
 }
 
 void request_restart_into(const std::filesystem::path& program) {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/feed_trust.hpp"
@@ -53,6 +54,10 @@ std::shared_ptr<UpdaterControl> start_shell_updater(ShellUpdaterInputs inputs, U
 
 // APPIMAGE when it is set and not empty.
 std::optional<std::filesystem::path> appimage_from_environment();
+
+// Why this installation cannot replace its own program file (self_update.hpp),
+// read from this process and dpkg's database; none when it can.
+std::optional<std::string> self_update_refusal_here(std::string_view package);
 
 // The feed backend's restart: remembers the program and asks the application
 // to exit. Any thread.

@@ -7,7 +7,9 @@ certificate authority made at test time. The test build reads the feed, the
 key and the authority from its environment; the real program has no such
 inputs. Its page checks, installs and restarts as a user would; the
 "AppImage" it updates is a stand-in file, so the installed package, a small
-script, runs in the shell's place and records what it found.
+script, runs in the shell's place and records what it found. Run as a plain
+program file instead, the same build says it cannot update itself and fetches
+nothing.
 """
 
 import base64
@@ -164,13 +166,47 @@ def finds_installs_and_restarts_into_the_new_version(desktop):
         feed.close()
 
 
+def a_copy_that_cannot_replace_its_own_file_says_so_and_downloads_nothing(desktop):
+    """The same build and feed, run as a plain program file rather than an
+    AppImage: a package would only end in a failed install."""
+    setting, _ = signing_key(desktop.root)
+    feed = Feed(desktop.root)
+    shell = None
+    try:
+        endpoint = feed.url("/files/latest-{{channel}}.json")
+        shell = Shell(desktop, binary=os.environ["VANTREL_DESKTOP_UPDATE_TEST"],
+                      VANTREL_TEST_FEED_ENDPOINT=endpoint, VANTREL_TEST_FEED_PUBKEY=setting,
+                      VANTREL_TEST_FEED_CA=os.path.join(feed.dir, "ca.pem"))
+        reason = ("this installation cannot update itself; only the AppImage build replaces its"
+                  " own file, so install the new version the way this one was installed")
+        shell.wait_line(r"^updates: off: " + re.escape(reason) + "$")
+        _, seen = shell.wait_ready()
+        assert seen.startswith("boot=phase=idle current=0.3.18 update=none error=none updatedFrom=null"
+                               f" enabled=false reason={reason}"), seen
+        assert not any(line.startswith("updates: stable channel") for line in shell.log()), shell.log()
+        # The page asked for a check; nothing was fetched, neither then nor by itself.
+        assert not os.path.exists(os.path.join(feed.dir, "requests.log")), feed.requests()
+    finally:
+        if shell is not None:
+            shell.quit()
+        feed.close()
+
+
+SCENARIOS = {
+    "installs": finds_installs_and_restarts_into_the_new_version,
+    "not_self_replacing": a_copy_that_cannot_replace_its_own_file_says_so_and_downloads_nothing,
+}
+
+
 def main():
+    if len(sys.argv) != 2 or sys.argv[1] not in SCENARIOS:
+        sys.exit("scenarios: " + ", ".join(SCENARIOS))
     desktop = Desktop()
     try:
-        finds_installs_and_restarts_into_the_new_version(desktop)
+        SCENARIOS[sys.argv[1]](desktop)
     finally:
         desktop.close()
-    print("update: passed")
+    print(f"update {sys.argv[1]}: passed")
 
 
 if __name__ == "__main__":

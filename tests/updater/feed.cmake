@@ -12,6 +12,7 @@ vantrel_test(updater_feed_tests
     ${CMAKE_CURRENT_LIST_DIR}/feed_manifest_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/feed_minisign_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/feed_install_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/self_update_test.cpp
   LINKS vantrel_updater PkgConfig::SODIUM)
 
 # Forks and execs real processes.

@@ -14,7 +14,7 @@ function describe(status) {
   const version = status.update ? status.update.version : 'none';
   const error = status.error ? status.error.kind : 'none';
   return `phase=${status.phase} current=${status.current} update=${version} error=${error}`
-    + ` updatedFrom=${status.updatedFrom}`;
+    + ` updatedFrom=${status.updatedFrom} enabled=${status.enabled} reason=${status.reason}`;
 }
 
 async function until(done) {
@@ -34,8 +34,9 @@ async function until(done) {
 
 async function main() {
   await fetch(`${UPDATE}/check`, { method: 'POST' });
+  // Updates that are off answer a check with the same status at once.
   const checked = await until(
-    (s) => s.phase !== 'checking' && (s.lastChecked !== null || s.error !== null),
+    (s) => !s.enabled || (s.phase !== 'checking' && (s.lastChecked !== null || s.error !== null)),
   );
   root.dataset.vantrelBoot = describe(checked);
   if (checked.phase !== 'available') return;
