@@ -351,3 +351,15 @@ describe('inert_source', () => {
     expect(inert_source(source)).toBe(drawn);
   });
 });
+
+describe('a block over the lexer bounds', () => {
+  it('is drawn as its text under a one-line note, between blocks formatted as usual', () => {
+    const deep = `${'- '.repeat(10_000)}deep`;
+    const box = md(`# Title\n\n${deep}\n\nAfter **bold**.`);
+    expect(box.querySelector('h1')).toHaveTextContent('Title');
+    expect(box.querySelector('.md__note')).toHaveTextContent('Shown as plain text: it nests deeper than 24 levels.');
+    expect(box.querySelector('pre.md__plain-block')?.textContent).toBe(`${deep}\n`);
+    expect(box.querySelector('strong')).toHaveTextContent('bold');
+    expect(box.querySelectorAll('li')).toHaveLength(0);
+  });
+});
