@@ -1,6 +1,7 @@
 // Run by hand: cd web && node bench/markdown-texts.mjs [rounds, default 3]
-// The texts of e2e/lib/hostile-markdown.mjs, each drawn once as a finished reply in a page of its own,
-// against an ordinary reply in the same run: the lexer alone and the draw to the painted frame, as
+// The texts of e2e/lib/hostile-markdown.mjs (the hostile ones, then their shapes kept within the
+// bounds block after block), each drawn once as a finished reply in a page of its own, against an
+// ordinary reply in the same run: the lexer alone and the draw to the painted frame, as
 // ratios to the ordinary reply. In WebKitGTK (Debian's MiniBrowser driven by WebKitWebDriver) when
 // there is a display (under tests/gui/private_display.py, or with DISPLAY set), then in Chromium.
 // VANTREL_BENCH_ENGINES=webkit (or chromium) runs one engine alone; VANTREL_BENCH_TEXTS=1,3 only
@@ -16,7 +17,7 @@ import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { CHROMIUM } from '../e2e/lib/browser.mjs';
-import { HOSTILE_TEXTS } from '../e2e/lib/hostile-markdown.mjs';
+import { BOUNDED_TEXTS, HOSTILE_TEXTS } from '../e2e/lib/hostile-markdown.mjs';
 import { startTestServer } from '../e2e/lib/test-server.mjs';
 import { newSession, until } from '../e2e/lib/webdriver.mjs';
 import { WEB, build_at, median } from './lib/builds.mjs';
@@ -26,8 +27,9 @@ const DRIVER = '/usr/bin/WebKitWebDriver';
 const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const CUT_MS = Number(process.env.VANTREL_BENCH_CUT_S ?? 120) * 1000;
 const engines = (process.env.VANTREL_BENCH_ENGINES ?? 'webkit,chromium').split(',').filter((e) => e !== 'webkit' || (process.env.DISPLAY && existsSync(DRIVER) && existsSync(MINIBROWSER)));
-const chosen = process.env.VANTREL_BENCH_TEXTS?.split(',').map(Number) ?? HOSTILE_TEXTS.map((_, i) => i + 1);
-const TEXTS = [[0, 'an ordinary reply'], ...chosen.map((n) => [n, HOSTILE_TEXTS[n - 1][0]])];
+const ALL = [...HOSTILE_TEXTS, ...BOUNDED_TEXTS];
+const chosen = process.env.VANTREL_BENCH_TEXTS?.split(',').map(Number) ?? ALL.map((_, i) => i + 1);
+const TEXTS = [[0, 'an ordinary reply'], ...chosen.map((n) => [n, ALL[n - 1][0]])];
 
 const scratch = await mkdtemp(join(tmpdir(), 'vantrel-texts-bench-'));
 const stops = [];

@@ -1,11 +1,11 @@
 // One text of bench/markdown-texts.mjs drawn once, as a finished reply is: the lexer alone, then the
 // Markdown view rendered and timed to its painted frame. The text is named by the page's query
-// (?text=N: the Nth hostile text, 0 the ordinary reply).
+// (?text=N: the Nth of the hostile texts and then the bounded ones, 0 the ordinary reply).
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { lex_markdown, markdown_library } from '../../src/conversation/renderers/markdown-lexer';
 import { MarkdownView } from '../../src/conversation/renderers/markdown-view';
-import { HOSTILE_TEXTS, ORDINARY_REPLY } from '../../e2e/lib/hostile-markdown.mjs';
+import { BOUNDED_TEXTS, HOSTILE_TEXTS, ORDINARY_REPLY } from '../../e2e/lib/hostile-markdown.mjs';
 
 /** The time from the next frame's start to the moment after it was painted. */
 const painted_frame = () =>
@@ -18,7 +18,7 @@ const painted_frame = () =>
 
 async function run() {
   const n = Number(new URLSearchParams(location.search).get('text') ?? '0');
-  const text = n === 0 ? ORDINARY_REPLY : (HOSTILE_TEXTS[n - 1]?.[1] as string);
+  const text = n === 0 ? ORDINARY_REPLY : ([...HOSTILE_TEXTS, ...BOUNDED_TEXTS][n - 1]?.[1] as string);
   await markdown_library.load();
   const l0 = performance.now();
   const doc = lex_markdown(text);

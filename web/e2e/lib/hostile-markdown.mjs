@@ -47,3 +47,14 @@ export const HOSTILE_TEXTS = [
   ['a table of 10,000 columns', table(10_000, 1)],
   ['one line of 900 KB', 'lorem ipsum '.repeat(76_800)],
 ];
+
+const repeated = (block) => Array(Math.floor(200_000 / (block.length + 2))).fill(block).join('\n\n');
+
+/** Name, text: shapes of the hostile texts kept just within the bounds, block after block (the bench's). */
+export const BOUNDED_TEXTS = [
+  ['blocks of 495 escaped quotes in a link title', repeated(`[a](b "${'\\"'.repeat(495)}")`)],
+  ['blocks of lists nested 24 deep', repeated(`${'- '.repeat(24)}deep`)],
+  ['blocks of 30 nested link brackets', repeated(`${'['.repeat(30)}x${']('.repeat(30)}`)],
+  ['paragraphs of 1,000 emphasis markers', repeated('*a* '.repeat(250))],
+  ['tables of 1,000 rows', repeated(table(3, 1_000))],
+];
