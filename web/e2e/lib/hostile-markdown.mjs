@@ -52,9 +52,9 @@ const repeated = (block) => Array(Math.floor(200_000 / (block.length + 2))).fill
 
 /** Name, text: shapes of the hostile texts kept just within the bounds, block after block (the bench's). */
 export const BOUNDED_TEXTS = [
-  ['blocks of 495 escaped quotes in a link title', repeated(`[a](b "${'\\"'.repeat(495)}")`)],
-  ['blocks of lists nested 24 deep', repeated(`${'- '.repeat(24)}deep`)],
-  ['blocks of 30 nested link brackets', repeated(`${'['.repeat(30)}x${']('.repeat(30)}`)],
+  ['blocks of 125 escaped quotes in a link title', repeated(`[a](b "${'\\"'.repeat(125)}")`)],
+  ['blocks of lists nested 10 deep', repeated(`${'- '.repeat(10)}deep`)],
+  ['blocks of 8 nested link brackets', repeated(`${'['.repeat(8)}x${']('.repeat(8)}`)],
   ['paragraphs of 1,000 emphasis markers', repeated('*a* '.repeat(250))],
   ['tables of 1,000 rows', repeated(table(3, 1_000))],
 ];

@@ -20,9 +20,9 @@ const SHAPES: [string, BoundReason, string, string][] = [
   ['a list nested by indent', 'nesting', indented_list(MAX_NESTING + 1), indented_list(5)],
   ['a long line', 'line', 'a'.repeat(MAX_LINE_CHARS + 1), 'a'.repeat(MAX_LINE_CHARS)],
   ['a long line of guillemets', 'line', '\u2039'.repeat(MAX_LINE_CHARS + 1), '\u2039'.repeat(400)],
-  ['nested link brackets', 'brackets', `${'['.repeat(MAX_BRACKET_DEPTH + 1)}x${']('.repeat(MAX_BRACKET_DEPTH + 1)}`, `${'['.repeat(3)}x${']('.repeat(3)}`],
+  ['nested link brackets', 'brackets', `${'['.repeat(MAX_BRACKET_DEPTH + 1)}x${']('.repeat(MAX_BRACKET_DEPTH + 1)}`, `${'['.repeat(2)}x${']('.repeat(2)}`],
   ['nested parentheses over lines', 'brackets', `${'(\n'.repeat(MAX_BRACKET_DEPTH + 1)}x`, '(a) (b)\n'.repeat(40)],
-  ['escaped quotes in a link title', 'markup', `[a](b "${'\\"'.repeat(501)}`, `[a](b "${'\\"'.repeat(20)}")`],
+  ['escaped quotes in a link title', 'markup', `[a](b "${'\\"'.repeat(129)}`, `[a](b "${'\\"'.repeat(20)}")`],
   ['a table of many rows', 'rows', table(3, MAX_TABLE_ROWS + 1), table(3, 50)],
   ['a table of many columns', 'columns', table(MAX_TABLE_COLUMNS + 1, 1), table(20, 2)],
 ];

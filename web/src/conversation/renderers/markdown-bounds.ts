@@ -7,12 +7,12 @@
  */
 
 export const MAX_LINE_CHARS = 16_384;
-export const MAX_NESTING = 24;
-export const MAX_BRACKET_DEPTH = 32;
+export const MAX_NESTING = 12;
+export const MAX_BRACKET_DEPTH = 8;
 export const MAX_TABLE_ROWS = 1_000;
 export const MAX_TABLE_COLUMNS = 100;
-export const MAX_LINE_MARKUP = 1_000;
-export const MAX_BLOCK_MARKUP = 8_000;
+export const MAX_LINE_MARKUP = 256;
+export const MAX_BLOCK_MARKUP = 2_000;
 
 export type BoundReason = 'line' | 'nesting' | 'brackets' | 'rows' | 'columns' | 'markup';
 

@@ -382,7 +382,7 @@ describe('a block over the lexer bounds', () => {
     const deep = `${'- '.repeat(10_000)}deep`;
     const box = md(`# Title\n\n${deep}\n\nAfter **bold**.`);
     expect(box.querySelector('h1')).toHaveTextContent('Title');
-    expect(box.querySelector('.md__note')).toHaveTextContent('Shown as plain text: it nests deeper than 24 levels.');
+    expect(box.querySelector('.md__note')).toHaveTextContent('Shown as plain text: it nests deeper than 12 levels.');
     expect(box.querySelector('pre.md__plain-block')?.textContent).toBe(`${deep}\n`);
     expect(box.querySelector('strong')).toHaveTextContent('bold');
     expect(box.querySelectorAll('li')).toHaveLength(0);
