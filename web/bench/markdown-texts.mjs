@@ -63,13 +63,14 @@ function report(engine, results) {
     const rs = results.get(n);
     return rs.some((r) => r.cut || r.error) ? null : median(rs.map((r) => r[key]));
   };
-  const base = { lex: of(0, 'lex'), draw: of(0, 'draw') };
-  console.log(`${engine}, medians of ${ROUNDS} rounds, as ratios to the ordinary reply (lex ${ms(base.lex)}, drawn ${ms(base.draw)}):`);
+  const base = { lex: of(0, 'lex'), draw: of(0, 'draw'), chars: of(0, 'chars') };
+  console.log(`${engine}, medians of ${ROUNDS} rounds, as ratios to the ordinary reply (lex ${ms(base.lex)}, drawn ${ms(base.draw)}), then per character:`);
   for (const [n, name] of TEXTS.slice(1)) {
     const lex = of(n, 'lex');
     const draw = of(n, 'draw');
+    const size = of(n, 'chars') / base.chars;
     if (lex === null) console.log(`  ${name}: not drawn in time`);
-    else console.log(`  ${name}: lex ${(lex / base.lex).toFixed(1)}x (${ms(lex)}), drawn ${(draw / base.draw).toFixed(1)}x (${ms(draw)})`);
+    else console.log(`  ${name}: lex ${(lex / base.lex).toFixed(1)}x (${ms(lex)}), drawn ${(draw / base.draw).toFixed(1)}x (${ms(draw)}); per character lex ${(lex / base.lex / size).toFixed(2)}x, drawn ${(draw / base.draw / size).toFixed(2)}x`);
   }
 }
 
