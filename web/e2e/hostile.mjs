@@ -44,6 +44,15 @@ const DIAGRAMS = [
   '  A->>B: <img src=x onerror=window.__hostile=2>',
   '```',
   '',
+  // an actor's menu, drawn by the library with an inline click handler
+  '```mermaid',
+  'sequenceDiagram',
+  '  participant A',
+  '  A->>A: x',
+  '  link A: x @ javascript:alert(1)',
+  '  links A: {"Docs": "javascript:window.__hostile=3"}',
+  '```',
+  '',
 ].join('\n');
 
 const SPOOF = 'report\u202egnp.exe';
@@ -138,14 +147,21 @@ const CASES = [
     const taskId = await seedTask(standin, 'Hostile diagrams', DIAGRAMS);
     await openApp(page, server, `#/tasks/${encodeURIComponent(taskId)}`);
     await page.locator('.md h1', { hasText: 'Diagrams' }).waitFor(T);
-    await page.waitForFunction(() => document.querySelectorAll('.mermaid--drawing').length === 0 && document.querySelectorAll('.mermaid').length === 2, null, T);
+    await page.waitForFunction(() => document.querySelectorAll('.mermaid--drawing').length === 0 && document.querySelectorAll('.mermaid').length === 3, null, T);
     const drawn = await page.locator('img.mermaid__img').count();
     const failed = await page.locator('.mermaid--failed').count();
-    check(drawn + failed === 2, `the diagrams neither drew nor failed (${drawn} drawn)`);
+    check(drawn + failed === 3, `the diagrams neither drew nor failed (${drawn} drawn)`);
     check(drawn >= 1, 'no hostile diagram was drawn');
     const { refusals, hostile } = await page.evaluate(() => ({ refusals: window.__refusals, hostile: window.__hostile ?? null }));
     check(refusals.length === 0, `the page's policy had to refuse: ${refusals.join(' | ')}`);
     check(hostile === null, 'a diagram ran its handler');
+    // what the drawn images hold: no handler attribute and no script URL, only text that reads like one
+    const bad = await page.locator('img.mermaid__img').evaluateAll((imgs) => imgs.flatMap((img) => {
+      const svg = new DOMParser().parseFromString(decodeURIComponent(img.src.slice(img.src.indexOf(',') + 1)), 'image/svg+xml');
+      return [...svg.querySelectorAll('*')].flatMap((el) => [...el.attributes])
+        .filter((a) => /^on/i.test(a.name) || /^\s*javascript:/i.test(a.value)).map((a) => `${a.name}="${a.value}"`);
+    }));
+    check(bad.length === 0, `a drawn diagram holds ${bad.join(', ')}`);
     await page.screenshot({ path: join(shots, 'hostile-diagrams.png') });
   }],
 ];

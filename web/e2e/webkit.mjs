@@ -16,6 +16,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { fit, KEY, newSession, until } from './lib/webdriver.mjs';
+import { HOSTILE_TEXTS } from './lib/hostile-markdown.mjs';
 import { reply_parts, select_long_reply } from './lib/long-reply.mjs';
 import { a_row_in_view, at_the_latest, find_held, found_in_view, seed_long_thread, shows_the_top } from './lib/long-thread.mjs';
 
@@ -617,6 +618,42 @@ const JOURNEYS = [
     await until('the latest reply at the end', () => s.run(at_the_latest));
     await until('"Jump to latest" gone', () => s.run(() => ![...document.querySelectorAll('button')].some((b) => b.textContent.includes('Jump to latest'))));
     await shot(s, 'journey-long-thread-jumped');
+  }],
+  // Each text once held WebKit's web process for seconds to minutes; each is a finished agent reply here.
+  ['texts an agent can write are drawn, and the window answers after each', async (s, base, api) => {
+    const control = (method, path, body) => api(method, `/__standin${path}`, body);
+    const seeded = [];
+    for (const [name, text] of HOSTILE_TEXTS) {
+      const { tasks } = await control('POST', '/seed', { tasks: [{ title: `Reply with ${name}`, prompt: `Reply with ${name}`, repo: 'web', state: 'done' }] });
+      const taskId = tasks[0].id;
+      const { steps } = await control('POST', '/seed', { steps: [{ taskId }] });
+      await control('POST', '/seed', { events: [{ type: 'step.progress', data: { taskId, stepId: steps[0].id, message: { type: 'assistant', turn: 1, text } } }] });
+      seeded.push({ name, text, taskId });
+    }
+    await start_at(s, base, `#/tasks/${encodeURIComponent(seeded[0].taskId)}`);
+    for (const { name, text, taskId } of seeded) {
+      await s.run((h) => { location.hash = h; }, `#/tasks/${encodeURIComponent(taskId)}`);
+      // drawn: the reply's text in the thread, past a bound under its one-line note
+      const drawn = await until(`the reply with ${name} drawn`, () => s.run((start) => {
+        const md = document.querySelector('.thread__scroll .assistant .md');
+        const body = md?.querySelector('pre.md__plain-block, pre.code__pre');
+        if (!body || !body.textContent.startsWith(start)) return null;
+        return { note: md.querySelector('.md__note')?.textContent ?? null, formatted: md.querySelectorAll('li, table, a, h1, h2').length };
+      }, text.slice(0, 80)), 120_000);
+      if (text.length <= 262_144) check(drawn.note?.startsWith('Shown as plain text: '), `${name}: no note says it is shown as plain text`);
+      check(drawn.formatted === 0, `${name}: ${drawn.formatted} elements of it were formatted`);
+      await shot(s, `journey-hostile-${name.replace(/[^a-z0-9]+/gi, '-')}`);
+      // the window answers: a key in the prompt box shows
+      const box = await element(s, 'textarea.composer__input', null, 120_000);
+      await s.click(box.ref);
+      await s.type(box.ref, 'ok');
+      await until(`the prompt box to show a key after ${name}`, () => s.run((mark) => document.querySelector(mark)?.value.endsWith('ok'), box.mark), 120_000);
+      await s.run((mark) => {
+        const el = document.querySelector(mark);
+        Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(el, '');
+        el.dispatchEvent(new Event('input', { bubbles: true }));
+      }, box.mark);
+    }
   }],
   // last: it leaves 2,000 more sessions in the world
   ['a sidebar of 2,000 more sessions: a far row by search and by keys, archived and brought back', async (s, base, api) => {

@@ -3,11 +3,13 @@ import { Spinner } from '../../ui';
 import { useAppearance } from './appearance';
 
 type Mermaid = (typeof import('mermaid'))['default'];
+type Purify = (typeof import('dompurify'))['default'];
 
-let loading: Promise<Mermaid> | null = null;
-// One copy of the diagram library per page, fetched the first time a diagram is drawn.
-export function load_mermaid(): Promise<Mermaid> {
-  loading ??= import('mermaid').then((m) => m.default);
+let loading: Promise<{ mermaid: Mermaid; purify: Purify }> | null = null;
+// One copy of the diagram library per page, fetched the first time a diagram is drawn, with the
+// sanitizer its drawings go through.
+export function load_mermaid(): Promise<{ mermaid: Mermaid; purify: Purify }> {
+  loading ??= Promise.all([import('mermaid'), import('dompurify')]).then(([m, p]) => ({ mermaid: m.default, purify: p.default }));
   loading.catch(() => {
     loading = null;
   });
@@ -22,8 +24,22 @@ export const SECURE_KEYS = [
 // Every label goes through the sanitizer, whose parse of an inline handler is itself a
 // reported policy violation in this document. Tags other than line breaks are shown as
 // text (mermaid's "#lt;" entity), leaving arrows ("<--", "<|--") and "<<annotations>>" alone.
+// A sequence diagram's actor menus ("link" and "links") are drawn with an inline click handler,
+// written into this document while the library draws; in an image a menu never opens anyway.
+const ACTOR_MENU = /^[ \t]*links?[ \t]+[^\n:]*:.*$/gm;
+const SEQUENCE = /^\s*sequenceDiagram\b/m;
+
 export function inert_source(source: string): string {
-  return source.replace(/(?<!<)<(?=[A-Za-z/!?])(?!br\s*\/?>)/gi, '#lt;');
+  const inert = source.replace(/(?<!<)<(?=[A-Za-z/!?])(?!br\s*\/?>)/gi, '#lt;');
+  return SEQUENCE.test(inert) ? inert.replace(ACTOR_MENU, '') : inert;
+}
+
+/**
+ * The drawing with no event handler, script or script URL left in it, whatever the library let
+ * through; its labels' HTML stays, as the library's own strict setting keeps it.
+ */
+export function clean_svg(purify: Purify, svg: string): string {
+  return purify.sanitize(svg, { ADD_TAGS: ['foreignobject'], ADD_ATTR: ['dominant-baseline'], HTML_INTEGRATION_POINTS: { foreignobject: true } });
 }
 
 let drawings = 0;
@@ -36,7 +52,7 @@ export function diagram_id(componentId: string): string {
 }
 
 export async function draw_diagram(source: string, theme: 'light' | 'dark', id: string): Promise<string> {
-  const mermaid = await load_mermaid();
+  const { mermaid, purify } = await load_mermaid();
   const run = queue.then(async () => {
     mermaid.initialize({
       startOnLoad: false,
@@ -50,7 +66,7 @@ export async function draw_diagram(source: string, theme: 'light' | 'dark', id: 
     });
     try {
       const { svg } = await mermaid.render(id, inert_source(source));
-      return svg;
+      return clean_svg(purify, svg);
     } finally {
       // a failed drawing leaves its scratch element behind
       document.getElementById(id)?.remove();

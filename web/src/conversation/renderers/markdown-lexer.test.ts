@@ -187,7 +187,8 @@ describe('caps', () => {
 
   it('gives up on a tree nested too deep, keeping the rest as preformatted text', () => {
     expect(kinds(lex_markdown(`${'>'.repeat(10)} deep`).tokens)).toEqual(['blockquote']);
-    const deep = lex_markdown(`Intro.\n\n${'>'.repeat(25)} deep`);
+    // deeper markers than these never reach the lexer: they are drawn as plain text
+    const deep = lex_markdown(`Intro.\n\n${'- '.repeat(12)}deep`);
     expect(kinds(deep.tokens)).toEqual(['code']);
     expect(deep.tokens[0]).toMatchObject({ text: deep.source });
   });

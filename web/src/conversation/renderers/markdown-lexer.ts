@@ -1,5 +1,6 @@
 import type { Token, Tokens } from 'marked';
 import { lazy_library } from './lazy-library';
+import { bound_note, over_bounds } from './markdown-bounds';
 
 // The Markdown library is a chunk of its own, fetched with the first Markdown shown or when the
 // page is idle; until it is there, Markdown views draw their text plain.
@@ -123,12 +124,18 @@ function block_tokens(lexer: OpenLexer, src: string, out: Token[]): void {
   lexer.blockTokens(src.slice(at), out);
 }
 
-/** One pass of the library's lexer, seeded with known link definitions; null on failure. */
-function lex_piece(src: string, links: LinkTable, count: { chars: number }): Lexed | null {
-  const marked = markdown_library.get();
-  // Markdown views draw plain text until the library is there, so this is a caller's fault.
-  if (!marked) throw new Error('The Markdown library is not loaded yet');
-  count.chars += src.length;
+/** A block the lexer never saw, over one of its bounds: drawn as its text under a one-line note. */
+export interface PlainBlock {
+  type: 'plain';
+  raw: string;
+  text: string;
+  note: string;
+}
+
+type Library = NonNullable<ReturnType<typeof markdown_library.get>>;
+
+/** The library's lexer over text within bounds, seeded with known link definitions; null on failure. */
+function library_lex(marked: Library, src: string, links: LinkTable): Lexed | null {
   try {
     const lexer = new marked.Lexer({ gfm: true }) as unknown as OpenLexer;
     Object.assign(lexer.tokens.links, links);
@@ -144,6 +151,37 @@ function lex_piece(src: string, links: LinkTable, count: { chars: number }): Lex
   } catch {
     return null;
   }
+}
+
+/**
+ * One piece lexed: the blocks over a bound become plain blocks, the text between them goes to the
+ * library's lexer, each part with the link definitions of the parts before it; null on failure.
+ */
+function lex_piece(src: string, links: LinkTable, count: { chars: number }): Lexed | null {
+  const marked = markdown_library.get();
+  // Markdown views draw plain text until the library is there, so this is a caller's fault.
+  if (!marked) throw new Error('The Markdown library is not loaded yet');
+  count.chars += src.length;
+  const over = over_bounds(src);
+  if (over.length === 0) return library_lex(marked, src, links);
+  const tokens: Token[] = [];
+  let known = links;
+  let at = 0;
+  for (const block of [...over, null]) {
+    const end = block ? block.start : src.length;
+    if (end > at) {
+      const part = library_lex(marked, src.slice(at, end), known);
+      if (!part) return null;
+      tokens.push(...part.tokens);
+      known = part.links;
+    }
+    if (block) {
+      const text = src.slice(block.start, block.end);
+      tokens.push({ type: 'plain', raw: text, text, note: bound_note(block.reason) } satisfies PlainBlock);
+      at = block.end;
+    }
+  }
+  return { tokens, links: { ...known }, lexed: src };
 }
 
 const last_solid = (tokens: readonly Token[]): Token | undefined => {
@@ -181,7 +219,8 @@ export function trim_unfinished_block(text: string, last: Token | undefined): st
     if (cut >= 0 && last.raw.includes('\n') && lastLine !== '' && closing.test(lastLine)) return drop_last();
     return text;
   }
-  if (last?.type === 'html') return text;
+  // a raw HTML block and a block shown as plain text are drawn as they stand
+  if (last?.type === 'html' || last?.type === 'plain') return text;
   if (lastLine !== '' && (last?.type === 'table' || BLOCK_MARKER_START.test(lastLine) || BARE_TASK_ITEM.test(lastLine))) {
     return drop_last();
   }
@@ -321,7 +360,7 @@ export function close_open_inline(text: string): string {
   return text.slice(0, start) + region.trimEnd() + closers;
 }
 
-const CLOSED_KINDS = new Set(['code', 'html', 'table']);
+const CLOSED_KINDS = new Set(['code', 'html', 'table', 'plain']);
 
 /** Lexes the unfinished end of a streaming text as it should look for now. */
 export function prepare_streaming_tail(text: string, links: LinkTable, count = { chars: 0 }): Lexed | null {

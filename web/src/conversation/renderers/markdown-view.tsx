@@ -4,7 +4,7 @@ import type { Token, Tokens } from 'marked';
 import { safe_decode } from '../../model/text/safe-decode';
 import { shell_info } from '../../desktop/shell';
 import { CodeBlock } from './code-block';
-import { lex_markdown, markdown_library, type MarkdownDoc } from './markdown-lexer';
+import { lex_markdown, markdown_library, type MarkdownDoc, type PlainBlock } from './markdown-lexer';
 
 export interface MarkdownViewProps {
   text: string;
@@ -173,6 +173,15 @@ const BlockToken = memo(function BlockToken({ token, loadImage, live }: { token:
       return <CodeBlock token={token as Tokens.Code} live={live} />;
     case 'html':
       return <p><code className="md__code">{(token as Tokens.HTML).text}</code></p>;
+    case 'plain': {
+      const t = token as PlainBlock;
+      return (
+        <div className="md__over">
+          <p className="md__note">{t.note}</p>
+          <pre className="md__plain-block">{t.text}</pre>
+        </div>
+      );
+    }
     default:
       return <p>{token.raw}</p>;
   }

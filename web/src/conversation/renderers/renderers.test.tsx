@@ -4,7 +4,8 @@ import { CodeBlock } from './code-block';
 import { DIFF_LAYOUT_KEY, DiffView, read_diff_layout } from './diff-view';
 import { HtmlFrame, html_frame_document, html_frame_policy, set_preview_server } from './html-frame';
 import { image_source, link_target, MarkdownView } from './markdown-view';
-import { inert_source } from './diagram-view';
+import DOMPurify from 'dompurify';
+import { clean_svg, inert_source } from './diagram-view';
 
 const md = (text: string, loadImage?: (p: string) => string) => render(<MarkdownView text={text} loadImage={loadImage} />).container;
 
@@ -347,7 +348,43 @@ describe('inert_source', () => {
     ['class A { <<interface>> }', 'class A { <<interface>> }'],
     ['A[x < y]', 'A[x < y]'],
     ['A[<!-- c -->]', 'A[#lt;!-- c -->]'],
+    ['sequenceDiagram\n  A->>B: hi\n  link A: x @ javascript:alert(1)\n  links B: {"y": "https://e.x"}', 'sequenceDiagram\n  A->>B: hi\n\n'],
+    ['graph TD\n  link --> B', 'graph TD\n  link --> B'],
   ])('%j is drawn as %j', (source, drawn) => {
     expect(inert_source(source)).toBe(drawn);
+  });
+});
+
+describe('clean_svg', () => {
+  it('keeps the drawing and leaves no handler or script URL in it', () => {
+    const svg = [
+      '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="0 0 10 10" role="graphics-document document">',
+      '<style>#d .actor{fill:#eee}</style>',
+      '<g onclick="alert(1)" cursor="pointer"><rect class="actor" width="5" height="5"/></g>',
+      '<a xlink:href="javascript:alert(2)" target="_blank"><text x="1" y="9">Alice<tspan>!</tspan></text></a>',
+      '<foreignObject width="5" height="5"><div xmlns="http://www.w3.org/1999/xhtml" onmouseover="alert(3)">label</div></foreignObject>',
+      '<script>alert(4)</script></svg>',
+    ].join('');
+    const out = clean_svg(DOMPurify, svg);
+    expect(out).not.toMatch(/\son\w+=|javascript:|<script/i);
+    const doc = new DOMParser().parseFromString(out, 'image/svg+xml');
+    expect(doc.querySelector('parsererror')).toBeNull();
+    expect(doc.documentElement.getAttribute('viewBox')).toBe('0 0 10 10');
+    expect(doc.querySelector('style')?.textContent).toContain('.actor');
+    expect(doc.querySelector('text')?.textContent).toBe('Alice!');
+    expect(doc.querySelector('rect.actor')).not.toBeNull();
+    expect(doc.querySelector('foreignObject')?.textContent).toBe('label');
+  });
+});
+
+describe('a block over the lexer bounds', () => {
+  it('is drawn as its text under a one-line note, between blocks formatted as usual', () => {
+    const deep = `${'- '.repeat(10_000)}deep`;
+    const box = md(`# Title\n\n${deep}\n\nAfter **bold**.`);
+    expect(box.querySelector('h1')).toHaveTextContent('Title');
+    expect(box.querySelector('.md__note')).toHaveTextContent('Shown as plain text: it nests deeper than 12 levels.');
+    expect(box.querySelector('pre.md__plain-block')?.textContent).toBe(`${deep}\n`);
+    expect(box.querySelector('strong')).toHaveTextContent('bold');
+    expect(box.querySelectorAll('li')).toHaveLength(0);
   });
 });
