@@ -67,7 +67,7 @@ function TokenForm({ service, onAdded, disabled }: ConnectFormProps) {
       setToken('');
       onAdded(reply.test ? { id: reply.connection.id, result: reply.test } : undefined);
     } catch (err) {
-      setToken('');
+      // a refused token stays in the field to be mended
       setError(redact_typed(error_message(err), typed));
     } finally {
       setBusy(false);
@@ -88,13 +88,24 @@ function TokenForm({ service, onAdded, disabled }: ConnectFormProps) {
             spellCheck={false}
             required
             value={token}
-            onChange={(e) => setToken(e.target.value)}
+            onChange={(e) => {
+              setError(null);
+              setToken(e.target.value);
+            }}
           />
         </label>
       )}
       <label className="biz-field" htmlFor={`${id}-projects`}>
         Projects (optional)
-        <input id={`${id}-projects`} placeholder="every project" value={projects} onChange={(e) => setProjects(e.target.value)} />
+        <input
+          id={`${id}-projects`}
+          placeholder="every project"
+          value={projects}
+          onChange={(e) => {
+            setError(null);
+            setProjects(e.target.value);
+          }}
+        />
       </label>
       <ErrorLine error={error} className="biz-alert" />
       <div>
@@ -152,7 +163,7 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
       if (!editing) setValues({});
       onSaved(reply.test ? { id: reply.connection.id, result: reply.test } : undefined);
     } catch (err) {
-      setSecrets({});
+      // what was typed stays for the user to mend; the error never shows a secret
       let message = error_message(err);
       for (const s of typed) message = redact_typed(message, s);
       setError(message);
@@ -175,13 +186,19 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
             required={f.required && !stored(f.key)}
             placeholder={secret_placeholder(f, stored(f.key))}
             value={secrets[f.key] ?? ''}
-            onChange={(e) => setSecrets((s) => ({ ...s, [f.key]: e.target.value }))}
+            onChange={(e) => {
+              setError(null);
+              setSecrets((s) => ({ ...s, [f.key]: e.target.value }));
+            }}
           />
           {f.help && <span className="biz-hint">{f.help}</span>}
         </label>
       );
     }
-    const set = (v: string) => setValues((s) => ({ ...s, [f.key]: v }));
+    const set = (v: string) => {
+      setError(null);
+      setValues((s) => ({ ...s, [f.key]: v }));
+    };
     if (f.kind === 'choice' || f.kind === 'boolean') {
       const choices = f.kind === 'boolean' ? ['false', 'true'] : (f.choices ?? []);
       return (

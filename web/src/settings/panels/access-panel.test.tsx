@@ -89,14 +89,34 @@ describe('Project access panel', () => {
   it('shows an empty site list and a refused folder as an alert', async () => {
     mount({
       addFolder: () => {
-        throw new Error('Your home folder is always refused');
+        throw new Error('/srv/o is not shared with this Supervisor');
       },
     });
     expect(await screen.findByText('No sites allowed for this project yet. A task that needs one asks you first.')).toBeTruthy();
-    fireEvent.change(screen.getByLabelText('Folder path'), { target: { value: '/home/o' } });
+    fireEvent.change(screen.getByLabelText('Folder path'), { target: { value: '/srv/o' } });
     fireEvent.click(screen.getByRole('button', { name: 'Add folder' }));
-    expect((await screen.findByRole('alert')).textContent).toBe('Your home folder is always refused');
-    expect((screen.getByLabelText('Folder path') as HTMLInputElement).value).toBe('/home/o');
+    expect((await screen.findByRole('alert')).textContent).toBe('/srv/o is not shared with this Supervisor');
+    expect((screen.getByLabelText('Folder path') as HTMLInputElement).value).toBe('/srv/o');
+  });
+
+  // what the panel says it always refuses is refused beside the field, before anything is sent
+  it.each([
+    ['Trusted folder path', 'Trust folder', '/', '“/” is the whole computer: choose Whole computer as the trust level instead.', 'setTrust'],
+    ['Trusted folder path', 'Trust folder', '/home/o/.ssh', 'Credential folders such as .ssh are always refused.', 'setTrust'],
+    ['Trusted folder path', 'Trust folder', 'assets', 'Enter the folder’s full path, starting with /.', 'setTrust'],
+    ['Folder to lend', 'Lend read-only', '~/.ssh', 'Credential folders such as .ssh are always refused.', 'lendTool'],
+    ['Folder path', 'Add folder', '/home/o', 'Your home folder is always refused; choose a folder inside it.', 'addFolder'],
+  ])('%s refuses %s', async (label, button, path, refusal, operation) => {
+    const client = mount();
+    await screen.findByText('Wrote /home/o/assets/logo.svg (snapshot first)');
+    const field = screen.getByLabelText(label);
+    fireEvent.change(field, { target: { value: path } });
+    expect(screen.getByText(refusal)).toBeTruthy();
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+    expect(screen.getByRole('button', { name: button })).toBeDisabled();
+    fireEvent.submit(field.closest('form')!);
+    expect(sent(client, operation)).toEqual([]);
+    expect(screen.queryByRole('alertdialog')).toBeNull();
   });
 
   it('shows a failed read in the panel', async () => {
