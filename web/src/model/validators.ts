@@ -122,3 +122,16 @@ export function check_acceptance_checks(text: string): Refusal {
   const long = lines.findIndex((l) => l.length > CHECK_MAX);
   return long < 0 ? null : `Check ${long + 1} is longer than ${CHECK_MAX.toLocaleString('en')} characters.`;
 }
+
+// Characters that hide or reorder the text around them: controls (tab and line breaks only in a
+// text of lines), bidirectional embeddings, overrides and isolates, and line separators in a line.
+const LINE_HIDDEN = /[\p{Cc}\u202a-\u202e\u2066-\u2069\u2028\u2029]/u;
+const LINES_HIDDEN = /(?![\t\n\r])[\p{Cc}\u202a-\u202e\u2066-\u2069]/u;
+
+/** A name or text as typed: no character that can hide or reorder what is around it. */
+export function check_plain_text(text: string, what = 'text', { lines = false }: { lines?: boolean } = {}): Refusal {
+  const hit = (lines ? LINES_HIDDEN : LINE_HIDDEN).exec(text);
+  if (!hit) return null;
+  const code = `U+${hit[0].codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0')}`;
+  return `The ${what} holds the control character ${code}, which can hide or reorder text; take it out.`;
+}
