@@ -135,3 +135,11 @@ export function check_plain_text(text: string, what = 'text', { lines = false }:
   const code = `U+${hit[0].codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0')}`;
   return `The ${what} holds the control character ${code}, which can hide or reorder text; take it out.`;
 }
+
+/** A pasted key or token: one unbroken word of at least 8 characters (the ends may carry blanks). */
+export function check_api_key(text: string, what = 'key'): Refusal {
+  const t = text.trim();
+  if (t === '') return null;
+  if (/\s/.test(t)) return `A ${what} has no spaces: paste it whole, as the provider shows it.`;
+  return t.length < 8 ? `That is too short for a ${what}: paste the whole ${what}.` : null;
+}
