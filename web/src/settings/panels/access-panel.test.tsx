@@ -1,5 +1,7 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { fake_shell } from '../../desktop/fake-shell.fixture';
 
 import { StoreProvider } from '../../store/hooks';
 import { fake_client } from '../../store/fake-client';
@@ -126,5 +128,22 @@ describe('Project access panel', () => {
       },
     });
     expect((await screen.findByRole('alert')).textContent).toBe('Could not read the project access: Supervisor is busy');
+  });
+});
+
+describe('the home the shell reports', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('is refused as a trusted folder, with Vantrel’s own folder in it', async () => {
+    fake_shell({ 'GET /supervisor': { body: { state: 'running', home: '/data/ana/.vantrel' } } });
+    mount();
+    await screen.findByText('Wrote /home/o/assets/logo.svg (snapshot first)');
+    const field = screen.getByLabelText('Trusted folder path');
+    fireEvent.change(field, { target: { value: '/data/ana' } });
+    expect(await screen.findByText('Your home folder is always refused; choose a folder inside it.')).toBeTruthy();
+    fireEvent.change(field, { target: { value: '/data/ana/.vantrel/logs' } });
+    expect(screen.getByText('Vantrel’s own folder is always refused.')).toBeTruthy();
+    fireEvent.change(field, { target: { value: '/data/ana/code' } });
+    expect(screen.getByRole('button', { name: 'Trust folder' })).not.toBeDisabled();
   });
 });
