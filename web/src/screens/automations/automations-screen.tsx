@@ -19,6 +19,7 @@ import {
   list_meta,
   paste_problem,
   run_links,
+  runs_newest_first,
   run_status,
   sender_text,
   subject_text,
@@ -296,7 +297,7 @@ function local_time(iso: string | null): string {
 function RunHistory({ name }: { name: string }) {
   const { runs, error, reload } = useRuns(name);
   const [unmatched, setUnmatched] = useState(false);
-  const shown = (runs ?? []).filter((r) => unmatched || r.status !== 'not_matched');
+  const shown = runs_newest_first(runs ?? []).filter((r) => unmatched || r.status !== 'not_matched');
   const hidden = (runs ?? []).length - shown.length;
   return (
     <section className="auto-section" aria-labelledby="auto-runs">

@@ -235,3 +235,8 @@ export function paste_problem(text: string): string | null {
   if (utf8.encode(JSON.stringify({ raw: text })).length > BODY_MAX_BYTES) return TOO_LARGE;
   return null;
 }
+
+/** A run history newest first, by when each email arrived; an equal time keeps the order it came in. */
+export function runs_newest_first<T extends Pick<AutomationRun, 'createdAt'>>(runs: readonly T[]): T[] {
+  return [...runs].sort((a, b) => Date.parse(b.createdAt) - Date.parse(a.createdAt));
+}
