@@ -28,6 +28,9 @@ describe('the checks', () => {
   it.each<[string, string | null, string | null]>([
     ['https', check_http_url('https://phone.example.com'), null],
     ['http with a port', check_http_url('http://100.101.102.103:8790/'), null],
+    ['a port past the last', check_http_url('http://127.0.0.1:99999'), 'There is no port 99999: ports go from 1 to 65535.'],
+    ['a port past the last, with a path', check_http_url('https://[::1]:70000/v1'), 'There is no port 70000: ports go from 1 to 65535.'],
+    ['the last port', check_http_url('http://localhost:65535/v1'), null],
     ['a script', check_http_url('javascript:alert(1)'), 'Enter an http or https address.'],
     ['a file', check_http_url('file:///etc/passwd'), 'Enter an http or https address.'],
     ['no scheme', check_http_url('phone.example.com'), 'Enter an http or https address.'],

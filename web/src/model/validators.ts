@@ -40,6 +40,9 @@ export function check_length(text: string, max: number, what = 'text'): Refusal 
 export function check_http_url(text: string, { required = true }: { required?: boolean } = {}): Refusal {
   const t = text.trim();
   if (t === '') return required ? 'Enter an http or https address.' : null;
+  // a port past the last one is its own mistake, not a wrong kind of address
+  const port = /^https?:\/\/(?:[^/?#@]*@)?(?:\[[^\]]*\]|[^/?#:]*):(\d+)(?:[/?#]|$)/i.exec(t)?.[1];
+  if (port !== undefined && Number(port) > 65_535) return `There is no port ${port}: ports go from 1 to 65535.`;
   let url: URL;
   try {
     url = new URL(t);
