@@ -616,13 +616,14 @@ const CASES = [
       ],
     });
 
-    // A requester stored with an override reads as typed, and the ticket's header around it keeps its order.
-    const { ticket } = await standin.api('POST', '/tickets', { desk: 'support', email: 'ana@example.com', name: 'Ana\u202Eevil', subject: 'Desk support', text: 'Hi' });
+    // A requester stored with an override reads as typed, and the ticket's header around it keeps its order
+    // (an address of its own: the desk keeps the name a known contact already has).
+    const { ticket } = await standin.api('POST', '/tickets', { desk: 'support', email: 'ana.rtl@example.com', name: 'Ana\u202Eevil', subject: 'Desk support', text: 'Hi' });
     await openApp(page, server, `#/tickets/${ticket.id}`);
     const line = page.locator('p.tk-muted').filter({ hasText: '· desk support' });
     await line.waitFor(T);
     const text = await line.innerText();
-    check(text === 'Ana\\u202Eevil <ana@example.com> · desk support', `the header reads ${JSON.stringify(text)}`);
+    check(text === 'Ana\\u202Eevil <ana.rtl@example.com> · desk support', `the header reads ${JSON.stringify(text)}`);
     check((await line.locator('bdi').count()) === 2, 'the name and the address are not isolated');
     await page.screenshot({ path: join(shots, 'ticket-requester-shown-safely.png'), clip: { x: 0, y: 0, width: 1360, height: 240 } });
     check_standin_log(standin);
