@@ -445,6 +445,219 @@ const CASES = [
     });
     check_standin_log(standin);
   }],
+
+  ['connections and access: a failed connect stores no token, and the folders the panels promise to refuse are refused', async ({ page, server, standin, shots }) => {
+    const git_and_vault = async (s) => [await s.api('GET', '/integrations/git-host'), (await s.api('GET', '/secrets')).secrets];
+    const TOKEN = 'ghp_e2eMarker0123456789abcdef';
+    await openApp(page, server, '#/settings/git');
+    const connect = async (p) => {
+      const form = p.getByRole('form', { name: 'Connect a git host' });
+      await form.getByLabel('Token').pressSequentially(TOKEN, { delay: 5 });
+      await form.getByLabel('Repository').fill('acme/shop');
+      await form.getByLabel('Local checkout').fill('/home/ana/code/shop');
+      return { form, submit: (f) => f.getByRole('button', { name: 'Connect' }) };
+    };
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a relative checkout',
+      stored: git_and_vault,
+      open: connect,
+      rows: [
+        ['a relative checkout', (f) => f.getByLabel('Local checkout'), 'code/shop', 'Enter the checkout’s full path, like /home/you/code/app.'],
+        ['a checkout that climbs', (f) => f.getByLabel('Local checkout'), '../../etc', 'Enter the checkout’s full path, like /home/you/code/app.'],
+        ['a repository without its owner', (f) => f.getByLabel('Repository'), 'shop', 'Enter the repository as owner/name.'],
+        ['a name with a blank', (f) => f.getByLabel('Name in Vantrel'), 'my shop', 'Use only letters, digits, ".", "_" and "-": no spaces.'],
+      ],
+    });
+
+    // The engine refuses the connect twice: the vault keeps what it had, the field its token, the form one error.
+    const before = JSON.stringify(await git_and_vault(standin));
+    await standin.control('POST', '/faults', { operation: 'connectGitHost', fault: '500', times: 2 });
+    const form = page.getByRole('form', { name: 'Connect a git host' });
+    for (const _ of [1, 2]) {
+      await form.getByRole('button', { name: 'Connect' }).click();
+      await form.getByRole('alert').waitFor(T);
+      await form.getByRole('button', { name: 'Connect' }).and(page.locator(':enabled')).waitFor(T);
+    }
+    check((await form.getByRole('alert').count()) === 1, 'the errors of two tries piled up');
+    check((await form.getByLabel('Token').inputValue()) === TOKEN, 'the refused connect emptied the token');
+    check(JSON.stringify(await git_and_vault(standin)) === before, 'a refused connect stored something');
+    await form.screenshot({ path: join(shots, 'git-connect-refused.png') });
+    await form.getByLabel('Name in Vantrel').fill('shop');
+    await form.getByRole('alert').waitFor({ state: 'detached', ...T });
+    await form.getByRole('button', { name: 'Connect' }).click();
+    await page.getByText('The token is in the vault as github-token.', { exact: false }).waitFor(T);
+    check((await standin.api('GET', '/secrets')).secrets.some((x) => x.name === 'github-token'), 'the connected host\'s token is not in the vault');
+
+    await openApp(page, server, '#/settings/access');
+    const trust_of = async (s) => [await s.api('GET', '/access'), await s.api('GET', '/repos/web/trust')];
+    const HOME = 'Your home folder is always refused; choose a folder inside it.';
+    const CREDENTIALS = 'Credential folders such as .ssh are always refused.';
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'the whole computer as a trusted folder',
+      stored: trust_of,
+      open: async (p) => {
+        const form = p.getByRole('list', { name: 'Projects' }).getByRole('listitem').filter({ has: p.getByRole('heading', { name: 'web', exact: true }) });
+        await form.getByLabel('Trusted folder path').waitFor(T);
+        return { form, submit: (f) => f.getByRole('button', { name: 'Trust folder' }) };
+      },
+      rows: [
+        ['the whole computer as a trusted folder', (f) => f.getByLabel('Trusted folder path'), '/', '“/” is the whole computer: choose Whole computer as the trust level instead.'],
+        ['a home as a trusted folder', (f) => f.getByLabel('Trusted folder path'), '/home/ana', HOME],
+        ['a key folder as a trusted folder', (f) => f.getByLabel('Trusted folder path'), '/home/ana/.ssh', CREDENTIALS],
+        ['a relative trusted folder', (f) => f.getByLabel('Trusted folder path'), 'shop', 'Enter the folder’s full path, starting with /.'],
+        ['~/.ssh lent to the sandbox', (f) => f.getByLabel('Folder to lend'), '~/.ssh', CREDENTIALS, (f) => f.getByRole('button', { name: 'Lend read-only' })],
+        ['a home as a folder for tasks', (f) => f.getByLabel('Folder path', { exact: true }), '/root', HOME, (f) => f.getByRole('button', { name: 'Add folder' })],
+      ],
+    });
+    check_standin_log(standin);
+  }],
+
+  ['credentials: a secret key for a restricted one, "hello world" for an API key and a token with a blank are refused', async ({ page, server, standin, shots }) => {
+    await openApp(page, server, '#/business-setup');
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a live secret key',
+      stored: async (s) => (await s.api('GET', '/business/connections')).connections.map((c) => c.id),
+      open: async (p) => {
+        const form = p.getByRole('region', { name: 'Stripe or Paddle' }).getByRole('form', { name: 'Payments account' });
+        await form.getByLabel('Name').fill('shop2');
+        return { form, submit: (f) => f.getByRole('button', { name: 'Connect and test' }) };
+      },
+      rows: [
+        ['a live secret key', (f) => f.getByLabel('Restricted key'), 'sk_live_51HxAbCdEfGhIjKlMn', 'This is a secret key, which can do anything on the account: make a restricted key (it starts rk_) and paste that.'],
+        ['a key with a blank', (f) => f.getByLabel('Restricted key'), 'rk_live 51HxAbCdEf', 'A key has no spaces: paste it whole, as the provider shows it.'],
+      ],
+    });
+
+    await openApp(page, server, '#/settings/chatgpt');
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'words for an API key',
+      stored: async (s) => (await s.api('GET', '/secrets')).secrets,
+      open: async (p) => {
+        const form = p.locator('form.models-openai');
+        await form.getByLabel('OpenAI API key').waitFor(T);
+        return { form, submit: (f) => f.getByRole('button', { name: 'Check key' }) };
+      },
+      rows: [
+        ['words for an API key', (f) => f.getByLabel('OpenAI API key'), 'hello world', 'A key has no spaces: paste it whole, as the provider shows it.'],
+        ['a key of another provider', (f) => f.getByLabel('OpenAI API key'), 'AIzaSyExampleKey0123456789', 'An OpenAI API key starts with sk-: make one under API keys.'],
+      ],
+    });
+
+    await openApp(page, server, '#/settings/phone');
+    const telegram = page.locator('#settings-channels').getByRole('region', { name: 'Telegram', exact: true });
+    await telegram.getByText('connected as @storefront_bot').waitFor(T);
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a token with a blank',
+      stored: async (s) => [(await s.api('GET', '/secrets')).secrets, await s.api('GET', '/channels')],
+      open: async () => {
+        const form = telegram.getByRole('form', { name: 'Secret telegram_bot_token' });
+        return { form, submit: (f) => f.getByRole('button', { name: /^(Replace|Save)$/ }) };
+      },
+      rows: [
+        ['a token with a blank', (f) => f.getByLabel('telegram_bot_token', { exact: true }), 'abc def', 'A token has no spaces: paste it whole, as the provider shows it.'],
+        ['a token cut short', (f) => f.getByLabel('telegram_bot_token', { exact: true }), 'abc', 'That is too short for a token: paste the whole token.'],
+      ],
+    });
+    check_standin_log(standin);
+  }],
+
+  ['names: control characters that hide or reorder text are refused where names are typed, and shown safely where stored', async ({ page, server, standin, shots }) => {
+    const hidden = (code, what = 'name') => `The ${what} holds the control character ${code}, which can hide or reorder text; take it out.`;
+    const tickets = async (s) => (await s.api('GET', '/tickets?status=all')).tickets.map((t) => t.id);
+    await openApp(page, server, '#/tickets');
+    await page.getByRole('button', { name: 'New ticket' }).click();
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a reversing requester',
+      stored: tickets,
+      open: async (p) => {
+        const form = p.getByRole('form', { name: 'New ticket' });
+        await form.getByLabel('Requester’s email').fill('ana@example.com');
+        await form.getByLabel('Subject').fill('Refund');
+        await form.getByLabel('What they asked').fill('Where is my refund?');
+        return { form, submit: (f) => f.getByRole('button', { name: 'Open ticket' }) };
+      },
+      rows: [
+        ['a reversing requester', (f) => f.getByLabel('Their name'), 'Ana\u202Eevil', hidden('U+202E')],
+        ['a bell in the subject', (f) => f.getByLabel('Subject'), 'Refund\u0007', hidden('U+0007', 'subject')],
+        ['an isolate in the question', (f) => f.getByLabel('What they asked'), 'Where\n\u2067is it', hidden('U+2067', 'text')],
+      ],
+    });
+
+    await openApp(page, server, '#/guests');
+    await page.getByRole('button', { name: 'Invite a friend' }).first().click();
+    await refuse_all(page, standin, {
+      shots,
+      stored: async (s) => (await s.api('GET', '/guests')).guests.map((g) => g.id),
+      open: async (p) => ({ form: p.getByRole('alertdialog', { name: 'Invite a friend' }), submit: (f) => f.getByRole('button', { name: 'Make the invite' }) }),
+      rows: [
+        ['a tab in a guest', (f) => f.getByLabel('Their name'), 'Ana\tB', hidden('U+0009')],
+        ['a bell in a guest', (f) => f.getByLabel('Their name'), 'Ana\u0007', hidden('U+0007')],
+      ],
+    });
+
+    await openApp(page, server, '#/settings/crew');
+    await page.locator('#settings-workers').getByRole('button', { name: 'Add worker' }).click();
+    await refuse_all(page, standin, {
+      shots,
+      stored: async (s) => (await s.api('GET', '/roster')).workers.map((w) => w.id),
+      open: async (p) => ({ form: p.getByRole('form', { name: 'New worker' }), submit: (f) => f.getByRole('button', { name: 'Add worker' }) }),
+      rows: [
+        ['a reversing worker', (f) => f.getByLabel('Name', { exact: true }), 'Fix\u202Eer', hidden('U+202E')],
+      ],
+    });
+
+    await openApp(page, server, '#/autonomy');
+    await page.getByRole('group', { name: 'Section' }).getByRole('button', { name: 'Profile' }).click();
+    await refuse_all(page, standin, {
+      shots,
+      stored: async (s) => (await s.api('GET', '/business/profiles')).profiles,
+      open: async (p) => {
+        const form = p.locator('form').filter({ has: p.getByRole('button', { name: 'Save profile' }) });
+        await form.waitFor(T);
+        return { form, submit: (f) => f.getByRole('button', { name: 'Save profile' }) };
+      },
+      rows: [
+        ['an override in the description', (f) => f.getByLabel('What the business is'), 'Shoes\u202Eeohs', hidden('U+202E', 'text')],
+      ],
+    });
+
+    // A requester stored with an override reads as typed, and the ticket's header around it keeps its order
+    // (an address of its own: the desk keeps the name a known contact already has).
+    const { ticket } = await standin.api('POST', '/tickets', { desk: 'support', email: 'ana.rtl@example.com', name: 'Ana\u202Eevil', subject: 'Desk support', text: 'Hi' });
+    await openApp(page, server, `#/tickets/${ticket.id}`);
+    const line = page.locator('p.tk-muted').filter({ hasText: '· desk support' });
+    await line.waitFor(T);
+    const text = await line.innerText();
+    check(text === 'Ana\\u202Eevil <ana.rtl@example.com> · desk support', `the header reads ${JSON.stringify(text)}`);
+    check((await line.locator('bdi').count()) === 2, 'the name and the address are not isolated');
+    await page.screenshot({ path: join(shots, 'ticket-requester-shown-safely.png'), clip: { x: 0, y: 0, width: 1360, height: 240 } });
+    check_standin_log(standin);
+  }],
+
+  ['memory: a pasted key is refused as a note', async ({ page, server, standin, shots }) => {
+    await openApp(page, server, '#/settings/crew');
+    await refuse_all(page, standin, {
+      shots,
+      shot: 'a git token as a note',
+      stored: async (s) => (await s.api('GET', '/memory')).books.flatMap((b) => b.entries.map((e) => e.text)),
+      open: async (p) => {
+        const form = p.locator('#settings-memory').getByRole('form', { name: 'Add a memory to api' });
+        await form.waitFor(T);
+        return { form, submit: (f) => f.getByRole('button', { name: 'Add' }) };
+      },
+      rows: [
+        ['a git token as a note', (f) => f.getByLabel('Add a memory (up to 300 characters)'), 'Deploy with ghp_e2eMarker0123456789abcdef', 'This reads like a key or token, and memory notes may be sent to cloud models: keep it in the vault, not in a note.'],
+        ['a named password', (f) => f.getByLabel('Add a memory (up to 300 characters)'), 'staging password: hunter2!', 'This reads like a key or token, and memory notes may be sent to cloud models: keep it in the vault, not in a note.'],
+      ],
+    });
+    check_standin_log(standin);
+  }],
 ];
 
 exit_with(() => run_app_cases(CASES, { env: { VANTREL_STANDIN_WORLD: 'demo' }, viewport: { width: 1360, height: 900 } }));

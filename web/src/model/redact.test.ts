@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { mask_email, redact, redact_typed } from './redact';
+import { holds_secret, mask_email, redact, redact_typed } from './redact';
 
 const K40 = 'A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8S9t0';
 
@@ -63,5 +63,27 @@ describe('redact_typed', () => {
     ['nothing for a blank value', 'no key given', '  ', 'no key given'],
   ])('%s', (_name, text, secret, want) => {
     expect(redact_typed(text, secret)).toBe(want);
+  });
+});
+
+describe('texts that hold a key', () => {
+  it.each<[string, boolean]>([
+    ['my key is sk-ant-api03-abcdefghijklmnop', true],
+    ['use ghp_abcdefghijklmnopqrstuvwx123 for the shop', true],
+    ['glpat-abcdefghijklmnop1234', true],
+    ['the payments key sk_live_51HxAbCdEfGhIjKlMn', true],
+    ['AKIAIOSFODNN7EXAMPLE is the deploy key', true],
+    ['token: 8f2c1d', true],
+    ['Authorization: Bearer abc.def.ghi', true],
+    ['password = hunter2!', true],
+    ['the token is in the vault, the password manager has the rest', false],
+    ['123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw', true],
+    ['paste this: Zq81hKpT3mXvB7wLcN2rYd5sJ0fGaE9u', true],
+    ['I prefer tabs over spaces and short commit messages', false],
+    ['the docs live at https://github.com/owner/some-long-repository-name/blob/main', false],
+    ['release commit 4f336422d5a9c1b7e0f8a6b3c2d1e0f9a8b7c6d5', false],
+    ['ana@example.com answers billing questions', false],
+  ])('%s', (text, held) => {
+    expect(holds_secret(text)).toBe(held);
   });
 });

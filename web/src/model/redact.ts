@@ -45,6 +45,24 @@ export function redact(text: string): string {
     .replace(EMAIL, mask_email);
 }
 
+// Payment keys and cloud access key ids, besides the shapes above.
+const PAYMENT_OR_CLOUD_KEY = /(?<![A-Za-z0-9_-])(?:(?:sk|rk|whsec)_(?:live|test)_[A-Za-z0-9]{16,}|AKIA[0-9A-Z]{16})/;
+
+// A credential named in so many words: "token=…", "password: …", "Bearer …" (not "the token is in the vault").
+const NAMED_SECRET = /\b(?:access_token|refresh_token|token|api[_-]?key|password|secret)["']?\s*[=:]\s*["']?[^\s"']{6,}|\bbearer\s+[A-Za-z0-9._~+/-]{8,}/i;
+// A random key: a long run of mixed-case letters and digits (a path, a word or a hex hash is not).
+const RANDOM_RUN = /(?<![A-Za-z0-9_-])[A-Za-z0-9_-]{32,}(?![A-Za-z0-9_-])/g;
+const is_random = (run: string) => /[a-z]/.test(run) && /[A-Z]/.test(run) && /\d/.test(run);
+
+/**
+ * Whether a text holds what reads as a key or token: a known prefix, a bot token, a named
+ * credential ("token=…", "Bearer …") or a long random run of key characters.
+ */
+export function holds_secret(text: string): boolean {
+  const found = (re: RegExp) => new RegExp(re.source, re.flags.replace('g', '')).test(text);
+  return [PREFIXED_KEY, BOT_TOKEN, NAMED_SECRET, PAYMENT_OR_CLOUD_KEY].some(found) || [...text.matchAll(RANDOM_RUN)].some((m) => is_random(m[0]));
+}
+
 /** Below this length a typed secret is common enough to occur inside ordinary words. */
 const SHORT_SECRET = 8;
 const WORD_CHAR = '[\\p{L}\\p{N}_-]';

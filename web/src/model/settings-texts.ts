@@ -1,5 +1,6 @@
 import type { Avatar } from '../api/records/workers';
 import { DOWNLOAD_SITE } from './build-settings';
+import { check_plain_text } from './validators';
 
 // Texts and small rules of the settings panels and the app chrome.
 
@@ -221,8 +222,12 @@ const is_model_ref = (r: string) => (/^claude(?:$|[@:])/.test(r) ? CLAUDE_REF.te
 export function check_worker_form(f: WorkerForm): { ok: true; request: WorkerRequest } | { ok: false; errors: Record<string, string> } {
   const errors: Record<string, string> = {};
   const name = f.name.trim();
+  const hidden = check_plain_text(f.name, 'name');
   if (name === '') errors.name = 'Give the worker a name';
+  else if (hidden) errors.name = hidden;
   else if (name.length > 40) errors.name = 'At most 40 characters';
+  const hiddenInstructions = check_plain_text(f.instructions, 'instructions', { lines: true });
+  if (hiddenInstructions) errors.instructions = hiddenInstructions;
   if (!f.type) errors.type = 'Pick what kind of worker it is';
   const models: WorkerRequest['models'] = {};
   for (const [role, m] of Object.entries(f.models)) {

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import {
   check_caps,
+  check_plain_text,
   check_currency,
   check_email,
   check_http_url,
@@ -27,6 +28,9 @@ describe('the checks', () => {
   it.each<[string, string | null, string | null]>([
     ['https', check_http_url('https://phone.example.com'), null],
     ['http with a port', check_http_url('http://100.101.102.103:8790/'), null],
+    ['a port past the last', check_http_url('http://127.0.0.1:99999'), 'There is no port 99999: ports go from 1 to 65535.'],
+    ['a port past the last, with a path', check_http_url('https://[::1]:70000/v1'), 'There is no port 70000: ports go from 1 to 65535.'],
+    ['the last port', check_http_url('http://localhost:65535/v1'), null],
     ['a script', check_http_url('javascript:alert(1)'), 'Enter an http or https address.'],
     ['a file', check_http_url('file:///etc/passwd'), 'Enter an http or https address.'],
     ['no scheme', check_http_url('phone.example.com'), 'Enter an http or https address.'],
@@ -73,5 +77,22 @@ describe('parse_money', () => {
   ])('%s with %i digits', (text, digits, want) => {
     const got = parse_money(text, digits);
     expect(got.ok ? got.value : got.refusal).toBe(want);
+  });
+});
+
+describe('characters that hide or reorder text', () => {
+  const refusal = (code: string, what = 'name') => `The ${what} holds the control character ${code}, which can hide or reorder text; take it out.`;
+  it.each<[string, string, boolean, string | null]>([
+    ['a right-to-left override in a name', 'Ana\u202Eevil', false, refusal('U+202E')],
+    ['an isolate in a name', 'Ana\u2067x', false, refusal('U+2067')],
+    ['a tab in a name', 'Ana\tB', false, refusal('U+0009')],
+    ['a bell in a name', 'Ana\u0007', false, refusal('U+0007')],
+    ['a line separator in a name', 'Ana\u2028B', false, refusal('U+2028')],
+    ['a tab and line breaks in a text of lines', 'a\tb\r\nc\n', true, null],
+    ['a bell in a text of lines', 'a\u0007b', true, refusal('U+0007', 'text')],
+    ['an override in a text of lines', 'a\n\u202Db', true, refusal('U+202D', 'text')],
+    ['Arabic, Hebrew and an emoji family', 'مرحبا שלום 👨‍👩‍👧', false, null],
+  ])('%s', (_what, text, lines, expected) => {
+    expect(check_plain_text(text, lines ? 'text' : 'name', { lines })).toBe(expected);
   });
 });

@@ -40,6 +40,9 @@ export function check_length(text: string, max: number, what = 'text'): Refusal 
 export function check_http_url(text: string, { required = true }: { required?: boolean } = {}): Refusal {
   const t = text.trim();
   if (t === '') return required ? 'Enter an http or https address.' : null;
+  // a port past the last one is its own mistake, not a wrong kind of address
+  const port = /^https?:\/\/(?:[^/?#@]*@)?(?:\[[^\]]*\]|[^/?#:]*):(\d+)(?:[/?#]|$)/i.exec(t)?.[1];
+  if (port !== undefined && Number(port) > 65_535) return `There is no port ${port}: ports go from 1 to 65535.`;
   let url: URL;
   try {
     url = new URL(t);
@@ -121,4 +124,25 @@ export function check_acceptance_checks(text: string): Refusal {
   if (lines.length > CHECKS_MAX) return `A task takes up to ${CHECKS_MAX} checks; remove ${lines.length - CHECKS_MAX}.`;
   const long = lines.findIndex((l) => l.length > CHECK_MAX);
   return long < 0 ? null : `Check ${long + 1} is longer than ${CHECK_MAX.toLocaleString('en')} characters.`;
+}
+
+// Characters that hide or reorder the text around them: controls (tab and line breaks only in a
+// text of lines), bidirectional embeddings, overrides and isolates, and line separators in a line.
+const LINE_HIDDEN = /[\p{Cc}\u202a-\u202e\u2066-\u2069\u2028\u2029]/u;
+const LINES_HIDDEN = /(?![\t\n\r])[\p{Cc}\u202a-\u202e\u2066-\u2069]/u;
+
+/** A name or text as typed: no character that can hide or reorder what is around it. */
+export function check_plain_text(text: string, what = 'text', { lines = false }: { lines?: boolean } = {}): Refusal {
+  const hit = (lines ? LINES_HIDDEN : LINE_HIDDEN).exec(text);
+  if (!hit) return null;
+  const code = `U+${hit[0].codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0')}`;
+  return `The ${what} holds the control character ${code}, which can hide or reorder text; take it out.`;
+}
+
+/** A pasted key or token: one unbroken word of at least 8 characters (the ends may carry blanks). */
+export function check_api_key(text: string, what = 'key'): Refusal {
+  const t = text.trim();
+  if (t === '') return null;
+  if (/\s/.test(t)) return `A ${what} has no spaces: paste it whole, as the provider shows it.`;
+  return t.length < 8 ? `That is too short for a ${what}: paste the whole ${what}.` : null;
 }

@@ -60,6 +60,51 @@ describe('settings page', () => {
     expect(client.calls.filter(([n]) => n === 'restartSupervisor')).toHaveLength(1);
   });
 
+  it.each([
+    ['after Restart now, once the Supervisor no longer asks for one', 'restart'],
+    ['when another page is opened after a restart made elsewhere', 'page'],
+  ])('drops the restart banner %s', async (_name, how) => {
+    let restarted = false;
+    const client = mount({
+      getSettings: () => (restarted ? VIEW : { ...VIEW, restartRequired: true }),
+      restartSupervisor: () => {
+        restarted = true;
+        return { ok: true };
+      },
+    }, { section: 'crew' });
+    await screen.findByText('Saved. Restart the Supervisor to apply.');
+    if (how === 'restart') {
+      fireEvent.click(screen.getByRole('button', { name: 'Restart now' }));
+    } else {
+      restarted = true;
+      client.open('models');
+    }
+    await waitFor(() => expect(screen.queryByText('Saved. Restart the Supervisor to apply.')).toBeNull(), { timeout: 4000 });
+    expect(client.count('getSettings')).toBeGreaterThanOrEqual(2);
+  });
+
+  it('goes from the search into its hits by keyboard: Down and Up walk them, Enter opens the first, Tab reaches them before the page list', async () => {
+    mount({}, { section: 'models' });
+    const box = screen.getByRole('searchbox', { name: 'Search settings' });
+    fireEvent.change(box, { target: { value: 'budget' } });
+    const hits = within(screen.getByRole('region', { name: 'Search results' })).getAllByRole('link');
+    expect(hits.length).toBeGreaterThan(1);
+    const rail = within(screen.getByRole('navigation', { name: 'Settings pages' })).getAllByRole('link')[0]!;
+    expect(hits[0]!.compareDocumentPosition(rail) & Node.DOCUMENT_POSITION_FOLLOWING).toBeTruthy();
+    box.focus();
+    fireEvent.keyDown(box, { key: 'ArrowDown' });
+    expect(hits[0]).toHaveFocus();
+    fireEvent.keyDown(hits[0]!, { key: 'ArrowDown' });
+    expect(hits[1]).toHaveFocus();
+    fireEvent.keyDown(hits[1]!, { key: 'ArrowUp' });
+    fireEvent.keyDown(hits[0]!, { key: 'ArrowUp' });
+    expect(box).toHaveFocus();
+    const first = hits[0]!.getAttribute('href');
+    fireEvent.keyDown(box, { key: 'Enter' });
+    expect(window.location.hash).toBe(first);
+    expect((box as HTMLInputElement).value).toBe('');
+  });
+
   it('keeps the edits and says why when a save fails', async () => {
     mount({ saveSettings: () => { throw new Error('disk full'); } }, { section: 'crew' });
     const field = await screen.findByLabelText('Parallel workers');

@@ -16,3 +16,4 @@ export { MemberAvatar, type MemberAvatarProps } from './member-avatar';
 export { SecretField, type SecretFieldProps, useSecret, type Secret, redact_secret } from './secret-field';
 export { FieldRefusal } from './field-refusal';
 export { SeparatedName, name_parts } from './separated-name';
+export { UserText } from './user-text';

@@ -4,6 +4,7 @@ import { api_error_text } from '../model/api-error-text';
 import { redact_typed } from '../model/redact';
 import { cx } from './class-names';
 import { ErrorLine } from './error-line';
+import { FieldRefusal } from './field-refusal';
 import './secret-field.css';
 
 /** The failure text with the typed secret taken out (see `redact_typed`). */
@@ -64,6 +65,8 @@ export interface SecretFieldProps extends Passed {
   hint?: string;
   /** A failure to show; the typed value is replaced by "[redacted]" in it. */
   error?: string | null;
+  /** Why the typed value cannot be sent, shown beside the field (it never repeats the value). */
+  refusal?: string | null;
   id?: string;
   className?: string;
 }
@@ -73,16 +76,17 @@ export interface SecretFieldProps extends Passed {
  * can put the value into a URL; browsers are told not to fill or remember it;
  * the owner's value is cleared when the field leaves the page.
  */
-export function SecretField({ label, value, onChange, hint, error, id, className, ...rest }: SecretFieldProps) {
+export function SecretField({ label, value, onChange, hint, error, refusal = null, id, className, ...rest }: SecretFieldProps) {
   const own = useId();
   const fieldId = id ?? `secret-${own}`;
   const hintId = `${fieldId}-hint`;
   const errorId = `${fieldId}-error`;
+  const refusalId = `${fieldId}-refusal`;
   const clear = useRef(onChange);
   clear.current = onChange;
   useEffect(() => () => clear.current(''), []);
   const shown = error ? redact_secret(error, value) : null;
-  const described = [hint ? hintId : null, shown ? errorId : null].filter(Boolean).join(' ') || undefined;
+  const described = [hint ? hintId : null, refusal ? refusalId : null, shown ? errorId : null].filter(Boolean).join(' ') || undefined;
   return (
     <div className={cx('v-secret', className)}>
       <label htmlFor={fieldId} className="v-secret__label">
@@ -100,9 +104,10 @@ export function SecretField({ label, value, onChange, hint, error, id, className
         data-lpignore="true"
         value={value}
         onChange={(e) => onChange(e.target.value)}
-        aria-invalid={shown ? true : undefined}
+        aria-invalid={shown || refusal ? true : undefined}
         aria-describedby={described}
       />
+      <FieldRefusal id={refusalId} text={refusal} />
       {hint && (
         <p id={hintId} className="v-secret__hint">
           {hint}

@@ -1,5 +1,6 @@
 // Autonomous mode: the vocabulary, the grant lines and the profile form.
 import { format_micros } from '../money/money';
+import { check_plain_text } from '../../model/validators';
 
 export const REQUEST_KINDS: Record<string, string> = {
   funds: 'Funds',
@@ -108,4 +109,10 @@ export function profile_body(f: ProfileForm) {
     legal: f.legal,
     noGo: lines(f.noGo),
   };
+}
+
+/** What the profile refuses before saving: a character that hides or reorders text, in any field. */
+export function profile_refusals(f: ProfileForm): Partial<Record<keyof ProfileForm, string>> {
+  const found = Object.entries(f).map(([key, text]) => [key, check_plain_text(text, key === 'name' ? 'name' : 'text', { lines: key !== 'name' })] as const);
+  return Object.fromEntries(found.filter(([, r]) => r !== null));
 }

@@ -1,9 +1,9 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useId, useState } from 'react';
 import type { BusinessProfile, Funding } from '../../api/records/funds';
 import type { ApiMethods } from '../../store/client';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
-import { Badge, Button, Card, EmptyState, Meter, SegmentedControl } from '../../ui';
+import { Badge, Button, Card, EmptyState, FieldRefusal, Meter, SegmentedControl } from '../../ui';
 import { format_micros } from '../money/money';
 import '../crews/crews.css';
 import {
@@ -16,6 +16,7 @@ import {
   PERIOD_SUFFIX,
   profile_body,
   profile_form,
+  profile_refusals,
   REQUEST_KINDS,
   type ProfileForm,
 } from './autonomy-model';
@@ -418,6 +419,9 @@ const PROFILE_FIELDS: readonly { key: keyof ProfileForm; label: string; rows: nu
 function ProfileEditor({ profile, busy, save }: { profile: BusinessProfile; busy: string | null; save: (f: ProfileForm) => Promise<unknown> }) {
   const [form, setForm] = useState(() => profile_form(profile));
   useEffect(() => setForm(profile_form(profile)), [profile]);
+  const refused = profile_refusals(form);
+  const blocked = Object.keys(refused).length > 0;
+  const uid = useId();
   return (
     <Card title="Business profile">
       <p className="bz-muted">Research and grant work read this. One goal, KPI or never-do per line.</p>
@@ -426,21 +430,27 @@ function ProfileEditor({ profile, busy, save }: { profile: BusinessProfile; busy
         style={{ padding: 0 }}
         onSubmit={(e) => {
           e.preventDefault();
-          void save(form);
+          if (!blocked) void save(form);
         }}
       >
-        {PROFILE_FIELDS.map((f) => (
-          <label key={f.key} className="bz-field">
-            {f.label}
-            {f.rows === 1 ? (
-              <input value={form[f.key]} onChange={(e) => setForm({ ...form, [f.key]: e.target.value })} />
-            ) : (
-              <textarea rows={f.rows} value={form[f.key]} onChange={(e) => setForm({ ...form, [f.key]: e.target.value })} />
-            )}
-          </label>
-        ))}
+        {PROFILE_FIELDS.map((f) => {
+          const refusal = refused[f.key] ?? null;
+          const field = {
+            value: form[f.key],
+            'aria-invalid': refusal !== null,
+            'aria-describedby': refusal ? `${uid}-${f.key}` : undefined,
+            onChange: (e: { target: { value: string } }) => setForm({ ...form, [f.key]: e.target.value }),
+          };
+          return (
+            <label key={f.key} className="bz-field">
+              {f.label}
+              {f.rows === 1 ? <input {...field} /> : <textarea rows={f.rows} {...field} />}
+              <FieldRefusal id={`${uid}-${f.key}`} text={refusal} />
+            </label>
+          );
+        })}
         <div className="bz-row">
-          <Button variant="primary" type="submit" disabled={busy !== null}>
+          <Button variant="primary" type="submit" disabled={busy !== null || blocked}>
             {busy === 'profile' ? 'Saving…' : 'Save profile'}
           </Button>
         </div>

@@ -4,7 +4,20 @@ import { error_message, useVantrelStore } from '../../store/hooks';
 import { Button, FieldRefusal } from '../../ui';
 import { PermissionTable } from '../../mail/permissions';
 import { redact_typed } from '../../model/redact';
-import { account_refusals, account_request, ADS_NOTE, type AccountForm as FormSpec, as_specs, connect_kind, type FormField, secret_placeholder, typed_projects } from './forms';
+import {
+  account_refusals,
+  account_request,
+  ADS_NOTE,
+  type AccountForm as FormSpec,
+  as_specs,
+  connect_kind,
+  type FormField,
+  projects_refusal,
+  secret_placeholder,
+  secret_refusals,
+  typed_projects,
+} from './forms';
+import { check_api_key } from '../../model/validators';
 import { ErrorLine } from '../../ui/error-line';
 
 export interface TestResult {
@@ -52,8 +65,11 @@ function TokenForm({ service, onAdded, disabled }: ConnectFormProps) {
   const [projects, setProjects] = useState('');
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  const refused = { token: token_auth ? check_api_key(token, 'token') : null, projects: projects_refusal(projects) };
+  const blocked = refused.token !== null || refused.projects !== null;
   const submit = async (e: FormEvent) => {
     e.preventDefault();
+    if (blocked) return;
     setBusy(true);
     setError(null);
     const typed = token.trim();
@@ -67,7 +83,7 @@ function TokenForm({ service, onAdded, disabled }: ConnectFormProps) {
       setToken('');
       onAdded(reply.test ? { id: reply.connection.id, result: reply.test } : undefined);
     } catch (err) {
-      setToken('');
+      // a refused token stays in the field to be mended
       setError(redact_typed(error_message(err), typed));
     } finally {
       setBusy(false);
@@ -88,17 +104,34 @@ function TokenForm({ service, onAdded, disabled }: ConnectFormProps) {
             spellCheck={false}
             required
             value={token}
-            onChange={(e) => setToken(e.target.value)}
+            aria-invalid={refused.token !== null}
+            aria-describedby={refused.token ? `${id}-token-refusal` : undefined}
+            onChange={(e) => {
+              setError(null);
+              setToken(e.target.value);
+            }}
           />
+          <FieldRefusal id={`${id}-token-refusal`} text={refused.token} />
         </label>
       )}
       <label className="biz-field" htmlFor={`${id}-projects`}>
         Projects (optional)
-        <input id={`${id}-projects`} placeholder="every project" value={projects} onChange={(e) => setProjects(e.target.value)} />
+        <input
+          id={`${id}-projects`}
+          placeholder="every project"
+          value={projects}
+          aria-invalid={refused.projects !== null}
+          aria-describedby={refused.projects ? `${id}-projects-refusal` : undefined}
+          onChange={(e) => {
+            setError(null);
+            setProjects(e.target.value);
+          }}
+        />
+        <FieldRefusal id={`${id}-projects-refusal`} text={refused.projects} />
       </label>
       <ErrorLine error={error} className="biz-alert" />
       <div>
-        <Button type="submit" variant="primary" disabled={disabled || busy || (token_auth && token.trim() === '')}>
+        <Button type="submit" variant="primary" disabled={disabled || busy || (token_auth && token.trim() === '') || blocked}>
           {busy ? 'Connecting…' : token_auth ? 'Connect and test' : 'Add, then sign in'}
         </Button>
       </div>
@@ -136,7 +169,7 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
   if (!form) return null;
   const ads = service.service === 'ads';
   const stored = (key: string) => editing?.secrets[key] === true;
-  const refused = account_refusals(form, values);
+  const refused = { ...account_refusals(form, values), ...secret_refusals(form, secrets) };
   const blocked = Object.keys(refused).length > 0;
 
   const submit = async (e: FormEvent) => {
@@ -152,7 +185,7 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
       if (!editing) setValues({});
       onSaved(reply.test ? { id: reply.connection.id, result: reply.test } : undefined);
     } catch (err) {
-      setSecrets({});
+      // what was typed stays for the user to mend; the error never shows a secret
       let message = error_message(err);
       for (const s of typed) message = redact_typed(message, s);
       setError(message);
@@ -163,6 +196,7 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
 
   const field_of = (f: FormField) => {
     const fid = `${uid}-${f.key}`;
+    const refusal = refused[f.key] ?? null;
     if (f.kind === 'secret') {
       return (
         <label key={f.key} className="biz-field" htmlFor={fid}>
@@ -175,13 +209,22 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
             required={f.required && !stored(f.key)}
             placeholder={secret_placeholder(f, stored(f.key))}
             value={secrets[f.key] ?? ''}
-            onChange={(e) => setSecrets((s) => ({ ...s, [f.key]: e.target.value }))}
+            aria-invalid={refusal !== null}
+            aria-describedby={refusal ? `${fid}-refusal` : undefined}
+            onChange={(e) => {
+              setError(null);
+              setSecrets((s) => ({ ...s, [f.key]: e.target.value }));
+            }}
           />
+          <FieldRefusal id={`${fid}-refusal`} text={refusal} />
           {f.help && <span className="biz-hint">{f.help}</span>}
         </label>
       );
     }
-    const set = (v: string) => setValues((s) => ({ ...s, [f.key]: v }));
+    const set = (v: string) => {
+      setError(null);
+      setValues((s) => ({ ...s, [f.key]: v }));
+    };
     if (f.kind === 'choice' || f.kind === 'boolean') {
       const choices = f.kind === 'boolean' ? ['false', 'true'] : (f.choices ?? []);
       return (
@@ -199,7 +242,6 @@ export function AccountForm({ service, provider: opening, editing, onSaved, onCa
       );
     }
     const is_id = f.key === 'id';
-    const refusal = refused[f.key] ?? null;
     return (
       <label key={f.key} className="biz-field" htmlFor={fid}>
         {f.required || is_id ? f.label : `${f.label} (optional)`}

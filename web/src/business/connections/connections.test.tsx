@@ -94,7 +94,7 @@ describe('the connections card', () => {
     await waitFor(() => expect(args('saveBusinessAccount')).toEqual([['shop', { service: 'payments', provider: 'stripe', values: { currency: 'usd' }, secrets: {} }]]));
   });
 
-  it('clears a typed token after connecting and keeps it out of a refusal', async () => {
+  it('keeps a refused token in its field and out of the refusal, which goes once the token is edited', async () => {
     mount([], { addBusinessConnection: () => { throw new Error('cf_secret_123 was refused'); } });
     const form = await screen.findByRole('form', { name: 'Cloudflare' });
     const token = within(form).getByLabelText('API token') as HTMLInputElement;
@@ -103,8 +103,10 @@ describe('the connections card', () => {
     fireEvent.change(token, { target: { value: ' cf_secret_123 ' } });
     fireEvent.click(submit);
     expect(await within(form).findByRole('alert')).toHaveProperty('textContent', '[redacted] was refused');
-    expect(token.value).toBe('');
+    expect(token.value).toBe(' cf_secret_123 ');
     expect(args('addBusinessConnection')).toEqual([[{ service: 'cloudflare', token: 'cf_secret_123' }]]);
+    fireEvent.change(token, { target: { value: 'cf_secret_124' } });
+    expect(within(form).queryByRole('alert')).toBeNull();
   });
 });
 

@@ -4,7 +4,7 @@
 
 import type { BusinessService } from '../../api/records/business-services';
 import type { BusinessConnection } from '../../api/records/funds';
-import { check_currency, check_length } from '../../model/validators';
+import { check_api_key, check_currency, check_length } from '../../model/validators';
 import { parse_ads_amount } from '../money/money';
 import type { PermissionSpec } from '../../mail/permissions';
 
@@ -294,6 +294,33 @@ export function typed_projects(text: string): string[] | undefined {
   return projects.length > 0 ? projects : undefined;
 }
 
+/** Why a typed list of projects cannot be sent: a name a project could not have ("../../etc"). */
+export function projects_refusal(text: string): string | null {
+  const bad = text.split(',').map((p) => p.trim()).find((p) => p !== '' && !PROJECT_NAME.test(p));
+  return bad === undefined ? null : `“${bad}” is not a project name: use letters, digits, ".", "_" and "-".`;
+}
+
+// As the engine names a repo; a leading dot would let ".." through.
+const PROJECT_NAME = /^[A-Za-z0-9_-][A-Za-z0-9._-]{0,63}$/;
+
+/**
+ * Why a typed secret cannot be saved, by field key: blanks inside a key, and a Stripe secret key
+ * where the form asks for a restricted one (a secret key can move money).
+ */
+export function secret_refusals(form: AccountForm, secrets: Readonly<Record<string, string>>): Record<string, string> {
+  const out: Record<string, string> = {};
+  for (const f of form.fields) {
+    if (f.kind !== 'secret') continue;
+    const v = (secrets[f.key] ?? '').trim();
+    const refusal =
+      form.provider === 'stripe' && /^sk_(live|test)_/.test(v)
+        ? 'This is a secret key, which can do anything on the account: make a restricted key (it starts rk_) and paste that.'
+        : check_api_key(v);
+    if (refusal) out[f.key] = refusal;
+  }
+  return out;
+}
+
 /** An account name as agents and rules write it. */
 const ACCOUNT_NAME = /^[a-z0-9][a-z0-9_-]{0,39}$/;
 
@@ -324,6 +351,8 @@ export function account_refusals(form: AccountForm, values: Readonly<Record<stri
       refusal = check_currency(v);
     } else if (f.kind === 'number') {
       if (parse_ads_amount(v) === null) refusal = `Enter the ${f.label.toLowerCase()} as an amount, like 1,500.25.`;
+    } else if (f.kind === 'list' && f.key === 'projects') {
+      refusal = projects_refusal(v);
     } else if (f.key === 'time_zone') {
       if (!known_time_zone(v)) refusal = 'Use a time zone name such as America/New_York.';
     } else {

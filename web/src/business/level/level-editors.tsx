@@ -11,6 +11,7 @@ import {
   type CategoryId,
   DEFAULT_LIMITS,
   initial_level_form,
+  level_form_of,
   LEVELS,
   level_summary,
   type LevelForm,
@@ -125,7 +126,7 @@ export function ApprovalLevelEditor({ repo, now = () => new Date() }: { repo: st
   const [synced, setSynced] = useState<string | null>(null);
   if (view && synced !== view.repo) {
     setSynced(view.repo);
-    setForm((f) => ({ ...f, level: view.level }));
+    setForm(level_form_of(view));
   }
   const set = (patch: Partial<LevelForm>) => setForm((f) => ({ ...f, ...patch }));
 

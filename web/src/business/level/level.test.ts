@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import {
-  check_level_form, check_limits_form, DEFAULT_LIMITS, initial_level_form, level_banner, level_end, level_summary, limits_form,
+  check_level_form, check_limits_form, end_date_problem, level_form_of, DEFAULT_LIMITS, initial_level_form, level_banner, level_end, level_summary, limits_form,
   near_limit_line, time_left, typed_name_matches, type LevelView,
 } from './level';
 
@@ -24,6 +24,20 @@ describe('ends', () => {
     [(2 * 60 + 5) * 60_000, '2 h 05 min left'],
     [72 * 3_600_000, '3 days left'],
   ])('time left %s', (ms, text) => expect(time_left(ms === null ? null : new Date(noon.getTime() + ms).toISOString(), noon)).toBe(text));
+});
+
+describe('an end date typed for a level', () => {
+  it.each([
+    ['2026-12-31', null],
+    ['2027-02-30', 'Enter a day of the calendar, as YYYY-MM-DD.'],
+    ['2027-13-01', 'Enter a day of the calendar, as YYYY-MM-DD.'],
+    ['31.12.2027', 'Enter a day of the calendar, as YYYY-MM-DD.'],
+    ['2026-12-15', 'Pick a date that is still ahead.'],
+    ['9999-12-31', 'Pick a date within a year, or choose “Until I switch it off”.'],
+  ])('%s', (text, problem) => {
+    expect(end_date_problem(text, noon)).toBe(problem);
+    expect(check_level_form('shop', form({ period: 'date', dateText: text, poolText: '50' }), noon).problems).toEqual(problem ? [problem] : []);
+  });
 });
 
 describe('check_level_form', () => {
@@ -153,5 +167,22 @@ describe('check_limits_form', () => {
   it('has nothing to send when nothing changed', () => {
     const check = check_limits_form('shop', limits_form(current), current);
     expect('changed' in check && check.changed).toBe(false);
+  });
+});
+
+describe('the editor starts from the level in force', () => {
+  const view = (over: Partial<LevelView>): LevelView => ({
+    repo: 'shop', level: 'semi_auto', important: ['spend', 'payments'], spendOverMicros: 50_000_000, endsAt: null,
+    poolMicros: 100_000_000, poolSpentMicros: 0, currency: 'eur', endedAt: null, ...over,
+  });
+  it('with Semi-auto\'s two categories over 50 and its pool, no end', () => {
+    expect(level_form_of(view({}))).toEqual({ level: 'semi_auto', important: ['spend', 'payments'], spendOverText: '50', period: 'off', dateText: '', poolText: '100', currency: 'eur' });
+  });
+  it('with its end date as the local day', () => {
+    const form_ = level_form_of(view({ level: 'full_auto', endsAt: new Date(2027, 0, 5, 23, 59).toISOString(), spendOverMicros: null, poolMicros: 12_500_000 }));
+    expect([form_.period, form_.dateText, form_.poolText, form_.spendOverText]).toEqual(['date', '2027-01-05', '12.5', '']);
+  });
+  it('Ask first keeps the defaults', () => {
+    expect(level_form_of(view({ level: 'ask_first' }))).toEqual(initial_level_form('ask_first'));
   });
 });

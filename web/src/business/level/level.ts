@@ -96,15 +96,26 @@ const HOURS: Partial<Record<Period, number>> = { '24h': 24, '7d': 168, '30d': 72
 const HOUR_MS = 3_600_000;
 
 /** The end a period asks for: null for none, undefined when it is not valid. */
+// A level that runs alone for longer than this is set with no end, where the page says so.
+const LONGEST_DATE_DAYS = 366;
+
+/** Why a typed end date cannot be used, or null: not a day of the calendar, gone, or past a year. */
+export function end_date_problem(dateText: string, now: Date): string | null {
+  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(dateText.trim());
+  const end = m ? new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 23, 59) : null;
+  if (!m || !end || end.getMonth() !== Number(m[2]) - 1 || end.getDate() !== Number(m[3])) return 'Enter a day of the calendar, as YYYY-MM-DD.';
+  if (end.getTime() <= now.getTime()) return 'Pick a date that is still ahead.';
+  if (end.getTime() - now.getTime() > LONGEST_DATE_DAYS * 24 * HOUR_MS) return 'Pick a date within a year, or choose “Until I switch it off”.';
+  return null;
+}
+
 export function level_end(period: Period, dateText: string, now: Date): string | null | undefined {
   if (period === 'off') return null;
   const hours = HOURS[period];
   if (hours !== undefined) return new Date(now.getTime() + hours * HOUR_MS).toISOString();
-  const m = /^(\d{4})-(\d{2})-(\d{2})$/.exec(dateText.trim());
-  if (!m) return undefined;
-  const end = new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3]), 23, 59);
-  if (end.getMonth() !== Number(m[2]) - 1 || end.getTime() <= now.getTime()) return undefined;
-  return end.toISOString();
+  if (end_date_problem(dateText, now) !== null) return undefined;
+  const [y, mo, d] = dateText.trim().split('-').map(Number) as [number, number, number];
+  return new Date(y, mo - 1, d, 23, 59).toISOString();
 }
 
 const END_FORMAT = new Intl.DateTimeFormat('en', { day: 'numeric', month: 'short', year: 'numeric', hour: '2-digit', minute: '2-digit' });
@@ -144,6 +155,28 @@ export const initial_level_form = (level: LevelId = 'full_auto'): LevelForm => (
   currency: 'usd',
 });
 
+const micros_text = (m: number | null) => (m === null ? '' : String(Math.round(m / 10_000) / 100));
+const local_day = (iso: string) => {
+  const d = new Date(iso);
+  return `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+};
+
+/** The editor's form as the level in force reads: its categories and threshold, its end and its pool. */
+export function level_form_of(view: LevelView): LevelForm {
+  const start = initial_level_form(view.level);
+  if (view.level === 'ask_first') return start;
+  const known = new Set<string>(CATEGORIES.map((c) => c.id));
+  return {
+    ...start,
+    important: view.level === 'semi_auto' ? (view.important.filter((k) => known.has(k)) as CategoryId[]) : start.important,
+    spendOverText: micros_text(view.spendOverMicros),
+    period: view.endsAt ? 'date' : 'off',
+    dateText: view.endsAt ? local_day(view.endsAt) : '',
+    poolText: micros_text(view.poolMicros),
+    currency: view.currency ?? start.currency,
+  };
+}
+
 export interface LevelWarning {
   title: string;
   confirmLabel: string;
@@ -180,7 +213,7 @@ export function check_level_form(project: string, form: LevelForm, now: Date, li
   if (form.level === 'ask_first') return { problems: [], request: { level: 'ask_first' }, warning: null };
   const problems: string[] = [];
   const endsAt = level_end(form.period, form.dateText, now);
-  if (endsAt === undefined) problems.push(form.period === 'date' ? 'Pick a date that is still ahead.' : 'Choose how long it lasts.');
+  if (endsAt === undefined) problems.push(form.period === 'date' ? (end_date_problem(form.dateText, now) ?? 'Pick a date that is still ahead.') : 'Choose how long it lasts.');
   const pool = parse_micros(form.poolText);
   if (pool === null) problems.push('Enter the spend pool as an amount, like 50 or 12.50.');
   const currency = parse_currency(form.currency);

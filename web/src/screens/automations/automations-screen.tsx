@@ -19,6 +19,7 @@ import {
   list_meta,
   paste_problem,
   run_links,
+  runs_newest_first,
   run_status,
   sender_text,
   subject_text,
@@ -31,7 +32,10 @@ import { can_sign_in, useAutomationList, useRuns } from './use-automations';
 import './screen-common.css';
 import './automations.css';
 import { ErrorLine } from '../../ui/error-line';
+import { config_file_path } from '../../desktop/supervisor';
+import { useVantrelHome } from '../../desktop/use-vantrel-home';
 
+// Where config.toml usually is; the shell names the real place, which a changed home moves.
 const CONFIG_PATH = '~/.vantrel/config.toml';
 const open_automation = (name: string | null) => {
   window.location.hash = name === null ? '#/automations' : `#/automations/${encodeURIComponent(name)}`;
@@ -79,12 +83,14 @@ export function AutomationsScreen({ name }: { name: string | null }) {
 }
 
 function ConfigBox() {
+  const home = useVantrelHome();
+  const path = home ? config_file_path(home) : CONFIG_PATH;
   return (
     <div className="screen-box auto-box">
       <p>Automations are edited in config.toml for now. Changes apply when the Supervisor restarts.</p>
       <p className="screen-row">
-        <code className="auto-code">{CONFIG_PATH}</code>
-        <CopyButton text={CONFIG_PATH} label="Copy the path of config.toml" />
+        <code className="auto-code">{path}</code>
+        <CopyButton text={path} label="Copy the path of config.toml" />
       </p>
       <details>
         <summary>An example to start from</summary>
@@ -308,7 +314,7 @@ function local_time(iso: string | null): string {
 function RunHistory({ name }: { name: string }) {
   const { runs, error, reload } = useRuns(name);
   const [unmatched, setUnmatched] = useState(false);
-  const shown = (runs ?? []).filter((r) => unmatched || r.status !== 'not_matched');
+  const shown = runs_newest_first(runs ?? []).filter((r) => unmatched || r.status !== 'not_matched');
   const hidden = (runs ?? []).length - shown.length;
   return (
     <section className="auto-section" aria-labelledby="auto-runs">

@@ -11,6 +11,7 @@ import {
   paste_problem,
   paste_sizes,
   run_links,
+  runs_newest_first,
   run_status,
   TOO_LARGE,
   trigger_line,
@@ -218,5 +219,14 @@ describe('pasted email size', () => {
       bytes: new TextEncoder().encode(text).length,
       body: new TextEncoder().encode(JSON.stringify({ raw: text })).length,
     });
+  });
+});
+
+describe('the run history', () => {
+  it('lists the newest email first, whatever order the runs came in', () => {
+    const run = (id: string, createdAt: string) => ({ id, createdAt });
+    const runs = [run('a', '2026-12-16T07:00:00Z'), run('b', '2026-12-16T09:30:00Z'), run('c', '2026-12-15T23:59:00Z'), run('d', '2026-12-16T09:30:00Z')];
+    expect(runs_newest_first(runs).map((r) => r.id)).toEqual(['b', 'd', 'a', 'c']);
+    expect(runs.map((r) => r.id)).toEqual(['a', 'b', 'c', 'd']);
   });
 });

@@ -271,3 +271,8 @@ export function paste_problem(text: string): string | null {
   const { bytes, body } = paste_sizes(text);
   return bytes > PASTE_MAX_BYTES || body > BODY_MAX_BYTES ? TOO_LARGE : null;
 }
+
+/** A run history newest first, by when each email arrived; an equal time keeps the order it came in. */
+export function runs_newest_first<T extends Pick<AutomationRun, 'createdAt'>>(runs: readonly T[]): T[] {
+  return [...runs].sort((a, b) => Date.parse(b.createdAt) - Date.parse(a.createdAt));
+}

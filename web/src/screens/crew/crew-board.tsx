@@ -7,7 +7,7 @@ import { throughput_text } from '../../model/run/throughput';
 import type { Body } from '../../api';
 import { error_message, useNow, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useCrewPlan } from '../../store/screen-hooks';
-import { Badge, Button, MemberAvatar, Meter } from '../../ui';
+import { Badge, Button, MemberAvatar, Meter, UserText } from '../../ui';
 import { publish_crew_feed, type CrewFeedMember } from './crew-feed';
 import { lead_face, useCrewRoster } from './crew-lead';
 import type { CrewBoardProps, CrewFace, CrewLead } from './crew-seams';
@@ -393,7 +393,9 @@ export function AddHelper({ taskId, lead, proposal: fromEvents }: AddHelperProps
           <p className="crew-brief__title">{`${name}'s brief for ${proposal.name}`}</p>
           <div className="crew-brief__who">
             <MemberAvatar name={proposal.name} skin={proposal.colour} size={28} />
-            <strong>{proposal.name}</strong>
+            <strong>
+              <UserText text={proposal.name} />
+            </strong>
             <Badge tone="neutral">{helper_role(proposal.role)}</Badge>
             <Badge tone="neutral">{proposal.difficulty}</Badge>
           </div>

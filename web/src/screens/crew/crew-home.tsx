@@ -6,7 +6,7 @@ import { group_sessions, sessions_of_tab, type SessionEntry } from '../../model/
 import { need_you_text } from '../../model/figures';
 import { useStoreSelector } from '../../store/hooks';
 import { useCrewPlan } from '../../store/screen-hooks';
-import { Kbd, MemberAvatar } from '../../ui';
+import { Kbd, MemberAvatar, UserText } from '../../ui';
 import { lead_face, useCrewLead } from './crew-lead';
 import type { CrewFace, CrewHomeProps } from './crew-seams';
 import { CREW_EXAMPLES, example_label } from './crew-texts';
@@ -126,13 +126,17 @@ function Lineup({ lead }: { lead: CrewFace }) {
       <ul className="crew-lineup__members">
         <li className="crew-lineup__member">
           <MemberAvatar name={lead.name} skin={lead.colour} size={40} />
-          <span className="crew-lineup__name">{lead.name}</span>
+          <span className="crew-lineup__name">
+            <UserText text={lead.name} />
+          </span>
           <span className="crew-muted">Lead</span>
         </li>
         {members.map((m) => (
           <li key={m.name} className="crew-lineup__member">
             <MemberAvatar name={m.name} skin={m.colour} size={40} />
-            <span className="crew-lineup__name">{m.name}</span>
+            <span className="crew-lineup__name">
+              <UserText text={m.name} />
+            </span>
             <span className="crew-muted">{m.role}</span>
           </li>
         ))}

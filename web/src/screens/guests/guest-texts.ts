@@ -1,6 +1,6 @@
 import type { Guest, Sharing } from '../../api/records/sharing';
 import { duration } from '../../model/format';
-import { check_length, type Refusal } from '../../model/validators';
+import { check_length, check_plain_text, first_refusal, type Refusal } from '../../model/validators';
 
 /** Used over quota, capped at 1; with a zero quota it is full once anything was used. */
 export function meter_value(used: number, quota: number): number {
@@ -44,4 +44,4 @@ export function queue_summary(s: Pick<Sharing, 'guestWindowOpen' | 'reason' | 'p
 export const claude_name_ok = (typed: string, name: string) => typed === name;
 
 /** A guest's name: at most 64 characters as a reader counts them. */
-export const invite_name_refusal = (name: string): Refusal => check_length(name.trim(), 64, 'name');
+export const invite_name_refusal = (name: string): Refusal => first_refusal(check_plain_text(name, 'name'), check_length(name.trim(), 64, 'name'));

@@ -1,9 +1,10 @@
 import { type FormEvent, useCallback, useEffect, useState } from 'react';
 
 import type { Guest, Sharing } from '../../api/records/sharing';
-import { Badge, Button, ConfirmDialog, EmptyState, FieldRefusal, Meter, Spinner, type Tone } from '../../ui';
+import { Badge, Button, ConfirmDialog, EmptyState, FieldRefusal, Meter, Spinner, type Tone, UserText } from '../../ui';
 import { QrImage } from '../../ui/qr/qr-image';
 import { money } from '../../model/format';
+import { visible_text } from '../../model/text/visible-text';
 import type { ApiMethods } from '../../store/client';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import {
@@ -172,7 +173,7 @@ function Guests({ api }: { api: ApiMethods }) {
       )}
       {dialog?.kind === 'revoke' && (
         <ConfirmDialog
-          title={`Revoke ${dialog.guest.name}?`}
+          title={`Revoke ${visible_text(dialog.guest.name)}?`}
           message="Their devices are cut off and their tasks cancelled. Their projects stay until you wipe."
           confirmLabel="Revoke now"
           danger
@@ -189,7 +190,7 @@ function Guests({ api }: { api: ApiMethods }) {
       )}
       {dialog?.kind === 'wipe' && (
         <ConfirmDialog
-          title={`Wipe ${dialog.guest.name}?`}
+          title={`Wipe ${visible_text(dialog.guest.name)}?`}
           message="Revokes them and deletes their projects, secrets and task content for good. The audit log keeps its record."
           confirmLabel="Wipe everything of theirs"
           danger
@@ -222,7 +223,9 @@ function GuestCard(props: {
   return (
     <article className="screen-box guests-card" aria-label={g.name}>
       <div className="screen-row">
-        <strong>{g.name}</strong>
+        <strong>
+          <UserText text={g.name} />
+        </strong>
         <Badge tone={STATE_TONES[g.state]}>{g.state}</Badge>
         {approver && <Badge tone="info">approver</Badge>}
         {g.wipedAt && <Badge tone="danger">wiped</Badge>}

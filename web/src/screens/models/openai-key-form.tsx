@@ -6,6 +6,7 @@ import { error_message, useStoreSelector, useSupervisorRestart, useVantrelStore 
 import { Button, RestartNotice, SecretField, useSecret } from '../../ui';
 import { probe_with_key } from './vault-probe';
 import { ErrorLine } from '../../ui/error-line';
+import { check_api_key, type Refusal } from '../../model/validators';
 // Also drawn in the settings and the setup guide, which do not load the models screen.
 import './models.css';
 
@@ -21,6 +22,12 @@ const host_of = (url: string) => {
   }
 };
 export const openai_endpoint = (endpoints: readonly Endpoint[]) => endpoints.find((e) => host_of(e.baseUrl) === 'api.openai.com') ?? null;
+
+/** An OpenAI API key is one word starting "sk-" (project, service and admin keys alike). */
+export function openai_key_refusal(text: string): Refusal {
+  const t = text.trim();
+  return check_api_key(t) ?? (t !== '' && !t.startsWith('sk-') ? 'An OpenAI API key starts with sk-: make one under API keys.' : null);
+}
 
 type Connected = { endpoint: Endpoint; coder: string | null; roles?: Record<string, string> | undefined; warnings: string[]; restartRequired: boolean };
 
@@ -50,8 +57,10 @@ function CheckKey({ onConnected }: { onConnected: (c: Connected) => void }) {
   const [strong, setStrong] = useState('');
   const [cheap, setCheap] = useState('');
   const [connecting, setConnecting] = useState(false);
+  const refusal = openai_key_refusal(key.value);
 
   const check = async () => {
+    if (refusal) return;
     setChecking(true);
     setError(null);
     setModels(null);
@@ -132,14 +141,14 @@ function CheckKey({ onConnected }: { onConnected: (c: Connected) => void }) {
   }
   return (
     <form className="models-openai" onSubmit={(e) => (e.preventDefault(), void check())}>
-      <SecretField label="OpenAI API key" placeholder={PLACEHOLDER} value={key.value} onChange={key.set} />
+      <SecretField label="OpenAI API key" placeholder={PLACEHOLDER} value={key.value} onChange={key.set} refusal={refusal} />
       <p className="models-muted models-small">
         Make a key on OpenAI’s developer platform (platform.openai.com, API keys). It goes into Vantrel’s encrypted vault; the sandboxes
         never see it, the Gateway adds it to each request. OpenAI bills it per use. A ChatGPT plan is not an API key: sign in to Codex
         for that.
       </p>
       <div className="models-row">
-        <Button type="submit" disabled={checking || key.value.trim() === ''}>
+        <Button type="submit" disabled={checking || key.value.trim() === '' || refusal !== null}>
           {checking ? 'Checking…' : 'Check key'}
         </Button>
         {checking && <span className="models-muted">Asking OpenAI for the models this key can use</span>}

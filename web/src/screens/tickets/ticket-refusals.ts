@@ -2,7 +2,7 @@
 // mail and notes up to 50,000 characters, draft instructions up to 4,000,
 // names up to 200, at most 20 tags of a lowercase word each.
 
-import { check_email, check_length, check_required, first_refusal, type Refusal } from '../../model/validators';
+import { check_email, check_length, check_plain_text, check_required, first_refusal, type Refusal } from '../../model/validators';
 import { split_tags } from './ticket-texts';
 
 export const MAIL_MAX = 50_000;
@@ -17,9 +17,9 @@ export type NewTicketDraft = { email: string; name: string; subject: string; tex
 export function new_ticket_refusals(f: NewTicketDraft): Partial<Record<keyof NewTicketDraft, string>> {
   const found: Partial<Record<keyof NewTicketDraft, Refusal>> = {
     email: check_email(f.email),
-    name: check_length(f.name.trim(), NAME_MAX, 'name'),
-    subject: check_length(f.subject.trim(), MAIL_MAX, 'subject'),
-    text: check_length(f.text.trim(), MAIL_MAX, 'text'),
+    name: first_refusal(check_plain_text(f.name, 'name'), check_length(f.name.trim(), NAME_MAX, 'name')),
+    subject: first_refusal(check_plain_text(f.subject, 'subject'), check_length(f.subject.trim(), MAIL_MAX, 'subject')),
+    text: first_refusal(check_plain_text(f.text, 'text', { lines: true }), check_length(f.text.trim(), MAIL_MAX, 'text')),
   };
   return Object.fromEntries(Object.entries(found).filter(([, r]) => r !== null)) as Partial<Record<keyof NewTicketDraft, string>>;
 }

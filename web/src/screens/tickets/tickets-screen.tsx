@@ -1,7 +1,7 @@
 import { type FormEvent, useEffect, useRef, useState } from 'react';
 
 import type { Ticket, TicketMessage, TicketThread } from '../../api/records/helpdesk';
-import { Badge, Button, EmptyState, FieldRefusal, GlyphText, Spinner } from '../../ui';
+import { Badge, Button, EmptyState, FieldRefusal, GlyphText, Spinner, UserText } from '../../ui';
 import { WindowedList } from '../../ui/windowed-list';
 import type { Query } from '../../api';
 import { relative_time } from '../../model/format';
@@ -138,12 +138,16 @@ function TicketList() {
             const [pl, pt] = PRIORITIES[t.priority];
             return (
               <li key={t.id} className={t.pendingReply ? 'screen-box tk-item tk-item--waiting' : 'screen-box tk-item'}>
-                <button type="button" className="screen-link tk-link" onClick={() => open_ticket(t.id)}>{`${ticket_ref(t)} ${t.subject}`}</button>
+                <button type="button" className="screen-link tk-link" onClick={() => open_ticket(t.id)}>
+                  {ticket_ref(t)} <UserText text={t.subject} />
+                </button>
                 <div className="screen-row tk-muted">
                   <Badge tone={st}>{sl}</Badge>
                   {t.priority !== 'normal' && <Badge tone={pt}>{pl}</Badge>}
                   {t.pendingReply && <Badge tone="warning">Reply to approve</Badge>}
-                  <span>{requester_name(t)}</span>
+                  <span>
+                    <UserText text={requester_name(t)} />
+                  </span>
                   <span>{assignee_name(t.assignee, data.assignees)}</span>
                   {desks.length > 1 && <span>{t.desk}</span>}
                   {t.tags.length > 0 && <span>{t.tags.join(', ')}</span>}
@@ -283,12 +287,22 @@ function TicketView({ id }: { id: string }) {
     <div className="screen-page">
       <header className="screen-row" data-vantrel-perch="header">
         <Button variant="ghost" size="sm" onClick={() => open_ticket(null)}>← Tickets</Button>
-        <h1 className="tk-title">{`${ticket_ref(t)} ${t.subject}`}</h1>
+        <h1 className="tk-title">
+          {ticket_ref(t)} <UserText text={t.subject} />
+        </h1>
         {t.erased && <Badge tone="danger">Erased</Badge>}
       </header>
       <p className="tk-muted">
-        {requester_name(t)}
-        {!t.erased && req?.name && req.email ? ` <${req.email}>` : ''}
+        <UserText text={requester_name(t)} />
+        {!t.erased && req?.name && req.email ? (
+          <>
+            {' <'}
+            <UserText text={req.email} />
+            {'>'}
+          </>
+        ) : (
+          ''
+        )}
         {` · desk ${t.desk}`}
       </p>
       <div className="screen-row tk-filters">

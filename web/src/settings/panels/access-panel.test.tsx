@@ -1,5 +1,7 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
-import { describe, expect, it } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { fake_shell } from '../../desktop/fake-shell.fixture';
 
 import { StoreProvider } from '../../store/hooks';
 import { fake_client } from '../../store/fake-client';
@@ -89,14 +91,34 @@ describe('Project access panel', () => {
   it('shows an empty site list and a refused folder as an alert', async () => {
     mount({
       addFolder: () => {
-        throw new Error('Your home folder is always refused');
+        throw new Error('/srv/o is not shared with this Supervisor');
       },
     });
     expect(await screen.findByText('No sites allowed for this project yet. A task that needs one asks you first.')).toBeTruthy();
-    fireEvent.change(screen.getByLabelText('Folder path'), { target: { value: '/home/o' } });
+    fireEvent.change(screen.getByLabelText('Folder path'), { target: { value: '/srv/o' } });
     fireEvent.click(screen.getByRole('button', { name: 'Add folder' }));
-    expect((await screen.findByRole('alert')).textContent).toBe('Your home folder is always refused');
-    expect((screen.getByLabelText('Folder path') as HTMLInputElement).value).toBe('/home/o');
+    expect((await screen.findByRole('alert')).textContent).toBe('/srv/o is not shared with this Supervisor');
+    expect((screen.getByLabelText('Folder path') as HTMLInputElement).value).toBe('/srv/o');
+  });
+
+  // what the panel says it always refuses is refused beside the field, before anything is sent
+  it.each([
+    ['Trusted folder path', 'Trust folder', '/', '“/” is the whole computer: choose Whole computer as the trust level instead.', 'setTrust'],
+    ['Trusted folder path', 'Trust folder', '/home/o/.ssh', 'Credential folders such as .ssh are always refused.', 'setTrust'],
+    ['Trusted folder path', 'Trust folder', 'assets', 'Enter the folder’s full path, starting with /.', 'setTrust'],
+    ['Folder to lend', 'Lend read-only', '~/.ssh', 'Credential folders such as .ssh are always refused.', 'lendTool'],
+    ['Folder path', 'Add folder', '/home/o', 'Your home folder is always refused; choose a folder inside it.', 'addFolder'],
+  ])('%s refuses %s', async (label, button, path, refusal, operation) => {
+    const client = mount();
+    await screen.findByText('Wrote /home/o/assets/logo.svg (snapshot first)');
+    const field = screen.getByLabelText(label);
+    fireEvent.change(field, { target: { value: path } });
+    expect(screen.getByText(refusal)).toBeTruthy();
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+    expect(screen.getByRole('button', { name: button })).toBeDisabled();
+    fireEvent.submit(field.closest('form')!);
+    expect(sent(client, operation)).toEqual([]);
+    expect(screen.queryByRole('alertdialog')).toBeNull();
   });
 
   it('shows a failed read in the panel', async () => {
@@ -106,5 +128,22 @@ describe('Project access panel', () => {
       },
     });
     expect((await screen.findByRole('alert')).textContent).toBe('Could not read the project access: Supervisor is busy');
+  });
+});
+
+describe('the home the shell reports', () => {
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('is refused as a trusted folder, with Vantrel’s own folder in it', async () => {
+    fake_shell({ 'GET /supervisor': { body: { state: 'running', home: '/data/ana/.vantrel' } } });
+    mount();
+    await screen.findByText('Wrote /home/o/assets/logo.svg (snapshot first)');
+    const field = screen.getByLabelText('Trusted folder path');
+    fireEvent.change(field, { target: { value: '/data/ana' } });
+    expect(await screen.findByText('Your home folder is always refused; choose a folder inside it.')).toBeTruthy();
+    fireEvent.change(field, { target: { value: '/data/ana/.vantrel/logs' } });
+    expect(screen.getByText('Vantrel’s own folder is always refused.')).toBeTruthy();
+    fireEvent.change(field, { target: { value: '/data/ana/code' } });
+    expect(screen.getByRole('button', { name: 'Trust folder' })).not.toBeDisabled();
   });
 });

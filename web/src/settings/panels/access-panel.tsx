@@ -4,7 +4,10 @@ import type { HostActivityEntry, Trust } from '../../api/records/access';
 import type { ProjectAccess } from '../../api/records/task-tools';
 import { shell_pick_folder } from '../../desktop/pick-folder';
 import { BROWSER_MODES, PUSH_RULES, TRUST_LEVELS, can_undo_host, host_activity_line, push_summary } from '../../model/settings-texts';
-import { Badge, Button, ConfirmDialog } from '../../ui';
+import { useVantrelHome } from '../../desktop/use-vantrel-home';
+import { check_host_folder } from '../../model/host-paths';
+import type { Refusal } from '../../model/validators';
+import { Badge, Button, ConfirmDialog, FieldRefusal } from '../../ui';
 import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 import { useApi, useOffers } from '../../store/hooks';
 
@@ -18,22 +21,25 @@ interface Asking {
   run: () => Promise<unknown>;
 }
 
-function PathForm({ label, button, onAdd, pickTitle, children }: {
+function PathForm({ label, button, onAdd, pickTitle, check, children }: {
   label: string;
   button: string;
   onAdd: (path: string) => Promise<unknown>;
   pickTitle?: string;
+  /** Why the typed value cannot be sent, shown beside the field. */
+  check?: (path: string) => Refusal;
   children?: ReactNode;
 }) {
   const id = useId();
   const [path, setPath] = useState('');
+  const refusal = check?.(path) ?? null;
   return (
     <form
       className="settings-panel__row settings-access__form"
       onSubmit={(e) => {
         e.preventDefault();
         const value = path.trim();
-        if (value === '') return;
+        if (value === '' || refusal !== null) return;
         void onAdd(value).then((ok) => {
           if (ok !== null) setPath('');
         });
@@ -41,10 +47,18 @@ function PathForm({ label, button, onAdd, pickTitle, children }: {
     >
       <span className="settings-panel__field">
         <label htmlFor={id}>{label}</label>
-        <input id={id} type="text" value={path} onChange={(e) => setPath(e.target.value)} />
+        <input
+          id={id}
+          type="text"
+          value={path}
+          aria-invalid={refusal !== null}
+          aria-describedby={refusal ? `${id}-refusal` : undefined}
+          onChange={(e) => setPath(e.target.value)}
+        />
+        <FieldRefusal id={`${id}-refusal`} text={refusal} />
       </span>
       {children}
-      <Button type="submit" size="sm" disabled={path.trim() === ''}>
+      <Button type="submit" size="sm" disabled={path.trim() === '' || refusal !== null}>
         {button}
       </Button>
       {pickTitle && (
@@ -131,6 +145,7 @@ function TrustSection({ project, trust, activity, ask, act, busy }: {
   };
   const levelName = useId();
   const browserName = useId();
+  const own = useVantrelHome();
   return (
     <div className="settings-stack">
       <fieldset>
@@ -165,6 +180,7 @@ function TrustSection({ project, trust, activity, ask, act, busy }: {
         label="Trusted folder path"
         button="Trust folder"
         pickTitle={`A folder ${project}'s tasks may change`}
+        check={(path) => check_host_folder(path, 'trust', own)}
         onAdd={(path) => act('trust', () => setTrust({ folders: [...trust.folders.filter((x) => x !== path), path] }))}
       />
       <label className="settings-check">
@@ -199,7 +215,7 @@ function TrustSection({ project, trust, activity, ask, act, busy }: {
           ))}
         </ul>
       )}
-      <PathForm label="Folder to lend" button="Lend read-only" onAdd={(path) => act('lend', () => api.lendTool(project, path))} />
+      <PathForm label="Folder to lend" button="Lend read-only" check={(path) => check_host_folder(path, 'lend', own)} onAdd={(path) => act('lend', () => api.lendTool(project, path))} />
       {activity && (
         <section className="settings-stack" aria-label={`What Vantrel did on this computer for ${project}`}>
           <h5 className="settings-panel__heading">On this computer</h5>
@@ -239,6 +255,7 @@ function ProjectCard({ access, ask, withTrust, approvalLevel = ApprovalLevelSlot
   const [mode, setMode] = useState<'ro' | 'rw'>('ro');
   const modeId = useId();
   const pushId = useId();
+  const own = useVantrelHome();
   const act = async (name: string, action: () => Promise<unknown>) => {
     const answer = await busy.run(name, action);
     if (answer && typeof answer === 'object' && 'sites' in answer) setShown(answer as ProjectAccess);
@@ -326,7 +343,9 @@ function ProjectCard({ access, ask, withTrust, approvalLevel = ApprovalLevelSlot
           ))}
         </ul>
       )}
-      <PathForm label="Folder path" button="Add folder" pickTitle={`A folder for ${project}'s tasks`} onAdd={(path) => act('folder', () => api.addFolder(project, { path, mode }))}>
+      <PathForm label="Folder path" button="Add folder" pickTitle={`A folder for ${project}'s tasks`}
+        check={(path) => check_host_folder(path, 'lend', own)}
+        onAdd={(path) => act('folder', () => api.addFolder(project, { path, mode }))}>
         <span className="settings-panel__field">
           <label htmlFor={modeId}>Access</label>
           <select id={modeId} value={mode} onChange={(e) => setMode(e.target.value === 'rw' ? 'rw' : 'ro')}>

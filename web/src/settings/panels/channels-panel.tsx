@@ -2,6 +2,7 @@ import { useState } from 'react';
 
 import type { Channel, ChannelChat, ChannelPairing, ChannelSender, PendingExtension } from '../../api/records/extensions';
 import { CHAT_CHANNELS } from '../../model/settings-texts';
+import { check_api_key } from '../../model/validators';
 import { Badge, Button, SecretField, useSecret } from '../../ui';
 import { PendingInstalls } from './extensions-panel';
 import { useConfirm } from './panel-frame';
@@ -211,6 +212,7 @@ function ChannelCard({ known, channel, data, disabled, canInstall, act, api, con
 function SecretRow({ name, stored, hint, disabled, act, api }: { name: string; stored: boolean; hint: string; disabled: boolean; act: Act; api: ApiMethods }) {
   const secret = useSecret();
   const [failed, setFailed] = useState<string | null>(null);
+  const refusal = check_api_key(secret.value, 'token');
   const save = () =>
     void act(`secret:${name}`, async () => {
       setFailed(null);
@@ -226,7 +228,7 @@ function SecretRow({ name, stored, hint, disabled, act, api }: { name: string; s
       aria-label={`Secret ${name}`}
       onSubmit={(e) => {
         e.preventDefault();
-        if (secret.value.trim()) save();
+        if (secret.value.trim() && refusal === null) save();
       }}
     >
       <SecretField
@@ -236,9 +238,10 @@ function SecretRow({ name, stored, hint, disabled, act, api }: { name: string; s
         placeholder={stored ? 'stored in the vault' : 'paste it here'}
         hint={stored ? undefined : hint}
         error={failed}
+        refusal={refusal}
         disabled={disabled}
       />
-      <Button size="sm" type="submit" disabled={disabled || secret.value.trim() === ''}>
+      <Button size="sm" type="submit" disabled={disabled || secret.value.trim() === '' || refusal !== null}>
         {stored ? 'Replace' : 'Save'}
       </Button>
     </form>

@@ -1,26 +1,5 @@
-import { useEffect, useState } from 'react';
-
-import { shell_info, shell_json, is_record } from '../../desktop/shell';
-
-/** The config.toml path the shell reports, when it does. */
-function useConfigPath(): string | null {
-  const [path, setPath] = useState<string | null>(null);
-  useEffect(() => {
-    if (!shell_info()) return;
-    let live = true;
-    shell_json('GET', '/supervisor').then(
-      (r: unknown) => {
-        const home = is_record(r) && typeof r.home === 'string' ? r.home : null;
-        if (live && home) setPath(`${home.replace(/\/+$/, '')}/config.toml`);
-      },
-      () => {},
-    );
-    return () => {
-      live = false;
-    };
-  }, []);
-  return path;
-}
+import { config_file_path } from '../../desktop/supervisor';
+import { useVantrelHome } from '../../desktop/use-vantrel-home';
 
 const PAGES: readonly [string, string, string][] = [
   ['#/settings/endpoints', 'Local models', ': add, test and remove local or remote model servers.'],
@@ -31,7 +10,8 @@ const PAGES: readonly [string, string, string][] = [
 ];
 
 export function ElsewherePanel() {
-  const path = useConfigPath();
+  const home = useVantrelHome();
+  const path = home ? config_file_path(home) : null;
   return (
     <div className="settings-stack">
       <section className="settings-stack" aria-label="Set up on their own pages">

@@ -98,3 +98,62 @@ describe('Replace token focus', () => {
     expect(sent(client, 'setSecret').length).toBe(saves);
   });
 });
+
+describe('Connecting a git host', () => {
+  const fill = (form: HTMLElement, values: Record<string, string>) => {
+    for (const [label, value] of Object.entries(values)) fireEvent.change(within(form).getByLabelText(label), { target: { value } });
+  };
+  const typed = { Token: MARKER, Repository: 'o/shop', 'Local checkout': '/home/o/shop' };
+
+  it('stores no token when the connect fails, keeps what was typed and drops the error once edited', async () => {
+    let tries = 0;
+    const client = mount({
+      getGitSetup: () => ({ hosts: [], repos: [] }),
+      connectGitHost: () => {
+        tries += 1;
+        throw new Error(`github is already connected (try ${tries})`);
+      },
+    });
+    const form = await screen.findByRole('form', { name: 'Connect a git host' });
+    fill(form, typed);
+    for (const n of [1, 2]) {
+      fireEvent.click(within(form).getByRole('button', { name: 'Connect' }));
+      await within(form).findByText(`github is already connected (try ${n})`);
+    }
+    expect(within(form).getAllByRole('alert')).toHaveLength(1);
+    expect(sent(client, 'setSecret')).toEqual([]);
+    expect((within(form).getByLabelText('Token') as HTMLInputElement).value).toBe(MARKER);
+    fireEvent.change(within(form).getByLabelText('Name in Vantrel'), { target: { value: 'shop' } });
+    expect(within(form).queryByRole('alert')).toBeNull();
+  });
+
+  it('saves the token only after the host is in config.toml', async () => {
+    const client = mount({
+      getGitSetup: () => ({ hosts: [], repos: [] }),
+      connectGitHost: () => ({ appended: '[integrations.github]\n', restartRequired: true }),
+    });
+    const form = await screen.findByRole('form', { name: 'Connect a git host' });
+    fill(form, typed);
+    fireEvent.click(within(form).getByRole('button', { name: 'Connect' }));
+    await screen.findByText(/The token is in the vault as github-token/);
+    expect(client.calls.map(([n]) => n).filter((n) => n === 'connectGitHost' || n === 'setSecret')).toEqual(['connectGitHost', 'setSecret']);
+    expect(sent(client, 'setSecret')).toEqual([['github-token', MARKER]]);
+  });
+
+  it.each([
+    ['Connect a git host', 'Local checkout', 'code/shop', 'Enter the checkout’s full path, like /home/you/code/app.', 'Connect'],
+    ['Connect a git host', 'Repository', 'shop', 'Enter the repository as owner/name.', 'Connect'],
+    ['Connect a git host', 'Name in Vantrel', 'my shop', 'Use only letters, digits, ".", "_" and "-": no spaces.', 'Connect'],
+    ['Connect a git host', 'API URL (optional)', 'file:///etc', 'Enter an http or https address.', 'Connect'],
+    ['Add a repo', 'Local checkout', '../shop', 'Enter the checkout’s full path, like /home/you/code/app.', 'Add repo'],
+  ])('%s refuses %s "%s" beside the field', async (name, label, value, refusal, button) => {
+    const client = mount(name === 'Connect a git host' ? { getGitSetup: () => ({ hosts: [], repos: [] }) } : {});
+    const form = await screen.findByRole('form', { name });
+    fill(form, name === 'Connect a git host' ? typed : { 'Local checkout': '/home/o/notes' });
+    fireEvent.change(within(form).getByLabelText(label), { target: { value } });
+    expect(within(form).getByText(refusal)).toBeTruthy();
+    expect(within(form).getByLabelText(label).getAttribute('aria-invalid')).toBe('true');
+    expect(within(form).getByRole('button', { name: button })).toBeDisabled();
+    expect(client.calls.filter(([n]) => n !== 'getGitSetup')).toEqual([]);
+  });
+});

@@ -1,12 +1,14 @@
 import { useId, useState } from 'react';
 
 import type { GitSetup } from '../../api/records/access';
-import { useApi, useSupervisorRestart } from '../../store/hooks';
-import { Badge, Button, ConfirmDialog, RestartNotice } from '../../ui';
+import { error_message, useApi, useSupervisorRestart } from '../../store/hooks';
+import { Badge, Button, ConfirmDialog, FieldRefusal, RestartNotice } from '../../ui';
 import { SecretField, useSecret } from '../../ui/secret-field';
 import { LocalProjects } from './local-projects';
 import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 import { ErrorLine } from '../../ui/error-line';
+import { check_host_folder } from '../../model/host-paths';
+import { check_http_url, type Refusal } from '../../model/validators';
 
 const HOSTS = {
   github: { label: 'GitHub', remote: 'owner/name', token: 'A fine-grained token with contents, issues and pull requests access' },
@@ -14,17 +16,49 @@ const HOSTS = {
 } as const;
 type Host = keyof typeof HOSTS;
 
+// As the engine's contract reads a remote and a repo name.
+const REMOTE = /^[^/\s]+\/[^/\s]+$/;
+const REPO_NAME = /^[A-Za-z0-9._-]{1,64}$/;
+
 const token_from = (t: GitSetup['hosts'][number]['token']) =>
   t === 'none' ? 'no token' : 'vault' in t ? (t.vault ? `vault secret ${t.vault}` : 'vault') : `environment variable ${t.env}`;
 
-function Field({ label, value, onChange, placeholder }: { label: string; value: string; onChange: (v: string) => void; placeholder?: string }) {
+function Field({ label, value, onChange, placeholder, refusal = null }: {
+  label: string;
+  value: string;
+  onChange: (v: string) => void;
+  placeholder?: string;
+  /** Why the value cannot be sent, beside the field. */
+  refusal?: Refusal;
+}) {
   const id = useId();
   return (
     <span className="settings-panel__field">
       <label htmlFor={id}>{label}</label>
-      <input id={id} type="text" value={value} placeholder={placeholder} onChange={(e) => onChange(e.target.value)} />
+      <input
+        id={id}
+        type="text"
+        value={value}
+        placeholder={placeholder}
+        aria-invalid={refusal !== null}
+        aria-describedby={refusal ? `${id}-refusal` : undefined}
+        onChange={(e) => onChange(e.target.value)}
+      />
+      <FieldRefusal id={`${id}-refusal`} text={refusal} />
     </span>
   );
+}
+
+/** What the repo fields refuse before anything is sent; only fields with something to say. */
+export function repo_refusals(f: { remote?: string; path: string; name: string; apiUrl?: string }, host: Host | ''): Record<string, string> {
+  const remote = (f.remote ?? '').trim();
+  const found: Record<string, Refusal> = {
+    remote: host && remote !== '' && !REMOTE.test(remote) ? `Enter the repository as ${HOSTS[host].remote}.` : null,
+    path: check_host_folder(f.path, 'checkout'),
+    name: f.name.trim() !== '' && !REPO_NAME.test(f.name.trim()) ? 'Use only letters, digits, ".", "_" and "-": no spaces.' : null,
+    apiUrl: check_http_url(f.apiUrl ?? '', { required: false }),
+  };
+  return Object.fromEntries(Object.entries(found).filter((e): e is [string, string] => e[1] !== null));
 }
 
 interface Connected {
@@ -66,10 +100,16 @@ export function GitConnectForm({ onConnected, onContinue }: { onConnected: () =>
       </div>
     );
   }
+  const refused = repo_refusals({ remote, path, name, apiUrl }, host);
+  const edit = (set: (v: string) => void) => (v: string) => {
+    busy.setError(null);
+    set(v);
+  };
+  // The host goes into config.toml first and the token into the vault only once that worked: a
+  // refused connect must not overwrite a token saved under the same name, nor lose the typed one.
   const connect = () =>
     busy.run('connect', async () => {
       const secret = `${host}-token`;
-      await token.submit((value) => api.setSecret(secret, value));
       const repoName = name.trim() || remote.trim().split('/').pop() || '';
       const answer = await api.connectGitHost({
         host,
@@ -77,8 +117,14 @@ export function GitConnectForm({ onConnected, onContinue }: { onConnected: () =>
         ...(apiUrl.trim() ? { apiUrl: apiUrl.trim() } : {}),
         repo: { name: repoName, path: path.trim(), remote: remote.trim() },
       });
-      setDone({ host, remote: remote.trim(), name: repoName, appended: answer.appended });
+      const done = { host, remote: remote.trim(), name: repoName, appended: answer.appended };
       onConnected();
+      try {
+        await token.submit((value) => api.setSecret(secret, value));
+      } catch (e) {
+        throw new Error(`${HOSTS[host].label} is in config.toml, but the token could not be saved: ${error_message(e)} Save it with Replace token.`, { cause: e });
+      }
+      setDone(done);
     });
   return (
     <form
@@ -97,13 +143,18 @@ export function GitConnectForm({ onConnected, onContinue }: { onConnected: () =>
           <option value="gitlab">GitLab</option>
         </select>
       </span>
-      <SecretField label="Token" hint={`${HOSTS[host].token}. Stored in the encrypted vault.`} value={token.value} onChange={token.set} error={busy.error} />
-      <Field label="Repository" value={remote} onChange={setRemote} placeholder={HOSTS[host].remote} />
-      <Field label="Local checkout" value={path} onChange={setPath} placeholder="/home/you/code/app" />
-      <Field label="Name in Vantrel" value={name} onChange={setName} placeholder="app" />
-      <Field label="API URL (optional)" value={apiUrl} onChange={setApiUrl} />
+      <SecretField label="Token" hint={`${HOSTS[host].token}. Stored in the encrypted vault.`} value={token.value} onChange={edit(token.set)} />
+      <Field label="Repository" value={remote} onChange={edit(setRemote)} placeholder={HOSTS[host].remote} refusal={refused.remote} />
+      <Field label="Local checkout" value={path} onChange={edit(setPath)} placeholder="/home/you/code/app" refusal={refused.path} />
+      <Field label="Name in Vantrel" value={name} onChange={edit(setName)} placeholder="app" refusal={refused.name} />
+      <Field label="API URL (optional)" value={apiUrl} onChange={edit(setApiUrl)} refusal={refused.apiUrl} />
+      <PanelError error={busy.error ? token.redact(busy.error) : null} />
       <div className="settings-panel__row">
-        <Button type="submit" variant="primary" disabled={busy.busy !== null || token.value.trim() === '' || remote.trim() === '' || path.trim() === ''}>
+        <Button
+          type="submit"
+          variant="primary"
+          disabled={busy.busy !== null || token.value.trim() === '' || remote.trim() === '' || path.trim() === '' || Object.keys(refused).length > 0}
+        >
           {busy.busy === 'connect' ? 'Connecting…' : 'Connect'}
         </Button>
       </div>
@@ -172,6 +223,11 @@ function AddRepoForm({ hosts, onAdded }: { hosts: GitSetup['hosts']; onAdded: ()
   const [added, setAdded] = useState<string | null>(null);
   const busy = useBusy();
   const hostId = useId();
+  const refused = repo_refusals({ remote, path, name }, host);
+  const edit = (set: (v: string) => void) => (v: string) => {
+    busy.setError(null);
+    set(v);
+  };
   const add = () =>
     busy.run('add', async () => {
       const repoName = name.trim() || (remote.trim() || path.trim()).split('/').filter(Boolean).pop() || '';
@@ -203,9 +259,9 @@ function AddRepoForm({ hosts, onAdded }: { hosts: GitSetup['hosts']; onAdded: ()
           <option value="">Nowhere (local checkout only)</option>
         </select>
       </span>
-      {host && <Field label="Repository" value={remote} onChange={setRemote} placeholder={HOSTS[host].remote} />}
-      <Field label="Local checkout" value={path} onChange={setPath} placeholder="/home/you/code/app" />
-      <Field label="Name in Vantrel" value={name} onChange={setName} placeholder="app" />
+      {host && <Field label="Repository" value={remote} onChange={edit(setRemote)} placeholder={HOSTS[host].remote} refusal={refused.remote} />}
+      <Field label="Local checkout" value={path} onChange={edit(setPath)} placeholder="/home/you/code/app" refusal={refused.path} />
+      <Field label="Name in Vantrel" value={name} onChange={edit(setName)} placeholder="app" refusal={refused.name} />
       <PanelError error={busy.error} />
       {added !== null && (
         <div className="settings-stack" role="status">
@@ -214,7 +270,7 @@ function AddRepoForm({ hosts, onAdded }: { hosts: GitSetup['hosts']; onAdded: ()
         </div>
       )}
       <div className="settings-panel__row">
-        <Button type="submit" disabled={busy.busy !== null || path.trim() === '' || (host !== '' && remote.trim() === '')}>
+        <Button type="submit" disabled={busy.busy !== null || path.trim() === '' || (host !== '' && remote.trim() === '') || Object.keys(refused).length > 0}>
           {busy.busy === 'add' ? 'Adding…' : 'Add repo'}
         </Button>
       </div>

@@ -10,6 +10,7 @@ describe('request limits', () => {
     ['25 hours first byte', { first: { value: String(25 * 60), unit: 'minutes' } }, 'First-byte timeout: at most 24 hours'],
     ['an empty idle timeout', { idle: { value: ' ', unit: 'seconds' } }, 'Idle timeout: enter a number greater than 0'],
     ['a negative total', { noTotal: false, total: { value: '-3', unit: 'minutes' } }, 'Total time: enter a number greater than 0'],
+    ['a decimal comma', { idle: { value: '1,5', unit: 'minutes' } }, 'Idle timeout: write the decimal with a point, like 1.5'],
     ['letters', { first: { value: 'ten', unit: 'seconds' } }, 'First-byte timeout: enter a number greater than 0'],
     ['a context of 1999', { context: '1999' }, 'Context: a whole number from 2000 to 10000000, or empty for automatic'],
     ['a context with a decimal', { context: '4096.5' }, 'Context: a whole number from 2000 to 10000000, or empty for automatic'],

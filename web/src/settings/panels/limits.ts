@@ -42,6 +42,8 @@ export function limits_form(limits: { idleTimeoutMs: number; firstByteTimeoutMs:
 function duration_ms(name: keyof typeof FIELD_NAMES, input: LimitInput): number | string {
   const field = FIELD_NAMES[name];
   const text = input.value.trim();
+  // "1,5" is a decimal comma, which a number here is not written with
+  if (/^\d+,\d+$/.test(text)) return `${field}: write the decimal with a point, like ${text.replace(',', '.')}`;
   const n = text === '' ? NaN : Number(text);
   if (!Number.isFinite(n) || n <= 0) return `${field}: enter a number greater than 0`;
   const ms = Math.round(n * (input.unit === 'minutes' ? 60_000 : 1000));

@@ -229,3 +229,39 @@ describe('Review queue focus', () => {
     }
   });
 });
+
+describe('a key pasted as a memory', () => {
+  const KEY_NOTE = 'Deploy with ghp_abcdefghijklmnopqrstuvwx123';
+  const refusal = 'This reads like a key or token, and memory notes may be sent to cloud models: keep it in the vault, not in a note.';
+
+  it.each([
+    ['a new note', async () => within(await screen.findByRole('form', { name: 'Add a memory to api' })).getByLabelText('Add a memory (up to 300 characters)'), 'Add', 'addMemory'],
+    ['an edited note', async () => {
+      fireEvent.click(await screen.findByRole('button', { name: 'Edit Prefers small pull requests' }));
+      return screen.getByRole('textbox', { name: 'Edit the note' });
+    }, 'Save', 'updateMemory'],
+  ])('is refused in %s before anything is sent', async (_what, field_of, button, call) => {
+    const w = world();
+    const client = mount(w.impls);
+    const field = await field_of();
+    fireEvent.change(field, { target: { value: KEY_NOTE } });
+    const form = field.closest('form') ?? field.closest('li')!;
+    expect(within(form as HTMLElement).getByText(refusal)).toBeTruthy();
+    expect(field.getAttribute('aria-invalid')).toBe('true');
+    expect(within(form as HTMLElement).getByRole('button', { name: button })).toBeDisabled();
+    expect(args(client, call)).toEqual([]);
+  });
+
+  it('is not accepted as proposed; edited out, it is', async () => {
+    const w = world();
+    w.entries.push(note('m-5', KEY_NOTE, { state: 'proposed', source: 'agent' }));
+    const client = mount(w.impls);
+    const card = await screen.findByRole('listitem', { name: `Proposal: ${KEY_NOTE}` });
+    within(card).getByText(refusal);
+    expect(within(card).getByRole('button', { name: 'Accept' })).toBeDisabled();
+    fireEvent.click(within(card).getByRole('button', { name: 'Edit' }));
+    fireEvent.change(within(card).getByRole('textbox'), { target: { value: 'Deploy with the token in the vault' } });
+    fireEvent.click(within(card).getByRole('button', { name: 'Save and accept' }));
+    await waitFor(() => expect(args(client, 'updateMemory')).toEqual([['m-5', { state: 'active', text: 'Deploy with the token in the vault' }]]));
+  });
+});

@@ -5,6 +5,7 @@ import type { HowtoList, MemorySettings } from '../../api/records/access';
 import { book_title, howto_mark, howto_usage, import_summary, search_notes, split_howtos } from '../../model/memory-notes';
 import { Badge, Button } from '../../ui';
 import { FieldRefusal } from '../../ui/field-refusal';
+import { holds_secret } from '../../model/redact';
 import { PanelError, ReadState, useBusy, useConfirm, usePanelRead, type Ask } from './panel-frame';
 import './reach-panels.css';
 import type { ApiMethods } from '../../store/client';
@@ -15,10 +16,16 @@ type Howto = HowtoList['howtos'][number];
 
 export const NOTE_MAX = 300;
 
-/** Why a note's text cannot be saved: a longer one is told, not cut (a pasted text lost its end unseen). */
+export const NOTE_SECRET = 'This reads like a key or token, and memory notes may be sent to cloud models: keep it in the vault, not in a note.';
+
+/**
+ * Why a note's text cannot be saved: a longer one is told, not cut (a pasted text lost its end
+ * unseen), and one holding a key is refused, since notes may be sent to cloud models.
+ */
 export function note_refusal(text: string): string | null {
   const n = text.trim().length;
-  return n > NOTE_MAX ? `A memory holds at most ${NOTE_MAX} characters; this one has ${n}.` : null;
+  if (n > NOTE_MAX) return `A memory holds at most ${NOTE_MAX} characters; this one has ${n}.`;
+  return holds_secret(text) ? NOTE_SECRET : null;
 }
 
 /** "it does this; it does that" from a proposal's flags. */
@@ -200,7 +207,10 @@ function Proposal({ entry, disabled, act, api }: { entry: MemoryEntry; disabled:
         {flagged && <Badge tone="warning">reads like an instruction</Badge>}
       </span>
       {editing === null ? (
-        <p>{entry.text}</p>
+        <>
+          <p>{entry.text}</p>
+          <FieldRefusal id={`${editId}-held`} text={holds_secret(entry.text) ? NOTE_SECRET : null} />
+        </>
       ) : (
         <span className="settings-panel__field">
           <label htmlFor={editId}>Edit the proposal</label>
@@ -226,7 +236,7 @@ function Proposal({ entry, disabled, act, api }: { entry: MemoryEntry; disabled:
         <Button
           size="sm"
           variant="primary"
-          disabled={disabled || (editing !== null && (editing.trim() === '' || note_refusal(editing) !== null))}
+          disabled={disabled || (editing === null ? holds_secret(entry.text) : editing.trim() === '' || note_refusal(editing) !== null)}
           onClick={() =>
             void act(`accept:${entry.id}`, () => api.updateMemory(entry.id, editing === null ? { state: 'active' } : { state: 'active', text: editing.trim() }))
           }

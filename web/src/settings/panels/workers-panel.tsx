@@ -3,7 +3,8 @@ import { useEffect, useId, useRef, useState } from 'react';
 import { accessorySchema, skinSchema, taskRoleSchema } from '../../api/records/common';
 import { avatarColorSchema, type NamedWorker, type Roster } from '../../api/records/workers';
 import { check_worker_form, type WorkerForm } from '../../model/settings-texts';
-import { Badge, Button, ConfirmDialog } from '../../ui';
+import { check_plain_text } from '../../model/validators';
+import { Badge, Button, ConfirmDialog, UserText } from '../../ui';
 import { PanelError, ReadState, useBusy, usePanelRead } from './panel-frame';
 import { useApi } from '../../store/hooks';
 
@@ -91,6 +92,12 @@ function WorkerEditor({ worker, roster, repos, onDone }: { worker: NamedWorker |
     });
   };
   const types = roster.types.map((t) => [t.id, t.repo ? `${t.name} (${t.repo})` : t.name] as const);
+  // a character that hides or reorders text is refused as it is typed, not only on Save
+  const hidden = Object.entries({
+    name: check_plain_text(form.name, 'name'),
+    instructions: check_plain_text(form.instructions, 'instructions', { lines: true }),
+  }).filter((e): e is [string, string] => e[1] !== null);
+  const shown: Record<string, string> = { ...errors, ...Object.fromEntries(hidden) };
   return (
     <form
       className="settings-stack"
@@ -100,10 +107,10 @@ function WorkerEditor({ worker, roster, repos, onDone }: { worker: NamedWorker |
         save();
       }}
     >
-      <h4 className="settings-panel__heading">{worker ? `Edit ${worker.name}` : 'New worker'}</h4>
+      <h4 className="settings-panel__heading">{worker ? <>Edit <UserText text={worker.name} /></> : 'New worker'}</h4>
       {/* Add worker left with the form's opening: the focus starts in its first field. */}
-      <Text label="Name" value={form.name} placeholder="Fixer" onChange={(name) => set({ name })} error={errors.name} autoFocus />
-      <Choice label="Type" value={form.type} options={types} onChange={(type) => set({ type })} error={errors.type} />
+      <Text label="Name" value={form.name} placeholder="Fixer" onChange={(name) => set({ name })} error={shown.name} autoFocus />
+      <Choice label="Type" value={form.type} options={types} onChange={(type) => set({ type })} error={shown.type} />
       <span className="settings-panel__row">
         <Text label="Avatar" value={form.glyph ?? ''} onChange={(glyph) => set({ glyph })} />
         <Choice
@@ -137,7 +144,7 @@ function WorkerEditor({ worker, roster, repos, onDone }: { worker: NamedWorker |
               value={form.models[role]?.primary ?? ''}
               placeholder="endpoint:model or claude"
               onChange={(primary) => set({ models: { ...form.models, [role]: { primary, fallbacks: form.models[role]?.fallbacks ?? '' } } })}
-              error={errors[`models.${role}`]}
+              error={shown[`models.${role}`]}
             />
             <Text
               label={`${role}: fallbacks`}
@@ -162,8 +169,15 @@ function WorkerEditor({ worker, roster, repos, onDone }: { worker: NamedWorker |
       </fieldset>
       <span className="settings-panel__field">
         <label htmlFor={instructionsId}>Instructions</label>
-        <textarea id={instructionsId} rows={4} value={form.instructions} onChange={(e) => set({ instructions: e.target.value })} />
+        <textarea
+          id={instructionsId}
+          rows={4}
+          value={form.instructions}
+          aria-invalid={shown.instructions ? true : undefined}
+          onChange={(e) => set({ instructions: e.target.value })}
+        />
         <span className="settings-panel__muted">Added to its system prompt, after the type’s own</span>
+        {shown.instructions && <span className="settings-panel__error">{shown.instructions}</span>}
       </span>
       <label className="settings-check">
         <input type="checkbox" checked={form.paused} onChange={(e) => set({ paused: e.target.checked })} />
@@ -171,7 +185,7 @@ function WorkerEditor({ worker, roster, repos, onDone }: { worker: NamedWorker |
       </label>
       <PanelError error={busy.error} />
       <span className="settings-panel__row">
-        <Button type="submit" variant="primary" disabled={busy.busy !== null}>
+        <Button type="submit" variant="primary" disabled={busy.busy !== null || hidden.length > 0}>
           {busy.busy ? 'Saving…' : worker ? 'Save' : 'Add worker'}
         </Button>
         <Button onClick={() => onDone(false)}>Cancel</Button>
@@ -206,7 +220,9 @@ export function WorkersPanel() {
         <ul className="settings-panel__list" aria-label="Workers">
           {roster.workers.map((w) => (
             <li key={w.id} className="settings-panel__row">
-              <strong>{w.name}</strong>
+              <strong>
+                <UserText text={w.name} />
+              </strong>
               <span className="settings-panel__muted">{roster.types.find((t) => t.id === w.type)?.name ?? w.type}</span>
               {w.paused && <Badge tone="warning">Paused</Badge>}
               <Button size="sm" aria-label={`Edit ${w.name}`} data-opener={w.id} onClick={() => setEditing(w)}>
