@@ -334,17 +334,22 @@ TEST(Proxy, ABrokenOrStalledBodyCutsTheReplyOffWithoutHoldingOthers) {
 }
 
 TEST(Proxy, AnAnswerHeadThatDoesNotComeInTimeIs504ButStartedBodiesAndSlowUploadsRunOn) {
-  // A stopped engine takes the connection and never answers.
-  ScriptedSupervisor supervisor([](Peer& peer) {
+  // A stopped engine takes the connection and never answers: each wait
+  // lasts until the shell ends its side, however long the test takes.
+  auto stall = [](Peer& peer) {
+    while (!peer.sees_end()) {
+    }
+  };
+  ScriptedSupervisor supervisor([&](Peer& peer) {
     const std::string& head = peer.head();
     if (head.starts_with("GET /api/v1/stall ")) {
       peer.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
-      peer.sees_end();
+      stall(peer);
     } else if (head.starts_with("POST /api/v1/upload ")) {
       std::string body = peer.read_bytes(4);
       peer.send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n" + body);
     } else {
-      peer.sees_end();
+      stall(peer);
     }
   });
   const auto deadline = std::chrono::milliseconds(300);
