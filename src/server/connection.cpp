@@ -252,19 +252,15 @@ std::optional<Reply> head_failure_reply(error_code ec, bool expired) {
   return std::nullopt;  // the socket failed; nobody to answer
 }
 
-// A body framed by anything but exactly "chunked" cannot be told apart from
-// the next request, so it is refused before anything reads it. Two hosts
-// leave the guard checking one while another part reads the other.
+// A head whose framing could be read two ways is refused before anything
+// reads its body, which could otherwise be taken for the next request.
 std::optional<Reply> framing_refusal(const RequestHead& head) {
-  if (header_values(head, "host").size() > 1)
-    return json_error(400, ErrorCode::bad_request, "Malformed request");
-  switch (transfer_coding(head)) {
-    case TransferCoding::none:
-    case TransferCoding::chunked:
+  switch (head_framing(head)) {
+    case HeadFraming::ok:
       return std::nullopt;
-    case TransferCoding::chunked_not_last:
+    case HeadFraming::malformed:
       return json_error(400, ErrorCode::bad_request, "Malformed request");
-    case TransferCoding::unknown:
+    case HeadFraming::unsupported_coding:
       return json_error(501, ErrorCode::bad_request, "Unsupported transfer coding");
   }
   return std::nullopt;
@@ -380,6 +376,7 @@ asio::awaitable<void> serve_connection(tcp::socket socket, std::shared_ptr<const
     SocketWire client(*wire, buffer);
     Request request{parser.get(), body, blocking, &client};
     Reply reply = co_await route_request(state, request);
+    if (request.with_session) slot->set_with_session();
     if (reply.wire == ReplyWire::taken) co_return;
     if (slot->evicted()) break;
 

@@ -31,10 +31,22 @@ void ConnectionSlots::remove(const std::shared_ptr<ConnectionSlot>& slot) {
 }
 
 std::shared_ptr<ConnectionSlot> ConnectionSlots::pick_locked() {
-  for (ConnectionPhase wanted :
-       {ConnectionPhase::flooding, ConnectionPhase::idle, ConnectionPhase::head}) {
+  struct Rank {
+    ConnectionPhase phase;
+    bool any_client;  // else only connections that never carried the session cookie
+  };
+  // A slow head of somebody else goes before the page's idle keep-alive
+  // connection, whose next request may already be on its way.
+  static constexpr Rank k_order[] = {
+      {ConnectionPhase::flooding, true}, {ConnectionPhase::idle, false},
+      {ConnectionPhase::head, false},    {ConnectionPhase::idle, true},
+      {ConnectionPhase::head, true},
+  };
+  for (const Rank& rank : k_order) {
     for (const auto& slot : m_order)
-      if (!slot->m_evicting && slot->phase() == wanted) return slot;
+      if (!slot->m_evicting && slot->phase() == rank.phase &&
+          (rank.any_client || !slot->with_session()))
+        return slot;
   }
   return nullptr;
 }

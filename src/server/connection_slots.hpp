@@ -3,9 +3,10 @@
 // The open connections of every loop together, for the connection cap.
 // When the cap is reached the accept loop closes the oldest connections
 // that hold no request of a well-behaved client (those flooding the server
-// with pipelined requests first, then idle keep-alive ones, then unfinished
-// heads) rather than leaving new ones, and the web application's own
-// requests, waiting behind them.
+// with pipelined requests first, then idle keep-alive ones and unfinished
+// heads of clients that never showed the session cookie, and only then
+// those of the web application itself) rather than leaving new ones, and
+// the web application's own requests, waiting behind them.
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -36,6 +37,10 @@ class ConnectionSlot {
 
   void set_phase(ConnectionPhase phase) { m_phase.store(phase, std::memory_order_relaxed); }
   ConnectionPhase phase() const { return m_phase.load(std::memory_order_relaxed); }
+  // Loop only. A request with the session cookie came on this connection:
+  // it is the web application's, closed at the cap only after strangers'.
+  void set_with_session() { m_with_session.store(true, std::memory_order_relaxed); }
+  bool with_session() const { return m_with_session.load(std::memory_order_relaxed); }
 
   // Loop only. What closing the connection takes; cleared when it ends.
   void on_evict(std::function<void()> close) { m_close = std::move(close); }
@@ -46,6 +51,7 @@ class ConnectionSlot {
   friend class ConnectionSlots;
   boost::asio::io_context::executor_type m_loop;
   std::atomic<ConnectionPhase> m_phase{ConnectionPhase::head};
+  std::atomic<bool> m_with_session{false};
   std::function<void()> m_close;
   bool m_evicted = false;
   bool m_evicting = false;  // under the registry's lock
@@ -67,7 +73,8 @@ class ConnectionSlots : public std::enable_shared_from_this<ConnectionSlots> {
   // Any loop, when a connection has ended; wakes a waiting accept loop.
   void remove(const std::shared_ptr<ConnectionSlot>& slot);
   // Accept loop. Asks the loop of the oldest connection without a request
-  // (idle first, then head) to close it. False when every open connection
+  // (flooding first, then idle, then head; strangers' before the app's) to
+  // close it. False when every open connection
   // holds a request or is already being closed.
   bool evict_oldest();
   // Accept loop: waits until a slot may have been freed (or `at_most`).

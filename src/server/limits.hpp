@@ -34,6 +34,15 @@ struct Limits {
   size_t linger_bytes = 256 * 1024;
 };
 
+// A forwarded request's answer head must come within this of the request
+// having gone up. A stopped engine takes connections and never answers, and
+// each such wait holds one of the few connections the page has to this
+// origin, which its loads of engine content (images, files) use as well as
+// its calls and the shell's own status: without it a hung engine could hold
+// them all. The page gives its own calls the same time. Bodies, once their
+// head has come, and the event stream run as long as they run.
+inline constexpr std::chrono::milliseconds k_proxy_head_deadline = std::chrono::seconds(15);
+
 // A task-file fetch from the Supervisor: its answer head must come within
 // `head` of the request, and the whole body (up to the limit, over loopback)
 // within `body` of the head. A stopped engine accepts and then never answers.

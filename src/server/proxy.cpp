@@ -9,6 +9,7 @@
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/use_awaitable.hpp>
@@ -157,6 +158,55 @@ struct Exchange {
   bool client_read_failed = false;
   // A spare's wait for its first readable moment, already asked of the loop.
   std::shared_ptr<FirstReadable> first_readable;
+  // How long the answer's head may take once the request has gone up; zero: no limit.
+  std::chrono::milliseconds head_deadline{0};
+};
+
+// Ends the wait for an answer's head `head_deadline` after the request went
+// up whole, by cancelling the Supervisor socket's wait. The timer's state is
+// shared with its handler, since an expiry may already be on its way when
+// the head arrives and the exchange ends.
+class HeadDeadline {
+ public:
+  explicit HeadDeadline(Exchange& ex) {
+    if (ex.head_deadline.count() <= 0) return;
+    m_watch = std::make_shared<Watch>(ex.upstream.get_executor(), ex);
+    arm(m_watch);
+  }
+  ~HeadDeadline() { end(); }
+  HeadDeadline(const HeadDeadline&) = delete;
+  HeadDeadline& operator=(const HeadDeadline&) = delete;
+
+  bool passed() const { return m_watch && m_watch->passed; }
+  void end() {
+    if (!m_watch) return;
+    m_watch->ex = nullptr;
+    m_watch->timer.cancel();
+    m_watch.reset();
+  }
+
+ private:
+  struct Watch {
+    Watch(const asio::any_io_executor& executor, Exchange& exchange)
+        : timer(executor), ex(&exchange) {}
+    asio::steady_timer timer;
+    Exchange* ex;  // null once the head has come or the exchange has ended
+    bool passed = false;
+  };
+
+  static void arm(const std::shared_ptr<Watch>& watch) {
+    watch->timer.expires_after(watch->ex->head_deadline);
+    watch->timer.async_wait([watch](error_code ec) {
+      if (ec || !watch->ex) return;
+      // An upload still on its way has its own time: the wait counts after it.
+      if (!watch->ex->upload_done) return arm(watch);
+      watch->passed = true;
+      error_code ignored;
+      watch->ex->upstream.cancel(ignored);
+    });
+  }
+
+  std::shared_ptr<Watch> m_watch;
 };
 
 // Streams the request up. Ends when the body has gone, when the Supervisor
@@ -518,9 +568,18 @@ asio::awaitable<Reply> receive(Exchange& ex) {
   AnswerBuffer kept;
   beast::flat_buffer& buffer = kept.get();
   std::optional<ResponseParser> parser;
+  // The event stream's handshake is the engine's first answer after a
+  // restart: it waits as long as the page does.
+  std::optional<HeadDeadline> deadline;
+  if (!ex.event_stream) deadline.emplace(ex);
   error_code ec = co_await read_final_head(ex, buffer, parser);
+  const bool late = deadline && deadline->passed();
+  deadline.reset();
   Reply reply;
-  if (ec) {
+  if (ec && late) {
+    log_proxied(ex.target, 504);
+    reply = json_error(504, ErrorCode::supervisor_timeout, "The Supervisor did not answer in time");
+  } else if (ec) {
     log_proxied(ex.target, 503);
     reply = supervisor_unavailable_reply(ex.event_stream);
   } else if (parser->get().result_int() == 101 && ex.event_stream) {
@@ -613,7 +672,8 @@ asio::awaitable<Reply> proxy_to_supervisor(const ServerState& state, Request& re
     co_return supervisor_unavailable_reply(event_stream);
   }
 
-  Exchange ex{std::move(*socket), request, target, event_stream, {}, false, false, nullptr};
+  Exchange ex{std::move(*socket), request, target,  event_stream,
+              {},                false,   false,   nullptr, state.proxy_head_deadline};
   if (bridge) ex.bridge = std::move(*bridge);
   if (spare) ex.first_readable = std::move(spare->readable);
   // The Supervisor is told to close after its answer (the event stream

@@ -28,6 +28,7 @@ std::string_view error_code_text(ErrorCode code) {
     case ErrorCode::bad_gateway: return "bad_gateway";
     case ErrorCode::window_not_remembered: return "window_not_remembered";
     case ErrorCode::too_many_streams: return "too_many_streams";
+    case ErrorCode::supervisor_timeout: return "supervisor_timeout";
   }
   return "internal";
 }

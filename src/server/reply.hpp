@@ -33,6 +33,7 @@ enum class ErrorCode {
   bad_gateway,
   window_not_remembered,
   too_many_streams,
+  supervisor_timeout,
 };
 
 std::string_view error_code_text(ErrorCode code);

@@ -66,6 +66,49 @@ TransferCoding transfer_coding(const RequestHead& head) {
   return TransferCoding::unknown;
 }
 
+bool host_port_is_valid(std::string_view host) {
+  std::string_view after_name;
+  if (host.starts_with('[')) {
+    size_t close = host.find(']');
+    if (close == std::string_view::npos) return true;  // no port to read
+    after_name = host.substr(close + 1);
+    if (after_name.empty()) return true;
+    if (after_name.front() != ':') return false;
+  } else {
+    size_t colon = host.find(':');
+    if (colon == std::string_view::npos) return true;
+    after_name = host.substr(colon);
+  }
+  std::string_view port = after_name.substr(1);
+  if (port.size() > 5) return false;
+  unsigned value = 0;
+  for (char c : port) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+  }
+  return value <= 65535;
+}
+
+HeadFraming head_framing(const RequestHead& head) {
+  HeaderValues hosts = header_values(head, "host");
+  if (hosts.size() > 1 || (hosts.size() == 1 && !host_port_is_valid(hosts[0])))
+    return HeadFraming::malformed;
+  // Even a list of equal lengths is refused rather than forwarded as sent.
+  HeaderValues lengths = header_values(head, "content-length");
+  if (lengths.size() > 1 || (lengths.size() == 1 && lengths[0].find(',') != std::string_view::npos))
+    return HeadFraming::malformed;
+  switch (transfer_coding(head)) {
+    case TransferCoding::none:
+    case TransferCoding::chunked:
+      return HeadFraming::ok;
+    case TransferCoding::chunked_not_last:
+      return HeadFraming::malformed;
+    case TransferCoding::unknown:
+      return HeadFraming::unsupported_coding;
+  }
+  return HeadFraming::ok;
+}
+
 std::optional<RequestUri> parse_request_uri(std::string_view target) {
   if (target.empty() || target.front() != '/') return std::nullopt;
   for (char c : target) {

@@ -76,6 +76,8 @@ struct Request {
   boost::asio::any_io_executor blocking;
   // Null when the request did not come from a socket.
   ClientWire* wire = nullptr;
+  // Set by the router once it has found the session cookie.
+  bool with_session = false;
 };
 
 // Header values in the order received; names compare ignoring ASCII case.
@@ -94,6 +96,23 @@ enum class TransferCoding {
   unknown,           // a coding this server does not implement (501)
 };
 TransferCoding transfer_coding(const RequestHead& head);
+
+// Whether a "host" value ends in a well-formed port, when it has one: digits
+// only, at most 65535, after the name (after the closing bracket of an IPv6
+// literal, which nothing else may follow). Whether the name is allowed is
+// the guard's question.
+bool host_port_is_valid(std::string_view host);
+
+// Whether a head can be read as framed. Two hosts, or a host whose port is
+// not a number, leave the guard checking a name that another part reads
+// differently; two lengths, or a length given as a list, make the body's
+// end a guess.
+enum class HeadFraming {
+  ok,
+  malformed,           // 400
+  unsupported_coding,  // a transfer coding other than chunked: 501
+};
+HeadFraming head_framing(const RequestHead& head);
 
 // The pieces of an origin-form request target, as sent (nothing decoded):
 // views into the text that was parsed, valid while it is.

@@ -151,6 +151,7 @@ boost::asio::awaitable<Reply> route_request(std::shared_ptr<const ServerState> s
     co_return json_error(401, ErrorCode::unauthorized,
                          "Only the Vantrel app's own window can use this server.");
   }
+  request.with_session = true;
 
   if (is_api) co_return co_await proxy_to_supervisor(*state, request, uri->target, upgrade);
   if (is_shell) co_return co_await shell_reply(*state, request, uri->path);

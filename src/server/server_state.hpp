@@ -33,6 +33,7 @@ struct ServerState {
   std::shared_ptr<UpdateControl> update_control;
   std::shared_ptr<WindowOpener> window_opener;
   FetchDeadlines task_file_deadlines;
+  std::chrono::milliseconds proxy_head_deadline = k_proxy_head_deadline;
 };
 
 // The optional capabilities start empty; the caller fills them, then shares.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/blocking.hpp"
+#include "server/runnable_types.hpp"
 #include "server/upstream_fetch.hpp"
 #include "server/upstream_headers.hpp"
 #include "util/files.hpp"
@@ -387,13 +388,10 @@ std::string sanitize_file_name(std::string_view name) {
 
 bool runs_as_program(std::string_view file_name, std::string_view content) {
   // Native launchers and scripts, and what a Linux desktop hands to Wine
-  // (installers, batch files, DOS programs, shortcuts), to Java Web Start or
-  // to a legacy desktop-entry reader.
-  static constexpr std::array<std::string_view, 14> k_program_types{
-      ".desktop", ".kdelnk", ".sh",  ".appimage", ".jar", ".jnlp", ".exe",
-      ".msi",     ".bat",    ".cmd", ".com",      ".lnk", ".run",  ".bin"};
+  // (installers, scripts, DOS programs, shortcuts), to an installer, to Java
+  // Web Start or to a legacy desktop-entry reader.
   const std::string name = type_of_name(file_name);
-  for (std::string_view type : k_program_types)
+  for (std::string_view type : k_runnable_types)
     if (ends_with_ignoring_case(name, type)) return true;
   // ELF, a script with an interpreter line (a byte-order mark before it
   // does not stop a desktop from taking it for a script), a Windows

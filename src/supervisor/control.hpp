@@ -26,6 +26,9 @@ struct SupervisorChild {
   std::optional<std::string> last_error;
   // The Supervisor this shell started and has not yet seen end.
   std::optional<ChildProcess> child;
+  // The child has been seen connected: once its discovery files are gone
+  // while it still runs, it is on its way out, not starting.
+  bool child_announced = false;
   // Set once the app exits: a start still on its way (the ensure thread,
   // a request) must not leave a Supervisor behind the exit's stop.
   bool closed = false;

@@ -5,6 +5,7 @@
 #include <array>
 #include <boost/url/parse.hpp>
 #include <cerrno>
+#include <charconv>
 #include <fmt/format.h>
 #include <system_error>
 
@@ -20,6 +21,7 @@ namespace {
 constexpr size_t k_max_record = 64 * 1024;
 constexpr size_t k_max_token = 64 * 1024;
 constexpr size_t k_max_cmdline = 64 * 1024;
+constexpr size_t k_max_environ = 1024 * 1024;
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -141,7 +143,69 @@ std::optional<int64_t> owned_pid(const fs::path& home) {
 std::string serialize_pid_field(int64_t pid) { return fmt::format("\"pid\":{}", pid); }
 
 Status write_owned_pid(const fs::path& home, int64_t pid) {
-  return write_file_atomic(home / k_owned_file, "{" + serialize_pid_field(pid) + "}");
+  auto started = pid_in_range(pid) ? process_start_time(static_cast<pid_t>(pid)) : std::nullopt;
+  if (!started) return fail(fmt::format("cannot read the start of process {}", pid));
+  return write_file_atomic(home / k_owned_file,
+                           fmt::format("{{{},\"startTime\":{}}}", serialize_pid_field(pid), *started));
+}
+
+std::optional<pid_t> owned_supervisor(const fs::path& home) {
+  auto json = read_json_file(home / k_owned_file);
+  if (!json) {
+    if (fs::exists(home / k_owned_file)) remove_owned_pid(home);
+    return std::nullopt;
+  }
+  static constexpr std::array<RecordField, 2> fields{{{"pid"}, {"startTime", false}}};
+  auto record = read_record(*json, fields, RecordRules{UnknownKeys::ignore, ArrayForm::refuse});
+  std::optional<int64_t> pid = record ? json_i64(*(*record)[0]) : std::nullopt;
+  std::optional<int64_t> started =
+      record && (*record)[1] ? json_i64(*(*record)[1]) : std::nullopt;
+  if (pid && started && pid_in_range(*pid) && *started >= 0) {
+    const auto p = static_cast<pid_t>(*pid);
+    if (process_running(p) && process_start_time(p) == static_cast<uint64_t>(*started) &&
+        process_home(p) == home.native() && process_is_supervisor(p))
+      return p;
+  }
+  remove_owned_pid(home);
+  return std::nullopt;
+}
+
+std::optional<uint64_t> process_start_time(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  auto stat = read_file_limited(fmt::format("/proc/{}/stat", pid), k_max_cmdline);
+  if (!stat) return std::nullopt;
+  // "pid (comm) S ppid ...": the name may hold anything, so fields are
+  // counted from the last parenthesis; the start time is the 22nd field.
+  auto close = stat->rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(*stat).substr(close + 1);
+  for (int field = 3;; ++field) {
+    while (rest.starts_with(' ')) rest.remove_prefix(1);
+    size_t end = std::min(rest.find(' '), rest.size());
+    if (end == 0) return std::nullopt;
+    if (field == 22) {
+      uint64_t value = 0;
+      auto [ptr, ec] = std::from_chars(rest.data(), rest.data() + end, value);
+      if (ec != std::errc() || ptr != rest.data() + end) return std::nullopt;
+      return value;
+    }
+    rest.remove_prefix(end);
+  }
+}
+
+std::optional<std::string> process_home(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  auto environ = read_file_limited(fmt::format("/proc/{}/environ", pid), k_max_environ);
+  if (!environ) return std::nullopt;
+  constexpr std::string_view k_name = "VANTREL_HOME=";
+  std::string_view rest = *environ;
+  while (!rest.empty()) {
+    size_t end = std::min(rest.find('\0'), rest.size());
+    std::string_view entry = rest.substr(0, end);
+    if (entry.starts_with(k_name)) return std::string(entry.substr(k_name.size()));
+    rest.remove_prefix(std::min(end + 1, rest.size()));
+  }
+  return std::nullopt;
 }
 
 void remove_owned_pid(const fs::path& home) {

@@ -69,9 +69,24 @@ std::optional<int64_t> owned_pid(const fs::path& home);
 
 // The compact member "pid":<n>, shared by the ownership record and the heartbeat.
 std::string serialize_pid_field(int64_t pid);
-// Writes {"pid":<n>} to "desktop-owned.json".
+// Writes {"pid":<n>,"startTime":<t>} to "desktop-owned.json": a pid alone
+// may name another program once the engine has gone, so the record also
+// keeps when that process started. Fails when the process cannot be read.
 Status write_owned_pid(const fs::path& home, int64_t pid);
 void remove_owned_pid(const fs::path& home);
+// The pid of "desktop-owned.json" while it still names the engine this shell
+// started for `home`: the same process (its start time as recorded), started
+// with VANTREL_HOME set to `home`, running the Supervisor. A record that does
+// not, an older one without its start time included, is removed and gives
+// nothing: whatever it names is not ours to stop.
+std::optional<pid_t> owned_supervisor(const fs::path& home);
+
+// When the process started, in clock ticks after boot (/proc/<pid>/stat);
+// nothing when it cannot be read.
+std::optional<uint64_t> process_start_time(pid_t pid);
+// The VANTREL_HOME the process was started with (/proc/<pid>/environ);
+// nothing when unset or unreadable (another user's process).
+std::optional<std::string> process_home(pid_t pid);
 
 // kill(pid, 0) succeeds or fails with EPERM (another user's process).
 bool process_exists(pid_t pid);

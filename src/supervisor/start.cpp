@@ -232,16 +232,35 @@ Status check_node_version(const fs::path& node, std::chrono::milliseconds timeou
   return {};
 }
 
-SupervisorStatus start_supervisor(SupervisorControl& control) {
-  if (control.launch()) {
-    // Starting again is the way out of a Supervisor of ours that stopped
-    // answering; the stop takes the lock itself.
-    SupervisorStatus now = supervisor_status(control);
-    if (now.state == SupervisorState::not_answering && now.owned_by_app) {
-      log_line("the Supervisor this app started does not answer: restarting it");
-      stop_supervisor(control);
-    }
+namespace {
+
+// A Supervisor of ours that stopped answering, or one on its way out (asked
+// to end from outside: its discovery files are gone but it still runs),
+// would turn this start into nothing. The first is stopped, the second
+// waited for, each within the stop's deadline, and then the start goes on.
+// The stop takes the lock itself.
+void clear_the_way(SupervisorControl& control) {
+  bool hung = false;
+  bool exiting = false;
+  {
+    auto locked = control.lock();
+    SupervisorStatus now = compute_supervisor_status(control, *locked);
+    hung = now.state == SupervisorState::not_answering && now.owned_by_app;
+    exiting = now.state == SupervisorState::starting && locked->child && locked->child_announced;
   }
+  if (hung) {
+    log_line("the Supervisor this app started does not answer: restarting it");
+    stop_supervisor(control);
+  } else if (exiting) {
+    log_line("the Supervisor this app started is exiting: starting again once it has");
+    wait_for_exiting_child(control);
+  }
+}
+
+}  // namespace
+
+SupervisorStatus start_supervisor(SupervisorControl& control) {
+  if (control.launch()) clear_the_way(control);
   auto locked = control.lock();
   SupervisorStatus before = compute_supervisor_status(control, *locked);
   if (before.state == SupervisorState::starting || before.state == SupervisorState::running ||
@@ -262,6 +281,7 @@ SupervisorStatus start_supervisor(SupervisorControl& control) {
     log_fmt("started the Supervisor (pid {}) for {}", child->pid(), display_path(control.home()));
     (void)write_owned_pid(control.home(), child->pid());
     locked->child = std::move(*child);
+    locked->child_announced = false;
   }
   return compute_supervisor_status(control, *locked);
 }

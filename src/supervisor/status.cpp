@@ -133,6 +133,10 @@ SupervisorStatus compute_supervisor_status(const SupervisorControl& control, Sup
     }
   }
 
+  if (child_running && connected &&
+      discovery_pid(control.home()) == int64_t{locked.child->pid()})
+    locked.child_announced = true;
+
   SupervisorStatus status;
   if (connected) {
     status.state = control.not_answering(connection->base_url) ? SupervisorState::not_answering
@@ -145,9 +149,9 @@ SupervisorStatus compute_supervisor_status(const SupervisorControl& control, Sup
   }
 
   bool owned = locked.child.has_value();
-  if (!owned) {
+  if (!owned && connected) {
     auto running = discovery_pid(control.home());
-    auto recorded = owned_pid(control.home());
+    auto recorded = owned_supervisor(control.home());
     owned = running && recorded && *running == *recorded;
   }
   status.owned_by_app = connected && owned;

@@ -22,11 +22,15 @@ bool child_has_ended(ChildProcess& child) {
   return ended.ok() && ended->has_value();
 }
 
-void stop_child(SupervisorControl& control, ChildProcess& child) {
+enum class Ask { terminate, wait_only };
+
+void stop_child(SupervisorControl& control, ChildProcess& child, Ask ask) {
   remove_owned_pid(control.home());
   if (child_has_ended(child)) return;
-  log_line("stopping the Supervisor this app started");
-  (void)child.signal(SIGTERM);
+  if (ask == Ask::terminate) {
+    log_line("stopping the Supervisor this app started");
+    (void)child.signal(SIGTERM);
+  }
   // A stopped process (and the agents of its group) holds the termination until it runs again.
   (void)child.signal_group(SIGCONT);
   const auto deadline = Clock::now() + k_stop_grace;
@@ -46,8 +50,7 @@ void stop_child(SupervisorControl& control, ChildProcess& child) {
 // too: it only waits for its own parent to collect its status.
 bool still_there(pid_t pid) { return process_running(pid); }
 
-// The pid may have been reused since the record was written, and a process
-// of another user is not ours to signal.
+// A process of another user is not ours to signal.
 bool still_our_supervisor(pid_t pid) { return ::kill(pid, 0) == 0 && process_is_supervisor(pid); }
 
 void stop_recorded(SupervisorControl& control, pid_t pid) {
@@ -62,7 +65,8 @@ void stop_recorded(SupervisorControl& control, pid_t pid) {
   }
   if (!gone) {
     log_line(k_kill_line);
-    if (process_is_supervisor(pid)) {
+    // Fifteen seconds are enough for the pid to pass to somebody else.
+    if (owned_supervisor(control.home()) == pid) {
       const bool leads_group = ::getpgid(pid) == pid;
       ::kill(pid, SIGKILL);
       if (leads_group) ::kill(-pid, SIGKILL);
@@ -74,37 +78,45 @@ void stop_recorded(SupervisorControl& control, pid_t pid) {
 
 void stop_earlier_run(SupervisorControl& control) {
   auto running = discovery_pid(control.home());
-  auto recorded = owned_pid(control.home());
-  if (!running || !recorded || *running != *recorded) return;
-  const auto pid = static_cast<pid_t>(*running);
-  if (still_our_supervisor(pid)) stop_recorded(control, pid);
+  if (!running) return;
+  // The record must still name the very process this shell started for
+  // this home: its pid alone may by now be another home's engine.
+  auto recorded = owned_supervisor(control.home());
+  if (!recorded || *running != *recorded) return;
+  if (still_our_supervisor(*recorded)) stop_recorded(control, *recorded);
+}
+
+std::optional<ChildProcess> take_child(SupervisorControl& control) {
+  auto locked = control.lock();
+  std::optional<ChildProcess> child = std::move(locked->child);
+  locked->child.reset();
+  return child;
 }
 
 }  // namespace
 
 void stop_supervisor(SupervisorControl& control) {
-  std::optional<ChildProcess> child;
-  {
-    auto locked = control.lock();
-    child = std::move(locked->child);
-    locked->child.reset();
-  }
+  std::optional<ChildProcess> child = take_child(control);
   if (child) {
-    stop_child(control, *child);
+    stop_child(control, *child, Ask::terminate);
     return;
   }
   stop_earlier_run(control);
 }
 
+void wait_for_exiting_child(SupervisorControl& control) {
+  // A second SIGTERM could cut short the exit it is making.
+  if (std::optional<ChildProcess> child = take_child(control))
+    stop_child(control, *child, Ask::wait_only);
+}
+
 void refuse_further_starts(SupervisorControl& control) { control.lock()->closed = true; }
 
 bool stop_unlisted_earlier_supervisor(SupervisorControl& control) {
-  auto recorded = owned_pid(control.home());
-  if (!recorded || *recorded < 1 || *recorded > 2147483647) return false;
-  const auto pid = static_cast<pid_t>(*recorded);
-  if (discovery_pid(control.home()) == recorded || !still_our_supervisor(pid) ||
-      !process_running(pid))
-    return false;
+  auto recorded = owned_supervisor(control.home());
+  if (!recorded) return false;
+  const pid_t pid = *recorded;
+  if (discovery_pid(control.home()) == int64_t{pid} || !still_our_supervisor(pid)) return false;
   stop_recorded(control, pid);
   return true;
 }

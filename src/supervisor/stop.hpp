@@ -18,6 +18,11 @@ inline constexpr std::chrono::milliseconds k_stop_poll{100};
 // child. Reports nothing; it logs.
 void stop_supervisor(SupervisorControl& control);
 
+// Waits for the child of this run, which has been asked to end by somebody
+// else, to do so: up to the stop's deadline, then SIGKILL to it and its group.
+// Sends no SIGTERM of its own. Blocks the calling thread.
+void wait_for_exiting_child(SupervisorControl& control);
+
 // The exit's first word to Supervisor control: from now on no start spawns
 // anything. Waits for a start in progress, whose child the stop then takes.
 void refuse_further_starts(SupervisorControl& control);

@@ -322,40 +322,47 @@ TEST(Limits, MakesFurtherAcceptsWaitWhileEveryConnectionHoldsARequest) {
   EXPECT_EQ(uploaded->status, 200u) << "the waiting request was never closed";
 }
 
-TEST(Limits, ClosesTheOldestConnectionsWithoutARequestToAdmitNewOnes) {
+TEST(Limits, ClosesTheOldestConnectionsWithoutARequestStrangersFirstToAdmitNewOnes) {
   Limits limits;
-  limits.max_connections = 3;
+  limits.max_connections = 4;
   TestServer server(limits);
   // Answered, then left open and idle.
-  auto answered = [&](RawClient& client) {
-    client.send(with_cookie(server, "GET /notes.txt HTTP/1.1"));
+  auto answered = [&](RawClient& client, bool with_session) {
+    const std::string line = "GET /notes.txt HTTP/1.1";
+    client.send(with_session
+                    ? with_cookie(server, line)
+                    : http_request(line + "|Host: 127.0.0.1:" + std::to_string(server.port())));
     auto reply = client.read_response();
-    return reply && reply->status == 200 && client.silent_for(100);
+    return reply && reply->status == (with_session ? 200u : 401u) && client.silent_for(100);
   };
 
-  RawClient kept_alive(server.port());
-  ASSERT_TRUE(answered(kept_alive));
+  RawClient app(server.port());
+  ASSERT_TRUE(answered(app, true));
   RawClient partial_head(server.port());
   partial_head.send("GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n");
+  RawClient stranger(server.port());
+  ASSERT_TRUE(answered(stranger, false));
   RawClient uploading(server.port());
   ASSERT_TRUE(start_unfinished_upload(server, uploading));
 
-  // Full: the idle keep-alive connection goes first.
-  RawClient fourth(server.port());
-  ASSERT_TRUE(answered(fourth));
-  EXPECT_TRUE(kept_alive.closed_within(2000));
-  EXPECT_TRUE(partial_head.silent_for(100));
-
-  // An idle connection goes before an older unfinished head.
+  // Full: a stranger's idle connection goes first, before an older head and
+  // the app's older idle connection.
   RawClient fifth(server.port());
-  fifth.send("GET / HT");
-  EXPECT_TRUE(fourth.closed_within(2000));
+  ASSERT_TRUE(answered(fifth, true));
+  EXPECT_TRUE(stranger.closed_within(2000));
+  EXPECT_TRUE(app.silent_for(100));
   EXPECT_TRUE(partial_head.silent_for(100));
 
-  // Only heads left to close: the oldest one goes.
+  // A stranger's unfinished head goes before the app's idle connections.
   RawClient sixth(server.port());
-  ASSERT_TRUE(answered(sixth));
+  ASSERT_TRUE(answered(sixth, true));
   EXPECT_TRUE(partial_head.closed_within(2000));
+  EXPECT_TRUE(app.silent_for(100));
+
+  // Only the app's idle connections left to close: the oldest one goes.
+  RawClient seventh(server.port());
+  ASSERT_TRUE(answered(seventh, true));
+  EXPECT_TRUE(app.closed_within(2000));
   EXPECT_TRUE(fifth.silent_for(100));
 
   uploading.send("}");
@@ -477,6 +484,45 @@ TEST(Framing, RefusesATransferCodingOtherThanChunkedAndClosesTheConnection) {
     EXPECT_EQ(client.read_to_close(), std::optional<std::string>("")) << c.codings << ": answered again";
     EXPECT_EQ(server.updates().settings_body, "") << c.codings;
   }
+}
+
+TEST(Framing, RefusesRepeatedOrListedLengthsAndHostsWithABadPortBeforeReadingTheBody) {
+  struct Case {
+    const char* what;
+    std::string host;     // the Host value
+    const char* lengths;  // Content-Length lines, "|" between them
+  };
+  const Case cases[] = {
+      {"a list of equal lengths", "127.0.0.1", "Content-Length: 2, 2"},
+      {"two equal length lines", "127.0.0.1", "Content-Length: 2|Content-Length: 2"},
+      {"a port that is no number", "127.0.0.1:abc", "Content-Length: 2"},
+      {"a port above 65535", "127.0.0.1:99999", "Content-Length: 2"},
+      {"a port that hides another host", "127.0.0.1:P@evil.example", "Content-Length: 2"},
+      {"a port that hides a path", "127.0.0.1:P/x", "Content-Length: 2"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestServer server;
+    RawClient client(server.port());
+    client.send(http_request("POST /__vantrel/shell/update/settings HTTP/1.1|Host: " + c.host +
+                             "|Cookie: " + server.cookie() + "|" + c.lengths + "||{}") +
+                with_cookie(server, "GET /notes.txt HTTP/1.1"));
+    auto reply = client.read_response();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 400u);
+    EXPECT_EQ(header_of(*reply, "connection"), "close");
+    EXPECT_EQ(client.read_to_close(), std::optional<std::string>("")) << "answered again";
+    EXPECT_EQ(server.updates().settings_body, "") << "the body was read";
+  }
+  // The same request, well framed, is taken.
+  TestServer server;
+  RawClient client(server.port());
+  client.send(with_cookie(server, "POST /__vantrel/shell/update/settings HTTP/1.1",
+                          "|Content-Length: 2||{}"));
+  auto reply = client.read_response();
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200u);
+  EXPECT_EQ(server.updates().settings_body, "{}");
 }
 
 TEST(Framing, TakesAChunkedBodyAndKeepsTheConnection) {

@@ -1,4 +1,5 @@
 #include "server/guard.hpp"
+#include "server/request.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,46 @@ TEST(GuardRequest, RequiresTheOriginThatHostNamesAndASameOriginFetchSite) {
     } else {
       EXPECT_EQ(reason, std::optional<std::string>(c.expected)) << label;
     }
+  }
+}
+
+TEST(HeadFraming, RefusesHostsWithABadPortAndLengthsGivenTwice) {
+  struct Case {
+    std::vector<std::pair<std::string, std::string>> headers;
+    HeadFraming expected;
+  };
+  using enum HeadFraming;
+  const Case cases[] = {
+      {{{"Host", "127.0.0.1:51234"}}, ok},
+      {{{"Host", "127.0.0.1"}}, ok},
+      {{{"Host", "127.0.0.1:"}}, ok},  // an empty port is allowed
+      {{{"Host", "127.0.0.1:65535"}}, ok},
+      {{{"Host", "[::1]:51234"}}, ok},
+      {{{"Host", "[::1]"}}, ok},
+      {{{"Host", "[::1"}}, ok},  // no port: the guard refuses the name
+      {{{"Host", "example.com:80"}}, ok},  // a well-formed host: the guard decides
+      {{}, ok},
+      {{{"Host", "127.0.0.1:abc"}}, malformed},
+      {{{"Host", "127.0.0.1:99999"}}, malformed},
+      {{{"Host", "127.0.0.1:065536"}}, malformed},
+      {{{"Host", "127.0.0.1:P@evil.example"}}, malformed},
+      {{{"Host", "127.0.0.1:P/x"}}, malformed},
+      {{{"Host", "127.0.0.1:80:80"}}, malformed},
+      {{{"Host", "127.0.0.1: 80"}}, malformed},
+      {{{"Host", "[::1]:abc"}}, malformed},
+      {{{"Host", "[::1]x"}}, malformed},
+      {{{"Host", "127.0.0.1"}, {"Host", "127.0.0.1"}}, malformed},
+      {{{"Host", "127.0.0.1"}, {"Content-Length", "5"}}, ok},
+      {{{"Host", "127.0.0.1"}, {"Content-Length", "5, 5"}}, malformed},
+      {{{"Host", "127.0.0.1"}, {"Content-Length", "5"}, {"Content-Length", "5"}}, malformed},
+      {{{"Host", "127.0.0.1"}, {"Transfer-Encoding", "chunked"}}, ok},
+      {{{"Host", "127.0.0.1"}, {"Transfer-Encoding", "chunked, gzip"}}, malformed},
+      {{{"Host", "127.0.0.1"}, {"Transfer-Encoding", "gzip"}}, unsupported_coding},
+  };
+  for (const Case& c : cases) {
+    std::string shown;
+    for (const auto& [name, value] : c.headers) shown += name + ": " + value + "; ";
+    EXPECT_EQ(head_framing(head_with(c.headers)), c.expected) << shown;
   }
 }
 

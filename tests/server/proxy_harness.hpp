@@ -246,7 +246,8 @@ class ProxyServer {
  public:
   explicit ProxyServer(std::optional<SupervisorConnection> upstream,
                        std::shared_ptr<FileDialogs> dialogs = nullptr,
-                       size_t max_bridges = k_max_bridges, FetchDeadlines task_file_deadlines = {}) {
+                       size_t max_bridges = k_max_bridges, FetchDeadlines task_file_deadlines = {},
+                       std::chrono::milliseconds proxy_head_deadline = k_proxy_head_deadline) {
     Result<Listener> listener = Listener::bind(0);
     if (!listener.ok()) throw std::runtime_error(listener.error());
     m_port = listener->port();
@@ -257,6 +258,7 @@ class ProxyServer {
     m_state->dialogs = std::move(dialogs);
     m_state->bridges = std::make_shared<BridgeSlots>(max_bridges);
     m_state->task_file_deadlines = task_file_deadlines;
+    m_state->proxy_head_deadline = proxy_head_deadline;
     boost::asio::co_spawn(m_loops.loop(0), run_server(std::move(*listener), m_state, m_pool.get_executor(), m_loops),
                           boost::asio::detached);
   }

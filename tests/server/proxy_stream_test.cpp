@@ -3,6 +3,7 @@
 // broken answers, and a Supervisor that is not there.
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <fstream>
@@ -330,6 +331,62 @@ TEST(Proxy, ABrokenOrStalledBodyCutsTheReplyOffWithoutHoldingOthers) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, "ok");
   ::close(stalled);
+}
+
+TEST(Proxy, AnAnswerHeadThatDoesNotComeInTimeIs504ButStartedBodiesAndSlowUploadsRunOn) {
+  // A stopped engine takes the connection and never answers: each wait
+  // lasts until the shell ends its side, however long the test takes.
+  auto stall = [](Peer& peer) {
+    while (!peer.sees_end()) {
+    }
+  };
+  ScriptedSupervisor supervisor([&](Peer& peer) {
+    const std::string& head = peer.head();
+    if (head.starts_with("GET /api/v1/stall ")) {
+      peer.send("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n0123456789");
+      stall(peer);
+    } else if (head.starts_with("POST /api/v1/upload ")) {
+      std::string body = peer.read_bytes(4);
+      peer.send("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n" + body);
+    } else {
+      stall(peer);
+    }
+  });
+  const auto deadline = std::chrono::milliseconds(300);
+  ProxyServer server(scripted(supervisor), nullptr, k_max_bridges, {}, deadline);
+
+  RawClient image(server.port());
+  image.send(server.head("GET /api/v1/artifacts/a1/content"));
+  auto late = image.read_response();
+  ASSERT_TRUE(late) << "a hung engine held the page's connection";
+  EXPECT_EQ(late->status, 504u);
+  EXPECT_EQ(nlohmann::json::parse(late->body)["error"], "supervisor_timeout");
+  // The page's connection stays usable for the next request.
+  image.send(server.head("GET /api/v1/artifacts/a2/content"));
+  auto again = image.read_response();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->status, 504u);
+
+  // A body under way is not cut at the head's deadline.
+  int stalled = connect_to(server.port());
+  Peer stalled_page(stalled);
+  std::string request = server.head("GET /api/v1/stall");
+  ASSERT_EQ(::send(stalled, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+  ASSERT_TRUE(stalled_page.read_head());
+  EXPECT_EQ(stalled_page.read_bytes(10), "0123456789");
+  pollfd p{stalled, POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, static_cast<int>(deadline.count() * 3)), 0) << "the stalled body was cut off";
+  ::close(stalled);
+
+  // The wait counts from the end of the upload, however long that takes.
+  RawClient uploader(server.port());
+  uploader.send(server.head("POST /api/v1/upload", "Content-Length: 4||ab"));
+  std::this_thread::sleep_for(deadline * 2);
+  uploader.send("cd");
+  auto uploaded = uploader.read_response();
+  ASSERT_TRUE(uploaded);
+  EXPECT_EQ(uploaded->status, 200u);
+  EXPECT_EQ(uploaded->body, "abcd");
 }
 
 TEST(Proxy, SixtyFourMebibytesStreamBothWaysWithFlatMemory) {

@@ -92,6 +92,33 @@ TEST_F(SupervisorControlWithStandin, StartsThroughTheCheckoutPlanAndStopsWithSig
   EXPECT_EQ(supervisor_status(*c).state, SupervisorState::stopped);
 }
 
+TEST_F(SupervisorControlWithStandin, StartWhileItsSupervisorIsExitingWaitsForItThenStartsAnother) {
+  // It removes its files at once on SIGTERM and ends a while later.
+  ::setenv("VANTREL_STANDIN_EXIT_DELAY_MS", "3000", 1);
+  auto c = control(Checkout{make_checkout(m_dir.path() / "checkout")});
+  (void)start_supervisor(*c);
+  ASSERT_EQ(wait_for_state(*c, SupervisorState::running).state, SupervisorState::running);
+  const pid_t old = static_cast<pid_t>(*owned_pid(m_home));
+  ASSERT_EQ(::kill(old, SIGTERM), 0) << "asked to end from outside";
+  ASSERT_TRUE(testing::eventually([&] { return !read_discovery(m_home).has_value(); }));
+  ASSERT_EQ(supervisor_status(*c).state, SupervisorState::starting) << "its files are gone first";
+
+  ::testing::internal::CaptureStderr();
+  SupervisorStatus status = start_supervisor(*c);
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(log.starts_with("[vantrel-desktop] the Supervisor this app started is exiting: "
+                              "starting again once it has\n"
+                              "[vantrel-desktop] started the Supervisor (pid "))
+      << log;
+  EXPECT_TRUE(testing::not_running(old));
+  EXPECT_EQ(status.state, SupervisorState::starting);
+  EXPECT_EQ(status.error, std::nullopt);
+  ASSERT_TRUE(owned_pid(m_home).has_value());
+  EXPECT_NE(*owned_pid(m_home), old);
+  EXPECT_EQ(wait_for_state(*c, SupervisorState::running).state, SupervisorState::running);
+  stop_supervisor(*c);
+}
+
 TEST_F(SupervisorControlWithStandin, StartsThroughAShippedLayout) {
   // vantrel-node beside the executable, the engine in the resource directory.
   const fs::path bin = m_dir.path() / "install/bin";

@@ -143,11 +143,16 @@ TEST_F(DiscoveryFiles, OwnedRecordIsReadStrictlyWithoutLivenessTest) {
   EXPECT_EQ(owned_pid(m_home.path()), std::nullopt);
 }
 
-TEST_F(DiscoveryFiles, OwnedRecordIsWrittenCompactly) {
-  ASSERT_TRUE(write_owned_pid(m_home.path(), 31337).ok());
-  EXPECT_EQ(testing::read_text(m_home.path() / "desktop-owned.json"), R"({"pid":31337})");
+TEST_F(DiscoveryFiles, OwnedRecordIsWrittenCompactlyWithTheProcessStartTime) {
+  const pid_t self = ::getpid();
+  const auto started = process_start_time(self);
+  ASSERT_TRUE(started.has_value());
+  ASSERT_TRUE(write_owned_pid(m_home.path(), self).ok());
+  EXPECT_EQ(testing::read_text(m_home.path() / "desktop-owned.json"),
+            fmt::format(R"({{"pid":{},"startTime":{}}})", self, *started));
   EXPECT_EQ(testing::mode_of(m_home.path() / "desktop-owned.json"), 0600u);
-  EXPECT_EQ(owned_pid(m_home.path()), 31337);
+  EXPECT_EQ(owned_pid(m_home.path()), self);
+  EXPECT_FALSE(write_owned_pid(m_home.path(), 0).ok()) << "no process to name";
   remove_owned_pid(m_home.path());
   EXPECT_FALSE(fs::exists(m_home.path() / "desktop-owned.json"));
 }

@@ -68,6 +68,7 @@ class StandinTest : public ::testing::Test {
     ::unsetenv("VANTREL_REPO_ROOT");
     // A knob an earlier test of this process set must not reach this one's stand-ins.
     ::unsetenv("VANTREL_STANDIN_IGNORE_SIGTERM");
+    ::unsetenv("VANTREL_STANDIN_EXIT_DELAY_MS");
   }
 
   void TearDown() override {
@@ -107,12 +108,13 @@ class StandinTest : public ::testing::Test {
 
   // Starts `node <script> serve` as somebody else would, with knobs set.
   ChildProcess& start_by_hand(const fs::path& script,
-                              std::vector<std::pair<std::string, std::string>> knobs = {}) {
+                              std::vector<std::pair<std::string, std::string>> knobs = {},
+                              std::optional<fs::path> home = std::nullopt) {
     SpawnOptions options;
     options.program = node22();
     options.args = {script.native(), "serve"};
     options.set_env = std::move(knobs);
-    options.set_env.emplace_back("VANTREL_HOME", m_home.native());
+    options.set_env.emplace_back("VANTREL_HOME", home.value_or(m_home).native());
     options.out = ChildOutput::null_device();
     auto child = spawn_process(options);
     EXPECT_TRUE(child.ok()) << child.error();

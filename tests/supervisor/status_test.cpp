@@ -88,11 +88,13 @@ TEST_F(StatusWithoutChild, ConnectedSupervisorIsAttachedUnlessRecordedAsOurs) {
   EXPECT_FALSE(status.owned_by_app);
   EXPECT_EQ(status.error, std::nullopt);
 
-  write_text(m_home / "desktop-owned.json", fmt::format(R"({{"pid":{}}})", ::getpid()));
+  // A record that names a process that is no engine of this home (this
+  // test, started with no such home) is no claim: it is removed.
+  ASSERT_TRUE(write_owned_pid(m_home, ::getpid()).ok());
   status = supervisor_status(*control);
-  EXPECT_TRUE(status.owned_by_app);
-  EXPECT_FALSE(status.attached);
-  EXPECT_EQ(status.log_file, std::nullopt);
+  EXPECT_FALSE(status.owned_by_app);
+  EXPECT_TRUE(status.attached);
+  EXPECT_FALSE(fs::exists(m_home / "desktop-owned.json"));
 
   // A valid record without a token file is no connection.
   fs::remove(m_home / "token");

@@ -151,6 +151,56 @@ TEST_F(StopSupervisor, AStartUsesOrStopsTheEarlierRunsSupervisorAndNeverAddsASec
   }
 }
 
+TEST_F(StopSupervisor, ARecordThatNamesAnotherHomesEngineIsRemovedAndNeverActedOn) {
+  // The shell of this home was killed; its engine's pid now belongs to the
+  // engine of another home, which runs its own work.
+  const fs::path root = make_checkout(m_dir.path() / "checkout");
+  const fs::path other_home = m_dir.path() / "other-home";
+  fs::create_directories(other_home);
+  ChildProcess& other = start_by_hand(root / "apps/cli/bin/vantrel.js", {}, other_home);
+  ASSERT_TRUE(testing::eventually([&] { return read_discovery(other_home).has_value(); }));
+  const pid_t pid = other.pid();
+  const auto started = process_start_time(pid);
+  ASSERT_TRUE(started.has_value());
+  struct Case {
+    const char* what;
+    std::string record;
+  };
+  const Case cases[] = {
+      {"a record of an older shell, the pid alone", fmt::format(R"({{"pid":{}}})", pid)},
+      {"the pid and its start time, but the process has another home",
+       fmt::format(R"({{"pid":{},"startTime":{}}})", pid, *started)},
+      {"the pid of a process that started at another time",
+       fmt::format(R"({{"pid":{},"startTime":{}}})", pid, *started + 1)},
+  };
+  auto c = control(Checkout{root});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    write_text(m_home / "desktop-owned.json", k.record);
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(stop_unlisted_earlier_supervisor(*c));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists(m_home / "desktop-owned.json")) << "a record that does not match stays";
+
+    // Its discovery files copied here, as if it were this home's engine:
+    // the exit's stop leaves it alone too, and the status does not call it ours.
+    fs::copy_file(other_home / "supervisor.json", m_home / "supervisor.json",
+                  fs::copy_options::overwrite_existing);
+    fs::copy_file(other_home / "token", m_home / "token", fs::copy_options::overwrite_existing);
+    write_text(m_home / "desktop-owned.json", k.record);
+    EXPECT_FALSE(supervisor_status(*c).owned_by_app);
+    write_text(m_home / "desktop-owned.json", k.record);
+    ::testing::internal::CaptureStderr();
+    stop_supervisor(*c);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(fs::exists(m_home / "desktop-owned.json"));
+    fs::remove(m_home / "supervisor.json");
+    fs::remove(m_home / "token");
+    EXPECT_FALSE(*other.has_ended()) << "the other home's engine was stopped";
+  }
+  EXPECT_TRUE(read_discovery(other_home).has_value());
+}
+
 TEST_F(StopSupervisor, NoStartSpawnsAnythingOnceTheExitHasBegun) {
   // The page may ask for a start while the exit stops the Supervisor.
   auto c = control(Checkout{make_checkout(m_dir.path() / "checkout")});

@@ -10,6 +10,8 @@ driver, so the driver runs with the test desktop's private folders.
   access [THEME]   the WebDriver test build: axe-core over every route and
                    the main dialogs in the theme, or in both without one
                    (web/e2e/webkit-access.mjs)
+  hung_engine      the WebDriver test build: the engine stopped while the page
+                   loads its content by URL (web/e2e/webkit-hung.mjs)
   default_refuses  the shipped vantrel-desktop: no session can drive it
 """
 
@@ -132,6 +134,22 @@ def access(desktop, theme=None):
         end_shells(desktop, binary)
 
 
+def hung_engine(desktop):
+    binary = os.environ["VANTREL_DESKTOP_WEBDRIVER"]
+    driver = Driver(desktop)
+    try:
+        os.makedirs(harness.ARTIFACTS, exist_ok=True)
+        env = dict(os.environ, VANTREL_WEBDRIVER_URL=driver.url, VANTREL_SHELL_BINARY=binary,
+                   VANTREL_HOME=desktop.home, VANTREL_SHOTS=harness.ARTIFACTS)
+        result = subprocess.run([os.environ["VANTREL_NODE"], "e2e/webkit-hung.mjs"], cwd=WEB_DIR,
+                                env=env, timeout=600)
+        if result.returncode != 0:
+            sys.stderr.write(driver.log()[-20000:])
+            raise AssertionError("the page could not show or restart a hung engine in WebKitGTK")
+    finally:
+        end_shells(desktop, binary)
+
+
 def default_refuses(desktop):
     """WebKitWebDriver waits for a session the shipped program never grants:
     the request ends at its deadline or with an error, never with a session,
@@ -154,7 +172,8 @@ def default_refuses(desktop):
         end_shells(desktop, binary)
 
 
-SCENARIOS = {"screens": screens, "access": access, "default_refuses": default_refuses}
+SCENARIOS = {"screens": screens, "access": access, "default_refuses": default_refuses,
+             "hung_engine": hung_engine}
 
 
 def main():

@@ -28,6 +28,8 @@ export function readKnobs() {
     logLines: count('VANTREL_STANDIN_LOG_LINES') ?? 0,
     // Keep running on SIGTERM (only SIGKILL ends it).
     ignoreSigterm: text('VANTREL_STANDIN_IGNORE_SIGTERM') !== null,
+    // Milliseconds between removing the discovery files on SIGTERM or SIGINT and exiting.
+    exitDelayMs: count('VANTREL_STANDIN_EXIT_DELAY_MS') ?? 0,
     // API paths (after /api/v1, without the query) with a scripted fault.
     hangPath: text('VANTREL_STANDIN_HANG_PATH'),         // never answers
     closePath: text('VANTREL_STANDIN_CLOSE_PATH'),       // closes mid-body

@@ -258,7 +258,7 @@ function serve(home, knobs, contract) {
     stopping = true;
     log(`${signal}: stopping`);
     removeDiscovery(home);
-    closeAll(() => process.exit(0));
+    setTimeout(() => closeAll(() => process.exit(0)), knobs.exitDelayMs);
   };
   process.on('SIGTERM', () => stop('SIGTERM'));
   process.on('SIGINT', () => stop('SIGINT'));

@@ -67,8 +67,11 @@ describe('classify_file', () => {
     // 4 control bytes in 100 is under 5%; 5 is not
     ['log.txt', text(100, 4), { ok: true, mediaType: 'text/plain', kind: 'text' }],
     ['log.txt', text(100, 5), { ok: false, reason: 'Not attached: Vantrel cannot read this kind of file.' }],
-    ['blob.bin', new Uint8Array([0x61, 0, 0x62]), { ok: false, reason: 'Not attached: Vantrel cannot read this kind of file.' }],
+    ['blob.dat', new Uint8Array([0x61, 0, 0x62]), { ok: false, reason: 'Not attached: Vantrel cannot read this kind of file.' }],
     ['setup.EXE', new Uint8Array(), { ok: false, reason: 'Not attached: .exe files are programs or installers.' }],
+    // Types the desktop runs, whatever their bytes look like.
+    ['help.hta', new TextEncoder().encode('<html>'), { ok: false, reason: 'Not attached: .hta files are programs or installers.' }],
+    ['fix.reg', new TextEncoder().encode('REGEDIT4'), { ok: false, reason: 'Not attached: .reg files are programs or installers.' }],
     ['song.mp3', new Uint8Array(), { ok: false, reason: 'Not attached: audio and video files cannot be read yet.' }],
     ['pic.heic', new Uint8Array(), { ok: false, reason: 'Not attached: .heic images are not supported; save it as PNG or JPEG.' }],
     ['.env', new Uint8Array(), { ok: false, reason: 'Not attached: it holds environment secrets. Vantrel never attaches credentials.' }],

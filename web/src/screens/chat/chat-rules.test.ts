@@ -165,6 +165,9 @@ describe('chat files', () => {
     ['setup.exe', false],
     ['install.run', false],
     ['firmware.bin', false],
+    ['setup.msi', false],
+    ['tool.wsf ', false],
+    ['icon.pif', false],
     ['report.sh.txt', true],
     ['shell', true],
   ])('%s may be opened: %s', (name, open) => {

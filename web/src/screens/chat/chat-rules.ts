@@ -1,6 +1,7 @@
 import { attachmentMediaTypeSchema, MAX_ATTACHMENT_BYTES, type Attachment } from '../../api/records/attachments';
 import { CHAT_TEXT_MAX, type Chat, type ChatMessage, type ChatModel, type Thinking } from '../../api/records/chat';
 import { chat_model_name } from '../../model/chat-texts';
+import { runs_as_program } from '../../model/runnable-types';
 import { check_length } from '../../model/validators';
 
 // The chat view's small decisions, kept apart from the components so they read as tables.
@@ -125,8 +126,7 @@ export const draft_needs_confirmation = (risk: string, draft: { newRecipients: r
   risk === 'high' || (draft !== null && draft.newRecipients.length > 0);
 
 // Names the desktop would run rather than show: never offered for opening.
-const RUNS_AS_PROGRAM = /\.(desktop|sh|appimage|jar|exe|run|bin)$/i;
-export const opens_safely = (name: string) => !RUNS_AS_PROGRAM.test(name.trim());
+export const opens_safely = (name: string) => !runs_as_program(name);
 
 /** The Supervisor path of a file a chat made, as the shell fetches it. */
 export const chat_file_path = (chatId: string, name: string) =>

@@ -17,6 +17,13 @@ describe('may_open', () => {
     ['setup.EXE', false],
     ['install.run', false],
     ['firmware.Bin', false],
+    ['setup.msi', false],
+    ['script.VBS', false],
+    ['screen.scr', false],
+    ['manual.chm', false],
+    ['app.hta', false],
+    ['fix.reg', false],
+    ['pages.js', true],
     ['shell.sh.txt', true],
     ['bin/tool', true],
   ])('%s: %s', (name, want) => {

@@ -1,15 +1,13 @@
 // Pure rules of the file views: which names may be opened, where a Markdown
 // image points, how long a text may be, and which file a folder stands for.
 import type { TaskFiles } from '../../api/records/task-tools';
+import { runs_as_program } from '../../model/runnable-types';
 import { safe_decode } from '../../model/text/safe-decode';
 
 export type TaskFileRecord = TaskFiles['files'][number];
 
-/** Names the desktop would run rather than show, as the shell refuses them. */
-const RUNS_AS_PROGRAM = /\.(desktop|sh|appimage|jar|exe|run|bin)$/i;
-
-/** Whether "Open" is offered for a file of this name. */
-export const may_open = (path: string) => !RUNS_AS_PROGRAM.test(path.split('/').pop() ?? path);
+/** Whether "Open" is offered for a file of this name: not for one the desktop would run. */
+export const may_open = (path: string) => !runs_as_program(path);
 
 /** Texts longer than this are cut in the viewer. */
 export const MAX_TEXT_CHARS = 1_000_000;
