@@ -72,6 +72,8 @@ describe('classify_file', () => {
     // Types the desktop runs, whatever their bytes look like.
     ['help.hta', new TextEncoder().encode('<html>'), { ok: false, reason: 'Not attached: .hta files are programs or installers.' }],
     ['fix.reg', new TextEncoder().encode('REGEDIT4'), { ok: false, reason: 'Not attached: .reg files are programs or installers.' }],
+    // A script the desktop would run when opened is still text for the agent to read.
+    ['build.sh', new TextEncoder().encode('#!/bin/sh\nmake\n'), { ok: true, mediaType: 'text/plain', kind: 'text' }],
     ['song.mp3', new Uint8Array(), { ok: false, reason: 'Not attached: audio and video files cannot be read yet.' }],
     ['pic.heic', new Uint8Array(), { ok: false, reason: 'Not attached: .heic images are not supported; save it as PNG or JPEG.' }],
     ['.env', new Uint8Array(), { ok: false, reason: 'Not attached: it holds environment secrets. Vantrel never attaches credentials.' }],

@@ -1,6 +1,6 @@
 // What may be attached to a message, and how a file becomes a draft. No DOM here:
 // files arrive as anything that can slice and read its bytes.
-import { RUNNABLE_TYPES } from '../../model/runnable-types';
+import { PROGRAM_TYPES } from '../../model/runnable-types';
 
 export type DraftKind = 'image' | 'document' | 'text' | 'folder';
 
@@ -163,7 +163,7 @@ export function classify_file(name: string, head: Uint8Array): Classified {
   const secret = secret_reason(name);
   if (secret) return { ok: false, reason: `Not attached: ${secret}. Vantrel never attaches credentials.` };
   const ext = extension_of(name);
-  if (RUNNABLE_TYPES.has(ext)) return { ok: false, reason: `Not attached: .${ext} files are programs or installers.` };
+  if (PROGRAM_TYPES.has(ext)) return { ok: false, reason: `Not attached: .${ext} files are programs or installers.` };
   if (MEDIA.has(ext)) return { ok: false, reason: 'Not attached: audio and video files cannot be read yet.' };
   if (REFUSED_IMAGES.has(ext)) {
     return { ok: false, reason: `Not attached: .${ext} images are not supported; save it as PNG or JPEG.` };
