@@ -92,17 +92,34 @@ describe('SessionDock', () => {
     await vi.waitFor(() => expect(client.count('stopTask')).toBe(1));
   });
 
-  it('leaves the box on one Escape and stops on the second, keeping the typed text', async () => {
+  // One Escape stops, from the box or from the page; a key another control has is that control's.
+  it.each([
+    ['in the box, keeping the focus and the typed text', 'box', 1],
+    ['from the page with nothing focused', 'page', 1],
+    ['not from a button that has the focus', 'button', 0],
+  ] as const)('Escape stops the running agent %s', async (_, where, stops) => {
     const client = await mount(() => <SessionDock task={working} />, impls);
-    const box = screen.getByRole('textbox', { name: 'Message the agent working on Fix login' });
+    const box = screen.getByRole('textbox', { name: 'Message the agent working on Fix login' }) as HTMLTextAreaElement;
     fireEvent.change(box, { target: { value: 'half a thought' } });
-    box.focus();
-    fireEvent.keyDown(box, { key: 'Escape' });
-    expect(box).not.toHaveFocus();
-    expect(client.count('stopTask')).toBe(0);
-    await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
-    await vi.waitFor(() => expect(client.count('stopTask')).toBe(1));
-    expect((box as HTMLTextAreaElement).value).toBe('half a thought');
+    const target = where === 'box' ? box : where === 'button' ? screen.getByRole('button', { name: 'Send' }) : null;
+    target?.focus();
+    await act(async () => fireEvent.keyDown(target ?? window, { key: 'Escape' }));
+    await vi.waitFor(() => expect(client.count('stopTask')).toBe(stops));
+    if (target) expect(target).toHaveFocus();
+    expect(box.value).toBe('half a thought');
+    // a box that leaves with the focus hands it to the next test's box
+    target?.blur();
+  });
+
+  it('hands the keyboard from Resume to the box', async () => {
+    const client = await mount(() => <SessionDock task={paused} />, impls);
+    const resume = screen.getByRole('button', { name: 'Resume' });
+    resume.focus();
+    await act(async () => fireEvent.click(resume));
+    const box = screen.getByRole('textbox', { name: 'Message the agent working on Fix login' });
+    expect(box).toHaveFocus();
+    expect(client.count('resumeTask')).toBe(1);
+    box.blur();
   });
 
   it('says who paused the work and that it is kept', async () => {

@@ -18,7 +18,7 @@ import { run_slash_command } from '../input/run-command';
 import { Popup } from './chips';
 import { alt_label } from './keys';
 import { ModeMenu } from './mode-menu';
-import { useBoxText, useFitRows, useFocusHandover } from './use-prompt-box';
+import { useBoxText, useCarriedText, useFitRows, useFocusHandover, type TextCarry } from './use-prompt-box';
 import './composer.css';
 import { ErrorLine } from '../../ui/error-line';
 
@@ -45,6 +45,8 @@ export interface SessionDockProps {
   bypassDisabled?: string | null;
   /** who reads a message, in the chat layout's delivery hints */
   agentName?: string;
+  /** the session's text between this box and its composer */
+  carry?: TextCarry;
 }
 
 /** " after {tool}({target})": the last tool call of the steps still running, for a paused task. */
@@ -88,6 +90,7 @@ export function SessionDock({
   mascot: given,
   bypassDisabled = null,
   agentName = 'the agent',
+  carry,
 }: SessionDockProps) {
   const chatLayout = useChatLayout();
   const slot = useThreadSlots().mascot;
@@ -180,9 +183,9 @@ export function SessionDock({
       e.preventDefault();
       void steer_or_run(e.altKey ? 'after' : delivery, value);
     } else if (e.key === 'Escape' && running && !composing) {
-      // One Escape leaves the box; the second, from the page, stops the agent ("Esc Esc").
+      // as the status line's hint says; the box keeps the focus and what is typed in it
       e.preventDefault();
-      e.currentTarget.blur();
+      stop();
     }
   };
 
@@ -220,22 +223,29 @@ export function SessionDock({
       : `Message the agent… ${alt_label()}Enter queues for after`;
   const rows = useFitRows(boxRef, value, placeholder, 1);
   useBoxText(boxRef, value);
+  useCarriedText(boxRef, carry, setValue, busy);
   const model = last_model(steps as Step[]);
   const blank = value.trim() === '';
   let round: ReactNode;
+  // Each meaning of the round button is its own element (keyed), so a focus on Resume does not stay
+  // on the Stop this agent drawn in its place: resuming hands the keyboard to the box.
+  const resume = () => {
+    boxRef.current?.focus();
+    store.resumeTask(task.id).catch((e: unknown) => setError(error_message(e)));
+  };
   if (paused) {
     round = blank ? (
-      <Button size="sm" variant="primary" disabled={busy} onClick={() => store.resumeTask(task.id).catch((e: unknown) => setError(error_message(e)))}>
+      <Button key="resume" size="sm" variant="primary" disabled={busy} onClick={resume}>
         Resume
       </Button>
     ) : (
-      <Button size="sm" variant="primary" disabled={busy} onClick={() => void steer_or_run('now', value)}>Resume with note</Button>
+      <Button key="resume-note" size="sm" variant="primary" disabled={busy} onClick={() => void steer_or_run('now', value)}>Resume with note</Button>
     );
   } else if (running && blank) {
-    round = <Button size="sm" variant="danger" onClick={stop}>Stop this agent</Button>;
+    round = <Button key="stop" size="sm" variant="danger" onClick={stop}>Stop this agent</Button>;
   } else {
     round = (
-      <Button size="sm" variant="primary" disabled={busy || blank} onClick={() => void steer_or_run(delivery, value)}>
+      <Button key="send" size="sm" variant="primary" disabled={busy || blank} onClick={() => void steer_or_run(delivery, value)}>
         Send
       </Button>
     );

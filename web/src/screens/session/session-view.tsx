@@ -4,6 +4,7 @@ import { QuestionCard } from '../../conversation/cards/question-card';
 import { Composer, type ComposerDraft } from '../../conversation/composer/composer';
 import { NoModelBanner } from '../../conversation/composer/no-model-banner';
 import { SessionDock } from '../../conversation/composer/session-dock';
+import type { CarriedText } from '../../conversation/composer/use-prompt-box';
 import { recap_text, should_recap_on_return } from '../../conversation/input/command-texts';
 import { motion_allowed, useChatLayout } from '../../conversation/renderers/appearance';
 import { session_needs, useTurns } from '../../conversation/thread/session-host';
@@ -300,6 +301,8 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
   const [rewindNote, setRewindNote] = useState<string | null>(null);
   const [draft, setDraft] = useState<ComposerDraft | null>(null);
   const inputRef = useRef<HTMLTextAreaElement | null>(null);
+  // what is typed goes on from the dock to the composer and back
+  const carry = useRef<CarriedText | null>(null);
   const live = useLiveActivity(newest);
   const burst = useFinishBurst(current, flags.confetti);
   const sid = current ? session_id(current) : null;
@@ -476,9 +479,9 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
           <div className="session-dock">
             <LiveAgentLine turn={newest} />
             {is_ended(current) || betweenTurns ? (
-              <Composer session={current} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} draft={draft} onRewind={openRewind} onCreated={openTask} agentName={agent} />
+              <Composer session={current} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} draft={draft} onRewind={openRewind} onCreated={openTask} agentName={agent} carry={carry} />
             ) : (
-              <SessionDock task={current} steps={steps} events={events} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} agentName={agent} />
+              <SessionDock task={current} steps={steps} events={events} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} agentName={agent} carry={carry} />
             )}
             {chat && is_ended(current) && <p className="session-dock__hint muted">Enter sends · Shift Enter new line</p>}
           </div>
