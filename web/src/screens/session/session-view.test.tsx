@@ -177,6 +177,25 @@ describe('SessionView', () => {
     expect((steer as HTMLTextAreaElement).value).toBe('');
   });
 
+  it('says the open session is not found once it is deleted elsewhere, where it kept loading', async () => {
+    let gone = false;
+    const shown = task({ id: 'g1', state: 'done' });
+    await mount([shown], {
+      listTasks: () => ({ tasks: gone ? [] : [shown] }),
+      getTask: () => {
+        if (gone) throw new Error('No task with the id g1');
+        return detail(shown);
+      },
+    });
+    await screen.findByRole('region', { name: 'Session' });
+    gone = true;
+    act(() =>
+      client.last().event({ seq: 1, at: '2026-01-01T10:10:00Z', type: 'session.deleted', data: { sessionId: 'g1', taskIds: ['g1'], title: 'x', repo: 'web', guestId: null, by: 'owner' } } as SupervisorEvent),
+    );
+    expect(await screen.findByText('Task not found')).toBeTruthy();
+    expect(screen.getByText('No task with the id g1')).toBeTruthy();
+  });
+
   it('opens a finished task without confetti, and none when the preference is off', async () => {
     await mount([task({ id: 'd1', state: 'done' })]);
     await screen.findByRole('region', { name: 'Session' });

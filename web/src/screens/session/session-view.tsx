@@ -90,6 +90,9 @@ function useSession(taskId: string | null) {
   const sessionTasks = useMemo(() => (task ? turns_of_session(tasks, task) : []), [tasks, task]);
   const [failure, setFailure] = useState<{ id: string; error: string } | null>(null);
   const ids = sessionTasks.map((t) => t.id).join('\n') || taskId || '';
+  // A task that goes from the store (its session deleted elsewhere) is asked for again, which tells
+  // that it is gone, where the view waited for it without end.
+  const present = task !== undefined;
   useEffect(() => {
     if (!ids) return;
     let current = true;
@@ -102,7 +105,7 @@ function useSession(taskId: string | null) {
     return () => {
       current = false;
     };
-  }, [ids, store, online, taskId]);
+  }, [ids, store, online, taskId, present]);
   return { task, sessionTasks, failure: failure && failure.id === taskId && !task ? failure.error : null };
 }
 
