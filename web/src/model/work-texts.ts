@@ -30,6 +30,14 @@ export const STEP_STATE_TONES: Readonly<Record<Step['state'], Tone>> = {
   interrupted: 'warning',
 };
 
+/** A step's state in words: a step cut short reads as the stop the rest of the page names. */
+export const STEP_STATE_WORDS: Readonly<Record<Step['state'], string>> = {
+  running: 'running',
+  succeeded: 'succeeded',
+  failed: 'failed',
+  interrupted: 'stopped',
+};
+
 export const FINISH_STATUS_TONES: Readonly<Record<string, Tone>> = {
   completed: 'success',
   max_turns: 'warning',

@@ -122,9 +122,12 @@ describe('SessionDock', () => {
     box.blur();
   });
 
-  it('says who paused the work and that it is kept', async () => {
-    await mount(() => <SessionDock task={paused} />, impls);
-    expect(await screen.findByText(/^(Stopped|Paused).* · by you · its work is kept$/)).toBeTruthy();
+  it.each([
+    ['a pause', paused, 'Paused · by you · its work is kept'],
+    ['a stop', { ...paused, stateReason: 'Stopped by you; resume to continue' }, 'Stopped · by you · its work is kept'],
+  ])('names %s as the rest of the page does, and says the work is kept', async (_, t, line) => {
+    await mount(() => <SessionDock task={t} />, impls);
+    expect(await screen.findByText(line)).toBeTruthy();
   });
 
   it('lists queued follow-ups and cancels one', async () => {

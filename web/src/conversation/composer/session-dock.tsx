@@ -4,7 +4,7 @@ import type { FollowUp } from '../../api/records/approval';
 import { mode_label } from '../../model/modes';
 import type { TaskMode } from '../../model/records';
 import type { Step, Task } from '../../model/records';
-import { is_paused, is_queued, is_running, last_model, stopped_by_user, task_state_info } from '../../model/task-states';
+import { is_paused, is_queued, is_running, last_model, paused_word, task_state_info } from '../../model/task-states';
 import { steer_delivery_text } from '../../model/work-texts';
 import { tool_target } from '../../model/tool-calls';
 import { useChatLayout } from '../renderers/appearance';
@@ -201,10 +201,9 @@ export function SessionDock({
       );
     }
     if (paused) {
-      const by = stopped_by_user(task);
       return (
         <>
-          {mascot('paused')} <span>{`${by ? 'Stopped' : 'Paused'}${paused_after(steps, events)} · by you · its work is kept`}</span>
+          {mascot('paused')} <span>{`${paused_word(task)}${paused_after(steps, events)} · by you · its work is kept`}</span>
         </>
       );
     }
