@@ -245,6 +245,16 @@ describe('the scripted agent', () => {
     stream.close();
   });
 
+  test('a message to a finished turn starts the next turn of its session, refused while that turn works', async () => {
+    const task = (await s.api('POST', '/tasks', { prompt: 'Say hello' })).json;
+    await waitFor('the end of the turn', async () => (await s.api('GET', `/tasks/${task.id}`)).json.task.state === 'done');
+    const reply = await s.api('POST', `/tasks/${task.id}/steer`, { message: 'Also say goodbye' });
+    assert.equal(reply.json.delivery, 'new_round');
+    const next = (await s.api('GET', `/tasks/${reply.json.taskId}`)).json.task;
+    assert.deepEqual([next.sessionId, next.turn, next.prompt], [task.id, 2, 'Also say goodbye']);
+    assert.equal((await s.api('POST', `/tasks/${task.id}/steer`, { message: 'And again' })).status, 409);
+  });
+
   test('pause, resume, stop and cancel act on a run', async () => {
     const task = (await s.api('POST', '/tasks', { prompt: 'Wait for me (approval please)' })).json;
     await waitFor('the approval', async () => (await s.api('GET', `/tasks/${task.id}`)).json.task.state === 'awaiting_approval');

@@ -79,6 +79,16 @@ const STEER_DELIVERY: Readonly<Record<string, string>> = {
 
 export const steer_delivery_text = (delivery: string) => STEER_DELIVERY[delivery] ?? 'Sent';
 
+/**
+ * What became of a message sent to an agent, from the steer reply (a finished turn's message starts
+ * the next); `sent` says a plain delivery in the screen's own words.
+ */
+export function steer_reply_text(reply: unknown, sent = 'Sent'): string {
+  const delivery = (reply as { delivery?: unknown } | null | undefined)?.delivery;
+  const said = typeof delivery === 'string' ? steer_delivery_text(delivery) : 'Sent';
+  return said === 'Sent' ? sent : said;
+}
+
 // ---- kill switch ----
 
 export function kill_switch_banner(state: { removing?: boolean | undefined }): string {

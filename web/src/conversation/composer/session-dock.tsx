@@ -5,7 +5,7 @@ import { mode_label } from '../../model/modes';
 import type { TaskMode } from '../../model/records';
 import type { Step, Task } from '../../model/records';
 import { is_paused, is_queued, is_running, last_model, paused_word, task_state_info } from '../../model/task-states';
-import { steer_delivery_text } from '../../model/work-texts';
+import { steer_reply_text } from '../../model/work-texts';
 import { tool_target } from '../../model/tool-calls';
 import { useChatLayout } from '../renderers/appearance';
 import { useThreadSlots } from '../thread/slots';
@@ -134,9 +134,9 @@ export function SessionDock({
           await store.stopTask(task.id);
           interrupted = true;
         }
-        const reply = (await store.steer(task.id, text, delivery === 'after' ? { when: 'after' } : {})) as { delivery?: string } | undefined;
+        const reply = await store.steer(task.id, text, delivery === 'after' ? { when: 'after' } : {});
         if ((paused || interrupted) && delivery !== 'after') await store.resumeTask(task.id);
-        setNote(reply?.delivery ? steer_delivery_text(reply.delivery) : 'Sent');
+        setNote(steer_reply_text(reply));
         setValue('');
       } catch (e) {
         setError(error_message(e));
