@@ -9,6 +9,7 @@ import { ModelChooser } from './model-chooser';
 import { ProjectDialog, added_text } from './project-dialog';
 import { SessionDock, paused_after } from './session-dock';
 import { ThreadSlotsProvider } from '../thread/slots';
+import { fake_shell } from '../../desktop/fake-shell.fixture';
 
 let store: VantrelStore | null = null;
 
@@ -244,6 +245,14 @@ describe('ProjectDialog', () => {
     expect(within(dialog).getByText(text)).toBeTruthy();
     if (action) expect(within(dialog).getByRole('button', { name: action })).toBeTruthy();
     else expect(within(dialog).queryByRole('button', { name: /add/i })).toBeNull();
+  });
+
+  it('in the shell, gives the keyboard to the name once the picked folder is read', async () => {
+    fake_shell({ 'POST /pick-folder': { body: { path: '/home/a/shop' } } });
+    await mount((s) => <ProjectDialog kind="open" store={s} onClose={() => {}} />, { inspectFolder: () => found({ git: 'repo', hasCommits: true }) });
+    const dialog = screen.getByRole('dialog', { name: 'Open folder' });
+    await vi.waitFor(() => expect(document.activeElement).toBe(within(dialog).getByRole('textbox', { name: 'Name in Vantrel' })));
+    vi.unstubAllGlobals();
   });
 
   it('disables the action while the suggested name is taken', async () => {
