@@ -58,7 +58,8 @@ export function paused_after(steps: readonly Pick<Step, 'id' | 'state'>[], event
     const data = e.data as { stepId?: string; message?: { type?: string; name?: string; args?: string } } | undefined;
     const m = data?.message;
     if (m?.type !== 'tool_call' || !data?.stepId || !running.has(data.stepId) || typeof m.name !== 'string') continue;
-    return ` after ${m.name}(${tool_target(typeof m.args === 'string' ? m.args : '')})`;
+    const target = tool_target(typeof m.args === 'string' ? m.args : '');
+    return target ? ` after ${m.name}(${target})` : ` after ${m.name}`;
   }
   return '';
 }
