@@ -18,6 +18,8 @@ import { LONG_REPLY_FRAMES, longReply } from './long-reply.mjs';
 const AT_WORK = new Set(['triaged', 'planned', 'in_progress', 'checks', 'local_review', 'claude_review', 'shipping']);
 
 const MAX_TURNS = 40;
+// A task's reason while the user's stop holds it.
+const STOPPED_BY_YOU = 'Stopped by you; resume to continue';
 const LIVE_PIECES = 4;
 // The queue before a run starts, in beats: 3 s at the default beat of 400 ms.
 const QUEUE_BEATS = 7.5;
@@ -597,7 +599,9 @@ export class Agent {
       }
       this.release(taskId);
     }
-    const paused = this.world.updateTask(taskId, { pausedAt: this.world.now() });
+    // the reason the contract names a stop by the user with; a plain pause keeps the task's own
+    const reason = how === 'stop' ? { stateReason: STOPPED_BY_YOU } : {};
+    const paused = this.world.updateTask(taskId, { pausedAt: this.world.now(), ...reason });
     this.world.emit('task.paused', { taskId, by, from: task.state, how });
     return paused;
   }
@@ -605,7 +609,8 @@ export class Agent {
   resume(taskId, by) {
     const run = this.runs[taskId];
     if (run) run.paused = false;
-    const task = this.world.updateTask(taskId, { pausedAt: null });
+    const held = this.world.task(taskId);
+    const task = this.world.updateTask(taskId, { pausedAt: null, ...(held.stateReason === STOPPED_BY_YOU ? { stateReason: null } : {}) });
     this.world.emit('task.resumed', { taskId, by, to: task.state });
     if (run) this.kick(taskId);
     return task;

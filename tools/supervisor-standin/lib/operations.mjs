@@ -108,6 +108,17 @@ export function createHandlers({ world, agent, version, repoRoot }) {
     return agent.pause(task.id, how, 'owner');
   };
 
+  // The session's next turn, on the branch and in the project of its newest.
+  const nextTurn = (session, body) => {
+    const latest = world.task(session.latestTaskId);
+    const task = world.addTask(newTask(world, { ...body, repo: session.repo, kind: latest.kind, title: latest.title }, {
+      sessionId: session.id, turn: session.turns + 1, branch: latest.branch,
+    }));
+    keepAttachments(world, task.id, body.attachments);
+    agent.start(task);
+    return task;
+  };
+
   const workersReply = (by = 'owner') => {
     const state = agent.workers();
     world.emit('workers.changed', { state, by });
@@ -161,19 +172,25 @@ export function createHandlers({ world, agent, version, repoRoot }) {
       if (TERMINAL.has(task.state)) throw conflict('This task has already ended');
       return agent.cancel(task.id);
     },
-    answerTask: ({ params }) => {
+    answerTask: ({ params, body }) => {
       const task = world.task(params.id);
       if (task.state !== 'blocked_on_user') throw conflict('This task is not waiting for an answer');
       const moved = world.setState(task.id, 'in_progress', null);
-      // The question it waited on is answered; its run (if any) goes on from there.
+      // The question it waited on is answered, the answer kept on it; its run (if any) goes on from there.
       for (const a of world.data.approvals.filter((x) => x.taskId === task.id && x.status === 'pending' && x.action === 'answer_question')) {
-        agent.decided(world.putApproval({ ...a, status: 'approved', reason: null, decidedBy: 'owner', decidedAt: world.now() }, 'approval.decided'));
+        agent.decided(world.putApproval({ ...a, status: 'approved', reason: body.answer.trim(), decidedBy: 'owner', decidedAt: world.now() }, 'approval.decided'));
       }
       return moved;
     },
     steerTask: ({ params, body }) => {
       const task = world.task(params.id);
-      if (TERMINAL.has(task.state)) throw conflict('This task has already ended');
+      if (TERMINAL.has(task.state)) {
+        // A message to a turn that has ended starts the session's next turn with it, unless that
+        // session's newest turn works on something else.
+        const session = world.session(task.sessionId ?? task.id);
+        if (!TERMINAL.has(world.task(session.latestTaskId).state)) throw conflict('The newest turn of this session is still working: steer it instead');
+        return { delivery: 'new_round', taskId: nextTurn(session, { prompt: body.message }).id };
+      }
       const followUp = { id: world.nextId('follow-up'), text: body.message, by: 'owner', at: world.now() };
       if (body.when === 'after') {
         const queued = [...((world.data.followUps ??= {})[task.id] ?? []), followUp];
@@ -272,14 +289,8 @@ export function createHandlers({ world, agent, version, repoRoot }) {
     getSession: ({ params }) => ({ session: world.session(params.id), turns: world.turns(params.id) }),
     continueSession: ({ params, body }) => {
       const session = world.session(params.id);
-      const latest = world.task(session.latestTaskId);
-      if (!TERMINAL.has(latest.state)) throw conflict('The newest turn is still working: steer it instead');
-      const task = world.addTask(newTask(world, { ...body, repo: session.repo, kind: latest.kind, title: latest.title }, {
-        sessionId: session.id, turn: session.turns + 1, branch: latest.branch,
-      }));
-      keepAttachments(world, task.id, body.attachments);
-      agent.start(task);
-      return task;
+      if (!TERMINAL.has(world.task(session.latestTaskId).state)) throw conflict('The newest turn is still working: steer it instead');
+      return nextTurn(session, body);
     },
     archiveSession: ({ params }) => {
       const session = world.session(params.id);

@@ -34,12 +34,13 @@ const BODIES = {
 const QUERIES = { readRepoFile: { path: 'README.md' }, listFileVersions: { path: 'changes.diff' } };
 // The answers that are refusals by design for the request made, with the status they must have.
 const REFUSED = {
-  steerTask: 409, pauseTask: 409, stopTask: 409, resumeTask: 409, cancelTask: 409, answerTask: 409,  // the task has ended
+  pauseTask: 409, stopTask: 409, resumeTask: 409, cancelTask: 409, answerTask: 409,  // the task has ended
+  continueSession: 409,  // the ended task's steer started the next turn, which still works
   decideApproval: 409,  // decided already
   getTicketReply: 409, folderChanges: 409,  // the approval asked about is of another kind
   editTicketReply: 409, withdrawBusinessRequest: 409,  // the reply was sent, the request approved
   revertDesign: 409, exportDesign: 409, applyDesignComments: 409,  // the design works on the edit made just before
-  archiveSession: 409, deleteSession: 409, compactSession: 409,  // the turn continueSession started still works
+  archiveSession: 409, deleteSession: 409, compactSession: 409,  // that turn still works
   rejectExtension: 404,  // approved just before
   removeGitHost: 409,  // the repo connected with it just before is still on it
   crewTask: 409, crewHelperAction: 409, addCrewHelper: 409,  // the task is no crew run
@@ -674,7 +675,8 @@ describe('approvals', () => {
     const question = await until('the question', () => pending(task.id).find((a) => a.action === 'answer_question'));
     assert.equal(w.world.task(task.id).state, 'blocked_on_user');
     assert.equal(w.call('answerTask', { params: { id: task.id }, body: { answer: 'Vitest' } }).status, 200);
-    assert.equal(w.world.approval(question.id).status, 'approved');
+    // the decided question keeps its answer, for the page to show with the question
+    assert.deepEqual([w.world.approval(question.id).status, w.world.approval(question.id).reason], ['approved', 'Vitest']);
     await until('the run to end', () => ['done', 'failed'].includes(w.world.task(task.id).state));
     assert.equal(w.call('answerTask', { params: { id: task.id }, body: { answer: 'again' } }).status, 409);
   });

@@ -245,15 +245,30 @@ describe('the scripted agent', () => {
     stream.close();
   });
 
+  test('a message to a finished turn starts the next turn of its session, refused while that turn works', async () => {
+    const task = (await s.api('POST', '/tasks', { prompt: 'Say hello' })).json;
+    await waitFor('the end of the turn', async () => (await s.api('GET', `/tasks/${task.id}`)).json.task.state === 'done');
+    const reply = await s.api('POST', `/tasks/${task.id}/steer`, { message: 'Also say goodbye' });
+    assert.equal(reply.json.delivery, 'new_round');
+    const next = (await s.api('GET', `/tasks/${reply.json.taskId}`)).json.task;
+    assert.deepEqual([next.sessionId, next.turn, next.prompt], [task.id, 2, 'Also say goodbye']);
+    assert.equal((await s.api('POST', `/tasks/${task.id}/steer`, { message: 'And again' })).status, 409);
+  });
+
   test('pause, resume, stop and cancel act on a run', async () => {
     const task = (await s.api('POST', '/tasks', { prompt: 'Wait for me (approval please)' })).json;
     await waitFor('the approval', async () => (await s.api('GET', `/tasks/${task.id}`)).json.task.state === 'awaiting_approval');
     const paused = (await s.api('POST', `/tasks/${task.id}/pause`)).json;
     assert.notEqual(paused.pausedAt, null);
+    assert.notEqual(paused.stateReason, 'Stopped by you; resume to continue');
     assert.equal((await s.api('POST', `/tasks/${task.id}/resume`)).json.pausedAt, null);
-    assert.equal((await s.api('POST', `/tasks/${task.id}/stop`)).json.pausedAt !== null, true);
+    // a stop carries the reason the pages name "Stopped" by, and a resume takes it away
+    const stopped = (await s.api('POST', `/tasks/${task.id}/stop`)).json;
+    assert.deepEqual([stopped.pausedAt !== null, stopped.stateReason], [true, 'Stopped by you; resume to continue']);
+    assert.deepEqual(await s.api('POST', `/tasks/${task.id}/resume`).then((r) => [r.json.pausedAt, r.json.stateReason]), [null, null]);
+    await s.api('POST', `/tasks/${task.id}/stop`);
     const events = (await s.api('GET', `/tasks/${task.id}/events`)).json.events;
-    assert.deepEqual(events.filter((e) => e.type === 'task.paused').map((e) => e.data.how), ['pause', 'stop']);
+    assert.deepEqual(events.filter((e) => e.type === 'task.paused').map((e) => e.data.how), ['pause', 'stop', 'stop']);
     assert.equal((await s.api('POST', `/tasks/${task.id}/cancel`)).json.state, 'cancelled');
     assert.equal((await s.api('POST', `/tasks/${task.id}/cancel`)).status, 409);
     const approvals = (await s.api('GET', '/approvals')).json.approvals.filter((a) => a.taskId === task.id);

@@ -72,6 +72,8 @@ describe('api_error_text', () => {
     ['a network failure keeps its sentence', new NetworkError(Object.assign(new Error('x'), { code: 'ECONNREFUSED' }), 'http://127.0.0.1:4000/'),
       'Vantrel isn\u2019t running: nothing answers on 127.0.0.1:4000. Open the Vantrel app, or start it with: vantrel serve'],
     ['a plain value', 'stopped', 'stopped'],
+    ['a reply that broke its schema says so in words, not its issues', z.object({ files: z.array(z.string()) }).safeParse({ files: 3 }).error,
+      'Vantrel sent an answer this page cannot read. Updating Vantrel may help.'],
   ])('%s', (_name, error, want) => {
     const text = api_error_text(error);
     if (error instanceof NetworkError) expect(text).toBe(error.message);

@@ -1,5 +1,6 @@
 // A refused request's schema message ("body: url: Invalid URL") is for
 // developers; the page shows the field's plain words instead.
+import { ZodError } from 'zod';
 import { ApiError } from '../api/errors';
 
 export interface FieldIssue {
@@ -130,6 +131,8 @@ export function is_validation_error(error: unknown): error is ApiError {
  * the user.
  */
 export function api_error_text(error: unknown): string {
+  // a reply that broke its schema: the schema library's list of issues is for developers
+  if (error instanceof ZodError) return 'Vantrel sent an answer this page cannot read. Updating Vantrel may help.';
   if (is_validation_error(error)) {
     const [first] = issues_of(error);
     if (first) return issue_sentence(first);

@@ -90,6 +90,7 @@ describe('row texts', () => {
     [entry('running'), 'the Model has finished a step', 'Finished a step'],
     [entry('running'), null, 'Working'],
     [entry('paused'), null, 'Paused'],
+    [{ ...entry('paused'), task: task('t', { state: 'in_progress', pausedAt: T0, stateReason: 'Stopped by you; resume to continue' }) }, null, 'Stopped'],
     [entry('stopped'), null, 'Stopped'],
   ])('%j doing %j reads %j', (e, doing, text) => {
     expect(row_status_text(e, doing)).toBe(text);

@@ -2,7 +2,7 @@ import { tab_of_task, type CrewTab } from './crew/progress';
 import { short_age } from './format';
 import type { Approval, Task } from './records';
 import { throughput_text, type Throughput } from './run/throughput';
-import { SESSION_STATUS, session_id, session_status_of_turns, turn_number, type SessionStatus, type Tone } from './task-states';
+import { paused_word, SESSION_STATUS, session_id, session_status_of_turns, turn_number, type SessionStatus, type Tone } from './task-states';
 
 // The sidebar's model: sessions by tab, their groups, row texts and markers,
 // and the pure parts of the seen map, the finished fold and the undo bar.
@@ -103,7 +103,8 @@ export function row_status_text(entry: Pick<SessionEntry, 'status' | 'approvals'
     const text = (doing ?? '').trim().replace(/…$/, '').replace(/^the model (is|has) /i, '').trim();
     return text ? text.charAt(0).toUpperCase() + text.slice(1) : 'Working';
   }
-  const PLAIN: Partial<Record<SessionStatus, string>> = { paused: 'Paused', queued: 'Queued', done: 'Done', failed: 'Failed', stopped: 'Stopped' };
+  if (status === 'paused') return paused_word(entry.task);
+  const PLAIN: Partial<Record<SessionStatus, string>> = { queued: 'Queued', done: 'Done', failed: 'Failed', stopped: 'Stopped' };
   return PLAIN[status] ?? 'Waiting for you';
 }
 

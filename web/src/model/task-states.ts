@@ -82,6 +82,9 @@ export function stopped_by_user(task: Task): boolean {
   return is_paused(task) && task.stateReason === 'Stopped by you; resume to continue';
 }
 
+/** The one word for a paused task on every screen: "Stopped" when the user stopped it, else "Paused". */
+export const paused_word = (task: Task): 'Stopped' | 'Paused' => (stopped_by_user(task) ? 'Stopped' : 'Paused');
+
 export function is_budget_paused(task: Task): boolean {
   return task.state === 'blocked_on_user' && (task.stateReason ?? '').startsWith('Budget reached');
 }

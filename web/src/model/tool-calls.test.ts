@@ -36,6 +36,14 @@ describe('tool names and summaries', () => {
   it('clips the target beside the name', () => {
     expect(tool_target(JSON.stringify({ command: 'x'.repeat(100) }))).toHaveLength(80);
   });
+
+  it.each([
+    [{ description: 'Survey the repo', prompt: 'Look around and report' }, 'Survey the repo'],
+    [{ limit: 3 }, ''],
+    ['not json', 'not json'],
+  ])('names the target of %o as %j, never the raw arguments', (args, target) => {
+    expect(tool_target(typeof args === 'string' ? args : JSON.stringify(args))).toBe(target);
+  });
 });
 
 describe('call detail', () => {

@@ -45,7 +45,7 @@ export const strip_workspace = (path: string) => (path.startsWith('/workspace/')
 
 const text_of = (v: unknown) => (typeof v === 'string' ? v : undefined);
 const PATH_KEYS = new Set(['path', 'file_path', 'notebook_path']);
-const SUMMARY_KEYS = ['command', 'path', 'file_path', 'notebook_path', 'pattern', 'url', 'query', 'skill', 'name', 'subagent_type'];
+const SUMMARY_KEYS = ['command', 'path', 'file_path', 'notebook_path', 'pattern', 'url', 'query', 'skill', 'name', 'subagent_type', 'description'];
 
 export function args_summary(args: string): string {
   const a = parse_args(args);
@@ -75,6 +75,8 @@ export function tool_target(args: string): string {
       const v = text_of(a?.[key]);
       if (v !== undefined) return clip(v, 80);
     }
+    // the call's raw arguments are the agent's internals, not a target to show
+    return '';
   }
   return clip(summary, 80);
 }

@@ -30,6 +30,14 @@ export const STEP_STATE_TONES: Readonly<Record<Step['state'], Tone>> = {
   interrupted: 'warning',
 };
 
+/** A step's state in words: a step cut short reads as the stop the rest of the page names. */
+export const STEP_STATE_WORDS: Readonly<Record<Step['state'], string>> = {
+  running: 'running',
+  succeeded: 'succeeded',
+  failed: 'failed',
+  interrupted: 'stopped',
+};
+
 export const FINISH_STATUS_TONES: Readonly<Record<string, Tone>> = {
   completed: 'success',
   max_turns: 'warning',
@@ -70,6 +78,16 @@ const STEER_DELIVERY: Readonly<Record<string, string>> = {
 };
 
 export const steer_delivery_text = (delivery: string) => STEER_DELIVERY[delivery] ?? 'Sent';
+
+/**
+ * What became of a message sent to an agent, from the steer reply (a finished turn's message starts
+ * the next); `sent` says a plain delivery in the screen's own words.
+ */
+export function steer_reply_text(reply: unknown, sent = 'Sent'): string {
+  const delivery = (reply as { delivery?: unknown } | null | undefined)?.delivery;
+  const said = typeof delivery === 'string' ? steer_delivery_text(delivery) : 'Sent';
+  return said === 'Sent' ? sent : said;
+}
 
 // ---- kill switch ----
 

@@ -103,8 +103,9 @@ describe('titles and the decided line', () => {
   });
 
   it.each([
-    [{ action: 'answer_question', status: 'approved' }, 'answered', 'success', 'Question'],
-    [{ action: 'answer_question', status: 'rejected', reason: 'later' }, 'skipped', 'danger', 'Question: later'],
+    [{ action: 'answer_question', status: 'approved', summary: '' }, 'answered', 'success', 'Question'],
+    [{ action: 'answer_question', status: 'approved', summary: 'Which database?\n- Postgres\n- SQLite', reason: 'SQLite' }, 'answered', 'success', 'Question “Which database?”: SQLite'],
+    [{ action: 'answer_question', status: 'rejected', summary: 'Which database?', reason: 'later' }, 'skipped', 'danger', 'Question “Which database?”: later'],
     [{ action: 'merge_pr', status: 'approved', decidedBy: 'owner', decidedAt: '2025-01-01T10:00:00.000Z' }, 'approved', 'success', 'Merge pull request by owner at 10:00'],
   ])('%o', (over, badge, tone, text) => {
     const line = decided_line(approval({ id: 'a', ...(over as object) }), () => '10:00');

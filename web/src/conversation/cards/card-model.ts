@@ -103,6 +103,9 @@ export function decided_line(approval: Approval, time: (iso: string) => string):
   const approved = approval.status === 'approved';
   const badge = is_question(approval) ? (approved ? 'answered' : 'skipped') : approval.status;
   let text = approval_kind_label(approval.action);
+  // a decided question keeps what was asked; its reason is the answer given, or why it was skipped
+  const asked = is_question(approval) ? question_text(approval.summary) : '';
+  if (asked) text += ` “${asked}”`;
   if (approval.reason) text += `: ${approval.reason}`;
   if (approval.decidedBy) text += ` by ${approval.decidedBy}`;
   if (approval.decidedAt) text += ` at ${time(approval.decidedAt)}`;

@@ -20,7 +20,7 @@ import { ProjectDialog, has_project_dialogs, type ProjectKind } from './project-
 import { SuggestionLists } from './suggestion-lists';
 import { useAttachments } from './use-attachments';
 import { useComposerSend } from './use-composer-send';
-import { hand_focus_to_next_box, is_composing, sends_on_enter, useBoxText, useFitRows, usePromptBox } from './use-prompt-box';
+import { hand_focus_to_next_box, is_composing, sends_on_enter, useBoxText, useCarriedText, useFitRows, usePromptBox, type TextCarry } from './use-prompt-box';
 import { useSuggestions } from './use-suggestions';
 import './composer.css';
 import { LOCAL_TEXT } from '../../store/local-storage';
@@ -47,6 +47,8 @@ export interface ComposerProps {
   crew?: { lead: string } | null;
   /** the session's agent as the header names it, for the chat layout's placeholder */
   agentName?: string | null;
+  /** the session's text between its dock and this box */
+  carry?: TextCarry;
 }
 
 const NO_PROJECT_NOTE = 'Vantrel will work on this with its tools. Pick a project only if this is about that project’s code.';
@@ -94,6 +96,7 @@ export function Composer({
   draft = null,
   crew = null,
   agentName = null,
+  carry,
 }: ComposerProps) {
   const chatLayout = useChatLayout();
   const store = useVantrelStore();
@@ -282,6 +285,7 @@ export function Composer({
 
   const rows = useFitRows(boxRef, value, placeholder, chatLayout ? 1 : 2);
   useBoxText(boxRef, value);
+  useCarriedText(boxRef, carry, setValue, busy);
 
   return (
     <form

@@ -9,6 +9,7 @@ import { ModelChooser } from './model-chooser';
 import { ProjectDialog, added_text } from './project-dialog';
 import { SessionDock, paused_after } from './session-dock';
 import { ThreadSlotsProvider } from '../thread/slots';
+import { fake_shell } from '../../desktop/fake-shell.fixture';
 
 let store: VantrelStore | null = null;
 
@@ -92,22 +93,42 @@ describe('SessionDock', () => {
     await vi.waitFor(() => expect(client.count('stopTask')).toBe(1));
   });
 
-  it('leaves the box on one Escape and stops on the second, keeping the typed text', async () => {
+  // One Escape stops, from the box or from the page; a key another control has is that control's.
+  it.each([
+    ['in the box, keeping the focus and the typed text', 'box', 1],
+    ['from the page with nothing focused', 'page', 1],
+    ['not from a button that has the focus', 'button', 0],
+  ] as const)('Escape stops the running agent %s', async (_, where, stops) => {
     const client = await mount(() => <SessionDock task={working} />, impls);
-    const box = screen.getByRole('textbox', { name: 'Message the agent working on Fix login' });
+    const box = screen.getByRole('textbox', { name: 'Message the agent working on Fix login' }) as HTMLTextAreaElement;
     fireEvent.change(box, { target: { value: 'half a thought' } });
-    box.focus();
-    fireEvent.keyDown(box, { key: 'Escape' });
-    expect(box).not.toHaveFocus();
-    expect(client.count('stopTask')).toBe(0);
-    await act(async () => fireEvent.keyDown(window, { key: 'Escape' }));
-    await vi.waitFor(() => expect(client.count('stopTask')).toBe(1));
-    expect((box as HTMLTextAreaElement).value).toBe('half a thought');
+    const target = where === 'box' ? box : where === 'button' ? screen.getByRole('button', { name: 'Send' }) : null;
+    target?.focus();
+    await act(async () => fireEvent.keyDown(target ?? window, { key: 'Escape' }));
+    await vi.waitFor(() => expect(client.count('stopTask')).toBe(stops));
+    if (target) expect(target).toHaveFocus();
+    expect(box.value).toBe('half a thought');
+    // a box that leaves with the focus hands it to the next test's box
+    target?.blur();
   });
 
-  it('says who paused the work and that it is kept', async () => {
-    await mount(() => <SessionDock task={paused} />, impls);
-    expect(await screen.findByText(/^(Stopped|Paused).* · by you · its work is kept$/)).toBeTruthy();
+  it('hands the keyboard from Resume to the box', async () => {
+    const client = await mount(() => <SessionDock task={paused} />, impls);
+    const resume = screen.getByRole('button', { name: 'Resume' });
+    resume.focus();
+    await act(async () => fireEvent.click(resume));
+    const box = screen.getByRole('textbox', { name: 'Message the agent working on Fix login' });
+    expect(box).toHaveFocus();
+    expect(client.count('resumeTask')).toBe(1);
+    box.blur();
+  });
+
+  it.each([
+    ['a pause', paused, 'Paused · by you · its work is kept'],
+    ['a stop', { ...paused, stateReason: 'Stopped by you; resume to continue' }, 'Stopped · by you · its work is kept'],
+  ])('names %s as the rest of the page does, and says the work is kept', async (_, t, line) => {
+    await mount(() => <SessionDock task={t} />, impls);
+    expect(await screen.findByText(line)).toBeTruthy();
   });
 
   it('lists queued follow-ups and cancels one', async () => {
@@ -224,6 +245,14 @@ describe('ProjectDialog', () => {
     expect(within(dialog).getByText(text)).toBeTruthy();
     if (action) expect(within(dialog).getByRole('button', { name: action })).toBeTruthy();
     else expect(within(dialog).queryByRole('button', { name: /add/i })).toBeNull();
+  });
+
+  it('in the shell, gives the keyboard to the name once the picked folder is read', async () => {
+    fake_shell({ 'POST /pick-folder': { body: { path: '/home/a/shop' } } });
+    await mount((s) => <ProjectDialog kind="open" store={s} onClose={() => {}} />, { inspectFolder: () => found({ git: 'repo', hasCommits: true }) });
+    const dialog = screen.getByRole('dialog', { name: 'Open folder' });
+    await vi.waitFor(() => expect(document.activeElement).toBe(within(dialog).getByRole('textbox', { name: 'Name in Vantrel' })));
+    vi.unstubAllGlobals();
   });
 
   it('disables the action while the suggested name is taken', async () => {

@@ -158,13 +158,21 @@ export function ProjectDialog({ kind, store, onClose, onAdded, onStartChat, forM
     setName(reply.addedAs ?? reply.suggestedName);
   };
 
+  // Back from the shell's picker the keyboard was on nothing (the button it was on was disabled while
+  // the folder was read): the name, else the action, takes it, unless the user put it outside the dialog.
+  const after_pick = () =>
+    requestAnimationFrame(() => {
+      const held = document.activeElement;
+      if (held && held !== document.body && held.isConnected && !box.current?.contains(held)) return;
+      box.current?.querySelector<HTMLElement>('input:not([disabled]), button[type="submit"]:not([disabled])')?.focus();
+    });
   const pickedOnce = useRef(false);
   useEffect(() => {
     if (kind === 'open' && inShell && !pickedOnce.current) {
       pickedOnce.current = true;
       void shell_pick_folder('Open folder').then(
         (picked) => {
-          if (picked) void inspect(picked);
+          if (picked) void inspect(picked).then(after_pick);
           else if (picked === null) onClose();
         },
         (e: unknown) => setError(error_message(e)),

@@ -4,8 +4,8 @@ import type { FollowUp } from '../../api/records/approval';
 import { mode_label } from '../../model/modes';
 import type { TaskMode } from '../../model/records';
 import type { Step, Task } from '../../model/records';
-import { is_paused, is_queued, is_running, last_model, stopped_by_user, task_state_info } from '../../model/task-states';
-import { steer_delivery_text } from '../../model/work-texts';
+import { is_paused, is_queued, is_running, last_model, paused_word, task_state_info } from '../../model/task-states';
+import { steer_reply_text } from '../../model/work-texts';
 import { tool_target } from '../../model/tool-calls';
 import { useChatLayout } from '../renderers/appearance';
 import { useThreadSlots } from '../thread/slots';
@@ -18,7 +18,7 @@ import { run_slash_command } from '../input/run-command';
 import { Popup } from './chips';
 import { alt_label } from './keys';
 import { ModeMenu } from './mode-menu';
-import { useBoxText, useFitRows, useFocusHandover } from './use-prompt-box';
+import { useBoxText, useCarriedText, useFitRows, useFocusHandover, type TextCarry } from './use-prompt-box';
 import './composer.css';
 import { ErrorLine } from '../../ui/error-line';
 
@@ -45,6 +45,8 @@ export interface SessionDockProps {
   bypassDisabled?: string | null;
   /** who reads a message, in the chat layout's delivery hints */
   agentName?: string;
+  /** the session's text between this box and its composer */
+  carry?: TextCarry;
 }
 
 /** " after {tool}({target})": the last tool call of the steps still running, for a paused task. */
@@ -56,7 +58,8 @@ export function paused_after(steps: readonly Pick<Step, 'id' | 'state'>[], event
     const data = e.data as { stepId?: string; message?: { type?: string; name?: string; args?: string } } | undefined;
     const m = data?.message;
     if (m?.type !== 'tool_call' || !data?.stepId || !running.has(data.stepId) || typeof m.name !== 'string') continue;
-    return ` after ${m.name}(${tool_target(typeof m.args === 'string' ? m.args : '')})`;
+    const target = tool_target(typeof m.args === 'string' ? m.args : '');
+    return target ? ` after ${m.name}(${target})` : ` after ${m.name}`;
   }
   return '';
 }
@@ -88,6 +91,7 @@ export function SessionDock({
   mascot: given,
   bypassDisabled = null,
   agentName = 'the agent',
+  carry,
 }: SessionDockProps) {
   const chatLayout = useChatLayout();
   const slot = useThreadSlots().mascot;
@@ -131,9 +135,9 @@ export function SessionDock({
           await store.stopTask(task.id);
           interrupted = true;
         }
-        const reply = (await store.steer(task.id, text, delivery === 'after' ? { when: 'after' } : {})) as { delivery?: string } | undefined;
+        const reply = await store.steer(task.id, text, delivery === 'after' ? { when: 'after' } : {});
         if ((paused || interrupted) && delivery !== 'after') await store.resumeTask(task.id);
-        setNote(reply?.delivery ? steer_delivery_text(reply.delivery) : 'Sent');
+        setNote(steer_reply_text(reply));
         setValue('');
       } catch (e) {
         setError(error_message(e));
@@ -180,9 +184,9 @@ export function SessionDock({
       e.preventDefault();
       void steer_or_run(e.altKey ? 'after' : delivery, value);
     } else if (e.key === 'Escape' && running && !composing) {
-      // One Escape leaves the box; the second, from the page, stops the agent ("Esc Esc").
+      // as the status line's hint says; the box keeps the focus and what is typed in it
       e.preventDefault();
-      e.currentTarget.blur();
+      stop();
     }
   };
 
@@ -198,10 +202,9 @@ export function SessionDock({
       );
     }
     if (paused) {
-      const by = stopped_by_user(task);
       return (
         <>
-          {mascot('paused')} <span>{`${by ? 'Stopped' : 'Paused'}${paused_after(steps, events)} · by you · its work is kept`}</span>
+          {mascot('paused')} <span>{`${paused_word(task)}${paused_after(steps, events)} · by you · its work is kept`}</span>
         </>
       );
     }
@@ -220,22 +223,29 @@ export function SessionDock({
       : `Message the agent… ${alt_label()}Enter queues for after`;
   const rows = useFitRows(boxRef, value, placeholder, 1);
   useBoxText(boxRef, value);
+  useCarriedText(boxRef, carry, setValue, busy);
   const model = last_model(steps as Step[]);
   const blank = value.trim() === '';
   let round: ReactNode;
+  // Each meaning of the round button is its own element (keyed), so a focus on Resume does not stay
+  // on the Stop this agent drawn in its place: resuming hands the keyboard to the box.
+  const resume = () => {
+    boxRef.current?.focus();
+    store.resumeTask(task.id).catch((e: unknown) => setError(error_message(e)));
+  };
   if (paused) {
     round = blank ? (
-      <Button size="sm" variant="primary" disabled={busy} onClick={() => store.resumeTask(task.id).catch((e: unknown) => setError(error_message(e)))}>
+      <Button key="resume" size="sm" variant="primary" disabled={busy} onClick={resume}>
         Resume
       </Button>
     ) : (
-      <Button size="sm" variant="primary" disabled={busy} onClick={() => void steer_or_run('now', value)}>Resume with note</Button>
+      <Button key="resume-note" size="sm" variant="primary" disabled={busy} onClick={() => void steer_or_run('now', value)}>Resume with note</Button>
     );
   } else if (running && blank) {
-    round = <Button size="sm" variant="danger" onClick={stop}>Stop this agent</Button>;
+    round = <Button key="stop" size="sm" variant="danger" onClick={stop}>Stop this agent</Button>;
   } else {
     round = (
-      <Button size="sm" variant="primary" disabled={busy || blank} onClick={() => void steer_or_run(delivery, value)}>
+      <Button key="send" size="sm" variant="primary" disabled={busy || blank} onClick={() => void steer_or_run(delivery, value)}>
         Send
       </Button>
     );

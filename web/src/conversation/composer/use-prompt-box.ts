@@ -182,6 +182,51 @@ export function useFocusHandover(ref: RefObject<HTMLTextAreaElement | null>): vo
   }, [ref]);
 }
 
+/** What a session's box held as it gave way to the next one: its text and its selection. */
+export interface CarriedText {
+  text: string;
+  start: number;
+  end: number;
+}
+
+/** Where a session keeps the text between its two boxes; one per open session. */
+export interface TextCarry {
+  current: CarriedText | null;
+}
+
+/**
+ * A session draws its dock while the agent works and its composer between turns: what was typed in
+ * the box that leaves goes on in the box drawn in its place, selection and all (a draft typed in the
+ * dock was lost when the turn ended). A box that leaves while it sends keeps nothing: its text went.
+ */
+export function useCarriedText(
+  ref: RefObject<HTMLTextAreaElement | null>,
+  carry: TextCarry | undefined,
+  setText: (text: string) => void,
+  sending: boolean,
+): void {
+  const sendingRef = useRef(sending);
+  sendingRef.current = sending;
+  const setRef = useRef(setText);
+  setRef.current = setText;
+  useLayoutEffect(() => {
+    const box = ref.current;
+    if (!carry || !box) return;
+    const held = carry.current;
+    carry.current = null;
+    if (held) {
+      // written at once, so the keys typed before the next draw land after it
+      box.value = held.text;
+      box.setSelectionRange(held.start, held.end);
+      setRef.current(held.text);
+    }
+    // Runs before the next box's own effect, which takes what this one leaves.
+    return () => {
+      carry.current = box.value === '' || sendingRef.current ? null : { text: box.value, start: box.selectionStart, end: box.selectionEnd };
+    };
+  }, [ref, carry]);
+}
+
 /** Gives the keyboard to the first usable prompt box not in `before`, once one is drawn. */
 function hand_focus_past(before: ReadonlySet<Element>): void {
   const until = Date.now() + FOCUS_HANDOVER_MS;

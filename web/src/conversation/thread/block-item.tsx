@@ -7,7 +7,7 @@ import { bytes as size_text, clock_time, countdown_to, money } from '../../model
 import type { Artifact, Task } from '../../model/records';
 import type { BlockOf, ThreadBlock } from '../../model/thread-block';
 import { task_state_info } from '../../model/task-states';
-import { FINISH_STATUS_TONES, STEP_STATE_TONES, step_label } from '../../model/work-texts';
+import { FINISH_STATUS_TONES, STEP_STATE_TONES, STEP_STATE_WORDS, step_label } from '../../model/work-texts';
 import { parse_diff, diff_totals } from '../../model/text/diff';
 import { error_message, useNow, useVantrelStore } from '../../store/hooks';
 import { useArtifactContent } from '../../store/screen-hooks';
@@ -93,6 +93,7 @@ function StepItem({ block, running }: { block: BlockOf<'step'>; running: boolean
   const ended = step.endedAt ? Date.parse(step.endedAt) - Date.parse(step.startedAt) : null;
   meta.push(ended !== null ? `${Math.max(0, Math.round(ended / 1000))}s` : clock_time(step.startedAt));
   const title = step.role === 'planner' && !step.parentStepId ? 'Planning' : step_label(step);
+  const word = STEP_STATE_WORDS[step.state];
   const tierShown = step.tier && !(step.model ?? '').toLowerCase().includes(step.tier.toLowerCase());
   return (
     <div className="step">
@@ -100,10 +101,10 @@ function StepItem({ block, running }: { block: BlockOf<'step'>; running: boolean
         {title}
         {step.model && <span className="chip step__model">{step.model}</span>}
         {tierShown && <span className="v-badge v-badge--neutral" title="The model's tier (RTE-14)">{step.tier}</span>}
-        <span className={`v-badge v-badge--${STEP_STATE_TONES[step.state]}`}>{step.state}</span>
+        <span className={`v-badge v-badge--${STEP_STATE_TONES[step.state]}`}>{word}</span>
       </h3>
       <p className="step__meta">{meta.join(' · ')}</p>
-      {step.error && (
+      {step.error && step.error.toLowerCase() !== word && (
         <>
           <p className="step__error tone-danger">{rewrite_gateway_error(step.error)}</p>
           <FixLinks text={step.error} />

@@ -260,6 +260,19 @@ describe('items', { timeout: 20_000 }, () => {
     expect(screen.getByText('pypi.org is allowed now for this task.')).toBeInTheDocument();
   });
 
+  // A step cut short by the user's stop says "stopped", as the dock and the sidebar do, and once.
+  it.each([
+    ['interrupted', 'Stopped', 'stopped', null],
+    ['interrupted', 'The sandbox went away', 'stopped', 'The sandbox went away'],
+    ['failed', 'npm test failed', 'failed', 'npm test failed'],
+  ] as const)('a step %s with %j reads %j', (state, error, word, shown) => {
+    const block = b('step', { step: step({ id: 'st', state, error, endedAt: AT }), maxTurns: null, live: { inputTokens: 0, outputTokens: 0 } });
+    const { ui } = withStore(<BlockItem block={block} runningSteps={none} task={T} />, {});
+    const { container } = render(ui);
+    expect(container.querySelector('.step__title .v-badge')).toHaveTextContent(word);
+    expect(container.querySelector('.step__error')?.textContent ?? null).toBe(shown);
+  });
+
   it('shows a refused allow as an alert, and asks before a private host', async () => {
     const allowSite = vi.fn(() => Promise.reject(new Error('not allowed')));
     const confirm = vi.spyOn(window, 'confirm').mockReturnValue(true);

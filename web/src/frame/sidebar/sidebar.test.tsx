@@ -10,12 +10,12 @@ import { Sidebar } from './sidebar';
 const task = (id: string, min: number) =>
   ({ id, title: `Task ${id}`, repo: 'web', state: 'done', createdAt: '2026-03-01T10:00:00Z', updatedAt: new Date(Date.UTC(2026, 2, 1, 10, min)).toISOString() }) as Task;
 
-function mount(client: FakeClient, tasks: Task[]) {
+function mount(client: FakeClient, tasks: Task[], { openId = null as string | null, onNewSession = vi.fn() } = {}) {
   const store = new VantrelStore(client);
   store.set({ status: 'online', tasks });
   render(
     <StoreProvider store={store}>
-      <Sidebar layout="standard" tab="solo" onTab={vi.fn()} route={{ view: 'conversation', taskId: null }} navigate={vi.fn()} onNewSession={vi.fn()} />
+      <Sidebar layout="standard" tab="solo" onTab={vi.fn()} route={{ view: 'conversation', taskId: openId }} navigate={vi.fn()} onNewSession={onNewSession} />
     </StoreProvider>,
   );
   return store;
@@ -104,6 +104,24 @@ describe('Sidebar archive', () => {
     expect(client.count('unarchiveSession')).toBe(1);
     expect(screen.getByRole('link', { name: /Task a/ })).toBeInTheDocument();
     expect(screen.queryByRole('status')).toBeNull();
+  });
+});
+
+describe('Sidebar delete', () => {
+  // The open session deleted leaves nothing to show: a new session opens, as a deleted chat opens a new chat.
+  it.each([
+    ['the open session starts a new one', 'b', 1],
+    ['another session leaves the open one', 'a', 0],
+  ])('deleting %s', async (_, deleted, opened) => {
+    const client = fake_client({ deleteSession: (id: string) => ({ sessionId: id, taskIds: [id] }), listMemory: () => ({ books: [], pending: [] }) });
+    const onNewSession = vi.fn();
+    mount(client, [task('a', 1), task('b', 2)], { openId: 'b', onNewSession });
+    fireEvent.click(screen.getByRole('button', { name: `Menu for Task ${deleted}` }));
+    fireEvent.click(screen.getByRole('menuitem', { name: /^Delete/ }));
+    fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Delete thread' }));
+    await vi.waitFor(() => expect(screen.queryByRole('alertdialog')).toBeNull());
+    expect(client.calls.find(([n]) => n === 'deleteSession')?.[1]).toEqual([deleted]);
+    expect(onNewSession).toHaveBeenCalledTimes(opened);
   });
 });
 

@@ -108,6 +108,8 @@ export function Sidebar(props: SidebarProps) {
         setDeleteBusy(false);
         deleting.then?.();
         setDeleting(null);
+        // the open session is gone: a new one, as the chat's Delete opens a new chat
+        if (deleting.key === selectedKey) props.onNewSession();
       },
       (error: unknown) => {
         setDeleteBusy(false);

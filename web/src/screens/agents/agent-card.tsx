@@ -8,9 +8,10 @@ import type { Approval, Step, SupervisorEvent, Task, TaskDetail } from '../../mo
 import { elapsed_text } from '../../model/run/stages';
 import { nested_steps } from '../../model/run/subagents';
 import { current_stage_label } from './stages';
-import { is_budget_paused, last_model, SESSION_STATUS, session_status, type SessionStatus } from '../../model/task-states';
+import { is_budget_paused, last_model, paused_word, SESSION_STATUS, session_status, type SessionStatus } from '../../model/task-states';
 import type { ThreadBlock } from '../../model/thread-block';
 import { CALL_STATUS_TONES, call_detail, call_status, tool_name, tool_target } from '../../model/tool-calls';
+import { STEP_STATE_WORDS } from '../../model/work-texts';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Button, Dot, MemberAvatar, cx, type Tone } from '../../ui';
 import { ErrorLine } from '../../ui/error-line';
@@ -35,6 +36,7 @@ const upper_first = (s: string) => s.charAt(0).toUpperCase() + s.slice(1);
 export function stage_text(status: SessionStatus, task: Task, steps: readonly Step[], pending: readonly Approval[]): string {
   if (status === 'running') return current_stage_label(task, steps) ?? 'Working';
   if (status === 'needs_you') return pending.some((a) => a.action === 'answer_question') ? 'Asked you' : 'Waiting for you';
+  if (status === 'paused') return paused_word(task);
   return upper_first(SESSION_STATUS[status].label);
 }
 
@@ -163,7 +165,7 @@ export function AgentCard({ task, detail, events, steps, approvals, endpoints, q
               ].filter(Boolean);
               return (
                 <li key={step.id} style={{ paddingLeft: 14 * Math.max(0, depth - 1) }}>
-                  <StatusDot tone={tone} label={step.state} />
+                  <StatusDot tone={tone} label={STEP_STATE_WORDS[step.state]} />
                   {parts.join(' · ')}
                 </li>
               );

@@ -52,6 +52,31 @@ describe('FileTree', () => {
     expect(onOpen).toHaveBeenCalledWith('README.md');
   });
 
+  it.each([
+    ['nothing', null, null, true],
+    ['the screen’s heading', 'heading', null, true],
+    ['a button the user chose', 'button', null, false],
+    ['nothing, with a file open', null, 'src/app.ts', false],
+  ] as const)('takes the keyboard into the filter from %s: %s', (_, held, selected, taken) => {
+    render(
+      <div id="main-view">
+        <h1 tabIndex={-1}>Code</h1>
+        <button type="button">Elsewhere</button>
+        <Tree selected={selected} />
+      </div>,
+    );
+    const from = held === 'heading' ? screen.getByRole('heading') : held === 'button' ? screen.getByRole('button', { name: 'Elsewhere' }) : null;
+    (document.activeElement as HTMLElement | null)?.blur();
+    from?.focus();
+    // the frame's move of the keyboard comes after the tree's first draw; the tree answers it in its next frame
+    return new Promise<void>((done) =>
+      requestAnimationFrame(() => {
+        expect(document.activeElement === screen.getByRole('searchbox', { name: 'Filter files' })).toBe(taken);
+        done();
+      }),
+    );
+  });
+
   it('expands the ancestors of the selected file, also when the selection changes', () => {
     const { rerender } = render(<Tree selected="src/lib/b.ts" />);
     expect(rows()).toEqual(['docs', 'src', 'src/lib', 'src/lib/a.ts', 'src/lib/b.ts', 'src/app.ts', 'README.md']);

@@ -64,6 +64,21 @@ export function FileTree({ repo, files, selected, onOpen }: FileTreeProps) {
   const [filter, setFilter] = useState('');
   const [current, setCurrent] = useState<string | null>(null);
   const rowRefs = useRef(new Map<string, HTMLDivElement>());
+  const filterRef = useRef<HTMLInputElement>(null);
+  // With no file open the screen's hint says to type in the filter: it takes the keyboard when the
+  // tree first shows, from nobody or from the screen's heading, never from where the user put it.
+  useEffect(() => {
+    if (selected) return;
+    const take = () => {
+      const held = document.activeElement;
+      if (!held || held === document.body || !held.isConnected || held.matches('#main-view h1, #main-view h2')) filterRef.current?.focus();
+    };
+    take();
+    // again after the frame has moved the keyboard to the heading of the screen it opened
+    const frame = requestAnimationFrame(take);
+    return () => cancelAnimationFrame(frame);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- as the tree first shows
+  }, []);
   // Set by a key press, so only a move the user made takes the focus; the count
   // runs the focus again when a move lands on the row already current.
   const focusNext = useRef(false);
@@ -190,6 +205,7 @@ export function FileTree({ repo, files, selected, onOpen }: FileTreeProps) {
   return (
     <div className="code-tree">
       <input
+        ref={filterRef}
         className="code-input code-tree__filter"
         type="search"
         aria-label="Filter files"

@@ -311,7 +311,8 @@ export function FileViewer({ taskId, file, siblings, onFullWindow, onClose, onCo
           </p>
         )}
       </header>
-      <div className="file-viewer__body">
+      {/* focusable, so PageDown, End and the arrows scroll what it shows: a PDF, a page, a diagram */}
+      <div className="file-viewer__body" tabIndex={0} role="region" aria-label={`Contents of ${visible_text(file.path)}`}>
         <Body kind={kind} file={file} artifactId={artifactId} previousId={previous?.artifactId ?? null} mode={effectiveMode} scripts={scripts} siblings={siblings} />
       </div>
     </section>

@@ -85,6 +85,8 @@ describe('FileViewer', () => {
     fireEvent.click(screen.getByRole('button', { name: 'Compare' }));
     expect(screen.getByRole('button', { name: 'Compare' }).getAttribute('title')).toBe('What changed since version 2');
     await waitFor(() => expect(document.querySelector('.file-viewer__body')?.textContent).toMatch(/two.*TWO|TWO.*two/s));
+    // what it shows is in the tab order, so the keys that scroll reach it
+    expect(screen.getByRole('region', { name: 'Contents of CHANGES.txt' }).tabIndex).toBe(0);
     fireEvent.change(select, { target: { value: '1' } });
     expect(screen.queryByRole('button', { name: 'Compare' })).toBeNull();
     await screen.findByText('one');

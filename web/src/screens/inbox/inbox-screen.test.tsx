@@ -11,17 +11,22 @@ import { MentionsSection } from './mentions-section';
 const failed = (id: string) => task({ id, title: `Task ${id}`, state: 'failed', stateReason: 'The tests kept failing' });
 
 function mount(tasks: Task[], approvals: Approval[] = [], extra: Record<string, (...a: never[]) => unknown> = {}) {
+  // the reply holds every dismissal still current, those made before too
+  const held: unknown[] = [];
   const client = fake_client({
-    dismissInbox: (items: { taskId?: string; approvalId?: string }[]) => ({
-      dismissals: items.map((i) => ({
-        key: i.approvalId ? `approval:${i.approvalId}` : `task:${i.taskId}`,
-        approvalId: i.approvalId ?? null,
-        taskId: i.taskId ?? 't0',
-        state: i.taskId ? (tasks.find((t) => t.id === i.taskId)?.state ?? null) : null,
-        dismissedAt: '2025-01-01T10:00:00.000Z',
-        by: 'owner',
-      })),
-    }),
+    dismissInbox: (items: { taskId?: string; approvalId?: string }[]) => {
+      for (const i of items) {
+        held.push({
+          key: i.approvalId ? `approval:${i.approvalId}` : `task:${i.taskId}`,
+          approvalId: i.approvalId ?? null,
+          taskId: i.taskId ?? 't0',
+          state: i.taskId ? (tasks.find((t) => t.id === i.taskId)?.state ?? null) : null,
+          dismissedAt: '2025-01-01T10:00:00.000Z',
+          by: 'owner',
+        });
+      }
+      return { dismissals: [...held] };
+    },
     restoreInbox: () => ({ dismissals: [] }),
     listSocialMentions: () => ({ mentions: [] }),
     ...extra,
@@ -47,6 +52,22 @@ describe('InboxScreen', () => {
     await waitFor(() => expect(dismissed(client)).toEqual([[{ taskId: 't1' }]]));
     expect(screen.queryByRole('alertdialog')).toBeNull();
     expect(await screen.findByText('1 need you')).toBeTruthy();
+  });
+
+  it('gives the keyboard to the next entry as one is dismissed, the one before at the end, then the list', async () => {
+    mount([failed('t1'), failed('t2'), failed('t3')]);
+    const button = (id: string) => screen.getByRole('button', { name: `Dismiss: Task ${id}` });
+    const dismiss = async (id: string) => {
+      button(id).focus();
+      fireEvent.click(button(id));
+      await waitFor(() => expect(screen.queryByRole('button', { name: `Dismiss: Task ${id}` })).toBeNull());
+    };
+    await dismiss('t2');
+    expect(document.activeElement).toBe(button('t3'));
+    await dismiss('t3');
+    expect(document.activeElement).toBe(button('t1'));
+    await dismiss('t1');
+    expect(document.activeElement).toBe(screen.getByRole('region', { name: 'Inbox entries' }));
   });
 
   it('asks first with two failures, on the failures only', async () => {

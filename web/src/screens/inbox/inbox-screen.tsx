@@ -1,7 +1,7 @@
 import './inbox.css';
 
 const entry_key = (e: InboxEntry) => e.key;
-import { useState, type ReactNode } from 'react';
+import { useRef, useState, type ReactNode } from 'react';
 import { ApprovalCard } from '../../conversation/cards/approval-card';
 import { RaiseBudgetForm } from '../../conversation/cards/raise-budget-form';
 import { useThreadSlots } from '../../conversation/thread/slots';
@@ -62,18 +62,26 @@ function EntryHead({ entry, task, sub, onOpen, onError }: {
   const title = entry_title(entry, task);
   const action = entry_action(entry);
   const tone = task ? task_state_info(task.state, task.kind === 'general').tone : null;
+  const head = useRef<HTMLDivElement>(null);
   const dismiss = async () => {
     setBusy(true);
     onError(null);
+    // The keyboard goes on to the next entry's own button (the one before at the end, else the list),
+    // where it went nowhere as the entry left, and the next key was the page's.
+    const item = head.current?.closest('li');
+    const held = item?.contains(document.activeElement) ?? false;
+    const next = item?.nextElementSibling ?? item?.previousElementSibling ?? null;
+    const list = item?.closest<HTMLElement>('.inbox__body') ?? null;
     try {
       await store.dismissInbox([entry_ref(entry)]);
+      if (held) (next?.querySelector<HTMLElement>('.inbox-entry__head button:last-child') ?? list)?.focus();
     } catch (error) {
       onError(error_message(error));
       setBusy(false);
     }
   };
   return (
-    <div className="inbox-entry__head">
+    <div ref={head} className="inbox-entry__head">
       <button type="button" className="inbox-entry__open" disabled={!task} onClick={() => task && onOpen(task.id)}>
         {tone && tone !== 'neutral' && <Dot tone={tone} label={task ? task_state_info(task.state, task.kind === 'general').label : undefined} />}
         <span className="inbox-entry__title">{title}</span>{' '}

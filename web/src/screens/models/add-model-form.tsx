@@ -1,4 +1,4 @@
-import { useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import type { Endpoint } from '../../api/records/models';
 import { endpoint_vault_name, propose_coding_model, propose_endpoint_name, same_server } from './model-servers';
@@ -283,8 +283,14 @@ function EndpointForm({ server, endpoints, secret, onAdded }: {
 
 function AddedNote({ added }: { added: Added }) {
   const refs = added.qualifications.map((q) => q.ref);
+  const note = useRef<HTMLDivElement>(null);
+  // Add endpoint left the page with its form: the keyboard goes on to what came of it, not to the page.
+  useEffect(() => {
+    const held = document.activeElement;
+    if (!held || held === document.body || !held.isConnected) note.current?.focus();
+  }, []);
   return (
-    <div className="models-added" role="status">
+    <div ref={note} className="models-added" role="status" tabIndex={-1}>
       <strong>Added</strong>
       <p>
         {added.endpoint.name} at {added.endpoint.baseUrl}

@@ -126,12 +126,15 @@ describe('adding a pasted server with a key', () => {
     expect(client.count('addEndpoint')).toBe(0);
 
     fireEvent.change(name, { target: { value: 'box2' } });
+    within(form).getByRole('button', { name: 'Add endpoint' }).focus();
     await act(async () => fireEvent.click(within(form).getByRole('button', { name: 'Add endpoint' })));
     expect(vault_calls(client).slice(before)).toEqual(['setSecret endpoint-box2']);
     expect(client.calls.find(([n]) => n === 'addEndpoint')![1][0]).toEqual({
       name: 'box2', url: 'http://192.168.1.20:8000/v1', style: 'openai-chat', auth: { vault: 'endpoint-box2' }, models: ['qwen3-coder'], coder: 'qwen3-coder',
     });
     expect(screen.getByText('box2 at http://192.168.1.20:8000/v1 — coder role: box2:qwen3-coder')).toBeInTheDocument();
+    // the button that had the keyboard left with its form; what came of it has it now
+    expect(document.activeElement).toBe(screen.getByText('Added').closest('[role="status"]'));
   });
 
   it('says why a name is refused, and a later success clears an earlier failed look-up', async () => {

@@ -1,6 +1,7 @@
 import { useEffect, useRef, useState, type FormEvent, type KeyboardEvent } from 'react';
 import { error_message, useVantrelStore } from '../../store/hooks';
 import { Button } from '../../ui';
+import { steer_reply_text } from '../../model/work-texts';
 import { reply_steer_text, type Finding, type LineComment } from './review-model';
 
 export interface HeldComment extends LineComment {
@@ -13,7 +14,7 @@ export interface LineNotesProps {
   line: number;
   findings: readonly Finding[];
   comments: readonly HeldComment[];
-  /** Set when the send with Request changes failed: the comments were not sent. */
+  /** Set when the send with Request changes failed: the comments were not sent. A comment is held until that send. */
   sendError?: string | null;
   drafting: boolean;
   onAdd: (text: string) => void;
@@ -32,9 +33,9 @@ function FindingReply({ taskId, file, line, finding }: { taskId: string; file: s
     setBusy(true);
     setResult(null);
     try {
-      await store.steer(taskId, reply_steer_text(file, line, finding.comment, text));
+      const reply = await store.steer(taskId, reply_steer_text(file, line, finding.comment, text));
       setText('');
-      setResult({ ok: true, text: 'Sent to the agent' });
+      setResult({ ok: true, text: steer_reply_text(reply, 'Sent to the agent') });
     } catch (error) {
       setResult({ ok: false, text: error_message(error) });
     } finally {
@@ -117,7 +118,7 @@ export function LineNotes({ taskId, file, line, findings, comments, sendError = 
       {comments.map((c) => (
         <div key={c.id} className="line-notes__note line-notes__note--own">
           <p className="line-notes__who">
-            <span className="line-notes__you">You</span> <span className="line-notes__where">{sendError ? 'not sent yet' : 'sent with Request changes'}</span>
+            <span className="line-notes__you">You</span> <span className="line-notes__where">{sendError ? 'not sent yet' : 'goes with Request changes'}</span>
             <Button size="sm" variant="ghost" className="line-notes__remove" aria-label={`Remove your comment on line ${line}`} onClick={() => onRemove(c.id)}>
               Remove
             </Button>

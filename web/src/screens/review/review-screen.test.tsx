@@ -81,6 +81,8 @@ describe('ReviewScreen', () => {
     ctrlEnter(box);
     expect(screen.queryByRole('textbox', { name: 'Your comment on line 2' })).toBeNull();
     expect(screen.getByText('Keep it at 2')).toBeTruthy();
+    // held until Request changes sends it, and said so
+    expect(screen.getByText('goes with Request changes')).toBeTruthy();
     expect(client.count('decideApproval')).toBe(0);
 
     const extra = screen.getByRole('textbox', { name: 'Anything else for the agent' });
@@ -94,6 +96,16 @@ describe('ReviewScreen', () => {
     expect(steers(client)).toEqual(['Please make these changes before I approve:\n- src/a.ts:2: Keep it at 2\nThanks']);
     expect(screen.queryByText('Keep it at 2')).toBeNull();
     expect((extra as HTMLTextAreaElement).value).toBe('');
+  });
+
+  it('says a finished task took the comments as the next turn of its session', async () => {
+    mount({ delivery: false, steer: () => ({ delivery: 'new_round', taskId: 'next-turn' }) });
+    fireEvent.click(await screen.findByRole('button', { name: 'Comment on line 2' }));
+    fireEvent.change(screen.getByRole('textbox', { name: 'Your comment on line 2' }), { target: { value: 'Keep it at 2' } });
+    fireEvent.click(screen.getByRole('button', { name: 'Add comment' }));
+    fireEvent.click(screen.getByRole('button', { name: 'Request changes' }));
+    expect(await screen.findByText('Started the session’s next turn on top of its work')).toBeTruthy();
+    expect(screen.queryByText('Keep it at 2')).toBeNull();
   });
 
   it('keeps the comments as drafts with the error when the send fails, and a later send clears it', async () => {
@@ -111,7 +123,7 @@ describe('ReviewScreen', () => {
     expect(await screen.findByText('Not sent: This task has already ended')).toBeTruthy();
     expect(screen.getByText('Keep it at 2')).toBeTruthy();
     expect(screen.getByText('not sent yet')).toBeTruthy();
-    expect(screen.queryByText('sent with Request changes')).toBeNull();
+    expect(screen.queryByText('goes with Request changes')).toBeNull();
 
     refuse = false;
     fireEvent.click(screen.getByRole('button', { name: 'Request changes' }));

@@ -5,6 +5,7 @@ import { check_duration, check_name, check_outcome, first_error } from '../../mo
 import { duration, money } from '../../model/format';
 import { MODEL_KIND_LABELS, model_label } from '../../model/model-refs';
 import type { Approval, Artifact, Task } from '../../model/records';
+import { steer_reply_text } from '../../model/work-texts';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { useKeyedQuery } from '../../store/keyed-query';
 import { useArtifactContent, useArtifactReport } from '../../store/screen-hooks';
@@ -65,9 +66,10 @@ function Review({ task, findings }: { task: Task; findings: Findings | null }) {
     setBusy(index);
     setStatus(null);
     try {
-      if (task.reviewOf) await store.fixFinding(task.id, index);
-      else await store.steer(task.id, fix_steer_text(finding));
-      setStatus({ ok: true, text: 'Asked the agent to fix it' });
+      if (task.reviewOf) {
+        await store.fixFinding(task.id, index);
+        setStatus({ ok: true, text: 'Asked the agent to fix it' });
+      } else setStatus({ ok: true, text: steer_reply_text(await store.steer(task.id, fix_steer_text(finding)), 'Asked the agent to fix it') });
     } catch (error) {
       setStatus({ ok: false, text: error_message(error) });
     } finally {
@@ -153,13 +155,13 @@ function Actions({ task, delivery, comments, onSent, onSendFailed, onBack }: Pic
   const n = comments.length;
   const canRequest = n > 0 || text.trim() !== '';
 
-  const run = async (work: () => Promise<unknown>, done: string, after?: () => void, failed?: (text: string) => void) => {
+  const run = async (work: () => Promise<unknown>, done: string | ((reply: unknown) => string), after?: () => void, failed?: (text: string) => void) => {
     if (busy) return;
     setBusy(true);
     setStatus(null);
     try {
-      await work();
-      setStatus({ ok: true, text: done });
+      const reply = await work();
+      setStatus({ ok: true, text: typeof done === 'string' ? done : done(reply) });
       after?.();
     } catch (error) {
       const text = error_message(error);
@@ -177,7 +179,7 @@ function Actions({ task, delivery, comments, onSent, onSendFailed, onBack }: Pic
     onSendFailed?.(null);
     void run(
       () => store.steer(task.id, review_request_text(comments, text)),
-      'Sent to the agent as one message',
+      (reply) => steer_reply_text(reply, 'Sent to the agent as one message'),
       () => {
         setText('');
         onSent();

@@ -23,9 +23,19 @@ export function useLiveDiff(task: Task, blocks: readonly Turn['blocks'][number][
 
 export function DiffTab({ task, detail, blocks, onReview }: { task: Task; detail: TaskDetail | undefined; blocks: readonly Turn['blocks'][number][]; onReview?: (() => void) | undefined }) {
   const live = useLiveDiff(task, blocks);
+  const kept = detail ? latest_artifact(detail.artifacts, 'diff') : null;
   if (!is_ended(task)) {
     const d = live.data;
     if (!d) return <p className="muted">{live.error ?? 'Reading the changes so far'}</p>;
+    // Nothing changed in the sandbox yet, but a diff kept of the work so far: that one, not "No changes yet."
+    if (!d.diff.trim() && kept) {
+      return (
+        <div className="diff-tab">
+          <p className="muted">As the last round left them</p>
+          <ArtifactDiff id={kept.id} repo={task.repo} taskId={task.id} />
+        </div>
+      );
+    }
     return (
       <div className="diff-tab">
         <p className="muted">{d.live ? 'Live: updates while the agent works' : 'As the last round left them'}</p>
@@ -33,7 +43,7 @@ export function DiffTab({ task, detail, blocks, onReview }: { task: Task; detail
       </div>
     );
   }
-  const artifact = detail ? latest_artifact(detail.artifacts, 'diff') : null;
+  const artifact = kept;
   const extra = detail ? folder_diffs_of(detail) : [];
   if (!artifact && extra.length === 0) return <p className="muted">No changes yet.</p>;
   return (

@@ -363,7 +363,18 @@ export function RewindDialog({ sessionId, checkpoints, loading, error, onClose, 
         <div className="rewind-dialog__fork">
           <label>
             <span>Or fork a new session from here</span>
-            <input type="text" value={prompt} placeholder="Its first message; this session stays as it is" onChange={(e) => setPrompt(e.target.value)} />
+            <input
+              type="text"
+              value={prompt}
+              placeholder="Its first message; this session stays as it is"
+              onChange={(e) => setPrompt(e.target.value)}
+              onKeyDown={(e) => {
+                // Enter forks, as Fork beside it does; an input method's Enter is its own
+                if (e.key !== 'Enter' || e.nativeEvent.isComposing) return;
+                e.preventDefault();
+                if (!busy) void fork();
+              }}
+            />
           </label>
           <button type="button" className="v-btn v-btn--secondary v-btn--sm" disabled={busy || !point || !prompt.trim()} onClick={() => void fork()}>
             Fork

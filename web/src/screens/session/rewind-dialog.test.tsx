@@ -55,14 +55,16 @@ describe('RewindDialog', () => {
     });
   });
 
-  it('a point worked out from earlier turns is marked, a message point only forks', async () => {
+  it.each([['Fork'], ['Enter in its box']])('a point worked out from earlier turns is marked, a message point only forks, by %s', async (how) => {
     const { client, onForked } = await show();
     expect(screen.getByRole('radio', { name: /Before turn 2.*worked out from the turns before/ })).toBeTruthy();
     fireEvent.click(screen.getByRole('radio', { name: /Your message/ }));
     expect(screen.getByText(/A message you sent inside a turn/)).toBeTruthy();
     for (const b of screen.getAllByRole('button', { name: /^Restore|^Summarize/ })) expect((b as HTMLButtonElement).disabled).toBe(true);
-    fireEvent.change(screen.getByPlaceholderText('Its first message; this session stays as it is'), { target: { value: 'Try it another way' } });
-    fireEvent.click(screen.getByRole('button', { name: 'Fork' }));
+    const box = screen.getByPlaceholderText('Its first message; this session stays as it is');
+    fireEvent.change(box, { target: { value: 'Try it another way' } });
+    if (how === 'Fork') fireEvent.click(screen.getByRole('button', { name: 'Fork' }));
+    else fireEvent.keyDown(box, { key: 'Enter' });
     await vi.waitFor(() => expect(onForked).toHaveBeenCalled());
     expect(client.calls.find(([n]) => n === 'forkSession')?.[1]).toEqual(['s1', { checkpointId: 'p3', prompt: 'Try it another way' }]);
   });

@@ -149,22 +149,51 @@ describe('SessionView', () => {
     expect(await screen.findByTestId('confetti')).toBeTruthy();
   });
 
-  it('keeps the keyboard in the prompt box when the work ends and the dock gives way to the composer', async () => {
-    await mount([task({ id: 'k1', state: 'in_progress' })]);
+  it('keeps the keyboard and the draft in the prompt box when the work ends and the dock gives way to the composer', async () => {
+    const next = task({ id: 'k2', sessionId: 'k1', turn: 2, state: 'in_progress' });
+    await mount([task({ id: 'k1', state: 'in_progress' })], { continueSession: () => next });
     const dock = await vi.waitFor(() => {
       const box = document.querySelector<HTMLTextAreaElement>('[data-vantrel-prompt]');
       expect(box).not.toBeNull();
       return box!;
     });
     dock.focus();
+    fireEvent.change(dock, { target: { value: 'then add a test for it' } });
+    dock.setSelectionRange(9, 14);
     act(() =>
       client.last().event({ seq: 1, at: '2026-01-01T10:10:00Z', type: 'task.state_changed', data: { taskId: 'k1', from: 'in_progress', to: 'done', reason: null } } as SupervisorEvent),
     );
-    await vi.waitFor(() => {
-      const box = document.querySelector<HTMLTextAreaElement>('[data-vantrel-prompt]');
-      expect(box).not.toBe(dock);
-      expect(document.activeElement).toBe(box);
+    const box = await vi.waitFor(() => {
+      const next = screen.getByRole('textbox', { name: 'Reply in this session' }) as HTMLTextAreaElement;
+      expect(document.activeElement).toBe(next);
+      return next;
     });
+    expect([box.value, box.selectionStart, box.selectionEnd]).toEqual(['then add a test for it', 9, 14]);
+    // the draft is the composer's own now: Enter sends it as the next turn, and the dock of that turn
+    // starts empty, since what was sent is gone from the box
+    fireEvent.keyDown(box, { key: 'Enter' });
+    await vi.waitFor(() => expect(client.calls.find(([n]) => n === 'continueSession')?.[1][1]).toMatchObject({ prompt: 'then add a test for it' }));
+    const steer = await screen.findByRole('textbox', { name: `Message the agent working on ${next.title}` });
+    expect((steer as HTMLTextAreaElement).value).toBe('');
+  });
+
+  it('says the open session is not found once it is deleted elsewhere, where it kept loading', async () => {
+    let gone = false;
+    const shown = task({ id: 'g1', state: 'done' });
+    await mount([shown], {
+      listTasks: () => ({ tasks: gone ? [] : [shown] }),
+      getTask: () => {
+        if (gone) throw new Error('No task with the id g1');
+        return detail(shown);
+      },
+    });
+    await screen.findByRole('region', { name: 'Session' });
+    gone = true;
+    act(() =>
+      client.last().event({ seq: 1, at: '2026-01-01T10:10:00Z', type: 'session.deleted', data: { sessionId: 'g1', taskIds: ['g1'], title: 'x', repo: 'web', guestId: null, by: 'owner' } } as SupervisorEvent),
+    );
+    expect(await screen.findByText('Task not found')).toBeTruthy();
+    expect(screen.getByText('No task with the id g1')).toBeTruthy();
   });
 
   it('opens a finished task without confetti, and none when the preference is off', async () => {

@@ -4,6 +4,7 @@ import { QuestionCard } from '../../conversation/cards/question-card';
 import { Composer, type ComposerDraft } from '../../conversation/composer/composer';
 import { NoModelBanner } from '../../conversation/composer/no-model-banner';
 import { SessionDock } from '../../conversation/composer/session-dock';
+import type { CarriedText } from '../../conversation/composer/use-prompt-box';
 import { recap_text, should_recap_on_return } from '../../conversation/input/command-texts';
 import { motion_allowed, useChatLayout } from '../../conversation/renderers/appearance';
 import { session_needs, useTurns } from '../../conversation/thread/session-host';
@@ -89,6 +90,9 @@ function useSession(taskId: string | null) {
   const sessionTasks = useMemo(() => (task ? turns_of_session(tasks, task) : []), [tasks, task]);
   const [failure, setFailure] = useState<{ id: string; error: string } | null>(null);
   const ids = sessionTasks.map((t) => t.id).join('\n') || taskId || '';
+  // A task that goes from the store (its session deleted elsewhere) is asked for again, which tells
+  // that it is gone, where the view waited for it without end.
+  const present = task !== undefined;
   useEffect(() => {
     if (!ids) return;
     let current = true;
@@ -101,7 +105,7 @@ function useSession(taskId: string | null) {
     return () => {
       current = false;
     };
-  }, [ids, store, online, taskId]);
+  }, [ids, store, online, taskId, present]);
   return { task, sessionTasks, failure: failure && failure.id === taskId && !task ? failure.error : null };
 }
 
@@ -300,6 +304,8 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
   const [rewindNote, setRewindNote] = useState<string | null>(null);
   const [draft, setDraft] = useState<ComposerDraft | null>(null);
   const inputRef = useRef<HTMLTextAreaElement | null>(null);
+  // what is typed goes on from the dock to the composer and back
+  const carry = useRef<CarriedText | null>(null);
   const live = useLiveActivity(newest);
   const burst = useFinishBurst(current, flags.confetti);
   const sid = current ? session_id(current) : null;
@@ -476,9 +482,9 @@ function OpenSession({ taskId, chat, mode, navigate, onTab, levelBanner }: {
           <div className="session-dock">
             <LiveAgentLine turn={newest} />
             {is_ended(current) || betweenTurns ? (
-              <Composer session={current} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} draft={draft} onRewind={openRewind} onCreated={openTask} agentName={agent} />
+              <Composer session={current} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} draft={draft} onRewind={openRewind} onCreated={openTask} agentName={agent} carry={carry} />
             ) : (
-              <SessionDock task={current} steps={steps} events={events} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} agentName={agent} />
+              <SessionDock task={current} steps={steps} events={events} mode={mode ?? current.mode ?? 'auto_edit'} inputRef={inputRef} agentName={agent} carry={carry} />
             )}
             {chat && is_ended(current) && <p className="session-dock__hint muted">Enter sends · Shift Enter new line</p>}
           </div>

@@ -74,6 +74,31 @@ describe('setup guide', () => {
     expect(document.activeElement).toBe(screen.getByRole('heading', { level: 2 }));
   });
 
+  it('arrow keys move through every cloud choice, ChatGPT only checked on the way, and Continue goes on to its step', async () => {
+    localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'claude' }));
+    mount({ systemChecks: () => CHECKS(true) });
+    await act(async () => {});
+    const radios = screen.getAllByRole('radio');
+    // as a browser moves a radio group: the key on the focused choice, then a click on the next
+    const arrow = (from: number, to: number) => {
+      fireEvent.keyDown(radios[from]!, { key: 'ArrowDown' });
+      fireEvent.click(radios[to]!);
+    };
+    arrow(0, 1);
+    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('Cloud models');
+    expect((radios[1] as HTMLInputElement).checked).toBe(true);
+    for (const at of [2, 3, 4]) {
+      arrow(at - 1, at);
+      expect((radios[at] as HTMLInputElement).checked).toBe(true);
+    }
+    expect(setup_progress().steps.claude).toBe('todo');
+    fireEvent.keyDown(radios[4]!, { key: 'ArrowUp' });
+    fireEvent.click(radios[1]!);
+    fireEvent.click(screen.getByRole('button', { name: 'Continue' }));
+    expect(screen.getByRole('heading', { level: 2 }).textContent).toBe('ChatGPT and Codex');
+    expect(setup_progress().steps.claude).toBe('skipped');
+  });
+
   it('a cloud choice made before the Claude settings load is saved once they do, and Continue says what it waits for', async () => {
     localStorage.setItem(SETUP_KEY, JSON.stringify({ current: 'claude' }));
     const side = (mode: string) => ({ mode, model: 'claude-sonnet', effort: null });

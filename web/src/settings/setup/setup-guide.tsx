@@ -46,6 +46,7 @@ import './setup-guide.css';
 import { ErrorLine } from '../../ui/error-line';
 
 type CloudChoice = (typeof CLOUD_CHOICES)[number]['id'];
+const ARROW_KEYS = new Set(['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
 
 const MARK = { done: '✓', skipped: '–' } as const;
 
@@ -271,18 +272,38 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
     setChoice(id);
     setTest({ state: 'idle' });
     setChooseError(null);
-    if (id === 'chatgpt') onChatGpt();
   };
+  // An arrow key moves through the choices, checking each on the way: ChatGPT passed so is only
+  // checked, and Continue goes on to its step; clicked, or pressed with Space, it goes there at once.
+  const arrowed = useRef(false);
+  const go_on = choice === 'chatgpt' ? onChatGpt : onDone;
 
   return (
     <div className="settings-stack">
-      <fieldset className="settings-stack">
+      <fieldset
+        className="settings-stack"
+        onKeyDown={(e) => {
+          arrowed.current = ARROW_KEYS.has(e.key);
+        }}
+        onPointerDown={() => {
+          arrowed.current = false;
+        }}
+      >
         <legend id={groupId} className="settings-panel__heading">
           Which cloud model should plan and review?
         </legend>
         {CLOUD_CHOICES.map((c) => (
           <label key={c.id} className="settings-check">
-            <input type="radio" name={`${groupId}-cloud`} checked={choice === c.id} onChange={() => pick(c.id)} />
+            <input
+              type="radio"
+              name={`${groupId}-cloud`}
+              checked={choice === c.id}
+              onClick={() => {
+                if (c.id === 'chatgpt' && !arrowed.current) onChatGpt();
+                arrowed.current = false;
+              }}
+              onChange={() => pick(c.id)}
+            />
             <span>
               <span className="settings-check__label">{c.label}</span>
               <span className="settings-check__help">{c.description}</span>
@@ -309,7 +330,7 @@ function CloudStep({ onChatGpt, onDone }: { onChatGpt: () => void; onDone: () =>
         </div>
       )}
       <div className="settings-panel__row">
-        <Button variant="primary" disabled={!usable} onClick={onDone} aria-describedby={reason ? `${groupId}-wait` : undefined}>
+        <Button variant="primary" disabled={!usable && choice !== 'chatgpt'} onClick={go_on} aria-describedby={reason ? `${groupId}-wait` : undefined}>
           Continue
         </Button>
         {reason && !chooseError && (
