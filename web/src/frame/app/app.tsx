@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState, type CSSProperties, type Mous
 import { task_session_id } from '../../api/records/task';
 import { persist_last_state } from '../../desktop/last-state';
 import { on_shell_command } from '../../desktop/commands';
-import { ApprovalNotifications, AutomationToasts } from '../../desktop/desktop-notices';
+import { ApprovalNotifications, AutomationToasts, SpokenNotices } from '../../desktop/desktop-notices';
 import { StartupLineBar } from '../../desktop/startup-line-bar';
 import { update_status_store } from '../../desktop/update-status';
 import { store_window_size } from '../../desktop/windows';
@@ -28,6 +28,7 @@ import { useRoute } from '../routes/use-route';
 import { focus_card, focus_prompt, go_with_focus, newest_turn, open_conversation, settle_focus, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
 import { lazy_screen } from '../../ui/lazy-screen';
+import { LiveAnnouncer } from '../../ui/announcer';
 import { next_likely_view, preload_view, Screen } from './screens';
 import { SidebarHost } from '../sidebar/sidebar-host';
 import type { PaletteAction } from '../search/go-to';
@@ -370,6 +371,10 @@ function Frame() {
           <FullWindowViewer request={openFile} onClose={() => setOpenFile(null)} />
         </FramePart>
       )}
+      <FramePart name="spoken notices" quiet>
+        <LiveAnnouncer />
+        <SpokenNotices />
+      </FramePart>
       {!detached && (
         <>
           <FramePart name="notices" quiet>

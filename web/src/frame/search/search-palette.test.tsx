@@ -80,4 +80,18 @@ describe('SearchPalette', () => {
     fireEvent.keyDown(input, { key: 'Enter' });
     expect(localStorage.getItem('vantrel.search.recent')).toBe('["beta"]');
   });
+
+  it('says itself as it opens, the row the arrows reach, and the count once a search settles', async () => {
+    const client = fake_client({ searchSessions: () => ({ hits: [] }), searchChats: () => ({ hits: [] }), listChats: () => ({ chats: [] }) });
+    const spoken = () => document.querySelector('[data-vantrel-announcer]')?.textContent;
+    const { input, type } = mount(client);
+    await act(async () => vi.advanceTimersByTime(300));
+    expect(spoken()).toMatch(/^Search\. New session, Start a new task, Commands, 1 of \d+$/);
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
+    expect(spoken()).toMatch(/^Keyboard shortcuts, Every shortcut, Commands, 2 of \d+$/);
+    type('settings');
+    await act(async () => vi.advanceTimersByTime(180));
+    await flush();
+    expect(spoken()).toMatch(/^\d+ results\. Settings, Every setting, searchable, Settings, 1 of \d+$/);
+  });
 });
