@@ -1,35 +1,34 @@
-import { act, render } from '@testing-library/react';
+import { act, render, screen } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 
-import { announce, LiveAnnouncer } from './announcer';
+import { announce, last_announcement, LiveAnnouncer } from './announcer';
 
-const region = () => document.querySelector<HTMLElement>('[data-vantrel-announcer]');
+const host = () => document.querySelector<HTMLElement>('[data-vantrel-announcer]');
 
 describe('the announcer', () => {
-  it('puts each message in a new element of a live region that was there before it', () => {
+  it('says each message in a live region that was there before it, out of the page’s own text', () => {
     render(<LiveAnnouncer />);
-    const live = region()!;
-    expect(live).toHaveAttribute('aria-live', 'assertive');
+    const mounted = host();
+    expect(mounted).not.toBeNull();
     announce('A card waits');
-    const first = live.firstElementChild;
-    announce('A card waits');
-    // The same words again are a new element, which is what the screen reader is told of.
-    expect(live.firstElementChild).not.toBe(first);
-    expect(live.children).toHaveLength(1);
-    expect(live).toHaveTextContent('A card waits');
+    expect(last_announcement()).toBe('A card waits');
+    // The message is not a second copy in the page for a query (or a test) to meet.
+    expect(screen.queryByText('A card waits')).toBeNull();
     announce('   ');
-    expect(live).toHaveTextContent('A card waits');
-    expect(region()).toBe(live);
+    expect(last_announcement()).toBe('A card waits');
+    announce('Finished: Move the runner');
+    expect(last_announcement()).toBe('Finished: Move the runner');
+    expect(host()).toBe(mounted);
   });
 
   it('makes its region on the first message when none was mounted, and speaks once it is watched', () => {
     vi.useFakeTimers();
     try {
-      region()?.remove();
-      announce('Finished: Move the runner');
-      expect(region()).toBeEmptyDOMElement();
+      host()?.remove();
+      announce('Failed: Move the runner');
+      expect(last_announcement()).not.toBe('Failed: Move the runner');
       act(() => void vi.advanceTimersByTime(250));
-      expect(region()).toHaveTextContent('Finished: Move the runner');
+      expect(last_announcement()).toBe('Failed: Move the runner');
     } finally {
       vi.useRealTimers();
     }

@@ -6,34 +6,47 @@ import { useEffect } from 'react';
 // text, is a new element added to a live region that is already in the page. So there is one such
 // region, mounted with the frame, and every message is a new paragraph put in it.
 
-const REGION = 'data-vantrel-announcer';
+const HOST = 'data-vantrel-announcer';
 // A region made by the first message is too new to be watched: its first paragraph waits a moment.
 const NEW_REGION_DELAY_MS = 250;
 
-function region(): { el: HTMLElement; fresh: boolean } {
-  const found = document.querySelector<HTMLElement>(`[${REGION}]`);
-  if (found) return { el: found, fresh: false };
-  const el = document.createElement('div');
-  el.setAttribute(REGION, '');
-  el.setAttribute('aria-live', 'assertive');
-  el.className = 'v-sr-only';
-  document.body.appendChild(el);
-  return { el, fresh: true };
+// The region sits in a closed shadow root: the screen reader reads it as part of the page, while the
+// page's own text (and every query of it, a test's included) never meets a second copy of a message.
+let held: { host: HTMLElement; live: HTMLElement } | null = null;
+let said = '';
+
+function region(): { live: HTMLElement; fresh: boolean } {
+  if (held?.host.isConnected) return { live: held.live, fresh: false };
+  const host = document.createElement('div');
+  host.setAttribute(HOST, '');
+  host.className = 'v-sr-only';
+  const live = document.createElement('div');
+  live.setAttribute('aria-live', 'assertive');
+  host.attachShadow({ mode: 'closed' }).appendChild(live);
+  document.body.appendChild(host);
+  held = { host, live };
+  return { live, fresh: true };
 }
 
 /** Says the text to the screen reader now, interrupting what it says; blank texts say nothing. */
 export function announce(text: string): void {
   const message = text.trim();
   if (message === '' || typeof document === 'undefined') return;
-  const { el, fresh } = region();
+  const { live, fresh } = region();
   const put = () => {
     const line = document.createElement('p');
     line.textContent = message;
     // Only the newest is kept: reading the page later finds one line, not a history.
-    el.replaceChildren(line);
+    live.replaceChildren(line);
+    said = message;
   };
   if (fresh) setTimeout(put, NEW_REGION_DELAY_MS);
   else put();
+}
+
+/** What the announcer said last: the region itself is out of the page's reach. */
+export function last_announcement(): string {
+  return said;
 }
 
 /** Mounts the live region with the page, so the first message already lands in a watched region. */

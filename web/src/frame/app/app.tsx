@@ -29,6 +29,7 @@ import { focus_card, focus_prompt, go_with_focus, newest_turn, open_conversation
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
 import { lazy_screen } from '../../ui/lazy-screen';
 import { LiveAnnouncer } from '../../ui/announcer';
+import { useScreenName } from './screen-name';
 import { next_likely_view, preload_view, Screen } from './screens';
 import { SidebarHost } from '../sidebar/sidebar-host';
 import type { PaletteAction } from '../search/go-to';
@@ -139,6 +140,7 @@ function Frame() {
   // focus at all, so typing went nowhere and the first Tab went to the skip link. After a route
   // change a focus that fell to the page (a ticket's link leaves with the list) goes to the new screen.
   const routeKey = format_route(route);
+  useScreenName(routeKey, route.view);
   const opened = useRef(false);
   useEffect(() => {
     settle_focus(route.view, opened.current ? undefined : BOOT_FOCUS_WAIT_MS);
