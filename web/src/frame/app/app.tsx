@@ -16,7 +16,7 @@ import { AppMenu } from '../chrome/app-menu';
 import { ChromeControls, usePauseAll, useStopAll } from '../chrome/controls';
 import { ImagesBanner } from '../chrome/images-banner';
 import { usePaneSize } from '../chrome/pane-sizes';
-import { useShellPrefs } from '../../desktop/shell-prefs';
+import { read_shell_prefs, useShellPrefs } from '../../desktop/shell-prefs';
 import { ShortcutsDialog } from '../chrome/shortcuts-dialog';
 import { StatusLine } from '../chrome/status-line';
 import { StopBanner } from '../chrome/stop-all';
@@ -238,7 +238,12 @@ function Frame() {
     };
     const keydown = (event: KeyboardEvent) => {
       const { route: r, detached: alone } = latest.current;
-      const action = global_key_action(event, { detached: alone, view: r.view, focus: focus_place(document.activeElement) });
+      const action = global_key_action(event, {
+        detached: alone,
+        view: r.view,
+        focus: focus_place(document.activeElement),
+        singleKeys: read_shell_prefs().singleKeys,
+      });
       if (!action) return;
       event.preventDefault();
       perform(action);
