@@ -14,6 +14,7 @@ name and description, and text added to a live region.
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -67,13 +68,15 @@ class Hearing:
     def said(self):
         return [s for s in map(self.spoken, self.events()) if s]
 
-    def wait_heard(self, pattern, what, kind=None):
-        """The first utterance from now on matching pattern; later waits start after it."""
+    def wait_heard(self, pattern, what, kind=None, since=None):
+        """The first utterance from now on (or from the mark `since`) matching pattern; later
+        waits start after it."""
         regex = re.compile(pattern, re.S)
+        start = self.seen if since is None else since
 
         def look():
             events = self.events()
-            for i in range(self.seen, len(events)):
+            for i in range(start, len(events)):
                 said = self.spoken(events[i])
                 if said and regex.search(said) and (kind is None or events[i]["event"] == kind):
                     self.seen = i + 1
@@ -83,6 +86,9 @@ class Hearing:
         try:
             return wait_until(look, what, timeout=HEARD_WAIT_S, interval=0.2)
         except AssertionError:
+            # The whole record stays beside the screenshots, for the person reading the failure.
+            os.makedirs(harness.ARTIFACTS, exist_ok=True)
+            shutil.copy(self.path, os.path.join(harness.ARTIFACTS, "atspi.jsonl"))
             tail = "\n  ".join(self.said()[-25:])
             raise AssertionError(f"never heard {what} ({pattern!r}); the last things said:\n  {tail}") from None
 
@@ -141,8 +147,10 @@ def journey(desktop):
     # The window opens with the focus in the prompt box, and says so.
     hearing.wait_heard(r"(entry|text)", "the prompt box taking the focus", kind="focus")
 
-    # A task that asks a question first, then for an approval.
+    # A solo task that asks a question first, then for an approval (a crew's goal would wait for
+    # its plan to be approved first).
     prompt = "Please ask me which runner, then approve the test run"
+    keys("ctrl+2")
     keys("ctrl+l")
     typed(prompt)
     keys("Return")
@@ -156,13 +164,16 @@ def journey(desktop):
     answer = hearing.wait_heard(r"Vitest", "the focus on the question's first answer", kind="focus")
     assert answer["role"] == "push button", answer
     assert "has a question" in answer["description"] and "Which test runner" in answer["description"], answer
+    answered = hearing.seen
     keys("Return")
 
     approval = hearing.wait_heard(r"^Let the task do this in its sandbox\?: \S", "the approval arriving",
                                   kind="added")
     summary = approval["said"].split(": ", 1)[1]
+    # The answered card hands the focus on to the next one as it arrives; the jump key finds it too.
     keys("ctrl+shift+l")
-    allow = hearing.wait_heard(r"^Allow push button", "the focus on the approval's Allow button", kind="focus")
+    allow = hearing.wait_heard(r"^Allow push button", "the focus on the approval's Allow button", kind="focus",
+                               since=answered)
     assert summary[:40] in allow["description"], allow
     keys("Return")
     hearing.wait_heard(r"^Finished: ", "the task finishing", kind="added")
@@ -170,10 +181,10 @@ def journey(desktop):
 
     # A failure is heard too, with its reason.
     failing = "Make the checks fail"
-    keys("ctrl+n")
-    hearing.wait_heard(r"(entry|text)", "the new session's prompt box", kind="focus")
+    keys("ctrl+n", "ctrl+2", "ctrl+l")
     typed(failing)
     keys("Return")
+    wait_until(lambda: task_titled(failing), "the failing task to start")
     hearing.wait_heard(r"^Failed: .+", "the task failing", kind="added")
 
     # Settings from the palette: the palette, its best row and the screen it opens are all said.
@@ -182,12 +193,19 @@ def journey(desktop):
     typed("Settings")
     hearing.wait_heard(r"results?\. Settings, Every setting, searchable, Settings, 1 of ", "the best row",
                        kind="added")
+    before = window_title(wid)
     keys("Return")
-    hearing.wait_heard(r"^Settings$", "the Settings screen by its name", kind="added")
-    wait_until(lambda: window_title(wid) == "Settings – Vantrel", "the window titled after its screen")
+    # The settings screen opens on its first page: the window takes that page's heading as its
+    # title, and the same name is said.
+    title = wait_until(lambda: (lambda t: t if t != before and t.endswith(" – Vantrel") else None)(window_title(wid)),
+                       "the window titled after the settings screen")
+    hearing.wait_heard(r"^" + re.escape(title.removesuffix(" – Vantrel")) + "$", "the screen by its name",
+                       kind="added")
 
     # Renaming a chat: its menu button found by Tab, the page's own dialog read in full.
-    chat = standin_call(desktop, "GET", "/api/v1/chats")["chats"][0]
+    chat = standin_call(desktop, "POST", "/api/v1/chats", {"text": "Notes for the trip", "model": "claude:sonnet"})["chat"]
+    wait_until(lambda: not standin_call(desktop, "GET", f"/api/v1/chats/{chat['id']}")["chat"].get("replying"),
+               "the chat's reply")
     keys("ctrl+k")
     hearing.wait_heard(r"^Search", "the palette opening again")
     typed(chat["title"])
