@@ -59,9 +59,21 @@ def dialog_of(obj):
     return ""
 
 
+def read_top_level(document):
+    """As a screen reader does when a page has loaded (it counts the page's headings, landmarks and
+    links): it asks for the document's children, and the engine, which makes an accessible object
+    only when asked, then has one for each, a live region at the top of the page among them."""
+    for i in range(safe(document.get_child_count, 0) or 0):
+        child = safe(lambda: document.get_child_at_index(i))
+        if child is not None:
+            safe(child.get_role_name)
+
+
 def on_event(event):
     kind = event.type
     counts[kind] = counts.get(kind, 0) + 1
+    if kind.startswith("document:load-complete"):
+        read_top_level(event.source)
     if kind.startswith("object:state-changed:focused") and event.detail1 == 1:
         line = {"event": "focus", **described(event.source), "dialog": dialog_of(event.source)}
     elif kind.startswith("object:children-changed:add") and isinstance(event.any_data, Atspi.Accessible):

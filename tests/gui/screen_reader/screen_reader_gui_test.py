@@ -9,6 +9,15 @@ name and description, and text added to a live region.
   journey   start a task, hear its question and its approval, answer and
             decide, hear the finish and a failure, open Settings from the
             palette and rename a chat
+
+Not in the suite yet: the page's announcements reach the bus only when the
+engine has made the live region's accessible object, which it does when asked
+for it; in four runs of five nothing asked in time and the question was never
+heard. Run it by hand:
+
+  tests/gui/private_display.py -- dbus-run-session -- /usr/bin/python3 \
+      tests/gui/screen_reader/screen_reader_gui_test.py journey
+  (with VANTREL_DESKTOP, VANTREL_SOURCE_DIR, VANTREL_NODE22 set as ctest sets them)
 """
 
 import json
