@@ -10,6 +10,7 @@
 #include "platform/app.hpp"
 #include "platform/context_menu.hpp"
 #include "platform/script_dialog.hpp"
+#include "platform/window_title.hpp"
 
 namespace vantrel::platform {
 
@@ -106,6 +107,16 @@ struct Window::Signals {
     self->m_app.dispatch(*self, e);
   }
 
+  // The window is titled after what its page shows, so the window list and a
+  // screen reader tell the main window and each detached one apart.
+  static void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) {
+    auto* self = static_cast<Window*>(data);
+    if (self->m_window == nullptr) return;
+    const char* page = webkit_web_view_get_title(view);
+    std::string title = window_title_for_page(page != nullptr ? page : "", self->m_fallback_title);
+    gtk_window_set_title(GTK_WINDOW(self->m_window), title.c_str());
+  }
+
   static void on_web_process_terminated(WebKitWebView* view,
                                         WebKitWebProcessTerminationReason reason, gpointer data) {
     // Ended by our own request (the view going away): nothing to recover.
@@ -168,6 +179,7 @@ Window::Window(App& app, WindowOptions options)
     : m_app(app),
       m_label(std::move(options.label)),
       m_browser_args(std::move(options.additional_browser_args)),
+      m_fallback_title(options.title),
       m_on_navigation(std::move(options.on_navigation)),
       m_on_new_window(std::move(options.on_new_window)) {
   // A prepared view has an empty content manager of its own and has loaded
@@ -227,6 +239,11 @@ Window::Window(App& app, WindowOptions options)
   gtk_box_pack_end(GTK_BOX(m_box), GTK_WIDGET(m_view), TRUE, TRUE, 0);
   if (prepared != nullptr) g_object_unref(prepared);  // the box holds it now
   gtk_container_add(GTK_CONTAINER(m_window), m_box);
+  // The keyboard focus starts in the page, and comes back to it when the
+  // window is active again, never on the box around it, which a screen reader
+  // reads as an unnamed container.
+  gtk_widget_set_can_focus(m_box, FALSE);
+  gtk_window_set_focus(GTK_WINDOW(m_window), GTK_WIDGET(m_view));
 
   g_signal_connect(m_window, "delete-event", G_CALLBACK(Signals::on_delete), this);
   g_signal_connect(m_window, "destroy", G_CALLBACK(Signals::on_destroy), this);
@@ -237,6 +254,7 @@ Window::Window(App& app, WindowOptions options)
   g_signal_connect(m_view, "decide-policy", G_CALLBACK(Signals::on_decide_policy), this);
   g_signal_connect(m_view, "create", G_CALLBACK(Signals::on_create), this);
   g_signal_connect(m_view, "load-changed", G_CALLBACK(Signals::on_load_changed), this);
+  g_signal_connect(m_view, "notify::title", G_CALLBACK(Signals::on_title_changed), this);
   g_signal_connect(m_view, "context-menu", G_CALLBACK(Signals::on_context_menu), this);
   g_signal_connect(m_view, "script-dialog", G_CALLBACK(Signals::on_script_dialog), this);
   g_signal_connect(m_view, "web-process-terminated", G_CALLBACK(Signals::on_web_process_terminated),

@@ -116,6 +116,7 @@ class Window {
   App& m_app;
   std::string m_label;
   std::string m_browser_args;
+  std::string m_fallback_title;  // the title while the page has none
   GtkWidget* m_window = nullptr;
   GtkWidget* m_box = nullptr;
   WebKitWebView* m_view = nullptr;

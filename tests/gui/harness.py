@@ -208,7 +208,8 @@ class Desktop:
             "VANTREL_NODE": NODE,
         })
         env.update(extra)
-        return env
+        # A variable given as None is left out (the screen-reader test drops NO_AT_BRIDGE).
+        return {key: value for key, value in env.items() if value is not None}
 
     def home_file(self, name):
         return os.path.join(self.home, name)

@@ -80,21 +80,37 @@ const SHELL_CASES = [
     const asked = [];
     page.on('dialog', (dialog) => {
       asked.push(`${dialog.type()}: ${dialog.message()}`);
-      void dialog.accept(dialog.type() === 'prompt' ? 'Trip notes' : undefined);
+      void dialog.dismiss();
     });
     const more = page.getByRole('button', { name: 'More for this chat' });
     await more.click();
     await page.getByRole('menu', { name: 'More for this chat' }).waitFor(T);
     await page.getByRole('menuitem', { name: 'Rename' }).click();
+    // The page's own dialog: its entry is labelled, holds the title and takes the typing.
+    const rename = page.getByRole('alertdialog', { name: 'Rename the chat' });
+    const entry = rename.getByRole('textbox', { name: 'Chat name' });
+    await entry.waitFor(T);
+    check((await entry.inputValue()) === 'Notes for the trip', `the entry held ${await entry.inputValue()}`);
+    await page.keyboard.type('Trip notes');
+    await page.keyboard.press('Enter');
     await page.getByRole('heading', { name: 'Trip notes' }).waitFor(T);
-    // By keyboard: the menu takes the focus; End reaches Delete.
+    // By keyboard: the menu takes the focus; End reaches Delete. Enter in the dialog is on Cancel.
     await more.focus();
     await page.keyboard.press('Enter');
     await page.keyboard.press('End');
     await page.keyboard.press('Enter');
+    const remove = page.getByRole('alertdialog', { name: 'Delete "Trip notes" and its messages?' });
+    await remove.waitFor(T);
+    await page.keyboard.press('Enter');
+    await remove.waitFor({ ...T, state: 'detached' });
+    await page.getByRole('heading', { name: 'Trip notes' }).waitFor(T);
+    await more.focus();
+    await page.keyboard.press('Enter');
+    await page.keyboard.press('End');
+    await page.keyboard.press('Enter');
+    await remove.getByRole('button', { name: 'Delete' }).click();
     await page.getByRole('heading', { name: 'Ask anything' }).waitFor(T);
-    check(asked[0] === 'prompt: Rename the chat', `the rename asked ${asked[0]}`);
-    check(asked[1] === 'confirm: Delete "Trip notes" and its messages?', `the delete asked ${asked[1]}`);
+    check(asked.length === 0, `the browser was asked: ${asked.join('; ')}`);
     const left = (await standin.api('GET', '/chats?archived=include')).chats;
     check(!left.some((c) => c.id === chat.id), 'the chat is still there');
   }],

@@ -2,9 +2,11 @@ import { useEffect, useRef, useState } from 'react';
 
 import { useVantrelStore } from '../store/hooks';
 import { Button } from '../ui';
+import { announce } from '../ui/announcer';
 import { approval_notice, in_quiet_hours, PendingApprovalTracker } from './approval-notices';
 import { AutomationNoticeTracker, push_toast, type NoticeText } from './automation-notices';
 import { browser_notify, notify } from './notify';
+import { approval_announcement, task_end_announcement, TaskEndTracker } from './spoken-notices';
 
 const TOAST_MS = 10_000;
 const page_loaded_at = Date.now();
@@ -35,6 +37,29 @@ export function ApprovalNotifications() {
           if (outcome === 'unavailable') void browser_notify(title, body);
         });
       }
+    };
+    look();
+    return store.subscribe(look);
+  }, [store]);
+  return null;
+}
+
+/**
+ * Says a card that arrives and a task that ends to the screen reader, in the window that has the focus
+ * (a notification is for the user who is elsewhere; this is for the one who is here).
+ */
+export function SpokenNotices() {
+  const store = useVantrelStore();
+  useEffect(() => {
+    const cards = new PendingApprovalTracker();
+    const ends = new TaskEndTracker();
+    let held: { approvals: unknown; tasks: unknown } = { approvals: null, tasks: null };
+    const look = () => {
+      const { approvals, tasks, status } = store.getState();
+      if (status !== 'online' || (held.approvals === approvals && held.tasks === tasks)) return;
+      held = { approvals, tasks };
+      const news = [...cards.take(approvals).map(approval_announcement), ...ends.take(tasks).flatMap((t) => task_end_announcement(t) ?? [])];
+      if (news.length > 0 && document.hasFocus()) announce(news.join('. '));
     };
     look();
     return store.subscribe(look);

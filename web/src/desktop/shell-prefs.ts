@@ -7,10 +7,12 @@ export interface ShellPrefs {
   confetti: boolean;
   fullLog: boolean;
   collapsed: readonly string[];
+  /** the shortcuts of one character key ("/", j, k); off, only keys with a modifier act */
+  singleKeys: boolean;
 }
 
 export const SHELL_PREFS_KEY = 'vantrel.shell';
-export const DEFAULT_SHELL_PREFS: ShellPrefs = Object.freeze({ statusBar: false, confetti: true, fullLog: false, collapsed: [] });
+export const DEFAULT_SHELL_PREFS: ShellPrefs = Object.freeze({ statusBar: false, confetti: true, fullLog: false, collapsed: [], singleKeys: true });
 
 /** Each key only when it has the right type; anything else gives that key's default. */
 export function parse_shell_prefs(text: string | null): ShellPrefs {
@@ -22,13 +24,14 @@ export function parse_shell_prefs(text: string | null): ShellPrefs {
   }
   if (raw === null || typeof raw !== 'object' || Array.isArray(raw)) return DEFAULT_SHELL_PREFS;
   const r = raw as Record<string, unknown>;
-  const flag = (key: 'statusBar' | 'confetti' | 'fullLog') =>
+  const flag = (key: 'statusBar' | 'confetti' | 'fullLog' | 'singleKeys') =>
     typeof r[key] === 'boolean' ? (r[key] as boolean) : DEFAULT_SHELL_PREFS[key];
   return {
     statusBar: flag('statusBar'),
     confetti: flag('confetti'),
     fullLog: flag('fullLog'),
     collapsed: Array.isArray(r.collapsed) ? r.collapsed.filter((x): x is string => typeof x === 'string') : [],
+    singleKeys: flag('singleKeys'),
   };
 }
 

@@ -9,7 +9,7 @@ import { error_message, useStoreSelector, useVantrelStore } from '../../store/ho
 import type { VantrelStore } from '../../store/store';
 import { Badge, Button, Kbd } from '../../ui';
 import { ConfirmDialog } from '../../ui/confirm-dialog';
-import { PENDING_CARD, useHandOnFocus } from './card-focus';
+import { CARD_DECISION, PENDING_CARD, useHandOnFocus } from './card-focus';
 import { CardBody } from './card-bodies';
 import {
   approve_label,
@@ -102,6 +102,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
   const card = useRef<HTMLDivElement>(null);
   const answerBox = useRef<HTMLTextAreaElement>(null);
   const titleId = useId();
+  const bodyId = useId();
   const question = is_question(approval);
   const texts = approval_texts(approval.action, from_chat(approval));
   const options = docked && question ? question_options(approval.summary) : [];
@@ -175,8 +176,10 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
 
   const answerOption = (text: string) => make({ call: 'answer', taskId: approval.taskId, text });
 
+  // The card's keys work on the card and on its buttons (where the focus put on it lands), never in a box.
   const onCardKey = (e: KeyboardEvent<HTMLDivElement>) => {
-    if (e.target !== e.currentTarget) return;
+    const onCard = e.target === e.currentTarget;
+    if (!onCard && !(e.target instanceof HTMLButtonElement)) return;
     if (/^[1-6]$/.test(e.key) && !busy) {
       const picked = options[Number(e.key) - 1];
       if (picked !== undefined) {
@@ -185,7 +188,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
       }
       return;
     }
-    if (e.key === 'Enter' && !busy) {
+    if (e.key === 'Enter' && !busy && onCard) {
       e.preventDefault();
       if (question) answerBox.current?.focus();
       else approveAsked();
@@ -193,9 +196,13 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
     }
     if (e.key === 'Escape') {
       e.preventDefault();
-      card.current?.blur();
+      (e.target as HTMLElement).blur();
     }
   };
+
+  // The first decision control: the first answer, else the answer box, else the first button.
+  const described = { ...CARD_DECISION, 'aria-describedby': `${titleId} ${bodyId}` };
+  const firstIs = options.length > 0 ? 'option' : question ? 'answer' : 'button';
 
   const boxKeys = (e: KeyboardEvent<HTMLTextAreaElement>, send: () => void, close: () => void, plainEnter: boolean) => {
     if (e.key === 'Escape') {
@@ -219,7 +226,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
     <div
       ref={card}
       className={`acard${docked ? ' acard--docked' : ''}${inline ? ' acard--inline' : ''}`}
-      tabIndex={0}
+      tabIndex={-1}
       role="group"
       aria-labelledby={titleId}
       aria-busy={busy || undefined}
@@ -233,7 +240,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
         </h3>
         <Badge tone={RISK_TONES[approval.risk]}>{`${approval.risk} risk`}</Badge>
       </div>
-      <div className="acard__body">
+      <div id={bodyId} className="acard__body">
         {question ? <p className="acard__summary">{approval.summary}</p> : <CardBody approval={approval} compact={compact} />}
       </div>
 
@@ -241,7 +248,13 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
         <ol className="acard__options" aria-label="Answers">
           {options.map((option, i) => (
             <li key={i}>
-              <button type="button" className="acard__option" disabled={busy} onClick={() => answerOption(option)}>
+              <button
+                type="button"
+                className="acard__option"
+                disabled={busy}
+                onClick={() => answerOption(option)}
+                {...(i === 0 && firstIs === 'option' ? described : {})}
+              >
                 <span className="acard__option-key" aria-hidden>
                   {i + 1}
                 </span>
@@ -260,6 +273,7 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
             rows={2}
             value={answer}
             disabled={busy}
+            {...(firstIs === 'answer' ? described : {})}
             placeholder={options.length ? 'Other answer…' : 'The agent goes on with it'}
             onChange={(e) => setAnswer(e.target.value)}
             onKeyDown={(e) => boxKeys(e, () => answer.trim() !== '' && approve(), () => {}, true)}
@@ -320,9 +334,10 @@ function PendingCard({ approval, task, compact = false, docked = false, inline =
             </ReasonBox>
           )}
           <div className="acard__buttons">
-            {buttons.map((b) => (
+            {buttons.map((b, i) => (
               <Button
                 key={b.label}
+                {...(i === 0 && firstIs === 'button' ? described : {})}
                 variant={b.variant}
                 size="sm"
                 title={b.title}

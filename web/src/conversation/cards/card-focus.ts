@@ -2,8 +2,15 @@ import { useLayoutEffect, type RefObject } from 'react';
 
 const PENDING = '[data-vantrel-pending-card]';
 
-/** Marks the focusable element of a pending card, for the jump key and for handing focus on. */
+/** Marks the element of a pending card, for the jump key and for handing focus on. */
 export const PENDING_CARD = { 'data-vantrel-pending-card': '' } as const;
+
+/**
+ * Marks a card's first decision control, where the focus put on the card lands: a screen reader
+ * presents a focused group as nothing, and a control described by the card's title and summary in full.
+ */
+export const CARD_DECISION = { 'data-vantrel-card-decision': '' } as const;
+const DECISION = '[data-vantrel-card-decision]';
 
 function pending_cards(): HTMLElement[] {
   return [...document.querySelectorAll<HTMLElement>(PENDING)].filter((el) => !el.closest('[inert], [hidden]'));
@@ -13,9 +20,11 @@ function pending_cards(): HTMLElement[] {
 // keyboard focus (WebKitGTK drew no ring after the jump key, so the user could not see where Enter goes).
 const KEY_FOCUS = 'data-vantrel-key-focus';
 function focus_card(card: HTMLElement): void {
-  card.setAttribute(KEY_FOCUS, '');
-  card.addEventListener('blur', () => card.removeAttribute(KEY_FOCUS), { once: true });
-  card.focus();
+  // A busy card has its controls disabled: the card itself holds the focus until they come back.
+  const target = card.querySelector<HTMLElement>(`${DECISION}:not(:disabled)`) ?? card;
+  target.setAttribute(KEY_FOCUS, '');
+  target.addEventListener('blur', () => target.removeAttribute(KEY_FOCUS), { once: true });
+  target.focus();
 }
 
 /** Whether the page shows a card waiting for the user. */

@@ -8,7 +8,7 @@ import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
 import { ApprovalCard } from './approval-card';
 import { TaskBypassChip } from './bypass';
-import { focus_prompt_box } from './card-focus';
+import { focus_pending_card, focus_prompt_box } from './card-focus';
 import { QuestionCard } from './question-card';
 import { RaiseBudgetForm } from './raise-budget-form';
 
@@ -283,12 +283,39 @@ describe('focus after a card is decided', { timeout: 20_000 }, () => {
     fireEvent.keyDown(cardOf('a1'), { key: 'Enter' });
     await settle();
     again(session([decided(A), B]));
-    await vi.waitFor(() => expect(cardOf('a2')).toHaveFocus());
+    // It lands on the next card's first decision control, which says what the card asks.
+    const merge = within(cardOf('a2')).getByRole('button', { name: 'Merge' });
+    await vi.waitFor(() => expect(merge).toHaveFocus());
+    expect(merge).toHaveAccessibleDescription('Pepper is ready to merge ship it');
     // Focus handed on by the app shows its ring in every engine, and only while it lasts.
-    expect(cardOf('a2')).toHaveAttribute('data-vantrel-key-focus');
+    expect(merge).toHaveAttribute('data-vantrel-key-focus');
     again(session([decided(A), decided(B)]));
     await vi.waitFor(() => expect(screen.getByRole('textbox', { name: 'Prompt' })).toHaveFocus());
     expect(document.querySelector('[data-vantrel-key-focus]')).toBeNull();
+  });
+});
+
+describe('the focus put on a card', { timeout: 20_000 }, () => {
+  it.each([
+    ['an approval: its approve button', approval({ id: 'd1', taskId: 't1', action: 'deploy', summary: 'Deploy web to production' }), false, 'button', 'Deploy', 'Deploy? Deploy web to production'],
+    ['a docked question with answers: the first answer', TWO, true, 'button', /^Vitest/, /^Pepper has a question Which runner\?/],
+    ['a question without answers: the answer box', question('What next?'), false, 'textbox', 'Your answer', 'The agent has a question What next?'],
+  ])('%s, described by the card’s title and summary', (_name, shown, docked, role, name, description) => {
+    mount(<ApprovalCard approval={shown} task={T1} docked={docked} />);
+    expect(focus_pending_card()).toBe(true);
+    const target = screen.getByRole(role, { name });
+    expect(target).toHaveFocus();
+    expect(target).toHaveAccessibleDescription(description);
+    // Tab never stops on the card's own element, which a screen reader presents as nothing.
+    expect(card()).toHaveAttribute('tabindex', '-1');
+  });
+
+  it('keeps the card’s digit and Escape keys on the control it lands on', async () => {
+    const { client } = mount(<ApprovalCard approval={TWO} task={T1} docked />, { answerTask: () => T1 });
+    focus_pending_card();
+    fireEvent.keyDown(document.activeElement!, { key: '2' });
+    await settle();
+    expect(calls(client, 'answerTask')).toEqual([['t1', 'Jest']]);
   });
 });
 

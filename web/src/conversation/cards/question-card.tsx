@@ -4,7 +4,7 @@ import { approval_texts } from '../../model/approval-texts';
 import type { Approval, Task } from '../../model/records';
 import { useVantrelStore } from '../../store/hooks';
 import { ApprovalCard, DecidedLine, run_call, useAsker, useBusy } from './approval-card';
-import { PENDING_CARD, useHandOnFocus } from './card-focus';
+import { CARD_DECISION, PENDING_CARD, useHandOnFocus } from './card-focus';
 import { decide_card, mark_recommended, question_options, question_text, type CardCall } from './card-model';
 import { error_message } from '../../store/hooks';
 import { ErrorLine } from '../../ui/error-line';
@@ -37,6 +37,7 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
   const card = useRef<HTMLDivElement>(null);
   const box = useRef<HTMLInputElement>(null);
   const headingId = useId();
+  const textId = useId();
   const texts = approval_texts(approval.action);
   const options = mark_recommended(question_options(approval.summary));
   const toggled = useRef(false);
@@ -71,20 +72,22 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
   const send = () =>
     void make(skipping ? decide_card('reject', { approval, reason }) : decide_card('approve', { approval, answer }));
 
+  // The card's keys work on the card and on its buttons (where the focus put on it lands), never in the box.
   const onCardKey = (e: KeyboardEvent<HTMLDivElement>) => {
-    if (e.target !== e.currentTarget) return;
+    const onCard = e.target === e.currentTarget;
+    if (!onCard && !(e.target instanceof HTMLButtonElement)) return;
     if (/^[1-6]$/.test(e.key) && !busy) {
       const picked = options[Number(e.key) - 1];
       if (picked) {
         e.preventDefault();
         void make({ call: 'answer', taskId: approval.taskId, text: picked.text });
       }
-    } else if (e.key === 'Enter' && !busy) {
+    } else if (e.key === 'Enter' && !busy && onCard) {
       e.preventDefault();
       box.current?.focus();
     } else if (e.key === 'Escape') {
       e.preventDefault();
-      card.current?.blur();
+      (e.target as HTMLElement).blur();
     }
   };
 
@@ -103,6 +106,8 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
   const value = skipping ? reason : answer;
   const withOptions = options.length > 0;
   const rowLabel = skipping ? texts.rejectQuestion : withOptions ? 'Other answer' : 'Your answer';
+  // Where the focus put on the card lands: the first answer, else the answer box.
+  const described = { ...CARD_DECISION, 'aria-describedby': `${headingId} ${textId}` };
 
   return (
     <div className="qcard">
@@ -122,7 +127,7 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
       <div
         ref={card}
         className="acard acard--docked qcard__card"
-        tabIndex={0}
+        tabIndex={-1}
         role="group"
         aria-labelledby={headingId}
         aria-busy={busy || undefined}
@@ -139,7 +144,9 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
             <p className="acard__muted">{sessionTitle}</p>
           </div>
         </div>
-        <p className="acard__summary">{question_text(approval.summary)}</p>
+        <p id={textId} className="acard__summary">
+          {question_text(approval.summary)}
+        </p>
         {withOptions && (
           <ol className="acard__options" aria-label="Answers">
             {options.map((o, i) => (
@@ -149,6 +156,7 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
                   className="acard__option"
                   disabled={busy}
                   onClick={() => void make({ call: 'answer', taskId: approval.taskId, text: o.text })}
+                  {...(i === 0 ? described : {})}
                 >
                   <span className="acard__option-text">{o.text}</span>
                   {o.recommended && (
@@ -172,6 +180,7 @@ function PendingQuestion({ approval, task, sessionTitle, avatar, name }: Questio
               type="text"
               value={value}
               disabled={busy}
+              {...(withOptions ? {} : described)}
               placeholder={skipping ? 'Why skip it? The agent goes on with its best judgment' : withOptions ? 'Other answer…' : 'Your answer…'}
               onChange={(e) => (skipping ? setReason(e.target.value) : setAnswer(e.target.value))}
               onKeyDown={onBoxKey}

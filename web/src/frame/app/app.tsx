@@ -3,7 +3,7 @@ import { useCallback, useEffect, useRef, useState, type CSSProperties, type Mous
 import { task_session_id } from '../../api/records/task';
 import { persist_last_state } from '../../desktop/last-state';
 import { on_shell_command } from '../../desktop/commands';
-import { ApprovalNotifications, AutomationToasts } from '../../desktop/desktop-notices';
+import { ApprovalNotifications, AutomationToasts, SpokenNotices } from '../../desktop/desktop-notices';
 import { StartupLineBar } from '../../desktop/startup-line-bar';
 import { update_status_store } from '../../desktop/update-status';
 import { store_window_size } from '../../desktop/windows';
@@ -16,7 +16,7 @@ import { AppMenu } from '../chrome/app-menu';
 import { ChromeControls, usePauseAll, useStopAll } from '../chrome/controls';
 import { ImagesBanner } from '../chrome/images-banner';
 import { usePaneSize } from '../chrome/pane-sizes';
-import { useShellPrefs } from '../../desktop/shell-prefs';
+import { read_shell_prefs, useShellPrefs } from '../../desktop/shell-prefs';
 import { ShortcutsDialog } from '../chrome/shortcuts-dialog';
 import { StatusLine } from '../chrome/status-line';
 import { StopBanner } from '../chrome/stop-all';
@@ -28,6 +28,8 @@ import { useRoute } from '../routes/use-route';
 import { focus_card, focus_prompt, go_with_focus, newest_turn, open_conversation, settle_focus, toggle_agents } from './app-actions';
 import { focus_place, global_key_action, step_session, type KeyAction, type Tab } from './global-keys';
 import { lazy_screen } from '../../ui/lazy-screen';
+import { LiveAnnouncer } from '../../ui/announcer';
+import { useScreenName } from './screen-name';
 import { next_likely_view, preload_view, Screen } from './screens';
 import { SidebarHost } from '../sidebar/sidebar-host';
 import type { PaletteAction } from '../search/go-to';
@@ -138,6 +140,7 @@ function Frame() {
   // focus at all, so typing went nowhere and the first Tab went to the skip link. After a route
   // change a focus that fell to the page (a ticket's link leaves with the list) goes to the new screen.
   const routeKey = format_route(route);
+  useScreenName(routeKey, route.view);
   const opened = useRef(false);
   useEffect(() => {
     settle_focus(route.view, opened.current ? undefined : BOOT_FOCUS_WAIT_MS);
@@ -235,7 +238,12 @@ function Frame() {
     };
     const keydown = (event: KeyboardEvent) => {
       const { route: r, detached: alone } = latest.current;
-      const action = global_key_action(event, { detached: alone, view: r.view, focus: focus_place(document.activeElement) });
+      const action = global_key_action(event, {
+        detached: alone,
+        view: r.view,
+        focus: focus_place(document.activeElement),
+        singleKeys: read_shell_prefs().singleKeys,
+      });
       if (!action) return;
       event.preventDefault();
       perform(action);
@@ -370,6 +378,10 @@ function Frame() {
           <FullWindowViewer request={openFile} onClose={() => setOpenFile(null)} />
         </FramePart>
       )}
+      <FramePart name="spoken notices" quiet>
+        <LiveAnnouncer />
+        <SpokenNotices />
+      </FramePart>
       {!detached && (
         <>
           <FramePart name="notices" quiet>

@@ -55,6 +55,12 @@ describe('global_key_action', () => {
     ['ArrowDown in the sidebar opens the next session', press('ArrowDown'), { focus: 'sidebar' }, { type: 'session', step: 1 }],
     ['ArrowDown elsewhere scrolls', press('ArrowDown'), {}, null],
     ['Alt+J does nothing', press('j', { altKey: true }), {}, null],
+    ['"/" with single keys off does nothing', press('/'), { singleKeys: false }, null],
+    ['J with single keys off does nothing', press('j'), { singleKeys: false }, null],
+    ['K with single keys off does nothing', press('k'), { singleKeys: false }, null],
+    ['Ctrl+K with single keys off still opens the palette', press('k', ctrl), { singleKeys: false }, { type: 'palette' }],
+    ['ArrowDown in the sidebar with single keys off still moves', press('ArrowDown'), { focus: 'sidebar', singleKeys: false }, { type: 'session', step: 1 }],
+    ['Escape with single keys off still goes home', press('Escape'), { view: 'inbox', singleKeys: false }, { type: 'home' }],
   ])('%s', (_, input, ctx, action) => {
     expect(global_key_action(input, { ...main, ...ctx })).toEqual(action);
   });

@@ -34,6 +34,8 @@ export interface KeyContext {
   detached: boolean;
   view: ViewId;
   focus: FocusPlace;
+  /** whether the shortcuts of one character key act (a screen reader's own keys may clash); default on */
+  singleKeys?: boolean;
 }
 
 const DETACHED_MOD_KEYS = new Set(['k', 'p', 'l', '/', '.', '>']);
@@ -62,12 +64,13 @@ export function global_key_action(e: KeyInput, ctx: KeyContext): KeyAction | nul
   if (e.ctrlKey || e.metaKey) return with_modifier(e, key, ctx.detached);
   if (key === 'Tab' && e.shiftKey && !e.altKey && (ctx.focus === 'prompt' || ctx.focus === 'body')) return { type: 'cycle-mode' };
   if (ctx.focus === 'editable' || ctx.focus === 'prompt' || e.altKey || e.defaultPrevented) return null;
-  if (key === '/' && !e.shiftKey) return { type: 'palette' };
+  const singleKeys = ctx.singleKeys !== false;
+  if (key === '/' && !e.shiftKey) return singleKeys ? { type: 'palette' } : null;
   if (ctx.detached) return null;
   if (key === 'Escape') return ctx.view === 'conversation' ? null : { type: 'home' };
   if (QUIET_VIEWS.has(ctx.view)) return null;
-  if (key === 'j' || (key === 'ArrowDown' && ctx.focus === 'sidebar')) return { type: 'session', step: 1 };
-  if (key === 'k' || (key === 'ArrowUp' && ctx.focus === 'sidebar')) return { type: 'session', step: -1 };
+  if ((singleKeys && key === 'j') || (key === 'ArrowDown' && ctx.focus === 'sidebar')) return { type: 'session', step: 1 };
+  if ((singleKeys && key === 'k') || (key === 'ArrowUp' && ctx.focus === 'sidebar')) return { type: 'session', step: -1 };
   return null;
 }
 

@@ -177,7 +177,6 @@ export function AppMenu({ route, navigate, onNewSession, onShortcuts, onProject 
         type="button"
         className="v-btn v-btn--ghost appmenu__button"
         aria-label="Menu"
-        aria-haspopup="menu"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
       >

@@ -2,6 +2,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import type { ReactElement } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { read_shell_prefs, reset_shell_prefs } from '../../desktop/shell-prefs';
 import { StoreProvider } from '../../store/hooks';
 
 import { task } from '../../model/fixtures';
@@ -18,6 +19,7 @@ afterEach(() => {
   store?.stop();
   store = null;
   localStorage.clear();
+  reset_shell_prefs();
 });
 
 describe('WorkersPanel', () => {
@@ -161,8 +163,16 @@ describe('ShortcutsDialog', () => {
     expect(rows[10]).toHaveTextContent('Alt+EnterQueue a follow-up');
     const close = within(dialog).getByRole('button', { name: 'Close' });
     expect(close).toHaveFocus();
+    // Tab cycles between the single-key switch and Close; the switch turns "/", j and k off for good.
+    const single = within(dialog).getByRole('checkbox', { name: /^Single-key shortcuts/ });
     fireEvent.keyDown(dialog, { key: 'Tab' });
+    expect(single).toHaveFocus();
+    fireEvent.keyDown(dialog, { key: 'Tab', shiftKey: true });
     expect(close).toHaveFocus();
+    expect(single).toBeChecked();
+    fireEvent.click(single);
+    expect(read_shell_prefs().singleKeys).toBe(false);
+    expect(JSON.parse(localStorage.getItem('vantrel.shell')!)).toMatchObject({ singleKeys: false });
     fireEvent.keyDown(dialog, { key: 'Escape' });
     expect(onClose).toHaveBeenCalled();
     unmount();

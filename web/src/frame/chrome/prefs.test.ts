@@ -11,13 +11,15 @@ afterEach(() => {
 
 describe('ShellPrefs', () => {
   it.each([
-    ['absent', null, { statusBar: false, confetti: true, fullLog: false, collapsed: [] }],
-    ['not JSON', '{oops', { statusBar: false, confetti: true, fullLog: false, collapsed: [] }],
-    ['an array', '[true]', { statusBar: false, confetti: true, fullLog: false, collapsed: [] }],
-    ['a text flag', '{"statusBar": "yes"}', { statusBar: false, confetti: true, fullLog: false, collapsed: [] }],
+    ['absent', null, { statusBar: false, confetti: true, fullLog: false, collapsed: [], singleKeys: true }],
+    ['not JSON', '{oops', { statusBar: false, confetti: true, fullLog: false, collapsed: [], singleKeys: true }],
+    ['an array', '[true]', { statusBar: false, confetti: true, fullLog: false, collapsed: [], singleKeys: true }],
+    ['a text flag', '{"statusBar": "yes"}', { statusBar: false, confetti: true, fullLog: false, collapsed: [], singleKeys: true }],
     ['mixed', '{"statusBar": true, "confetti": false, "collapsed": ["app", 3, null, "web"]}',
-      { statusBar: true, confetti: false, fullLog: false, collapsed: ['app', 'web'] }],
-    ['collapsed not a list', '{"fullLog": true, "collapsed": "app"}', { statusBar: false, confetti: true, fullLog: true, collapsed: [] }],
+      { statusBar: true, confetti: false, fullLog: false, collapsed: ['app', 'web'], singleKeys: true }],
+    ['single keys off', '{"singleKeys": false}', { statusBar: false, confetti: true, fullLog: false, collapsed: [], singleKeys: false }],
+    ['single keys as a text', '{"singleKeys": "no"}', { statusBar: false, confetti: true, fullLog: false, collapsed: [], singleKeys: true }],
+    ['collapsed not a list', '{"fullLog": true, "collapsed": "app"}', { statusBar: false, confetti: true, fullLog: true, collapsed: [], singleKeys: true }],
   ])('%s reads as expected', (_, text, prefs) => {
     expect(parse_shell_prefs(text)).toEqual(prefs);
   });
@@ -36,7 +38,7 @@ describe('ShellPrefs', () => {
     const stop = subscribe_shell_prefs(heard);
     write_shell_prefs({ statusBar: true });
     stop();
-    expect(JSON.parse(localStorage.getItem('vantrel.shell')!)).toEqual({ statusBar: true, confetti: false, fullLog: false, collapsed: ['app'] });
+    expect(JSON.parse(localStorage.getItem('vantrel.shell')!)).toEqual({ statusBar: true, confetti: false, fullLog: false, collapsed: ['app'], singleKeys: true });
     expect(heard).toHaveBeenCalledTimes(1);
   });
 

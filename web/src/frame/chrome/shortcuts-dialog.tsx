@@ -1,6 +1,7 @@
 import { useEffect, useId, useRef, type KeyboardEvent } from 'react';
 import { createPortal } from 'react-dom';
 
+import { useShellPrefs } from '../../desktop/shell-prefs';
 import type { Modifier } from '../../model/key-labels';
 import { Button, Kbd, trap_tab, useFocusReturn } from '../../ui';
 import { hint } from './key-labels';
@@ -67,6 +68,7 @@ export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
             ))}
           </tbody>
         </table>
+        <SingleKeysSwitch />
         <div className="v-dialog__actions">
           <Button data-close="" onClick={onClose}>
             Close
@@ -75,5 +77,16 @@ export function ShortcutsDialog({ onClose }: { onClose: () => void }) {
       </div>
     </div>,
     document.body,
+  );
+}
+
+/** The shortcuts of one character key can be turned off: a screen reader or speech input may use those keys. */
+function SingleKeysSwitch() {
+  const [{ singleKeys }, change] = useShellPrefs();
+  return (
+    <label className="shortcuts__single">
+      <input type="checkbox" checked={singleKeys} onChange={(e) => change({ singleKeys: e.target.checked })} />
+      <span>Single-key shortcuts: “/” opens the search, j and k the next and previous session</span>
+    </label>
   );
 }

@@ -5,7 +5,7 @@ import { COMPOSER_GO_TO, GO_TO_COMMANDS, search_commands } from './go-to';
 
 describe('go-to commands', () => {
   it('holds the actions, screens, settings entry, pages and places in order, each name once', () => {
-    expect(GO_TO_COMMANDS).toHaveLength(4 + 19 + 1 + 7 + 19);
+    expect(GO_TO_COMMANDS).toHaveLength(4 + 20 + 1 + 7 + 19);
     expect(new Set(GO_TO_COMMANDS.map((c) => c.name)).size).toBe(GO_TO_COMMANDS.length);
     expect(GO_TO_COMMANDS.find((c) => c.name === 'model-settings')).toMatchObject({
       aliases: ['ai'], label: 'Models', description: 'Settings › Models', target: { hash: '#/settings/models' },

@@ -37,6 +37,7 @@ const SCREENS: GoToCommand[] = [
   screen('activity', 'graph queue', 'Activity', "Every task's agent graph, the queue and the model servers", '#/activity'),
   screen('routing-graph', 'role-graph', 'Routing', 'Edit which model each role uses, as a graph', '#/routing'),
   screen('inbox', 'approvals-waiting', 'Inbox', 'What needs you', '#/inbox'),
+  screen('review', 'changes', 'Review', 'A session’s changes file by file, with comments', '#/review'),
   screen('code', 'files', 'Code', 'Browse the repos', '#/code'),
   screen('models', 'endpoints', 'Models & usage', 'Endpoints, roles and self-tests', '#/models'),
   screen('usage', 'cost spend', 'Usage', 'Tokens, dollars and Claude windows', '#/usage'),

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { Task } from '../../model/records';
-import { palette_rows, palette_status, snippet_segments, type PaletteInput } from './palette-rows';
+import { palette_row_speech, palette_rows, palette_status, snippet_segments, type PaletteInput } from './palette-rows';
 
 const task = (id: string, n: number, more: Partial<Task> = {}) =>
   ({ id, title: `Fix login ${id}`, repo: 'web', state: 'done', createdAt: '2026-03-01T10:00:00Z', updatedAt: new Date(Date.UTC(2026, 2, 1, 10, n)).toISOString(), ...more }) as Task;
@@ -63,16 +63,27 @@ describe('palette rows', () => {
   });
 
   it.each([
-    ['agents', '#/agents'],
-    ['Agents', '#/agents'],
-    ['usage', '#/usage'],
-    ['guests', '#/guests'],
-    ['models & usage', '#/models'],
-  ])('puts the screen named exactly by %j first, ahead of settings pages', (query, hash) => {
-    const rows = palette_rows(input({ query }));
-    expect(rows[0]).toMatchObject({ group: 'commands', target: { hash } });
+    ['agents', 'commands', '#/agents'],
+    ['Agents', 'commands', '#/agents'],
+    ['usage', 'commands', '#/usage'],
+    ['guests', 'commands', '#/guests'],
+    ['models & usage', 'commands', '#/models'],
+    ['review', 'commands', '#/review'],
+    ['settings', 'settings', '#/settings'],
+    ['Settings', 'settings', '#/settings'],
+  ])('puts the screen named exactly by %j first, ahead of sessions and settings places', (query, group, hash) => {
+    const rows = palette_rows(input({ query, tasks: [task('s1', 1, { title: `Tidy the ${query} screen` })] }));
+    expect(rows[0]).toMatchObject({ group, target: { hash } });
+    expect(rows.some((r) => r.key === 'chats:task:s1')).toBe(true);
     const runs = rows.map((r) => r.group).filter((g, i, all) => g !== all[i - 1]);
     expect(runs).toEqual([...new Set(runs)]);
+  });
+
+  it('speaks a row with its detail, group and place', () => {
+    const rows = palette_rows(input({ query: 'review' }));
+    expect(palette_row_speech(rows[0]!, 0, rows.length, false)).toBe(
+      `Review, A session’s changes file by file, with comments, Commands, 1 of ${rows.length}`,
+    );
   });
 });
 

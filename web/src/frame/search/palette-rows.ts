@@ -158,16 +158,24 @@ export function palette_rows(input: PaletteInput): PaletteRow[] {
     kept.push(row);
   }
   const phrase = words.join(' ');
-  const exact = commands.find((c) => c.group === 'commands' && (c.title.toLowerCase() === phrase || c.key === `cmd:${phrase}`));
+  const exact = commands.find((c) => c.title.toLowerCase() === phrase || c.key === `cmd:${phrase}`);
   return in_group_order([...kept, ...commands.filter((c) => !keys.has(c.key))], exact);
 }
 
-/** Rows by group; a screen named exactly by the query leads, so Enter opens it rather than a settings page. */
+/**
+ * Rows by group; a screen or settings page named exactly by the query leads with its group, so Enter
+ * opens it rather than a session or a settings place ("Settings" opens the settings, not a chat).
+ */
 function in_group_order(rows: readonly PaletteRow[], exact?: PaletteRow): PaletteRow[] {
   const grouped = GROUPS.flatMap((g) => rows.filter((r) => r.group === g));
   if (!exact) return grouped;
-  const commands = grouped.filter((r) => r.group === 'commands' && r !== exact);
-  return [exact, ...commands, ...grouped.filter((r) => r.group !== 'commands')];
+  const own = grouped.filter((r) => r.group === exact.group && r !== exact);
+  return [exact, ...own, ...grouped.filter((r) => r.group !== exact.group)];
+}
+
+/** A row as the screen reader hears it: its title, detail, group and place in the list. */
+export function palette_row_speech(row: PaletteRow, index: number, count: number, empty: boolean): string {
+  return [row.title, row.detail, group_heading(row.group, empty), `${index + 1} of ${count}`].filter(Boolean).join(', ');
 }
 
 export interface SnippetSegment {

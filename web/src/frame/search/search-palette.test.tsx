@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { last_announcement } from '../../ui/announcer';
 import { fake_client, type FakeClient } from '../../store/fake-client';
 import { StoreProvider } from '../../store/hooks';
 import { VantrelStore } from '../../store/store';
@@ -79,5 +80,18 @@ describe('SearchPalette', () => {
 
     fireEvent.keyDown(input, { key: 'Enter' });
     expect(localStorage.getItem('vantrel.search.recent')).toBe('["beta"]');
+  });
+
+  it('says itself as it opens, the row the arrows reach, and the count once a search settles', async () => {
+    const client = fake_client({ searchSessions: () => ({ hits: [] }), searchChats: () => ({ hits: [] }), listChats: () => ({ chats: [] }) });
+    const { input, type } = mount(client);
+    await act(async () => vi.advanceTimersByTime(300));
+    expect(last_announcement()).toMatch(/^Search\. New session, Start a new task, Commands, 1 of \d+$/);
+    fireEvent.keyDown(input, { key: 'ArrowDown' });
+    expect(last_announcement()).toMatch(/^Keyboard shortcuts, Every shortcut, Commands, 2 of \d+$/);
+    type('settings');
+    await act(async () => vi.advanceTimersByTime(180));
+    await flush();
+    expect(last_announcement()).toMatch(/^\d+ results\. Settings, Every setting, searchable, Settings, 1 of \d+$/);
   });
 });

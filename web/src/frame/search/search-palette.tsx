@@ -7,6 +7,7 @@ import { MEMBER_COLOURS, task_lead } from '../../model/crew/identities';
 import { command_label, current_platform_text, platform_of } from '../../model/key-labels';
 import { error_message, useStoreSelector, useVantrelStore } from '../../store/hooks';
 import { Icon, cx } from '../../ui';
+import { announce } from '../../ui/announcer';
 import { trap_tab, useFocusReturn } from '../../ui/confirm-dialog';
 import { MemberAvatar } from '../../ui/member-avatar';
 import { parse_route, type Route } from '../routes/route';
@@ -14,6 +15,7 @@ import { useChats } from '../sidebar/use-chats';
 import type { PaletteAction } from './go-to';
 import {
   group_heading,
+  palette_row_speech,
   palette_rows,
   palette_status,
   read_recent,
@@ -101,6 +103,21 @@ export function SearchPalette({ onClose, navigate, onAction }: SearchPaletteProp
     document.getElementById(`${listId}-${activeIndex}`)?.scrollIntoView?.({ block: 'nearest' });
   }, [activeIndex, listId]);
 
+  // WebKitGTK tells the screen reader nothing of the active row moving or of the status changing, so
+  // both are said: the palette and its first row as it opens, the row as the arrows move, the count
+  // once a search has settled.
+  const moved = useRef(false);
+  const activeRow = rows[activeIndex];
+  const rowText = activeRow ? palette_row_speech(activeRow, activeIndex, rows.length, empty) : '';
+  useEffect(() => {
+    announce(rowText ? `Search. ${rowText}` : 'Search');
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once, as it opens
+  }, []);
+  useEffect(() => {
+    if (moved.current) announce(rowText);
+    moved.current = false;
+  }, [rowText]);
+
   const open = (row: PaletteRow, inWindow: boolean) => {
     remember_search(query);
     onClose();
@@ -125,6 +142,7 @@ export function SearchPalette({ onClose, navigate, onAction }: SearchPaletteProp
     } else if (event.key === 'ArrowDown' || event.key === 'ArrowUp') {
       event.preventDefault();
       const step = event.key === 'ArrowDown' ? 1 : -1;
+      moved.current = true;
       setActive(Math.max(0, Math.min(rows.length - 1, activeIndex + step)));
     } else if (event.key === 'Enter' && event.target === input.current) {
       const row = rows[activeIndex];
@@ -135,6 +153,11 @@ export function SearchPalette({ onClose, navigate, onAction }: SearchPaletteProp
   };
 
   const status = palette_status(query, pending, result?.error ?? null, rows.length);
+  const settledStatus = pending ? '' : status;
+  useEffect(() => {
+    if (settledStatus) announce(rowText ? `${settledStatus}. ${rowText}` : settledStatus);
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- said when the search settles, with the row it leads to
+  }, [settledStatus]);
   let index = -1;
   return createPortal(
     <div className="sp-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>

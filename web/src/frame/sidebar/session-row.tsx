@@ -81,7 +81,6 @@ export function RowMenu({ label, items, openAt }: { label: string; items: readon
         className="sb-menu__button"
         aria-label={label}
         title={label}
-        aria-haspopup="menu"
         aria-expanded={open}
         onClick={() => setOpen((o) => !o)}
       >

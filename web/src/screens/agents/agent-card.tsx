@@ -191,7 +191,8 @@ export function AgentCard({ task, detail, events, steps, approvals, endpoints, q
         </p>
       )}
       <footer className="acard-agent__actions">
-        <Button size="sm" onClick={open}>
+        {/* Named with its task: a screen reader's list of buttons held 24 that all read "Open". */}
+        <Button size="sm" aria-label={`Open ${task.title}`} onClick={open}>
           Open
         </Button>
         {(status === 'running' || status === 'paused') &&

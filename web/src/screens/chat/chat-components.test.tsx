@@ -363,17 +363,41 @@ describe('the chat view', () => {
 });
 
 describe('the chat header', () => {
-  it('asks before deleting a chat by its quoted title and then leaves it', async () => {
-    const asked: string[] = [];
-    vi.stubGlobal('confirm', (text: string) => (asked.push(text), true));
+  it('asks before deleting a chat in its own dialog, Cancel first, and then leaves it', async () => {
     const gone = vi.fn();
     const client = mount(<ChatHeader chat={CHAT} messages={[]} models={MODELS} onMakeTask={() => {}} onGone={gone} />, { deleteChat: () => ({ deleted: true }) });
-    fireEvent.click(screen.getByRole('button', { name: 'More for this chat' }));
-    fireEvent.click(screen.getByRole('menuitem', { name: 'Delete' }));
+    const ask = () => {
+      fireEvent.click(screen.getByRole('button', { name: 'More for this chat' }));
+      fireEvent.click(screen.getByRole('menuitem', { name: 'Delete' }));
+      return screen.getByRole('alertdialog', { name: 'Delete "Notes" and its messages?' });
+    };
+    // A destructive answer is never where the focus starts: Enter there cancels.
+    expect(within(ask()).getByRole('button', { name: 'Cancel' })).toHaveFocus();
+    fireEvent.click(within(screen.getByRole('alertdialog')).getByRole('button', { name: 'Cancel' }));
+    expect(calls(client, 'deleteChat')).toEqual([]);
+    fireEvent.click(within(ask()).getByRole('button', { name: 'Delete' }));
     await settle();
-    expect(asked).toEqual(['Delete "Notes" and its messages?']);
     expect(calls(client, 'deleteChat')).toEqual([['c1']]);
     expect(gone).toHaveBeenCalledOnce();
+  });
+
+  it('renames a chat from a labelled entry holding its title; a blank name renames nothing', async () => {
+    const client = mount(<ChatHeader chat={CHAT} messages={[]} models={MODELS} onMakeTask={() => {}} onGone={() => {}} />, { updateChat: () => ({ chat: CHAT }) });
+    fireEvent.click(screen.getByRole('button', { name: 'More for this chat' }));
+    fireEvent.click(screen.getByRole('menuitem', { name: 'Rename' }));
+    const dialog = screen.getByRole('alertdialog', { name: 'Rename the chat' });
+    const entry = within(dialog).getByRole('textbox', { name: 'Chat name' });
+    expect(entry).toHaveFocus();
+    expect(entry).toHaveValue('Notes');
+    fireEvent.change(entry, { target: { value: '   ' } });
+    expect(within(dialog).getByRole('button', { name: 'Rename' })).toBeDisabled();
+    fireEvent.submit(entry);
+    expect(calls(client, 'updateChat')).toEqual([]);
+    fireEvent.change(entry, { target: { value: '  Trip notes ' } });
+    fireEvent.submit(entry);
+    await settle();
+    expect(calls(client, 'updateChat')).toEqual([['c1', { title: 'Trip notes' }]]);
+    expect(screen.queryByRole('alertdialog')).toBeNull();
   });
 
   it('opens one menu at a time and hands the brief to the chosen tab', () => {

@@ -267,7 +267,6 @@ export function ChatComposer({ models, chat, onSent, inputRef, focusOnMount = fa
               ref={thinkingButton}
               type="button"
               className="chat-chip"
-              aria-haspopup="menu"
               aria-expanded={pop === 'thinking'}
               disabled={thinking.fixed}
               onClick={() => setPop(pop === 'thinking' ? null : 'thinking')}

@@ -2,7 +2,8 @@ import { useCallback, useMemo, useState } from 'react';
 import type { Chat, ChatMessage, ChatModel } from '../../api/records/chat';
 import { chat_avatar, chat_usage, CHAT_TEXTS } from '../../model/chat-texts';
 import { error_message, useVantrelStore } from '../../store/hooks';
-import { MemberAvatar } from '../../ui';
+import { ConfirmDialog, MemberAvatar } from '../../ui';
+import { PromptDialog } from '../../ui/prompt-dialog';
 import { CostChip, type GivenUsage } from '../session/cost-chip';
 import { ChatMenu } from './chat-menu';
 import { chat_brief, chat_sub_line } from './chat-rules';
@@ -43,6 +44,9 @@ export function ChatHeader({ chat, messages, models, onMakeTask, onGone, onChang
   const store = useVantrelStore();
   const [menu, setMenu] = useState<'task' | 'more' | null>(null);
   const [error, setError] = useState<string | null>(null);
+  // The question open over the header: the page's own dialogs, which the screen reader reads in full.
+  const [asking, setAsking] = useState<'rename' | 'forget' | 'delete' | null>(null);
+  const done = () => setAsking(null);
   const close = useCallback(() => setMenu(null), []);
   const usage = useMemo(() => chat_cost_rows(messages, models), [messages, models]);
   const name = models.find((m) => m.ref === chat.model)?.name ?? chat.modelName;
@@ -58,15 +62,16 @@ export function ChatHeader({ chat, messages, models, onMakeTask, onGone, onChang
     }
   };
 
-  const rename = () => {
-    const title = window.prompt('Rename the chat', chat.title);
-    if (title && title.trim() !== '') void run(() => store.api.updateChat(chat.id, { title: title.trim() }));
+  const rename = (title: string) => {
+    done();
+    void run(() => store.api.updateChat(chat.id, { title }));
   };
   const forget = () => {
-    if (window.confirm('Forget everything Vantrel remembered from this chat?')) void run(() => store.api.forgetChatMemory(chat.id));
+    done();
+    void run(() => store.api.forgetChatMemory(chat.id));
   };
   const remove = () => {
-    if (!window.confirm(`Delete "${chat.title}" and its messages?`)) return;
+    done();
     setError(null);
     store.api.deleteChat(chat.id).then(onGone, (e: unknown) => setError(error_message(e)));
   };
@@ -98,16 +103,37 @@ export function ChatHeader({ chat, messages, models, onMakeTask, onGone, onChang
           onOpen={() => setMenu('more')}
           onClose={close}
           items={[
-            { label: 'Rename', onSelect: rename },
+            { label: 'Rename', onSelect: () => setAsking('rename') },
             chat.archivedAt
               ? { label: 'Bring back', onSelect: () => void run(() => store.api.updateChat(chat.id, { archived: false })) }
               : { label: 'Archive', onSelect: () => void run(() => store.api.updateChat(chat.id, { archived: true })) },
-            { label: 'Forget everything from this chat', onSelect: forget },
-            { label: 'Delete', onSelect: remove, danger: true },
+            { label: 'Forget everything from this chat', onSelect: () => setAsking('forget') },
+            { label: 'Delete', onSelect: () => setAsking('delete'), danger: true },
           ]}
         />
       </div>
       <ErrorLine error={error} className="chat-header__error" />
+      {asking === 'rename' && (
+        <PromptDialog title="Rename the chat" label="Chat name" initial={chat.title} confirmLabel="Rename" onConfirm={rename} onCancel={done} />
+      )}
+      {asking === 'forget' && (
+        <ConfirmDialog
+          title="Forget everything Vantrel remembered from this chat?"
+          confirmLabel="Forget"
+          tone="danger"
+          onConfirm={forget}
+          onCancel={done}
+        />
+      )}
+      {asking === 'delete' && (
+        <ConfirmDialog
+          title={`Delete "${chat.title}" and its messages?`}
+          confirmLabel="Delete"
+          tone="danger"
+          onConfirm={remove}
+          onCancel={done}
+        />
+      )}
     </header>
   );
 }

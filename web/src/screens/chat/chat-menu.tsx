@@ -70,7 +70,6 @@ export function ChatMenu({ label, open, onOpen, onClose, items, note, buttonText
         className="v-btn v-btn--secondary v-btn--sm"
         aria-label={buttonText === undefined ? undefined : label}
         title={buttonText === undefined ? undefined : label}
-        aria-haspopup="menu"
         aria-expanded={open}
         aria-controls={open ? id : undefined}
         onClick={() => (open ? onClose() : onOpen())}

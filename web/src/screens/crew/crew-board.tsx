@@ -251,7 +251,6 @@ export function LaneControls({ lane, taskId, models }: LaneControlsProps) {
         type="button"
         className="v-btn v-btn--ghost v-btn--sm"
         aria-label={`${name}'s controls`}
-        aria-haspopup="menu"
         aria-expanded={open}
         aria-controls={open ? menuId : undefined}
         onClick={() => (open ? close() : setOpen(true))}

@@ -30,7 +30,7 @@ export function TaskMenu({ task }: { task: Task }) {
   };
   return (
     <div className="task-menu" ref={box}>
-      <button ref={button} type="button" className="v-btn v-btn--ghost v-btn--sm" aria-label="Task actions" aria-haspopup="menu" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
+      <button ref={button} type="button" className="v-btn v-btn--ghost v-btn--sm" aria-label="Task actions" aria-expanded={open} onClick={() => setOpen((o) => !o)}>
         ⋯
       </button>
       {open && (
