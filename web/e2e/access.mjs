@@ -12,8 +12,9 @@ import { join } from 'node:path';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { AXE, ROUTES, THEMES, axe_serious, format_route, go_to, screen_ready } from './lib/access-routes.mjs';
 import { openApp as open_app } from './lib/open-app.mjs';
+import { STEP_MS } from './lib/browser.mjs';
 
-const T = { timeout: 20_000 };
+const T = { timeout: STEP_MS };
 
 async function openApp(page, server, appearance) {
   await open_app(page, server, '#/', { storage: {

@@ -10,11 +10,11 @@
 
 import { join } from 'node:path';
 
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 
 async function open(page, server, hash) {
   await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });

@@ -11,12 +11,12 @@
 import { execFileSync } from 'node:child_process';
 import { join } from 'node:path';
 
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
-const T = 20_000;
+const T = STEP_MS;
 
 async function openApp(page, server, hash, ready) {
   await open_app(page, server, hash, { storage: LAYOUT_CHOSEN });

@@ -10,11 +10,11 @@
 
 import { join } from 'node:path';
 
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
-const T = { timeout: 20_000 };
+const T = { timeout: STEP_MS };
 
 async function openApp(page, server, hash, ready) {
   await open_app(page, server, hash, { storage: LAYOUT_CHOSEN });

@@ -10,11 +10,11 @@
 
 import { join } from 'node:path';
 
-import { check, check_standin_log } from './lib/browser.mjs';
+import { STEP_MS, check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
-const T = { timeout: 30_000 };
+const T = { timeout: STEP_MS };
 const DAY = 24 * 60 * 60 * 1000;
 
 async function openAutonomy(page, server) {

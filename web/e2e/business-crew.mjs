@@ -12,12 +12,12 @@
 
 import { join } from 'node:path';
 
-import { check, check_standin_log } from './lib/browser.mjs';
+import { STEP_MS, check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
 // The screen reloads its crews every 5 s: states are waited for well past that.
-const T = { timeout: 30_000 };
+const T = { timeout: STEP_MS };
 
 async function openCrews(page, server) {
   await open_app(page, server, '#/business-crews', { storage: LAYOUT_CHOSEN });

@@ -11,12 +11,12 @@
 
 import { join } from 'node:path';
 
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
-const T = { timeout: 30_000 };
+const T = { timeout: STEP_MS };
 const type = (locator, text) => locator.pressSequentially(text, { delay: 15 });
 
 async function openApp(page, server, hash, ready) {

@@ -9,7 +9,7 @@
 
 import { join } from 'node:path';
 
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 
@@ -90,7 +90,7 @@ const CASES = [
     await row.getByRole('button', { name: 'Finish' }).press('Enter');
     await row.getByRole('alert').getByText('That address belongs to another sign-in; start again.').waitFor();
     await standin.control('DELETE', '/faults');
-    await page.getByRole('list', { name: 'Steps' }).getByRole('button', { name: /Google Analytics.*connected/ }).waitFor({ timeout: 20_000 });
+    await page.getByRole('list', { name: 'Steps' }).getByRole('button', { name: /Google Analytics.*connected/ }).waitFor({ timeout: STEP_MS });
     const { connections } = await standin.api('GET', '/business/connections');
     check(connections.find((c) => c.id === 'google')?.state === 'connected', 'the stand-in holds the sign-in done');
   }],

@@ -11,12 +11,12 @@
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
-import { check, check_standin_log } from './lib/browser.mjs';
+import { STEP_MS, check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { openApp } from './lib/open-app.mjs';
 
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 const T = { timeout: STEP_TIMEOUT_MS };
 const OFFSITE = 'demo-chat-offsite';
 

@@ -11,13 +11,13 @@
 import { join } from 'node:path';
 
 
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { updateStatus } from './lib/test-server.mjs';
 import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 const T = { timeout: STEP_TIMEOUT_MS };
 
 async function openApp(page, server, hash = '#/') {

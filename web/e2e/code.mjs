@@ -10,12 +10,12 @@
 import { join } from 'node:path';
 
 
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
 
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 // Drawing the cut log's 29,000 lines takes far longer on a loaded machine.
 const CUT_LOG_TIMEOUT_MS = 90_000;
 

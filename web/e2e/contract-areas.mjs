@@ -16,11 +16,11 @@ import { chromium } from 'playwright-core';
 
 import { startStandin } from './lib/standin.mjs';
 import { bundle_probe } from './lib/probe-bundle.mjs';
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check, run_cases, check_standin_log } from './lib/browser.mjs';
+import { STEP_MS, CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check, run_cases, check_standin_log } from './lib/browser.mjs';
 import { PROBE_PAGE, startTestServer } from './lib/test-server.mjs';
 
 const OVERALL_TIMEOUT_MS = 240_000;
-const STEP_TIMEOUT_MS = 30_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 // The areas that must each be read; every other area of the contract is read too.
 const NEW_AREAS = ['tickets', 'commerce', 'business', 'ads', 'designs', 'sharing', 'devices'];
 const CREW_PROMPT = 'Let the crew add a settings page';

@@ -10,12 +10,12 @@
 
 import { join } from 'node:path';
 
-import { check, check_standin_log } from './lib/browser.mjs';
+import { STEP_MS, check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { openApp as open_app } from './lib/open-app.mjs';
 
-const STEP_TIMEOUT_MS = 30_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 const PROMPT = 'Add a settings page, with approval before the tests';
 
 // The app in one layout, the details pane closed: the board sits at the session's side in the standard layout.

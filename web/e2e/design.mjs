@@ -10,12 +10,12 @@
 
 import { join } from 'node:path';
 
-import { check, check_standin_log } from './lib/browser.mjs';
+import { STEP_MS, check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { openApp } from './lib/open-app.mjs';
 
-const T = { timeout: 20_000 };
+const T = { timeout: STEP_MS };
 const CANVAS = 'iframe[title="Design canvas, Desktop 1440×900"]';
 
 const tools = (page) => page.getByRole('region', { name: 'Design tools' });

@@ -14,13 +14,13 @@ import { join } from 'node:path';
 
 import { chromium } from 'playwright-core';
 
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check, run_cases, check_standin_log } from './lib/browser.mjs';
+import { STEP_MS, CHROMIUM, CHROMIUM_ARGS, DIST_DIR, check, run_cases, check_standin_log } from './lib/browser.mjs';
 import { petsAtHome } from './lib/open-app.mjs';
 import { startStandin, waitFor } from './lib/standin.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
 const OVERALL_TIMEOUT_MS = 300_000;
-const STEP_TIMEOUT_MS = 15_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 const BOX = 'textarea.composer__input';
 // What a command leaves under the box: its panel (a named region), a note or an error.
 const OUTPUT = 'form section[aria-label], form [role="status"], form [role="alert"]';

@@ -7,12 +7,12 @@
 //   VANTREL_DIST_DIR=/path/to/dist  build output to serve (default: <repo>/dist)
 //   VANTREL_SHOTS=/some/dir  also keep the screenshots there
 
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { APP_PREFS, openApp as open_app } from './lib/open-app.mjs';
 
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 
 async function openApp(page, server, hash) {
   await open_app(page, server, hash, { clear: true, storage: { ...APP_PREFS, 'vantrel.tab': 'solo' } });

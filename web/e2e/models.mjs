@@ -10,11 +10,11 @@
 
 import { join } from 'node:path';
 
-import { check, check_standin_log } from './lib/browser.mjs';
+import { STEP_MS, check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 
-const T = 20_000;
+const T = STEP_MS;
 const DAY_MS = 86_400_000;
 
 // The latest moment up to `now`, a whole day back at a time, that lies two full

@@ -11,10 +11,10 @@
 import { join } from 'node:path';
 
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { openApp as open_app } from './lib/open-app.mjs';
 
-const T = { timeout: 20_000 };
+const T = { timeout: STEP_MS };
 const LOOKS = 6;
 
 async function openApp(page, server, hash) {

@@ -13,12 +13,12 @@ import { join } from 'node:path';
 
 import { chromium } from 'playwright-core';
 
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
+import { STEP_MS, CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
 import { startStandin } from './lib/standin.mjs';
 import { bundle_probe } from './lib/probe-bundle.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 const MAIN = '.pet-layer .pet:first-child';
 
 const buildProbe = () => bundle_probe(join(WEB, 'e2e', 'probe', 'pets-probe.ts'));

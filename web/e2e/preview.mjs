@@ -13,10 +13,10 @@ import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { build } from 'vite';
 
-import { CHROMIUM, CHROMIUM_ARGS, WEB, check } from './lib/browser.mjs';
+import { STEP_MS, CHROMIUM, CHROMIUM_ARGS, WEB, check } from './lib/browser.mjs';
 import { startTestServer } from './lib/test-server.mjs';
 
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 
 const out = await mkdtemp(join(tmpdir(), 'vantrel-preview-probe-'));
 const browserDir = await mkdtemp(join(tmpdir(), 'vantrel-preview-browser-'));

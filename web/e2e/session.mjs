@@ -12,12 +12,12 @@
 
 import { join } from 'node:path';
 
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { openApp as open_app } from './lib/open-app.mjs';
 
-const STEP_TIMEOUT_MS = 30_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 
 // Runs a held task to its end, so it leaves its worker slot to the next case.
 async function finish(standin, taskId) {

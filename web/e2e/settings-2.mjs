@@ -13,11 +13,11 @@
 
 import { join } from 'node:path';
 
-import { check, check_standin_log } from './lib/browser.mjs';
+import { STEP_MS, check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { openApp as open_app } from './lib/open-app.mjs';
 
-const T = { timeout: 20_000 };
+const T = { timeout: STEP_MS };
 
 async function openApp(page, server, hash) {
   await open_app(page, server, hash, { clear: true });

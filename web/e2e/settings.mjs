@@ -13,7 +13,7 @@
 
 import { join } from 'node:path';
 
-import { check, check_standin_log } from './lib/browser.mjs';
+import { STEP_MS, check, check_standin_log } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { updateStatus } from './lib/test-server.mjs';
 import { APP_PREFS, LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mjs';
@@ -21,7 +21,7 @@ import { APP_PREFS, LAYOUT_CHOSEN, openApp as open_app } from './lib/open-app.mj
 // The password in the stand-in's proxy address; no report may show it.
 const PROXY_PASSWORD = 'pr0xy-Secret-77';
 
-const T = { timeout: 20_000 };
+const T = { timeout: STEP_MS };
 
 async function openApp(page, server, hash, { setupDone = true } = {}) {
   await open_app(page, server, hash, { clear: true, storage: setupDone ? APP_PREFS : LAYOUT_CHOSEN });
@@ -126,7 +126,7 @@ const DIRECT = [
     await panel.getByRole('button', { name: 'Sign in with ChatGPT' }).click();
     await panel.getByText('QX7R-4PLM').waitFor(T);
     await page.screenshot({ path: join(shots, 'chatgpt-device-code.png') });
-    await panel.getByText('Signed in with chatgpt').waitFor({ timeout: 30_000 });
+    await panel.getByText('Signed in with chatgpt').waitFor({ timeout: STEP_MS });
   }],
 
   ['a git host connected with its token in the vault and a repo', async ({ page, server, shots, standin }) => {
@@ -274,7 +274,7 @@ const SHELL = [
     await page.screenshot({ path: join(shots, 'about-available.png') });
     await install.click();
     const restart = about.getByRole('button', { name: 'Restart now' });
-    await restart.waitFor({ timeout: 30_000 });
+    await restart.waitFor({ timeout: STEP_MS });
     await restart.click();
     await about.getByText('Updated from 1.2.0 to 1.3.0.').waitFor(T);
     check(JSON.stringify(server.shellState.updateActions) === '["check","install","restart"]', `actions: ${server.shellState.updateActions}`);
@@ -326,7 +326,7 @@ const FIRST_RUN = [
     await page.screenshot({ path: join(shots, 'setup-checks.png') });
     await standin.control('POST', '/runtime');
     // the checks go on by themselves once the runtime is there
-    await page.getByRole('heading', { name: 'Cloud models', level: 2 }).waitFor({ timeout: 30_000 });
+    await page.getByRole('heading', { name: 'Cloud models', level: 2 }).waitFor({ timeout: STEP_MS });
     await page.getByRole('radio', { name: /^Local models only/ }).click();
     await page.getByRole('button', { name: 'Continue' }).click();
     await page.getByRole('heading', { name: 'ChatGPT and Codex', level: 2 }).waitFor(T);
@@ -355,7 +355,7 @@ const FIRST_RUN = [
     await pair.getByRole('button', { name: 'Show the pairing code' }).click();
     await pair.getByRole('img', { name: 'Pairing QR code for the Vantrel phone app' }).waitFor(T);
     await pair.getByText(/^Expires at /).waitFor(T);
-    await pair.getByRole('status').filter({ hasText: 'Paired with iPhone 16' }).waitFor({ timeout: 30_000 });
+    await pair.getByRole('status').filter({ hasText: 'Paired with iPhone 16' }).waitFor({ timeout: STEP_MS });
     check(await fits_window(page, '.setup'), 'the phone step is wider than the window');
     await page.screenshot({ path: join(shots, 'setup-phone.png') });
     await page.getByRole('button', { name: 'Done, it is paired' }).click();
@@ -381,10 +381,10 @@ const FIRST_RUN_CLAUDE = [
     await page.waitForFunction(() => location.hash === '#/setup', null, T);
     await page.getByText('Waiting for a container runtime').waitFor(T);
     await standin.control('POST', '/runtime');
-    await page.getByRole('heading', { name: 'Cloud models', level: 2 }).waitFor({ timeout: 30_000 });
+    await page.getByRole('heading', { name: 'Cloud models', level: 2 }).waitFor({ timeout: STEP_MS });
     await page.getByRole('radio', { name: /^Sign in with Claude/ }).click();
     // the choice is saved at once: the panel follows it, with no access radios of its own
-    await page.getByRole('button', { name: 'Log in' }).waitFor({ timeout: 30_000 });
+    await page.getByRole('button', { name: 'Log in' }).waitFor({ timeout: STEP_MS });
     check(await page.getByRole('radio', { name: /^Off/ }).count() === 0, 'the Claude panel shows a second mode choice');
     check(await page.getByRole('button', { name: 'Continue' }).isDisabled(), 'Continue is on before the sign-in');
     await page.getByText('Log in above to go on.').waitFor(T);

@@ -22,6 +22,7 @@ import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { chromium } from 'playwright-core';
+import { STEP_MS } from './lib/browser.mjs';
 
 const REPO = fileURLToPath(new URL('../../', import.meta.url));
 const DIST_DIR = resolve(process.env.VANTREL_DIST_DIR ?? join(REPO, 'dist'));
@@ -29,7 +30,7 @@ const NODE22 = process.env.VANTREL_NODE22 ?? join(REPO, 'tools/node22/node_modul
 const STANDIN = join(REPO, 'tools/supervisor-standin/standin.mjs');
 const CHROMIUM = process.env.VANTREL_CHROMIUM ?? '/usr/bin/chromium';
 const SCREENSHOT = process.env.VANTREL_SHELL_SCREENSHOT ?? '';
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 
 const MIME_TYPES = {
   '.html': 'text/html; charset=utf-8',

@@ -10,12 +10,12 @@
 import { join } from 'node:path';
 
 
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { openApp as open_app } from './lib/open-app.mjs';
 
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 // A list of thousands read and drawn on a busy machine (CI runs the native build beside it).
 const LONG_LIST_MS = 60_000;
 const SESSION = 'demo-done-6';

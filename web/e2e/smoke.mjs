@@ -17,13 +17,14 @@ import { extname, join, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { chromium } from 'playwright-core';
+import { STEP_MS } from './lib/browser.mjs';
 
 const DIST_DIR = resolve(
   process.env.VANTREL_DIST_DIR ?? fileURLToPath(new URL('../../dist/', import.meta.url)),
 );
 const CHROMIUM = process.env.VANTREL_CHROMIUM ?? '/usr/bin/chromium';
 const SCREENSHOT = process.env.VANTREL_SMOKE_SCREENSHOT ?? '';
-const BOOT_TIMEOUT_MS = 20_000;
+const BOOT_TIMEOUT_MS = STEP_MS;
 const OVERALL_TIMEOUT_MS = 60_000;
 
 const CHROMIUM_ARGS = [

@@ -19,13 +19,13 @@ import { join, resolve } from 'node:path';
 
 import { chromium } from 'playwright-core';
 
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
+import { STEP_MS, CHROMIUM, CHROMIUM_ARGS, DIST_DIR, WEB, check } from './lib/browser.mjs';
 import { startStandin, waitFor } from './lib/standin.mjs';
 import { bundle_probe } from './lib/probe-bundle.mjs';
 import { PROBE_PAGE, startTestServer } from './lib/test-server.mjs';
 
 const OVERALL_TIMEOUT_MS = 240_000;
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 
 const buildProbe = () => bundle_probe(join(WEB, 'e2e', 'probe', 'store-probe.ts'));
 

@@ -11,13 +11,13 @@
 import { join } from 'node:path';
 
 
-import { check } from './lib/browser.mjs';
+import { STEP_MS, check } from './lib/browser.mjs';
 import { exit_with, run_app_cases } from './lib/app-cases.mjs';
 import { waitFor } from './lib/standin.mjs';
 import { reply_parts, select_long_reply } from './lib/long-reply.mjs';
 import { a_row_in_view, at_the_latest, find_held, found_in_view, seed_long_thread, shows_the_top } from './lib/long-thread.mjs';
 
-const STEP_TIMEOUT_MS = 20_000;
+const STEP_TIMEOUT_MS = STEP_MS;
 
 const WALKTHROUGH = [
   '# What changed',

@@ -15,11 +15,11 @@ import { join } from 'node:path';
 
 import { AXE, ROUTES, THEMES, axe_serious, format_route, go_to, screen_ready } from './lib/access-routes.mjs';
 import { newSession, until } from './lib/webdriver.mjs';
+import { STEP_MS } from './lib/browser.mjs';
 
 const DRIVER = process.env.VANTREL_WEBDRIVER_URL;
 const BINARY = process.env.VANTREL_SHELL_BINARY;
 const SHOTS = process.env.VANTREL_SHOTS;
-const STEP_MS = 30_000;
 const SWEPT = process.env.VANTREL_ACCESS_THEMES?.split(',') ?? THEMES;
 
 async function shot(s, name) {

@@ -19,12 +19,12 @@ import { fit, KEY, newSession, until } from './lib/webdriver.mjs';
 import { HOSTILE_TEXTS } from './lib/hostile-markdown.mjs';
 import { reply_parts, select_long_reply } from './lib/long-reply.mjs';
 import { a_row_in_view, at_the_latest, find_held, found_in_view, seed_long_thread, shows_the_top } from './lib/long-thread.mjs';
+import { STEP_MS } from './lib/browser.mjs';
 
 const DRIVER = process.env.VANTREL_WEBDRIVER_URL;
 const BINARY = process.env.VANTREL_SHELL_BINARY;
 const HOME = process.env.VANTREL_HOME;
 const SHOTS = process.env.VANTREL_SHOTS;
-const STEP_MS = 30_000;
 
 const SIZES = [
   { width: 1280, height: 820 },

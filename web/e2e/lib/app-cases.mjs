@@ -6,7 +6,7 @@ import { mkdir, mkdtemp, stat } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
-import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, run_cases } from './browser.mjs';
+import { CHROMIUM, CHROMIUM_ARGS, DIST_DIR, STEP_MS, run_cases } from './browser.mjs';
 import { petsAtHome } from './open-app.mjs';
 import { startStandin } from './standin.mjs';
 import { startTestServer } from './test-server.mjs';
@@ -75,6 +75,7 @@ export async function run_app_cases(cases, { env = {}, mode = 'direct', viewport
     mode, distDir: DIST_DIR, probeScript: '', home: standin.home, standin: () => ({ url: standin.url, token: standin.token }),
   });
   const context = await (await shared_browser()).newContext({ viewport });
+  context.setDefaultTimeout(STEP_MS);
   const failures = [];
   try {
     if (!pets) await petsAtHome(context);

@@ -11,6 +11,14 @@ export const CHROMIUM_ARGS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
+/**
+ * How long a browser test waits for what a user waits for: a screen, a reply, a refusal, a click's
+ * target to be ready. A step passes as soon as its condition holds, so the figure costs nothing when
+ * all is well; it is long because on two cores shared with the build and three other browsers a step
+ * that takes a second alone took more than 20 s.
+ */
+export const STEP_MS = 60_000;
+
 export function check(condition, message) {
   if (!condition) throw new Error(message);
 }
@@ -35,6 +43,7 @@ export async function run_cases(cases, { context, args = {}, shots, csp = false,
   const failures = [];
   for (const [index, [name, run]] of cases.entries()) {
     const page = await context.newPage();
+    page.setDefaultTimeout(STEP_MS);
     poll_between_frames(page);
     const errors = [];
     page.on('pageerror', (error) => errors.push(error.message));

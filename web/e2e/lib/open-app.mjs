@@ -2,8 +2,9 @@
 // with: the storage is written on a blank page of the app's origin, so the
 // app boots once, at the given route, already reading it.
 import { BLANK_PAGE } from './test-server.mjs';
+import { STEP_MS } from './browser.mjs';
 
-const READY_TIMEOUT_MS = 20_000;
+const READY_TIMEOUT_MS = STEP_MS;
 
 /** A dark standard layout, already chosen. */
 export const LAYOUT_CHOSEN = {

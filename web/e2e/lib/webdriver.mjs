@@ -1,5 +1,7 @@
 // A small W3C WebDriver client over fetch, for WebKitWebDriver driving the
 // real shell. Every call has a deadline; only a script cut off by an unload is run again.
+import { STEP_MS } from './browser.mjs';
+
 const CALL_DEADLINE_MS = 60_000;
 /** The key under which WebDriver hands over an element, also from a script's value. */
 export const ELEMENT = 'element-6066-11e4-a52e-4f735466cecf';
@@ -129,7 +131,7 @@ export class Session {
 export const KEY = { enter: '\uE007', escape: '\uE00C', tab: '\uE004', control: '\uE009', down: '\uE015', home: '\uE011', end: '\uE010' };
 
 /** Waits until `probe` answers something truthy, or throws after `deadlineMs`. */
-export async function until(what, probe, deadlineMs = 30_000) {
+export async function until(what, probe, deadlineMs = STEP_MS) {
   const end = Date.now() + deadlineMs;
   let last = null;
   for (;;) {
