@@ -1,0 +1,26 @@
+# The file types the desktop would run, from the one list the web application
+# reads too (web/src/model/runnable-types.json), as server/runnable_types.hpp
+# under <out_dir>. The server library and the fuzz build both compile it.
+set(VANTREL_RUNNABLE_TEMPLATE "${CMAKE_CURRENT_LIST_DIR}/../src/server/runnable_types.hpp.in")
+get_filename_component(VANTREL_RUNNABLE_JSON "${CMAKE_CURRENT_LIST_DIR}/../web/src/model/runnable-types.json" ABSOLUTE)
+
+function(vantrel_runnable_types_header out_dir)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${VANTREL_RUNNABLE_JSON}")
+  file(READ "${VANTREL_RUNNABLE_JSON}" runnable_text)
+  set(RUNNABLE_TYPES "")
+  set(runnable_count 0)
+  foreach(group IN ITEMS programs launchers)
+    string(JSON group_count LENGTH "${runnable_text}" ${group})
+    math(EXPR group_last "${group_count} - 1")
+    foreach(i RANGE ${group_last})
+      string(JSON runnable_type GET "${runnable_text}" ${group} ${i})
+      if(NOT runnable_type MATCHES "^[a-z0-9]+$")
+        message(FATAL_ERROR "${VANTREL_RUNNABLE_JSON}: \"${runnable_type}\" is not a lower-case file type")
+      endif()
+      string(APPEND RUNNABLE_TYPES "    \".${runnable_type}\",\n")
+      math(EXPR runnable_count "${runnable_count} + 1")
+    endforeach()
+  endforeach()
+  set(RUNNABLE_COUNT ${runnable_count})
+  configure_file("${VANTREL_RUNNABLE_TEMPLATE}" "${out_dir}/server/runnable_types.hpp" @ONLY)
+endfunction()
