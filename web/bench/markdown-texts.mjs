@@ -7,10 +7,8 @@
 // VANTREL_BENCH_ENGINES=webkit (or chromium) runs one engine alone; VANTREL_BENCH_TEXTS=1,3 only
 // those texts (1 is the first hostile text); a text still drawing after VANTREL_BENCH_CUT_S seconds
 // (default 120) is cut off and reported as such.
-import { spawn } from 'node:child_process';
 import { existsSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
-import { createServer } from 'node:net';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -20,11 +18,10 @@ import { CHROMIUM } from '../e2e/lib/browser.mjs';
 import { BOUNDED_TEXTS, HOSTILE_TEXTS } from '../e2e/lib/hostile-markdown.mjs';
 import { startTestServer } from '../e2e/lib/test-server.mjs';
 import { newSession, until } from '../e2e/lib/webdriver.mjs';
+import { DRIVER, MINIBROWSER, MINIBROWSER_CAPABILITIES, start_driver } from './lib/minibrowser.mjs';
 import { WEB, build_at, median } from './lib/builds.mjs';
 
 const ROUNDS = Number(process.argv[2] ?? 3);
-const DRIVER = '/usr/bin/WebKitWebDriver';
-const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const CUT_MS = Number(process.env.VANTREL_BENCH_CUT_S ?? 120) * 1000;
 const engines = (process.env.VANTREL_BENCH_ENGINES ?? 'webkit,chromium').split(',').filter((e) => e !== 'webkit' || (process.env.DISPLAY && existsSync(DRIVER) && existsSync(MINIBROWSER)));
 const ALL = [...HOSTILE_TEXTS, ...BOUNDED_TEXTS];
@@ -93,22 +90,10 @@ async function chromium_lane() {
   };
 }
 
-async function free_port() {
-  const server = createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
-}
-
 async function webkit_lane() {
-  const port = await free_port();
-  const driver = spawn(DRIVER, [`--port=${port}`, '--host=local'], { stdio: 'ignore' });
-  stops.push(async () => driver.kill('SIGTERM'));
-  const url = `http://127.0.0.1:${port}`;
-  await until('WebKitWebDriver to listen', async () => (await fetch(`${url}/status`)).ok, 60_000);
+  const url = await start_driver(stops);
   return async (page) => {
-    const session = await newSession(url, { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } });
+    const session = await newSession(url, MINIBROWSER_CAPABILITIES);
     try {
       await session.setWindowRect({ width: 1280, height: 900 });
       await session.navigate(page);

@@ -5,10 +5,8 @@
 // In Chromium, and in WebKitGTK (Debian's MiniBrowser driven by WebKitWebDriver) when there is a
 // display: under tests/gui/private_display.py, or with DISPLAY set. VANTREL_BENCH_ENGINES=chromium
 // (or webkit) runs one engine alone.
-import { spawn } from 'node:child_process';
 import { cp, mkdtemp, rm } from 'node:fs/promises';
 import { existsSync } from 'node:fs';
-import { createServer } from 'node:net';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
 
@@ -17,12 +15,11 @@ import { chromium } from 'playwright-core';
 import { CHROMIUM } from '../e2e/lib/browser.mjs';
 import { startTestServer } from '../e2e/lib/test-server.mjs';
 import { newSession, until } from '../e2e/lib/webdriver.mjs';
+import { DRIVER, MINIBROWSER, MINIBROWSER_CAPABILITIES, start_driver } from './lib/minibrowser.mjs';
 import { WEB, build_at, source_tree } from './lib/builds.mjs';
 
 const REF = process.argv[2] ?? 'main';
 const ROUNDS = Number(process.argv[3] ?? 3);
-const DRIVER = '/usr/bin/WebKitWebDriver';
-const MINIBROWSER = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
 const RUN_DEADLINE_MS = 600_000;
 const engines = (process.env.VANTREL_BENCH_ENGINES ?? 'chromium,webkit').split(',').filter((e) => e !== 'webkit' || (process.env.DISPLAY && existsSync(DRIVER) && existsSync(MINIBROWSER)));
 
@@ -82,22 +79,10 @@ async function chromium_lane() {
   };
 }
 
-async function free_port() {
-  const server = createServer();
-  await new Promise((r) => server.listen(0, '127.0.0.1', r));
-  const { port } = server.address();
-  await new Promise((r) => server.close(r));
-  return port;
-}
-
 async function webkit_lane() {
-  const port = await free_port();
-  const driver = spawn(DRIVER, [`--port=${port}`, '--host=local'], { stdio: 'ignore' });
-  stops.push(async () => driver.kill('SIGTERM'));
-  const url = `http://127.0.0.1:${port}`;
-  await until('WebKitWebDriver to listen', async () => (await fetch(`${url}/status`)).ok, 60_000);
+  const url = await start_driver(stops);
   return async (origin) => {
-    const session = await newSession(url, { 'webkitgtk:browserOptions': { binary: MINIBROWSER, args: ['--automation'] } });
+    const session = await newSession(url, MINIBROWSER_CAPABILITIES);
     try {
       await session.setWindowRect({ width: 1280, height: 900 });
       await session.navigate(`${origin}/`);
