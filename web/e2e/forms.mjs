@@ -79,6 +79,15 @@ async function refuse_all(page, standin, { open, stored, rows, shot, shots, kept
   check(JSON.stringify(await stored(standin)) === before, 'a refused form stored something');
 }
 
+/** The new-ticket form filled in right, so that each row has one field wrong. */
+async function open_new_ticket(p) {
+  const form = p.getByRole('form', { name: 'New ticket' });
+  await form.getByLabel('Requester’s email').fill('ana@example.com');
+  await form.getByLabel('Subject').fill('Refund');
+  await form.getByLabel('What they asked').fill('Where is my refund?');
+  return { form, submit: (f) => f.getByRole('button', { name: 'Open ticket' }) };
+}
+
 const CASES = [
   ['settings: the phone address and the budgets refuse what the engine would not use', async ({ page, server, standin, shots }) => {
     await openApp(page, server, '#/settings/phone');
@@ -205,13 +214,7 @@ const CASES = [
       shots,
       shot: 'an address without a domain',
       stored: tickets,
-      open: async (p) => {
-        const form = p.getByRole('form', { name: 'New ticket' });
-        await form.getByLabel('Requester’s email').fill('ana@example.com');
-        await form.getByLabel('Subject').fill('Refund');
-        await form.getByLabel('What they asked').fill('Where is my refund?');
-        return { form, submit: (f) => f.getByRole('button', { name: 'Open ticket' }) };
-      },
+      open: open_new_ticket,
       rows: [
         ['an address without a domain', (f) => f.getByLabel('Requester’s email'), 'ana@', 'Enter an e-mail address, like ana@example.com.'],
         ['a name of 201 characters', (f) => f.getByLabel('Their name'), 'n'.repeat(201), 'The name is 1 character over the limit of 200.'],
@@ -575,13 +578,7 @@ const CASES = [
       shots,
       shot: 'a reversing requester',
       stored: tickets,
-      open: async (p) => {
-        const form = p.getByRole('form', { name: 'New ticket' });
-        await form.getByLabel('Requester’s email').fill('ana@example.com');
-        await form.getByLabel('Subject').fill('Refund');
-        await form.getByLabel('What they asked').fill('Where is my refund?');
-        return { form, submit: (f) => f.getByRole('button', { name: 'Open ticket' }) };
-      },
+      open: open_new_ticket,
       rows: [
         ['a reversing requester', (f) => f.getByLabel('Their name'), 'Ana\u202Eevil', hidden('U+202E')],
         ['a bell in the subject', (f) => f.getByLabel('Subject'), 'Refund\u0007', hidden('U+0007', 'subject')],
