@@ -7,7 +7,6 @@ import {
   is_new_since_seen,
   parse_seen,
   record_seen,
-  row_link_name,
   row_marker,
   row_status_text,
   row_time_text,
@@ -133,17 +132,6 @@ describe('row texts', () => {
     [null, 49 * 3600_000, '2d'],
   ])('shows %j at %i ms as %j', (throughput, age, text) => {
     expect(row_time_text({ updatedAt: T0 }, throughput, Date.parse(T0) + age)).toBe(text);
-  });
-});
-
-describe('row link names', () => {
-  it.each([
-    ['a crew row with cards waiting', { marker: null, pending: 2 }, 'Rivet: Split the modules, Getting the tests, 2 min, 2 waiting for you'],
-    ['a chat row with a question', { marker: { kind: 'pill', text: '1 question', tone: 'warning' }, pending: 0 }, 'Rivet: Split the modules, Getting the tests, 2 min, 1 question'],
-    ['a chat row marked new', { marker: { kind: 'dot', label: 'New since you looked', tone: 'accent' }, pending: 0 }, 'Rivet: Split the modules, Getting the tests, 2 min, New since you looked'],
-    ['a quiet row', { marker: { kind: 'dot', label: null, tone: 'info' }, pending: 0 }, 'Rivet: Split the modules, Getting the tests, 2 min'],
-  ] as const)('%s keeps its parts apart', (_name, more, name) => {
-    expect(row_link_name({ who: 'Rivet', title: 'Split the modules', status: 'Getting the tests', time: '2 min', ...more })).toBe(name);
   });
 });
 

@@ -206,13 +206,3 @@ export function undo_entry(last: ArchivedEntry | null, now: number): ArchivedEnt
 
 export const new_label = (tab: CrewTab) => (tab === 'chat' ? 'New chat' : tab === 'crew' ? 'New crew run' : 'New session');
 export const empty_text = (tab: CrewTab) => (tab === 'crew' ? 'No crew runs yet.' : 'No sessions yet.');
-
-/**
- * A session row link's name: its parts with separators. Read from the drawn text, the title ran into
- * the next part ("…modulesRivet: Getting…"), since the parts are blocks side by side, not words.
- */
-export function row_link_name(parts: { who: string; title: string; status: string; time: string; marker: RowMarker; pending: number }): string {
-  const marker = parts.marker?.kind === 'pill' ? parts.marker.text : parts.marker?.label;
-  const pending = parts.pending > 0 && !marker ? `${parts.pending} waiting for you` : null;
-  return [`${parts.who}: ${parts.title}`, parts.status, parts.time, marker, pending].filter((p) => p && p.trim() !== '').join(', ');
-}

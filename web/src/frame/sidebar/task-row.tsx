@@ -4,7 +4,7 @@ import { task_worker_avatar } from '../../model/crew/identities';
 import { plan_artifact } from '../../model/crew/progress';
 import { task_activity } from '../../model/run/activity';
 import { task_steps } from '../../model/run/stages';
-import { is_new_since_seen, row_link_name, row_marker, row_status_text, row_time_text, status_tone, type SessionEntry } from '../../model/sidebar';
+import { is_new_since_seen, row_marker, row_status_text, row_time_text, status_tone, type SessionEntry } from '../../model/sidebar';
 import { is_running } from '../../model/task-states';
 import { visible_text } from '../../model/text/visible-text';
 import type { ThreadBlock } from '../../model/thread-block';
@@ -76,14 +76,6 @@ export function SessionRow({ entry, actions }: { entry: SessionEntry; actions: R
           href={`#/tasks/${encodeURIComponent(task.id)}`}
           className="sb-row__link"
           title={visible_text(task.title)}
-          aria-label={row_link_name({
-            who: avatar.name,
-            title: visible_text(task.title),
-            status,
-            time,
-            marker: chat ? row_marker(entry, isNew) : null,
-            pending: chat ? 0 : pending,
-          })}
           aria-current={selected ? 'page' : undefined}
           onContextMenu={(event) => {
             event.preventDefault();
