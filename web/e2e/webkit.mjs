@@ -442,7 +442,7 @@ const JOURNEYS = [
   ['the app menu opens inside the window, in either layout', async (s, base) => {
     for (const layout of ['chat', 'standard']) {
       await start_at(s, base, '#/', 'crew', layout);
-      const button = await element(s, 'button[aria-label="Menu"][aria-haspopup="menu"]');
+      const button = await element(s, 'button[aria-label="Menu"][aria-expanded]');
       await s.click(button.ref);
       const menu = await until(`the menu (${layout} layout)`, () => s.run(() => {
         const m = document.querySelector('[role="menu"][aria-label="Menu"]');
