@@ -28,19 +28,17 @@ function shown_heading(view: string): string | null {
  */
 export function useScreenName(routeKey: string, view: string): void {
   useEffect(() => {
-    let frame = 0;
+    // Read in the observer's own callback, once per batch of changes: a frame asked for on each
+    // change kept an idle page that updates a time or a count drawing frames for nothing.
     const retitle = () => {
-      frame = 0;
       const name = shown_heading(view);
-      if (name) document.title = page_title(name);
+      const title = name ? page_title(name) : null;
+      if (title && document.title !== title) document.title = title;
     };
     const main = document.getElementById('main-view');
-    const watch = main ? new MutationObserver(() => (frame ||= requestAnimationFrame(retitle))) : null;
+    const watch = main ? new MutationObserver(retitle) : null;
     watch?.observe(main!, { childList: true, subtree: true, characterData: true });
-    return () => {
-      watch?.disconnect();
-      cancelAnimationFrame(frame);
-    };
+    return () => watch?.disconnect();
   }, [view]);
 
   const opened = useRef(false);
