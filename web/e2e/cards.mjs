@@ -99,24 +99,24 @@ const CASES = [
     check((await taskNamed(standin, task.prompt)).state === 'in_progress', 'the answered task did not go on');
   }],
 
-  ['keyboard only: Tab to a card, Enter, type the answer, Enter', async ({ page, server, standin, shots }) => {
+  ['keyboard only: Tab into a card, to its answer box, type the answer, Enter', async ({ page, server, standin, shots }) => {
     const task = await taskNamed(standin, 'Reorganise the handbook');
     const [question] = await approvalsOf(standin, task.id);
     const needs = await openSession(page, server, task);
     const card = needs.getByRole('group', { name: /has a question$/ });
     await card.waitFor({ timeout: STEP_TIMEOUT_MS });
     check((await needs.getByRole('list', { name: 'Answers' }).count()) === 0, 'seven options were listed as answers');
+    const box = card.getByRole('textbox', { name: 'Your answer' });
     await page.locator('body').focus();
+    // the card is no Tab stop of its own: the keyboard goes to its controls, the answer described by the card
     let reached = false;
     for (let i = 0; i < 120 && !reached; i += 1) {
       await page.keyboard.press('Tab');
-      reached = await card.evaluate((el) => el === document.activeElement);
+      reached = await box.evaluate((el) => el === document.activeElement);
     }
-    check(reached, 'Tab never reached the card');
+    check(reached, 'Tab never reached the card\'s answer box');
+    check(((await box.getAttribute('aria-describedby')) ?? '') !== '', 'the answer box is not described by its card');
     await page.screenshot({ path: join(shots, 'cards-focus.png') }).catch(() => {});
-    await page.keyboard.press('Enter');
-    const box = card.getByRole('textbox', { name: 'Your answer' });
-    check(await box.evaluate((el) => el === document.activeElement), 'Enter did not focus the answer box');
     await page.keyboard.type('One page per command');
     await page.keyboard.press('Enter');
     const answered = await decided(standin, task.id, question.id);
