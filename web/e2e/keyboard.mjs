@@ -108,9 +108,13 @@ const CASES = [
     const k = keyboard(page);
     await k.press('Control+l', /Reply in this session/);
     const before = k.keys;
-    await k.press('Control+Shift+L', /^div\[group\] .* wants to open a website$/);
+    // the jump key lands on a card's first decision, which the card describes
+    const card_of_focus = () => document.activeElement?.closest('[role="group"]')?.querySelector('h3')?.textContent ?? '';
+    await k.press('Control+Shift+L', /^button Always for this project$/);
+    check(/wants to open a website$/.test(await page.evaluate(card_of_focus)), 'the jump key went to another card than the website one');
     check(k.keys - before <= 3, `the pending card is ${k.keys - before} keys from the prompt box`);
-    await k.press('Enter', /^div\[group\] .* wants to run a command$/);
+    await k.press('Enter', /^button Allow$/);
+    check(/wants to run a command$/.test(await page.evaluate(card_of_focus)), 'the keyboard went on to another card than the command one');
     await k.press('Enter', /^textarea Message the agent working on Fix the login redirect loop$/);
     const { approvals } = await standin.api('GET', `/tasks/${encodeURIComponent(task.id)}`);
     check(approvals.every((a) => a.status === 'approved'), `decided as ${approvals.map((a) => a.status).join(', ')}`);
@@ -120,7 +124,8 @@ const CASES = [
   ['the jump key on the inbox goes to its first card and stays there', async ({ page, server }) => {
     await openApp(page, server, '#/inbox');
     const k = keyboard(page);
-    await k.press('Control+Shift+L', /^div\[group\] /);
+    await k.press('Control+Shift+L', /^(button|textarea) /);
+    check(await page.evaluate(() => document.activeElement?.closest('[data-vantrel-pending-card]') !== null), 'the jump key did not go to a card');
     check(await page.evaluate(() => location.hash) === '#/inbox', 'the jump key left the inbox');
     k.report('the jump key on the inbox');
   }],
