@@ -41,6 +41,18 @@ async function standin_for(env) {
   return { ...known, output: () => known.output().slice(mark) };
 }
 
+/**
+ * With VANTREL_CASES_PART=k/n, the k-th of n parts of a file's cases (every n-th from the k-th),
+ * so that a long file runs as n tests side by side, each with its own browser and stand-in.
+ */
+function part_of(cases) {
+  const part = process.env.VANTREL_CASES_PART;
+  if (!part) return cases;
+  const [k, n] = part.split('/').map(Number);
+  if (!(n >= 1 && k >= 1 && k <= n)) throw new Error(`VANTREL_CASES_PART=${part} is not k/n`);
+  return cases.filter((_case, i) => i % n === k - 1);
+}
+
 /** Closes the shared browser and stops the stand-ins. */
 export async function close_shared() {
   const closing = browser;
@@ -64,7 +76,8 @@ async function hand_connection(context, standin) {
  * `pets` the pets come out as they do for a user (petsAtHome).
  * Prints the summary and returns the failures.
  */
-export async function run_app_cases(cases, { env = {}, mode = 'direct', viewport = { width: 1200, height: 900 }, csp = false, init = hand_connection, before, pets = false } = {}) {
+export async function run_app_cases(all_cases, { env = {}, mode = 'direct', viewport = { width: 1200, height: 900 }, csp = false, init = hand_connection, before, pets = false } = {}) {
+  const cases = part_of(all_cases);
   await stat(join(DIST_DIR, 'index.html')).catch(() => {
     throw new Error(`no built page at ${join(DIST_DIR, 'index.html')}: run "npm run build" in web/ first`);
   });
