@@ -19,7 +19,10 @@ async function openApp(page, server, hash) {
   await page.locator('#main-view fieldset.app__needs-supervisor:not([disabled])').waitFor({ timeout: STEP_TIMEOUT_MS });
   // Keys are pressed once the screen shows what a person would act on.
   if (hash.startsWith('#/tasks/')) await page.locator('[data-vantrel-pending-card]').first().waitFor({ timeout: STEP_TIMEOUT_MS });
-  await page.locator('[data-vantrel-prompt]').first().waitFor({ state: 'attached', timeout: STEP_TIMEOUT_MS }).catch(() => {});
+  // the home and a session have a prompt box; elsewhere waiting for one only spent the deadline
+  if (hash === '#/' || hash.startsWith('#/tasks/')) {
+    await page.locator('[data-vantrel-prompt]').first().waitFor({ state: 'attached', timeout: STEP_TIMEOUT_MS }).catch(() => {});
+  }
 }
 
 // The focused element as a person would name it: its tag, role and name.
