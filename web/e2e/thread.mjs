@@ -168,7 +168,8 @@ const CASES = [
 
   ['a reply streams in without stray markers', async ({ page, server, standin, shots }) => {
     await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-    await page.waitForSelector('html[data-vantrel-store="online"]', { state: 'attached', timeout: STEP_TIMEOUT_MS }).catch(() => {});
+    // online: the screen's controls that need the Supervisor are enabled
+    await page.locator('#main-view fieldset.app__needs-supervisor:not([disabled])').first().waitFor({ timeout: STEP_TIMEOUT_MS });
     const { tasks } = await standin.api('GET', '/tasks');
     const repo = tasks[0]?.repo ?? 'web';
     const created = await standin.api('POST', '/tasks', { title: 'Turn the flag **on** and `ship`', prompt: 'Turn the flag on', repo });
@@ -239,7 +240,8 @@ const CASES = [
   ['a long reply streams in its 200 frames without stray markers, and find and copy reach all of it', async ({ page, server, standin, shots, context }) => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.origin });
     await page.goto(`${server.origin}/#/`, { waitUntil: 'load' });
-    await page.waitForSelector('html[data-vantrel-store="online"]', { state: 'attached', timeout: STEP_TIMEOUT_MS }).catch(() => {});
+    // online: the screen's controls that need the Supervisor are enabled
+    await page.locator('#main-view fieldset.app__needs-supervisor:not([disabled])').first().waitFor({ timeout: STEP_TIMEOUT_MS });
     const created = await standin.api('POST', '/tasks', { prompt: 'Write a long reply about the theme', repo: 'web' });
     const task = created.task ?? created;
     await page.evaluate(() => {
