@@ -45,19 +45,30 @@ export function useScreenName(routeKey: string, view: string): void {
   useEffect(() => {
     const first = !opened.current;
     opened.current = true;
-    const deadline = performance.now() + NAME_WAIT_MS;
-    let frame = 0;
+    // The heading comes with the screen's first drawing, or later when it waits on data: watched
+    // for its changes, not looked for in every frame.
+    let watch: MutationObserver | null = null;
+    const give_up = window.setTimeout(() => {
+      watch?.disconnect();
+      document.title = page_title(null);
+    }, NAME_WAIT_MS);
     const look = () => {
       const name = shown_heading(view);
-      if (name) {
-        document.title = page_title(name);
-        if (!first) announce(name);
-        return;
-      }
-      if (performance.now() < deadline) frame = requestAnimationFrame(look);
-      else document.title = page_title(null);
+      if (!name) return false;
+      window.clearTimeout(give_up);
+      watch?.disconnect();
+      document.title = page_title(name);
+      if (!first) announce(name);
+      return true;
     };
-    frame = requestAnimationFrame(look);
-    return () => cancelAnimationFrame(frame);
+    const main = document.getElementById('main-view');
+    if (!look() && main) {
+      watch = new MutationObserver(() => void look());
+      watch.observe(main, { childList: true, subtree: true, characterData: true });
+    }
+    return () => {
+      window.clearTimeout(give_up);
+      watch?.disconnect();
+    };
   }, [routeKey, view]);
 }
