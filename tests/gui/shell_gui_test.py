@@ -600,9 +600,9 @@ def answer_dialog(shell, main, keys, shot=None):
     """Answers the next of the page's questions, a native dialog titled like
     its window, with keys; returns once it has gone."""
     dialog = wait_until(lambda: [w for w in shell.windows() if w != main], "the page's question")[0]
-    # titled like its window, whose title follows the screen's heading ("… – Vantrel")
+    # titled like its window, whose title follows its page's
     title = run(["xdotool", "getwindowname", dialog]).stdout.strip()
-    assert title == "Vantrel" or title.endswith(" – Vantrel"), title
+    assert title == run(["xdotool", "getwindowname", main]).stdout.strip(), title
     run(["xdotool", "windowactivate", "--sync", dialog])
     if shot:
         shell.desktop.screenshot(shot)
