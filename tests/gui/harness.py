@@ -40,6 +40,20 @@ def wait_until(predicate, what, timeout=60.0, interval=0.1):
         time.sleep(interval)
 
 
+def standin_call(desktop, method, path, body=None, timeout=10):
+    """One call to the stand-in (its API or, under /__standin, its control API)."""
+    import urllib.request
+    with open(desktop.home_file("supervisor.json")) as f:
+        url = json.load(f)["url"].rstrip("/")
+    with open(desktop.home_file("token")) as f:
+        token = f.read().strip()
+    data = None if body is None else json.dumps(body).encode()
+    request = urllib.request.Request(url + path, data=data, method=method, headers={
+        "authorization": "Bearer " + token, "content-type": "application/json"})
+    with urllib.request.urlopen(request, timeout=timeout) as reply:
+        return json.load(reply)
+
+
 def run(args, env=None, check=False):
     return subprocess.run(args, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                           text=True, timeout=30, check=check)

@@ -13,7 +13,7 @@ import sys
 import time
 
 from harness import (APP_IDENTIFIER, Desktop, Shell, close_window, engines_of, geometry,
-                     minimise, painted, position, process_gone, run, viewable, wait_until,
+                     minimise, painted, position, process_gone, run, standin_call, viewable, wait_until,
                      web_processes, write_json)
 
 NO_BRIDGE = "boot=ready webkit=undefined handlers=0"
@@ -380,20 +380,6 @@ def a_default_builds_about_panel_says_updates_are_off_and_keeps_its_settings(des
     # The shell of a default build answers that it does not update itself; the
     # panel says so and still offers the check box, the interval and the channel.
     probe_reports(desktop, "updates=off settings=3 usable=3", "about")
-
-
-def standin_call(desktop, method, path, body=None):
-    """One call to the stand-in (its API or, under /__standin, its control API)."""
-    import urllib.request
-    with open(desktop.home_file("supervisor.json")) as f:
-        url = json.load(f)["url"].rstrip("/")
-    with open(desktop.home_file("token")) as f:
-        token = f.read().strip()
-    data = None if body is None else json.dumps(body).encode()
-    request = urllib.request.Request(url + path, data=data, method=method, headers={
-        "authorization": "Bearer " + token, "content-type": "application/json"})
-    with urllib.request.urlopen(request, timeout=10) as reply:
-        return json.load(reply)
 
 
 def the_prompt_box_takes_vim_keys_a_chord_and_exports_in_webkit(desktop):

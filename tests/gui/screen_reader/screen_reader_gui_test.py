@@ -32,6 +32,11 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import harness  # noqa: E402
 from harness import Desktop, Shell, run, wait_until  # noqa: E402
+from harness import standin_call as _standin_call  # noqa: E402
+
+
+def standin_call(desktop, method, path, body=None):
+    return _standin_call(desktop, method, path, body, timeout=30)
 
 LISTENER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_listen.py")
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
@@ -107,19 +112,6 @@ class Hearing:
         self.proc.send_signal(signal.SIGUSR1)
         wait_until(lambda: len(self._lines()) > before and '"counts"' in self._lines()[-1], "the event tally")
         return json.loads(self._lines()[-1])["counts"]
-
-
-def standin_call(desktop, method, path, body=None):
-    import urllib.request
-    with open(desktop.home_file("supervisor.json")) as f:
-        url = json.load(f)["url"].rstrip("/")
-    with open(desktop.home_file("token")) as f:
-        token = f.read().strip()
-    data = None if body is None else json.dumps(body).encode()
-    request = urllib.request.Request(url + path, data=data, method=method, headers={
-        "authorization": "Bearer " + token, "content-type": "application/json"})
-    with urllib.request.urlopen(request, timeout=30) as reply:
-        return json.load(reply)
 
 
 def window_title(wid):
