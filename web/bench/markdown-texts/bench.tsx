@@ -5,16 +5,8 @@ import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { lex_markdown, markdown_library } from '../../src/conversation/renderers/markdown-lexer';
 import { MarkdownView } from '../../src/conversation/renderers/markdown-view';
+import { painted_frame } from '../lib/painted-frame';
 import { BOUNDED_TEXTS, HOSTILE_TEXTS, ORDINARY_REPLY } from '../../e2e/lib/hostile-markdown.mjs';
-
-/** The time from the next frame's start to the moment after it was painted. */
-const painted_frame = () =>
-  new Promise<number>((r) =>
-    requestAnimationFrame(() => {
-      const f0 = performance.now();
-      setTimeout(() => r(performance.now() - f0), 0);
-    }),
-  );
 
 async function run() {
   const n = Number(new URLSearchParams(location.search).get('text') ?? '0');

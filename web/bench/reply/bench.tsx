@@ -4,16 +4,8 @@ import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { lex_markdown, markdown_library, type MarkdownDoc } from '../../src/conversation/renderers/markdown-lexer';
 import { MarkdownView } from '../../src/conversation/renderers/markdown-view';
+import { painted_frame } from '../lib/painted-frame';
 import { STEPS, reply_text, stats } from '../lib/long-reply';
-
-/** The time from the next frame's start to the moment after it was painted. */
-const painted_frame = () =>
-  new Promise<number>((r) =>
-    requestAnimationFrame(() => {
-      const f0 = performance.now();
-      setTimeout(() => r(performance.now() - f0), 0);
-    }),
-  );
 
 async function run() {
   const root = createRoot(document.getElementById('root')!);
